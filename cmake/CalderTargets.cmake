@@ -1,0 +1,27 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(CALDER_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+
+# calder_add_gtest(<name> SOURCES a.cpp b.cpp LIBS lib1 lib2 [WORKING_DIRECTORY dir])
+# One GoogleTest executable, run by CTest under Wine as a single test.
+function(calder_add_gtest name)
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/gtest_wmain.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest)
+  target_link_options(${name} PRIVATE -municode)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CALDER_TEST_DIR})
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CALDER_TEST_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# calder_add_bench(<name> SOURCES ... LIBS ...): a benchmark program, built, not run by CTest.
+function(calder_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS})
+  target_link_options(${name} PRIVATE -municode)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets the machine up, configures, builds and runs every test under Wine and Xvfb.
+# Exits non-zero on any failure. Extra arguments go to ctest (for example -R config).
+#   BUILD_DIR  build folder (default: build)     TARGETS  build only these targets
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+
+build=${BUILD_DIR:-$root/build}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$build" ${TARGETS:+--target $TARGETS}
+
+export CALDER_BUILD_DIR="$build"
+export CALDER_ROOT="$root"
+# One X server and one warm wineserver for the whole run.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  . "$CALDER_ROOT/scripts/wine-env.sh"
+  calder_wine_prefix
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wineserver -p
+  cd "$CALDER_BUILD_DIR"
+  rc=0
+  ctest --output-on-failure "$@" || rc=$?
+  wineserver -k || true
+  exit $rc
+' ctest "$@"

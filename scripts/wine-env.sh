@@ -1,0 +1,32 @@
+# Sourced by the run and test scripts: the Wine environment that belongs to one build folder.
+# Needs CALDER_BUILD_DIR (absolute). Never touches the user's own ~/.wine or home.
+: "${CALDER_BUILD_DIR:?}"
+export WINEPREFIX="$CALDER_BUILD_DIR/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export HOME="$CALDER_BUILD_DIR/home"
+export XDG_RUNTIME_DIR="$CALDER_BUILD_DIR/xdg"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+out_win="Z:${CALDER_BUILD_DIR//\//\\}\\out"
+export WINEPATH="$out_win"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# Creates the prefix on first use: quiet audio, and a virtual desktop so that
+# windows show and hide at once under Xvfb.
+calder_wine_prefix() {
+  [ -f "$WINEPREFIX/.calder-ready" ] && return 0
+  (
+    flock 9
+    [ -f "$WINEPREFIX/.calder-ready" ] && exit 0
+    wineboot -i >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.calder-ready"
+  ) 9>"$CALDER_BUILD_DIR/.wineprefix.lock"
+}
