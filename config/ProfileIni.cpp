@@ -1,0 +1,90 @@
+// The control panel's INI access on 8-bit paths, and its comma-list splitter.
+#include "config/ProfileIni.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The 8-bit path (system code page) as a wide string of at most
+// kMaxIniPathChars characters; false when it is missing, empty or longer.
+bool WidenIniPath(const char* path, std::wstring* wide) {
+  if (path == nullptr || path[0] == '\0') return false;
+  const int units = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (units <= 1 || units - 1 > kMaxIniPathChars) return false;
+  wide->assign(static_cast<size_t>(units), L'\0');
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide->data(), units) != units) return false;
+  wide->resize(static_cast<size_t>(units - 1));
+  return true;
+}
+
+}  // namespace
+
+int ReadIniString(const char* filePath, const wchar_t* section, const wchar_t* key,
+                  wchar_t* buffer, int bufferChars) {
+  if (buffer == nullptr || bufferChars <= 0) return 0;
+  buffer[0] = L'\0';
+  std::wstring path;
+  if (section == nullptr || key == nullptr || !WidenIniPath(filePath, &path)) return 0;
+  GetPrivateProfileStringW(section, key, L"", buffer, static_cast<DWORD>(bufferChars),
+                           path.c_str());
+  buffer[bufferChars - 1] = L'\0';
+  return 0;
+}
+
+int WriteIniString(const char* filePath, const wchar_t* section, const wchar_t* key,
+                   const wchar_t* value) {
+  std::wstring path;
+  if (section == nullptr || key == nullptr || !WidenIniPath(filePath, &path)) return 0;
+  WritePrivateProfileStringW(section, key, value, path.c_str());
+  return 0;
+}
+
+int SplitCommaList(const wchar_t* text, wchar_t* fields, int fieldCount, int fieldChars) {
+  if (fields == nullptr || fieldCount <= 0 || fieldChars <= 0) return 0;
+  fields[0] = L'\0';
+  if (text == nullptr || text[0] == L'\0') return 0;
+
+  int written = 0;
+  const wchar_t* p = text;
+  for (;;) {
+    std::wstring field;
+    if (*p == L'"') {
+      // A quoted field: commas inside belong to it, "" stands for one quote.
+      ++p;
+      while (*p != L'\0') {
+        if (*p == L'"') {
+          if (p[1] == L'"') {
+            field += L'"';
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        field += *p++;
+      }
+    }
+    while (*p != L'\0' && *p != L',') field += *p++;
+
+    if (written < fieldCount) {
+      wchar_t* slot = fields + static_cast<size_t>(written) * static_cast<size_t>(fieldChars);
+      const size_t keep = std::min(field.size(), static_cast<size_t>(fieldChars - 1));
+      field.copy(slot, keep);
+      slot[keep] = L'\0';
+      ++written;
+    }
+    if (*p != L',') break;
+    ++p;  // a comma always opens one more field, an empty one at the end included
+  }
+  return written;
+}
+
+int FileExistsAnsi(const char* path) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  const DWORD attributes = GetFileAttributesA(path);
+  return (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) ? 1
+                                                                                            : 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The control panel's INI access on paths held as 8-bit strings in the system
+// code page, and its comma-list splitter.
+#include <cstddef>
+
+// Length of a path (in wide characters) that the INI access takes; a longer
+// path is not used: reads give "" and writes do nothing.
+constexpr int kMaxIniPathChars = 255;
+
+// Reads [section] key of file into buffer (bufferChars characters, 256 by
+// default; a longer value is cut) with the default "". A missing file, section
+// or key gives "". Returns 0.
+int ReadIniString(const char* filePath, const wchar_t* section, const wchar_t* key,
+                  wchar_t* buffer, int bufferChars = 256);
+
+// Writes [section] key = value into file, creating section and key as
+// needed. The outcome is not reported: returns 0.
+int WriteIniString(const char* filePath, const wchar_t* section, const wchar_t* key,
+                   const wchar_t* value);
+
+// Cuts text at its commas into fieldCount consecutive fields of fieldChars
+// characters each (terminator included) and returns the number of fields
+// written. Nothing is trimmed; an empty text gives no field; a text that ends
+// in a comma gives an empty last field; a field that begins with a double
+// quote runs to its closing quote (a doubled quote inside stands for one) and
+// may hold commas. Fields beyond fieldCount are dropped, a field longer than
+// fieldChars - 1 is cut. The first field is cleared in every case; fields at
+// and beyond the result are otherwise not written.
+int SplitCommaList(const wchar_t* text, wchar_t* fields, int fieldCount, int fieldChars);
+
+template <size_t N, size_t M>
+int SplitCommaList(const wchar_t* text, wchar_t (&fields)[N][M]) {
+  return SplitCommaList(text, &fields[0][0], static_cast<int>(N), static_cast<int>(M));
+}
+
+// 1 when path names an existing file (not a folder), else 0.
+int FileExistsAnsi(const char* path);
