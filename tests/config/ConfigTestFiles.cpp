@@ -1,0 +1,105 @@
+#include "ConfigTestFiles.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace cfgtest {
+
+namespace {
+
+struct Scratch {
+  std::wstring folder;
+  Scratch() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    folder = std::wstring(temp) + L"cfgtests_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(folder), ec);
+  }
+};
+
+}  // namespace
+
+const std::wstring& ScratchFolder() {
+  static Scratch scratch;
+  return scratch.folder;
+}
+
+std::wstring WriteBytes(const std::wstring& name, const std::vector<unsigned char>& bytes) {
+  const std::wstring path = ScratchFolder() + name;
+  FILE* f = nullptr;
+  if (_wfopen_s(&f, path.c_str(), L"wb") == 0 && f) {
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  return path;
+}
+
+std::wstring WriteBytes(const std::wstring& name, const std::string& bytes) {
+  return WriteBytes(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
+std::string Narrow(const std::wstring& path) {
+  const int n = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
+  WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, out.data(), n, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+DebugCapture::DebugCapture() {
+  InitializeCriticalSection(&m_Lock);
+  m_hBufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
+  if (!m_hBufferReady || GetLastError() == ERROR_ALREADY_EXISTS) return;
+  m_hDataReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+  m_hMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                  L"DBWIN_BUFFER");
+  if (!m_hDataReady || !m_hMapping) return;
+  m_pView = static_cast<const char*>(MapViewOfFile(m_hMapping, FILE_MAP_READ, 0, 0, 4096));
+  if (!m_pView) return;
+  m_hThread = CreateThread(nullptr, 0, ReaderThread, this, 0, nullptr);
+  m_bAvailable = m_hThread != nullptr;
+  if (m_bAvailable) SetEvent(m_hBufferReady);
+}
+
+DebugCapture::~DebugCapture() {
+  if (m_hThread) {
+    InterlockedExchange(&m_bStop, 1);
+    SetEvent(m_hDataReady);
+    WaitForSingleObject(m_hThread, 5000);
+    CloseHandle(m_hThread);
+  }
+  if (m_pView) UnmapViewOfFile(m_pView);
+  if (m_hMapping) CloseHandle(m_hMapping);
+  if (m_hDataReady) CloseHandle(m_hDataReady);
+  if (m_hBufferReady) CloseHandle(m_hBufferReady);
+  DeleteCriticalSection(&m_Lock);
+}
+
+std::vector<std::string> DebugCapture::Lines() {
+  EnterCriticalSection(&m_Lock);
+  std::vector<std::string> copy = m_Lines;
+  LeaveCriticalSection(&m_Lock);
+  return copy;
+}
+
+DWORD WINAPI DebugCapture::ReaderThread(void* param) {
+  auto* self = static_cast<DebugCapture*>(param);
+  for (;;) {
+    WaitForSingleObject(self->m_hDataReady, INFINITE);
+    if (InterlockedCompareExchange(&self->m_bStop, 0, 0)) break;
+    // The buffer: the writer's process id, then its zero-terminated text.
+    const char* text = self->m_pView + sizeof(DWORD);
+    const std::string line(text, strnlen(text, 4096 - sizeof(DWORD)));
+    EnterCriticalSection(&self->m_Lock);
+    self->m_Lines.push_back(line);
+    LeaveCriticalSection(&self->m_Lock);
+    SetEvent(self->m_hBufferReady);
+  }
+  return 0;
+}
+
+}  // namespace cfgtest

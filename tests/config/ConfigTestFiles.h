@@ -1,0 +1,46 @@
+#pragma once
+// Scratch files for the configuration tests: a fresh folder per test program
+// run under the temp folder, removed again at the end.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace cfgtest {
+
+// The scratch folder, with a trailing backslash; made on first use.
+const std::wstring& ScratchFolder();
+
+// Writes bytes to ScratchFolder() + name and returns the full path.
+std::wstring WriteBytes(const std::wstring& name, const std::vector<unsigned char>& bytes);
+std::wstring WriteBytes(const std::wstring& name, const std::string& bytes);
+
+// The 8-bit (system code page) form of a wide path.
+std::string Narrow(const std::wstring& path);
+
+// Collects this process's OutputDebugStringW lines while it lives (the
+// system's debug-output buffer, read by a thread of its own). Available()
+// is false when the buffer is held by someone else.
+class DebugCapture {
+ public:
+  DebugCapture();
+  ~DebugCapture();
+  DebugCapture(const DebugCapture&) = delete;
+  DebugCapture& operator=(const DebugCapture&) = delete;
+
+  bool Available() const { return m_bAvailable; }
+  // The lines seen so far, in order (as 8-bit text).
+  std::vector<std::string> Lines();
+
+ private:
+  static DWORD WINAPI ReaderThread(void* self);
+  bool m_bAvailable = false;
+  volatile LONG m_bStop = 0;
+  HANDLE m_hBufferReady = nullptr, m_hDataReady = nullptr, m_hMapping = nullptr;
+  HANDLE m_hThread = nullptr;
+  const char* m_pView = nullptr;
+  CRITICAL_SECTION m_Lock;
+  std::vector<std::string> m_Lines;
+};
+
+}  // namespace cfgtest
