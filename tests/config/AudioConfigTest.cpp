@@ -135,9 +135,8 @@ TEST(AudioConfig, DebugLinesAreBounded) {
   const std::wstring longFolder = L"C:\\" + std::wstring(400, L'f') + L"\\";
   calder::_APPLICATION_FOLDER_PATH r;
   ReadAudioConfig(L"AudioConfig.cfg", longFolder + L"Calder.exe", &r);
-  Sleep(50);
   EXPECT_EQ(longFolder, r.SourceFolderFullPath) << "the record keeps the whole path";
-  const std::vector<std::string> lines = capture.Lines();
+  const std::vector<std::string> lines = capture.Lines(2);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ("##### SourceAppFileName = Calder.exe\n", lines[0]);
   EXPECT_EQ(0u, lines[1].find("##### SourceFolderFullPath = C:\\fff"));

@@ -1,6 +1,7 @@
 #include "ConfigTestFiles.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace cfgtest {
@@ -79,11 +80,14 @@ DebugCapture::~DebugCapture() {
   DeleteCriticalSection(&m_Lock);
 }
 
-std::vector<std::string> DebugCapture::Lines() {
-  EnterCriticalSection(&m_Lock);
-  std::vector<std::string> copy = m_Lines;
-  LeaveCriticalSection(&m_Lock);
-  return copy;
+std::vector<std::string> DebugCapture::Lines(size_t count) {
+  for (int waited = 0;; waited += 10) {
+    EnterCriticalSection(&m_Lock);
+    std::vector<std::string> copy = m_Lines;
+    LeaveCriticalSection(&m_Lock);
+    if (copy.size() >= count || waited >= 1000) return copy;
+    Sleep(10);
+  }
 }
 
 DWORD WINAPI DebugCapture::ReaderThread(void* param) {
@@ -92,11 +96,15 @@ DWORD WINAPI DebugCapture::ReaderThread(void* param) {
     WaitForSingleObject(self->m_hDataReady, INFINITE);
     if (InterlockedCompareExchange(&self->m_bStop, 0, 0)) break;
     // The buffer: the writer's process id, then its zero-terminated text.
+    DWORD writer = 0;
+    memcpy(&writer, self->m_pView, sizeof(writer));
     const char* text = self->m_pView + sizeof(DWORD);
     const std::string line(text, strnlen(text, 4096 - sizeof(DWORD)));
-    EnterCriticalSection(&self->m_Lock);
-    self->m_Lines.push_back(line);
-    LeaveCriticalSection(&self->m_Lock);
+    if (writer == GetCurrentProcessId()) {
+      EnterCriticalSection(&self->m_Lock);
+      self->m_Lines.push_back(line);
+      LeaveCriticalSection(&self->m_Lock);
+    }
     SetEvent(self->m_hBufferReady);
   }
   return 0;

@@ -29,8 +29,9 @@ class DebugCapture {
   DebugCapture& operator=(const DebugCapture&) = delete;
 
   bool Available() const { return m_bAvailable; }
-  // The lines seen so far, in order (as 8-bit text).
-  std::vector<std::string> Lines();
+  // The lines this process sent so far, in order (as 8-bit text), once at
+  // least count of them have arrived or a second has passed.
+  std::vector<std::string> Lines(size_t count);
 
  private:
   static DWORD WINAPI ReaderThread(void* self);

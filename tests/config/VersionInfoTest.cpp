@@ -52,8 +52,7 @@ TEST(VersionInfo, LogWindowsVersionLines) {
   mgr.LogWindowsVersion(nullptr, nullptr, nullptr);
   int os = 0, vw = 0, pack = 0;
   ASSERT_EQ(0, mgr.GetWindowsVersion(&os, &vw, &pack));
-  Sleep(50);
-  const std::vector<std::string> lines = capture.Lines();
+  const std::vector<std::string> lines = capture.Lines(4);
   ASSERT_EQ(4u, lines.size());
   EXPECT_EQ("##### The OS is Unknown #####\n", lines[0]);
   EXPECT_EQ("##### The OS is WIN7 #####\n", lines[1]);
