@@ -51,6 +51,22 @@ std::string Narrow(const std::wstring& path) {
   return out;
 }
 
+GuardedBytes::GuardedBytes(const std::vector<unsigned char>& bytes) : m_nSize(bytes.size()) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t page = info.dwPageSize;
+  const size_t readable = (bytes.size() / page + 1) * page;
+  m_pBase = static_cast<unsigned char*>(
+      VirtualAlloc(nullptr, readable + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  DWORD old = 0;
+  VirtualProtect(m_pBase + readable, page, PAGE_NOACCESS, &old);
+  unsigned char* start = m_pBase + readable - bytes.size();
+  if (!bytes.empty()) memcpy(start, bytes.data(), bytes.size());
+  m_pData = start;
+}
+
+GuardedBytes::~GuardedBytes() { VirtualFree(m_pBase, 0, MEM_RELEASE); }
+
 DebugCapture::DebugCapture() {
   InitializeCriticalSection(&m_Lock);
   m_hBufferReady = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");

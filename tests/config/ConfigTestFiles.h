@@ -18,6 +18,23 @@ std::wstring WriteBytes(const std::wstring& name, const std::string& bytes);
 // The 8-bit (system code page) form of a wide path.
 std::string Narrow(const std::wstring& path);
 
+// Bytes placed at the very end of a readable page, followed by a page that
+// cannot be read: any read past the last byte ends the test program.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(const std::vector<unsigned char>& bytes);
+  ~GuardedBytes();
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  const unsigned char* data() const { return m_pData; }
+  size_t size() const { return m_nSize; }
+
+ private:
+  unsigned char* m_pBase = nullptr;
+  const unsigned char* m_pData = nullptr;
+  size_t m_nSize = 0;
+};
+
 // Collects this process's OutputDebugStringW lines while it lives (the
 // system's debug-output buffer, read by a thread of its own). Available()
 // is false when the buffer is held by someone else.

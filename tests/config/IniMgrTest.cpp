@@ -316,6 +316,47 @@ TEST(IniMgrBadInput, NulEndsTheText) {
   EXPECT_FALSE(mgr.HasSection(L"B"));
 }
 
+TEST(IniMgrBadInput, DecodersStopAtTheByteCount) {
+  // Texts without a terminator or line end, of every odd length, each ending
+  // right before a page that cannot be read.
+  struct Row { int encoding; Bytes bytes; int result; };
+  const Row rows[] = {
+      {INI_ENCODING_ANSI, {'[', 'S', ']', '\n', 'k', '=', 'v'}, 0},
+      {INI_ENCODING_UTF8, {'[', 'S', ']', '\n', 'k', '=', 0xC3}, 1},
+      {INI_ENCODING_UTF8, {'[', 'S', ']', '\n', 'k', '=', 0xE2, 0x82}, 1},
+      {INI_ENCODING_UTF8, {'[', 'S', ']', '\n', 'k', '=', 0xC3, 0xA9}, 0},
+      {INI_ENCODING_UTF16LE, {'[', 0, 'S', 0, ']', 0, '\n', 0, 'k', 0, '=', 0, 'v'}, 0},
+      {INI_ENCODING_UTF16BE, {0, '[', 0, 'S', 0, ']', 0, '\n', 0, 'k', 0, '=', 0}, 0},
+      {INI_ENCODING_UTF32LE, {'[', 0, 0, 0, 'S', 0, 0, 0, ']', 0, 0}, 1},
+      {INI_ENCODING_UTF32BE, {0, 0, 0, '[', 0, 0, 0, 'S', 0, 0, 0, ']'}, 0},
+  };
+  for (const Row& r : rows) {
+    for (size_t cut = 0; cut <= r.bytes.size(); ++cut) {
+      const Bytes part(r.bytes.begin(), r.bytes.begin() + cut);
+      const cfgtest::GuardedBytes guarded(part);
+      CIniMgr mgr;
+      mgr.m_nEncoding = r.encoding;
+      const int result = mgr.DecodeTextLines(guarded.data(), static_cast<int>(guarded.size()));
+      if (cut == r.bytes.size()) {
+        EXPECT_EQ(r.result, result) << r.encoding;
+      }
+      EXPECT_GE(result, 0);
+      EXPECT_LE(result, 3);
+      if (result == 0) {
+        EXPECT_EQ(0, mgr.ParseSections());
+      }
+    }
+  }
+  // The mark detection reads no further than the length either.
+  for (const Bytes& b : {Bytes{}, Bytes{0xFF}, Bytes{0xFF, 0xFE}, Bytes{0xEF, 0xBB}, Bytes{0x00, 0x00, 0xFE}}) {
+    const cfgtest::GuardedBytes guarded(b);
+    CIniMgr mgr;
+    int length = static_cast<int>(guarded.size());
+    const unsigned char* text = mgr.DetectBom(guarded.data(), &length);
+    EXPECT_EQ(guarded.data() + guarded.size(), text + length);
+  }
+}
+
 TEST(IniMgrBadInput, HundredThousandCharacterLine) {
   const std::wstring value(100000, L'x');
   const std::wstring text = L"[Long]\r\nkey=" + value + L"\r\nafter=1";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ConfigTestFiles.h"
 #include "config/TextConvert.h"
 
 namespace {
@@ -45,12 +46,11 @@ const Utf8Case kUtf8Cases[] = {
 TEST(TextConvert, Utf8Vectors) {
   for (const Utf8Case& c : kUtf8Cases) {
     SCOPED_TRACE(c.what);
-    // The bytes live in a buffer of exactly their size, so a read past the end
-    // would show under a checker and is never needed.
-    std::vector<unsigned char> exact(c.bytes);
-    const unsigned char* data = exact.empty() ? nullptr : exact.data();
+    // The bytes end right before a page that cannot be read.
+    const cfgtest::GuardedBytes exact(c.bytes);
+    const unsigned char* data = exact.data();
 
-    if (!exact.empty()) {
+    if (exact.size() != 0) {
       uint32_t cp = 0xDEADBEEF;
       unsigned int length = 0;
       EXPECT_EQ(c.sequenceResult, DecodeUtf8Sequence(data, &cp, &length, exact.size()));
