@@ -1,5 +1,9 @@
-// The virtual-device side of the control route. Being written: for now every
-// call answers as if no device were present.
+// The virtual-device side of the control route: the filter driver's control
+// device as VirtualDevice72xx.dll answers it ("\\.\Class#KestinLink&VVVV&PPPP"
+// opens only while the device is plugged and the driver installed).
+#include <windows.h>
+
+#include <cstdint>
 #include <memory>
 
 #include "panel/device/VirtualRoutes.h"
@@ -7,17 +11,55 @@
 namespace device {
 namespace {
 
+using OpenFn = int(__cdecl*)(const wchar_t* path, uint32_t* handle);
+using CloseFn = int(__cdecl*)(uint32_t handle);
+using IoControlFn = int(__cdecl*)(uint32_t handle, uint32_t code, const void* in, uint32_t inSize, void* out,
+                                  uint32_t outSize, uint32_t* returned);
+
+// An export of the virtual device, as the one function type that converts to any other.
+using AnyFn = void (*)();
+AnyFn VirtualDeviceExport(const char* name) {
+  static const HMODULE module = LoadLibraryW(L"VirtualDevice72xx.dll");
+  AnyFn proc = module ? reinterpret_cast<AnyFn>(GetProcAddress(module, name)) : nullptr;
+  if (!proc) OutputDebugStringW(L"[VirtualControlRoute] VirtualDevice72xx.dll export missing\n");
+  return proc;
+}
+
+uint32_t Token(ControlHandle handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
+
 class VirtualControlRoute final : public ControlRoute {
  public:
-  int Open(const std::wstring&, ControlHandle& handle) override {
+  VirtualControlRoute()
+      : open_(reinterpret_cast<OpenFn>(VirtualDeviceExport("VDev_ControlOpen"))),
+        close_(reinterpret_cast<CloseFn>(VirtualDeviceExport("VDev_ControlClose"))),
+        ioControl_(reinterpret_cast<IoControlFn>(VirtualDeviceExport("VDev_ControlIoControl"))) {}
+
+  int Open(const std::wstring& path, ControlHandle& handle) override {
     handle = nullptr;
-    return kRouteNotFound;
+    uint32_t token = 0;
+    if (!open_ || open_(path.c_str(), &token) != 0 || token == 0) return kRouteNotFound;
+    handle = reinterpret_cast<ControlHandle>(static_cast<uintptr_t>(token));
+    return kRouteOk;
   }
-  int IoControl(ControlHandle, uint32_t, void*, uint32_t, void*, uint32_t, uint32_t* returned) override {
+
+  int IoControl(ControlHandle handle, uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+                uint32_t* returned) override {
+    uint32_t count = 0;
     if (returned) *returned = 0;
-    return kRouteFailed;
+    if (!ioControl_ || !handle) return kRouteFailed;
+    const int result = ioControl_(Token(handle), code, in, inSize, out, outSize, &count);
+    if (returned) *returned = count;
+    return result == 0 ? kRouteOk : kRouteFailed;
   }
-  void Close(ControlHandle) override {}
+
+  void Close(ControlHandle handle) override {
+    if (handle && close_) close_(Token(handle));
+  }
+
+ private:
+  OpenFn open_;
+  CloseFn close_;
+  IoControlFn ioControl_;
 };
 
 }  // namespace

@@ -1,5 +1,9 @@
-// The virtual-device side of the enum route. Being written: for now every
-// call answers as if no device were present.
+// The virtual-device side of the enumeration route: the present devices and
+// interfaces that VirtualDevice72xx.dll lists (the virtual device among decoys).
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "panel/device/VirtualRoutes.h"
@@ -7,16 +11,69 @@
 namespace device {
 namespace {
 
+using EnumDeviceCountFn = int(__cdecl*)(void);
+using EnumDeviceFn = int(__cdecl*)(int index, GUID* setupClass, wchar_t* hardwareIds, int idChars,
+                                   wchar_t* instanceId, int instanceChars);
+using InterfaceCountFn = int(__cdecl*)(const GUID* interfaceClass);
+using InterfacePathFn = int(__cdecl*)(const GUID* interfaceClass, int index, wchar_t* path, int chars);
+
+constexpr int kIdsChars = 1024;
+constexpr int kPathChars = 520;
+
+// An export of the virtual device, as the one function type that converts to any other.
+using AnyFn = void (*)();
+AnyFn VirtualDeviceExport(const char* name) {
+  static const HMODULE module = LoadLibraryW(L"VirtualDevice72xx.dll");
+  AnyFn proc = module ? reinterpret_cast<AnyFn>(GetProcAddress(module, name)) : nullptr;
+  if (!proc) OutputDebugStringW(L"[VirtualEnumRoute] VirtualDevice72xx.dll export missing\n");
+  return proc;
+}
+
 class VirtualEnumRoute final : public EnumRoute {
  public:
-  int ListPresentDevices(const GUID*, bool, std::vector<PresentDevice>& devices) override {
+  VirtualEnumRoute()
+      : deviceCount_(reinterpret_cast<EnumDeviceCountFn>(VirtualDeviceExport("VDev_EnumDeviceCount"))),
+        device_(reinterpret_cast<EnumDeviceFn>(VirtualDeviceExport("VDev_EnumDevice"))),
+        interfaceCount_(reinterpret_cast<InterfaceCountFn>(VirtualDeviceExport("VDev_InterfaceCount"))),
+        interfacePath_(reinterpret_cast<InterfacePathFn>(VirtualDeviceExport("VDev_InterfacePath"))) {}
+
+  int ListPresentDevices(const GUID* setupClass, bool allClasses, std::vector<PresentDevice>& devices) override {
     devices.clear();
+    if (!deviceCount_ || !device_) return kRouteFailed;
+    if (!allClasses && !setupClass) return kRouteFailed;  // no class to list
+    const int count = deviceCount_();
+    if (count < 0) return kRouteFailed;
+    for (int i = 0; i < count; ++i) {
+      GUID cls = {};
+      wchar_t ids[kIdsChars] = {};
+      wchar_t instance[kPathChars] = {};
+      if (device_(i, &cls, ids, kIdsChars, instance, kPathChars) != 0) continue;
+      if (!allClasses && !IsEqualGUID(cls, *setupClass)) continue;
+      PresentDevice entry;
+      for (const wchar_t* id = ids; *id; id += wcslen(id) + 1) entry.hardwareIds.emplace_back(id);
+      entry.instanceId = instance;
+      devices.push_back(std::move(entry));
+    }
     return kRouteOk;
   }
-  int ListInterfaces(const GUID&, std::vector<std::wstring>& paths) override {
+
+  int ListInterfaces(const GUID& interfaceClass, std::vector<std::wstring>& paths) override {
     paths.clear();
+    if (!interfaceCount_ || !interfacePath_) return kRouteFailed;
+    const int count = interfaceCount_(&interfaceClass);
+    if (count < 0) return kRouteFailed;
+    for (int i = 0; i < count; ++i) {
+      wchar_t path[kPathChars] = {};
+      if (interfacePath_(&interfaceClass, i, path, kPathChars) == 0) paths.emplace_back(path);
+    }
     return kRouteOk;
   }
+
+ private:
+  EnumDeviceCountFn deviceCount_;
+  EnumDeviceFn device_;
+  InterfaceCountFn interfaceCount_;
+  InterfacePathFn interfacePath_;
 };
 
 }  // namespace

@@ -1,5 +1,9 @@
-// The virtual-device side of the notify route. Being written: for now every
-// call answers as if no device were present.
+// The virtual-device side of the notification route: VirtualDevice72xx.dll
+// keeps the registered windows and sends them WM_DEVICECHANGE when the
+// virtual device is plugged or unplugged, or a test injects a change.
+#include <windows.h>
+
+#include <cstdint>
 #include <memory>
 
 #include "panel/device/VirtualRoutes.h"
@@ -7,13 +11,39 @@
 namespace device {
 namespace {
 
+using RegisterFn = int(__cdecl*)(HWND window, uint32_t* token);
+using UnregisterFn = int(__cdecl*)(uint32_t token);
+
+// An export of the virtual device, as the one function type that converts to any other.
+using AnyFn = void (*)();
+AnyFn VirtualDeviceExport(const char* name) {
+  static const HMODULE module = LoadLibraryW(L"VirtualDevice72xx.dll");
+  AnyFn proc = module ? reinterpret_cast<AnyFn>(GetProcAddress(module, name)) : nullptr;
+  if (!proc) OutputDebugStringW(L"[VirtualNotifyRoute] VirtualDevice72xx.dll export missing\n");
+  return proc;
+}
+
 class VirtualNotifyRoute final : public NotifyRoute {
  public:
-  int Register(HWND, NotifyHandle& handle) override {
+  VirtualNotifyRoute()
+      : register_(reinterpret_cast<RegisterFn>(VirtualDeviceExport("VDev_NotifyRegister"))),
+        unregister_(reinterpret_cast<UnregisterFn>(VirtualDeviceExport("VDev_NotifyUnregister"))) {}
+
+  int Register(HWND window, NotifyHandle& handle) override {
     handle = nullptr;
-    return kRouteFailed;
+    uint32_t token = 0;
+    if (!register_ || !window || register_(window, &token) != 0 || token == 0) return kRouteFailed;
+    handle = reinterpret_cast<NotifyHandle>(static_cast<uintptr_t>(token));
+    return kRouteOk;
   }
-  void Unregister(NotifyHandle) override {}
+
+  void Unregister(NotifyHandle handle) override {
+    if (handle && unregister_) unregister_(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)));
+  }
+
+ private:
+  RegisterFn register_;
+  UnregisterFn unregister_;
 };
 
 }  // namespace
