@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/AudioConfig.h"
 #include "config/Base64.h"
 #include "config/DeviceIdMgr.h"
 #include "panel/device/DeviceLookup.h"
@@ -162,15 +163,19 @@ TEST(LoadIdGroupFromConfig, RepeatedKeyGivesItsFirstValueTwice) {
   EXPECT_EQ(0u, mgr.m_mapIds.count(kOther));
 }
 
-// The configuration that ships beside the programs: every device-ID entry in
-// it is signed correctly, and the control panel's device matches it.
-TEST(ShippedAudioConfig, EveryEntryIsAccepted) {
+// The program folder, where the configuration ships: build/out beside build/tests.
+std::wstring ProgramFolder() {
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   std::wstring folder(exe);
   folder.resize(folder.rfind(L'\\') + 1);
-  const std::wstring path = folder + L"..\\out\\AudioConfig.cfg";
+  return folder + L"..\\out\\";
+}
 
+// The configuration that ships beside the programs: every device-ID entry in
+// it is signed correctly, and the control panel's device matches it.
+TEST(ShippedAudioConfig, EveryDeviceIdEntryIsAccepted) {
+  const std::wstring path = ProgramFolder() + L"AudioConfig.cfg";
   for (const wchar_t* section : {L"USB_VID_PID", L"HID_VID_PID"}) {
     SCOPED_TRACE(Narrow(section));
     CDeviceIdMgr mgr;
@@ -181,7 +186,45 @@ TEST(ShippedAudioConfig, EveryEntryIsAccepted) {
   CDeviceIdMgr usb;
   ASSERT_EQ(0, usb.LoadIdGroupFromConfig(path, L"USB_VID_PID"));
   EXPECT_EQ(1, usb.MatchIdPattern(L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_00"));
+  EXPECT_EQ(1, usb.MatchIdPattern(L"USB\\VID_1D6F&PID_72A4&REV_0200&MI_00"));
+  EXPECT_EQ(1, usb.MatchIdPattern(L"USB\\VID_1D6F&PID_72B1&REV_0100&MI_00"));
   EXPECT_EQ(0, usb.MatchIdPattern(L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_01"));
+  EXPECT_EQ(0, usb.MatchIdPattern(L"USB\\VID_1D6F&PID_73A4&REV_0100&MI_00"));
+}
+
+// Every folder-record key is present and not empty.
+TEST(ShippedAudioConfig, CarriesEveryFolderRecordKey) {
+  ostrel::_APPLICATION_FOLDER_PATH record;
+  ReadAudioConfig(L"AudioConfig.cfg", ProgramFolder() + L"Ostrel.exe", &record);
+  const std::pair<const char*, const std::wstring*> keys[] = {
+      {"LanguageFolderName", &record.LanguageFolderName},
+      {"SkinFolderName", &record.SkinFolderName},
+      {"InstallAppTitle", &record.InstallAppTitle},
+      {"InstallIconFileName", &record.InstallIconFileName},
+      {"InstallFolderName", &record.InstallFolderName},
+      {"ShortcutFolderName", &record.ShortcutFolderName},
+      {"ShortcutFolderNameUp", &record.ShortcutFolderNameUp},
+      {"AppShortcutName", &record.AppShortcutName},
+      {"UninstallAppTitle", &record.UninstallAppTitle},
+      {"UninstallIconFileName", &record.UninstallIconFileName},
+      {"UninstallShortcutName", &record.UninstallShortcutName},
+      {"Publisher", &record.Publisher},
+      {"UninstallDisplayName", &record.UninstallDisplayName},
+      {"APPFileName", &record.APPFileName},
+      {"UninstallFileName", &record.UninstallFileName},
+      {"UserManualShortcutName", &record.UserManualShortcutName},
+      {"DeviceActiveIconFileName", &record.DeviceActiveIconFileName},
+      {"DeviceUnactiveIconFileName", &record.DeviceUnactiveIconFileName},
+      {"TrayIconRestorOn", &record.TrayIconRestorOn},
+      {"EffectAPPFileName", &record.EffectAPPFileName},
+      {"EffectAppShortcutName", &record.EffectAppShortcutName},
+      {"PluginFolderName", &record.PluginFolderName},
+      {"SoundEffectAPPFileName", &record.SoundEffectAPPFileName},
+  };
+  for (const auto& [name, value] : keys) EXPECT_FALSE(value->empty()) << name;
+  EXPECT_EQ(L"0", record.ApplicationDebugLevel);
+  EXPECT_EQ(L"0", record.ServiceDebugLevel);
+  EXPECT_NE(record.EffectAPPFileName, record.SoundEffectAPPFileName) << "the second effect program would overwrite the first";
 }
 
 struct MatchCase {
