@@ -1,0 +1,415 @@
+#pragma once
+// The control panel's main window: a borderless, skinned form whose plain
+// members are the shared state of the device, skin, page and lighting code.
+// The pages, the worker threads, the button-report callback and the other
+// windows reach it through AudioMainForm.
+//
+// Paths are wide throughout: m_strProgramPath and every file path built from
+// it keep folder and file names that lie outside the system code page.
+#include <windows.h>
+#include <dbt.h>
+#include <mmsystem.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "config/AudioConfig.h"
+#include "panel/device/ConfigImage.h"
+#include "panel/lighting/RingLED.h"
+#include "panel/skin/SkinRecords.h"
+#include "ui/Forms.h"
+#include "ui/Graphics.h"
+
+struct IMMDevice;
+class TMyThread;
+
+namespace ui {
+class TImage;
+class TLabel;
+class TShape;
+class TBevel;
+class TTimer;
+class TPopupMenu;
+class TMenuItem;
+class TCheckBox;
+class TListBox;
+class TDirectoryListBox;
+class TTrayIcon;
+class TSaveDialog;
+class TOpenDialog;
+class TColorDialog;
+}  // namespace ui
+
+// One virtual speaker's place on the virtual 7.1 circle.
+#pragma pack(push, 1)
+struct SpeakerPosition {
+  float fAngle;    // radians
+  double dRadius;  // pixels
+};
+#pragma pack(pop)
+
+// Speakers of m_SpeakerPos, in this order.
+enum { SPEAKER_L, SPEAKER_R, SPEAKER_C, SPEAKER_SUB, SPEAKER_LS, SPEAKER_RS, SPEAKER_LB, SPEAKER_RB,
+       SPEAKER_COUNT };
+
+class TAudioMainForm : public ui::TForm {
+ public:
+  // Builds the controls and sets the members' start values.
+  explicit TAudioMainForm(ui::TComponent* owner);
+  ~TAudioMainForm() override;
+  const wchar_t* ClassName() const override { return L"TAudioMainForm"; }
+
+  // ---- Published components (created in USBAudioMainControls.cpp) ----
+  ui::TImage *MainFormImage = nullptr, *MinimizeImage = nullptr, *CloseImage = nullptr;
+  ui::TImage *Menu1Image = nullptr, *Menu2Image = nullptr, *Menu3Image = nullptr;
+  ui::TImage *DeviceActiveImage = nullptr, *SyncImage = nullptr, *LogoImage = nullptr;
+  ui::TImage *LEDImage = nullptr, *Back_EQImage = nullptr, *EQ60HzBarImage = nullptr;
+  ui::TImage *EQ60HzSliderImage = nullptr, *EQ60HzValueImage = nullptr, *EQ60HzBarDownImage = nullptr;
+  ui::TImage *EQ300HzBarImage = nullptr, *EQ300HzSliderImage = nullptr, *EQ300HzValueImage = nullptr;
+  ui::TImage *EQ300HzBarDownImage = nullptr, *EQ1200HzBarImage = nullptr, *EQ1200HzSliderImage = nullptr;
+  ui::TImage *EQ1200HzValueImage = nullptr, *EQ1200HzBarDownImage = nullptr, *EQ3600HzBarImage = nullptr;
+  ui::TImage *EQ3600HzSliderImage = nullptr, *EQ3600HzValueImage = nullptr, *EQ3600HzBarDownImage = nullptr;
+  ui::TImage *EQ12000HzBarImage = nullptr, *EQ12000HzSliderImage = nullptr, *EQ12000HzValueImage = nullptr;
+  ui::TImage *EQ12000HzBarDownImage = nullptr, *EQ3DENImage = nullptr, *EQButtonLineImage1 = nullptr;
+  ui::TImage *EQButtonLineImage2 = nullptr, *EQButtonLineImage3 = nullptr, *EQButtonLineImage4 = nullptr;
+  ui::TImage *EQButtonLineImage5 = nullptr, *EQEQENImage = nullptr, *EQGraduationImage = nullptr;
+  ui::TImage *EQResetImage = nullptr, *EQS1Image = nullptr, *EQS2Image = nullptr;
+  ui::TImage *EQS3Image = nullptr, *EQS4Image = nullptr, *Back_3DImage = nullptr;
+  ui::TImage *D33DENImage = nullptr, *D3AlphaImage = nullptr, *D3BetaImage = nullptr;
+  ui::TImage *D3ButtonLineImage1 = nullptr, *D3ButtonLineImage2 = nullptr, *D3ConnectionImage = nullptr;
+  ui::TImage *D3FBMImage = nullptr, *D3LAlphaBarImage = nullptr, *D3LAlphaGraduationImage = nullptr;
+  ui::TImage *D3LAlphaSliderImage = nullptr, *D3LAlphaValueImage = nullptr, *D3LBetaBarImage = nullptr;
+  ui::TImage *D3LBetaGraduationImage = nullptr, *D3LBetaSliderImage = nullptr, *D3LBetaValueImage = nullptr;
+  ui::TImage *D3RAlphaBarImage = nullptr, *D3RAlphaGraduationImage = nullptr, *D3RAlphaSliderImage = nullptr;
+  ui::TImage *D3RAlphaValueImage = nullptr, *D3RBetaBarImage = nullptr, *D3RBetaGraduationImage = nullptr;
+  ui::TImage *D3RBetaSliderImage = nullptr, *D3RBetaValueImage = nullptr, *D3LChannelImage = nullptr;
+  ui::TImage *D3RChannelImage = nullptr, *D3ResetImage = nullptr, *Back_EffectImage = nullptr;
+  ui::TImage *EffectButtonBathroomImage = nullptr, *EffectButtonLineImage1 = nullptr, *EffectButtonLineImage2 = nullptr;
+  ui::TImage *EffectButtonLineImage3 = nullptr, *EffectButtonLineImage4 = nullptr, *EffectButtonLivingroomImage = nullptr;
+  ui::TImage *EffectButtonNonImage = nullptr, *EffectButtonStoneGalleryImage = nullptr, *EffectButtonTheaterImage = nullptr;
+  ui::TImage *EffectPicImage = nullptr, *Back_MicImage = nullptr, *MicBarImage = nullptr;
+  ui::TImage *MicBoostImage = nullptr, *MicButtonLineImage = nullptr, *MicGainImage = nullptr;
+  ui::TImage *MicGraduationImage = nullptr, *MicMuteImage = nullptr, *MicPicImage = nullptr;
+  ui::TImage *MicProgressImage = nullptr, *MicSliderImage = nullptr, *MicValueImage = nullptr;
+  ui::TImage *MicMonitorImage = nullptr, *MicBarDownImage = nullptr, *MicBarMaxImage = nullptr;
+  ui::TImage *MicBarMinImage = nullptr, *MicProgressMaxImage = nullptr, *MicProgressMinImage = nullptr;
+  ui::TImage *Back_Virtual7p1Image = nullptr, *VirtualCImage = nullptr, *VirtualClockwiseImage = nullptr;
+  ui::TImage *VirtualCounterclockwiseImage = nullptr, *VirtualEnableImage = nullptr, *VirtualLBImage = nullptr;
+  ui::TImage *VirtualLImage = nullptr, *VirtualLSImage = nullptr, *VirtualPicImage = nullptr;
+  ui::TImage *VirtualRBImage = nullptr, *VirtualResetImage = nullptr, *VirtualRImage = nullptr;
+  ui::TImage *VirtualRSImage = nullptr, *VirtualSUBImage = nullptr, *VirtualNarrowImage = nullptr;
+  ui::TImage *VirtualEnlargeImage = nullptr, *VirtualButtonLineImage1 = nullptr, *VirtualButtonLineImage2 = nullptr;
+  ui::TImage *VirtualButtonLineImage3 = nullptr, *PageEQImage = nullptr, *Page3DImage = nullptr;
+  ui::TImage *PageEffectImage = nullptr, *PageMicImage = nullptr, *PageVirtual7p1Image = nullptr;
+  ui::TImage *PageLEDImage = nullptr, *PageENCImage = nullptr, *PageVMEffectImage = nullptr;
+  ui::TImage *PageLEDGPIOImage = nullptr, *MainLeftImage = nullptr, *DeviceInImage = nullptr;
+  ui::TImage *DeviceOutImage = nullptr, *BeeImage = nullptr, *ColorRainbowCheckImage = nullptr;
+  ui::TImage *ColorBreatheBarImage = nullptr, *ColorBreatheCheckImage = nullptr, *ColorBreatheSliderImage = nullptr;
+  ui::TImage *ColorPaletteCImage = nullptr, *ColorPaletteImage = nullptr, *ColorPulsatingBarImage = nullptr;
+  ui::TImage *ColorPulsatingCheckImage = nullptr, *ColorPulsatingSliderImage = nullptr, *ColorSelectImage = nullptr;
+  ui::TImage *ColorRainbowBarImage = nullptr, *ColorRainbowSliderImage = nullptr, *ColorLEDOffCheckImage = nullptr;
+  ui::TImage *ColorSingleCheckImage = nullptr, *VMEffectNoneImage = nullptr, *VMEffect1Image = nullptr;
+  ui::TImage *VMEffect2Image = nullptr, *VMEffect3Image = nullptr, *VMEffect4Image = nullptr;
+  ui::TImage *ENCFunctionImage = nullptr, *VMFunctionImage = nullptr, *ENCSliderImage = nullptr;
+  ui::TImage *ENCBarImage = nullptr, *ENCValueImage = nullptr, *LEDOffImage = nullptr;
+  ui::TImage *LEDSingleImage = nullptr, *LEDBlinkImage = nullptr, *LEDBreatheImage = nullptr;
+  ui::TImage *LEDMultiBreatheImage = nullptr, *LEDRainbowImage = nullptr, *LEDRingImage = nullptr;
+  ui::TImage *LEDBarImage = nullptr, *LEDSliderDownImage = nullptr, *LEDEffectSaveImage = nullptr;
+  ui::TImage *LEDOffCheckImage = nullptr, *LEDSingleCheckImage = nullptr, *LEDBlinkCheckImage = nullptr;
+  ui::TImage *LEDBreatheCheckImage = nullptr, *LEDMultiBreatheCheckImage = nullptr, *LEDRainbowCheckImage = nullptr;
+  ui::TImage *LEDRingCheckImage = nullptr, *LEDCurrentEffectCheckImage = nullptr, *LEDStartEffectCheckImage = nullptr;
+  ui::TImage *LEDEffectSetDefaultImage = nullptr;
+  ui::TLabel *SyncLabel = nullptr, *PageEQLabel = nullptr, *Page3DLabel = nullptr;
+  ui::TLabel *PageEffectLabel = nullptr, *PageMicLabel = nullptr, *PageVirtual7p1Label = nullptr;
+  ui::TLabel *Menu1Label = nullptr, *Menu2Label = nullptr, *Menu3Label = nullptr;
+  ui::TLabel *SettingLabel = nullptr, *SXLabel = nullptr, *CompanyNameLabel = nullptr;
+  ui::TLabel *FeaturesLabel = nullptr, *DeviceActiveLabel = nullptr, *EQ60HzLabel = nullptr;
+  ui::TLabel *EQ60HzValueLabel = nullptr, *EQ300HzLabel = nullptr, *EQ300HzValueLabel = nullptr;
+  ui::TLabel *EQ1200HzLabel = nullptr, *EQ1200HzValueLabel = nullptr, *EQ3600HzLabel = nullptr;
+  ui::TLabel *EQ3600HzValueLabel = nullptr, *EQ12000HzLabel = nullptr, *EQ12000HzValueLabel = nullptr;
+  ui::TLabel *EQ3DENLabel = nullptr, *EQEQENLabel = nullptr, *EQResetLabel = nullptr;
+  ui::TLabel *EQS1Label = nullptr, *EQS2Label = nullptr, *EQS3Label = nullptr;
+  ui::TLabel *EQS4Label = nullptr, *D33DENLabel = nullptr, *D3ConnectLabel = nullptr;
+  ui::TLabel *D3FBMLabel = nullptr, *D3LAlphaLabel = nullptr, *D3LAlphaValueLabel = nullptr;
+  ui::TLabel *D3LBetaLabel = nullptr, *D3LBetaValueLabel = nullptr, *D3LChannelLabel = nullptr;
+  ui::TLabel *D3RAlphaLabel = nullptr, *D3RAlphaValueLabel = nullptr, *D3RBetaLabel = nullptr;
+  ui::TLabel *D3RBetaValueLabel = nullptr, *D3RChannelLabel = nullptr, *D3ResetLabel = nullptr;
+  ui::TLabel *EffectBathroomLabel = nullptr, *EffectLivingroomLabel = nullptr, *EffectNonLabel = nullptr;
+  ui::TLabel *EffectStoneGalleryLabel = nullptr, *EffectTheaterLabel = nullptr, *MicBoostLabel = nullptr;
+  ui::TLabel *MicGainLabel = nullptr, *MicMuteLabel = nullptr, *MicValueLabel = nullptr;
+  ui::TLabel *MicMonitorLabel = nullptr, *VirtualClockwiseLabel = nullptr, *VirtualCounterclockwiseLabel = nullptr;
+  ui::TLabel *VirtualENLabel = nullptr, *VirtualResetLabel = nullptr, *VirtualNarrowLabel = nullptr;
+  ui::TLabel *VirtualEnlargeLabel = nullptr, *DeviceInLabel = nullptr, *DeviceOutLabel = nullptr;
+  ui::TLabel *ColorRainbowLabel = nullptr, *ColorBreatheLabel = nullptr, *ColorPulsatingLabel = nullptr;
+  ui::TLabel *PageLEDLabel = nullptr, *ColorSelectLabel = nullptr, *ColorEffectLabel = nullptr;
+  ui::TLabel *ColorLEDOffLabel = nullptr, *ColorSingleLabel = nullptr, *ColorSlowLabel = nullptr;
+  ui::TLabel *ColorFastLabel = nullptr, *PageENCLabel = nullptr, *PageVMEffectLabel = nullptr;
+  ui::TLabel *ENCFunctionLabel = nullptr, *VMEffectNoneLabel = nullptr, *VMEffect1Label = nullptr;
+  ui::TLabel *VMEffect2Label = nullptr, *VMEffect3Label = nullptr, *VMEffect4Label = nullptr;
+  ui::TLabel *VMFunctionLabel = nullptr, *ENCValueLabel = nullptr, *LEDOffLabel = nullptr;
+  ui::TLabel *LEDSingleLabel = nullptr, *LEDBlinkLabel = nullptr, *LEDBreatheLabel = nullptr;
+  ui::TLabel *LEDMultiBreatheLabel = nullptr, *LEDRainbowLabel = nullptr, *LEDRingLabel = nullptr;
+  ui::TLabel *LEDEffectSaveLabel = nullptr, *LEDSAEffectSaveLabel = nullptr, *LEDFastLabel = nullptr;
+  ui::TLabel *LEDSlowLabel = nullptr, *LEDCurrentLabel = nullptr, *LEDStartLabel = nullptr;
+  ui::TLabel *LEDEffectSaveOKLabel = nullptr, *LEDEffectSetDefaultLabel = nullptr, *LabelPageLEDGPIO = nullptr;
+  ui::TShape *Color01Shape = nullptr, *Color02Shape = nullptr, *Color03Shape = nullptr;
+  ui::TShape *Color04Shape = nullptr, *Color05Shape = nullptr, *Color06Shape = nullptr;
+  ui::TShape *Color07Shape = nullptr, *Color08Shape = nullptr, *Color09Shape = nullptr;
+  ui::TShape *Color10Shape = nullptr, *ColorPaletteShape = nullptr, *ColorSelectShape = nullptr;
+  ui::TShape *ColorBreatheShape = nullptr, *ColorSingleShape = nullptr, *LED01Shape = nullptr;
+  ui::TShape *LED02Shape = nullptr, *LED03Shape = nullptr, *LED04Shape = nullptr;
+  ui::TShape *LED05Shape = nullptr, *LED06Shape = nullptr, *LED07Shape = nullptr;
+  ui::TShape *LED08Shape = nullptr, *LED09Shape = nullptr, *LED10Shape = nullptr;
+  ui::TShape *LED11Shape = nullptr;
+  ui::TBevel *Bevel1 = nullptr, *Bevel2 = nullptr, *Bevel3 = nullptr;
+  ui::TBevel *Bevel4 = nullptr, *Bevel5 = nullptr, *Bevel6 = nullptr;
+  ui::TBevel *Bevel7 = nullptr;
+
+  // Tray icon, tray menu, dialogs and helpers.
+  ui::TTrayIcon* CTrayIcon = nullptr;
+  ui::TImageList ImageList;  // tray icons
+  ui::TPopupMenu* PopupMenu = nullptr;
+  ui::TMenuItem *LanguageMenu = nullptr, *SkinMenu = nullptr, *ModeMenu = nullptr;
+  ui::TMenuItem* CloseMenu = nullptr;
+  ui::TSaveDialog* SaveDialog = nullptr;  // "AudioSetting.ini", "INI (*.ini)|*.ini"
+  ui::TOpenDialog* OpenDialog = nullptr;
+  ui::TColorDialog* ColorDialog = nullptr;
+  ui::TDirectoryListBox* DirectoryListBox = nullptr;  // hidden; lists sub-folders
+  ui::TListBox* ListBoxLanguageMap = nullptr;  // hidden; item i = folder of LanguageMenu item i
+  ui::TCheckBox *ListenToDeviceCheckBox = nullptr, *BeeCheckBox = nullptr;
+  // Timers: speaker animation (20 ms), test sound (10 ms, 100 ms), device poll (2000 ms).
+  ui::TTimer *Timer = nullptr, *BeeTimer = nullptr, *BeePlayTimer = nullptr, *Timer1 = nullptr;
+  // The test sound's player joins here with the test sound.
+
+  // ---- Own members, in declaration order ----
+  std::wstring m_strProgramPath;   // program folder with its trailing backslash
+  HANDLE m_hDevice = nullptr;      // HID interface kept from start-up / arrival
+  IMMDevice* m_pAudioEndpoint = nullptr;
+  HWAVEIN m_hWaveIn = nullptr;
+  WAVEFORMATEX m_MeterFormat = {};
+  HDEVNOTIFY m_hDevNotify = nullptr;
+  int m_nEQSliderPos[4][5] = {};
+  int m_nMicLevel = 0;
+  SpeakerPosition m_SpeakerPos[SPEAKER_COUNT] = {};
+  SpeakerPosition m_BeePos = {};
+  SpeakerPosition m_SpeakerPosSaved[SPEAKER_COUNT] = {};
+  uint8_t m_bDragging = 0;
+  POINT m_ptDragStart = {0, 0};
+  ui::TControl* m_pDragControl = nullptr;
+  int m_nDragLeft = 0, m_nDragTop = 0;
+  uint16_t m_wVID = 0, m_wPID = 0;
+  wchar_t m_tcLanguage[128] = {};
+  wchar_t m_tcSkin[128] = {};
+  wchar_t m_tcUserFolder[128] = {};
+  int m_nLanguageCount = 0, m_nSkinCount = 0, m_nPluginCount = 0;
+  ui::TColor m_clrFontUp = 0, m_clrFontDown = 0;  // [GlobalFont] colours, 0 = none
+  wchar_t m_tcFontName[64] = {};                  // [GlobalFont] Font, empty = none
+  int m_nFontSize = 0;                            // [GlobalFont] FontSize, -1 = none
+  wchar_t m_tcResolutionFolder[128] = {};         // "1920x1080\", "1366x768\", "960x540\" or ""
+  int m_nEQSliderTop = 0, m_nMicSliderMin = 0, m_nENCSliderTop = 0;
+  int m_nEQSliderRange = 0, m_n3DSliderRange = 0, m_nMicSliderRange = 0, m_nENCSliderLength = 0;
+  int m_nVirtualCenterX = 0, m_nVirtualCenterY = 0, m_nVirtualRadius = 0;
+  int m_nVirtualDefaultRadius = 1;                // radius before the last skin load
+  int m_nMicProgressLength = 0;
+  int m_nMicVolume = 0;
+  int m_nDragKind = 0;
+  int m_nCurrentPage = 1;  // 1 EQ, 2 Effect, 3 Mic, 4 Virtual 7.1, 5 3D, 6 LED, 7 ENC, 8 voice magic
+  int m_bEQEnable = 0, m_b3DEnable = 0, m_b7ch1Enable = 0;
+  int m_bMicBoost = 0, m_bMicMute = 0, m_bMicMonitor = 0;
+  int m_bFBM = 0;
+  int m_bSync = 0;
+  int m_bSavingProfile = 0;
+  int m_bDeviceActive = 0;
+  int m_bLEDOn = 1;
+  int m_nEQPreset = 1;
+  int m_n3DAlphaState = -1, m_n3DBetaState = -1;
+  int m_nCurrentEffect = 0;
+  int m_bClockwise = 0, m_bCounterclockwise = 0, m_bEnlarge = 0, m_bNarrow = 0;
+  int m_bKeepLabelTexts = 0;
+  int m_nOldVersion = 0;
+  int m_nDefaultIni = 0;
+  int m_bEndpointFound = 0;
+  int m_nMonitor = 1;
+  int m_bMicSliderReversed = 0;
+  DefaultDeviceSettings m_DefaultSettings = {};
+  EQSettings m_EQSettings = {};
+  D3Settings m_3DSettings = {};
+  ConfigImage m_ConfigImage = {};
+  // m_MultiLanguage, the language holder of the simple-mode and about
+  // windows, joins here with those windows.
+  uint8_t* m_pMeterBuffer[2] = {};
+  WAVEHDR* m_pMeterHeader[2] = {};
+  uint8_t m_byOSKind = 0;  // 6: Vista or later (Core Audio)
+  int m_bFormActivated = 0;
+  int m_bLEDOff = 0, m_bLEDSingleColor = 0;
+  int m_nLEDBreatheSliderPos = 0, m_nLEDRainbowSliderPos = 0, m_nLEDMultiBreatheSliderPos = 0;
+  std::wstring m_strProfilePath;
+  int m_nSelectedColorShape = 151;
+  int m_nColorSliderDrag[9] = {};  // colour page slider drag values
+  int m_bENCEnable = 0;
+  int m_nENCValue = 0;
+  int m_bVoiceMagicEnable = 0;
+  int m_nVoiceMagicMode = 0;
+  float m_fSpeakerRadius[SPEAKER_COUNT] = {};
+  float m_fSpeakerAngle[SPEAKER_COUNT] = {};
+  int m_nGPIOEnable[10] = {};
+  int m_nGPIOActive[10] = {};
+  int m_nGPIODirection[10] = {};
+  int m_nGPIOFunction[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int m_bGPIOEnable = 0;
+  int m_nGPIOOnOff = 1;
+  int m_nGPIOState[10] = {};
+  int m_bMicSliderHorizontal = 0;
+  SkinLabelRecord m_LabelRecords[SKIN_LABEL_RECORD_COUNT] = {};
+  SkinImageRecord m_ImageRecords[SKIN_IMAGE_RECORD_COUNT] = {};
+  int m_nGPIOMode = 0;
+  int m_nButtonMode = 0, m_nDipSwMode = 0;
+  int m_bGPIOAction = 0;
+  calder::_APPLICATION_FOLDER_PATH m_AppFolderPath;
+  uint8_t m_bOldOS = 0;
+  UINT m_uMsgAppExit = 0, m_uMsgEffectExit = 0, m_uMsgExitResume = 0;
+  int m_iLEDBreatheSpeed = 1, m_iLEDRainbowSpeed = 1, m_iLEDMultiBreatheSpeed = 1;
+  int m_iLEDRingSpeed = 0;
+  int m_iLEDBlinkSpeed = 1, m_iLEDSingleRandomSpeed = 1;
+  int m_nSkinBreatheSpeed = 0, m_nSkinRainbowSpeed = 0, m_nSkinMultiBreatheSpeed = 0;
+  int m_nSkinRingSpeed = 0, m_nSkinBlinkSpeed = 0;
+  int m_iLEDEffectMode = 0;
+  int m_nLEDBreathePercent = 0, m_nLEDRainbowPercent = 0, m_nLEDMultiBreathePercent = 0;
+  int m_nLEDEffect = 1;
+  int m_iLEDPageMode = 0;  // 1 colour page, 2 LED window, 3 ring-LED window, 4 LED effect page
+  int m_iFastSpeedRightSide = 0;
+  HANDLE m_hLEDThread = nullptr;
+  uint8_t m_byLEDMicroAddress = 0x3A;
+  int m_nLEDIndex = 0;
+  int m_nLEDTimeout = 50;
+  int m_bLEDById = 1;
+  ui::TColor m_clrLEDBlink = 0, m_clrLEDSingle = 0, m_clrLEDBreathe = 0;
+  ui::TColor m_clrLEDColor[7] = {};
+  int m_nLEDRingColorCount = 0;
+  int m_nLEDShapeColorCount = 0, m_nLEDImageColorCount = 0;
+  int m_nSkinLEDRingSpeed = 0;
+  ui::TColor m_clrLEDRing[11] = {};
+  int m_bInitMultiColorLED = 1;
+  int m_nArrivalCount = 0;
+  uint8_t m_VoiceMagicCommand[10] = {};
+  uint8_t m_ENCStatus[8] = {};
+  uint8_t m_ENCParams[16] = {};
+  int m_bNoLastProfile = 0;
+  int m_bENCSupported = 0;
+  int m_bEQFromEEPROM = 0, m_b3DFromEEPROM = 0;
+  int m_bEQFlat = 0;
+  int m_bDevice3DEnable = 0;
+  int m_bEEPROM3DFlag = 0;
+  int m_bProfile7ch1EN = 0;
+  float m_fV7ch1Scalar = 2.0f;
+  int m_iEQGpio = 0, m_iEQGpioNumber = 0, m_iLEDGpioNumber = 0, m_iEncButtonMode = 0, m_iEncGpio = 0;
+  int m_bEncGpioSeen = 0;
+  int m_bGPIOModeSet = 0;
+  int m_bDefaultEQEN = 0, m_bDefault3DEN = 0, m_bDefault7ch1EN = 0, m_bDefaultENCEN = 0;
+  int m_bSkipEncButton = 1;
+  int m_b3DV7ch1MutuallyExclusive = 0;
+  int m_bSupportIndepENCVMRGB = 0;
+  int m_bSupportIndepENC = 0, m_bSupportIndepVM = 0;
+  int m_bSupportIndepRGB = 1;
+  int m_bShowLEDWarning = 0;
+  int m_bLEDFromMCU = 0;
+  int m_nLEDSliderSpeed = 0, m_nLEDBarLeft = 0, m_nLEDBarWidth = 0, m_nLEDKnobWidth = 0,
+      m_nLEDKnobLeft = 0;
+  CRingLED m_RingLED;
+  TMyThread* m_pGPIOThread = nullptr;
+  int m_nPrevLEDEffect = 1;
+  int m_nSAEffectIndex = 1;
+  int m_nSelectedLEDShape = 481;
+  ui::TShape* m_pLEDShapes[59] = {};  // 0-10 preview shapes (Tags 481-491), 11-58 palette layout
+  int m_nLEDGpioState = 0;
+  int m_DisplayColour[48] = {};
+  int m_DeviceColour[48] = {};
+
+  // ---- Skin records, skin setting file, skin pass and window region ----
+  void ParseSkinRecord(SkinImageRecord* record, const SkinField* fields, int nFieldCount, int nPage);
+  void ParseTextRecord(SkinLabelRecord* record, const SkinField* fields, int nFieldCount, int nPage);
+  void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image);
+  void ApplySkinLabel(SkinLabelRecord& record, ui::TLabel* label, int bUp);
+  void LoadSkinSetting(const wchar_t* skin);
+  void ApplySkin();
+  void ApplyLEDColorPageSkin();
+  void ApplyWindowRegion(const std::wstring& path);
+  void ApplySkinShape(ui::TShape* shape, const SkinField* fields, int nFieldCount, int nPage);
+  // The skin's folder: program folder + skin root + "\" + resolution folder + skin
+  // + "\" (withResolution false: without the resolution folder).
+  std::wstring SkinFolderPath(const wchar_t* skin, bool withResolution) const;
+  // The page of the record last shown on a picture or label (-1: none yet).
+  int SkinPageOf(const ui::TControl* control) const;
+  // m_nVirtualRadius / m_nVirtualDefaultRadius for rescaling the speakers after
+  // a skin change; 1 when the earlier skin had no radius.
+  double SkinRadiusRatio() const;
+
+  // ---- Language and menus ----
+  // Language.ini of a language folder into m_LabelRecords and the global font.
+  void LoadLanguageIni(const wchar_t* language);
+  // The language records on the labels, the page-tab strip and the tray-menu captions.
+  void ApplyMainWindowTexts();
+  void LayoutPageTabs();
+  // The Language and Skin submenus from the installed folders; the number of items.
+  int BuildLanguageMenu();
+  int BuildSkinMenu();
+  void LanguageMenuClick(ui::TObject* Sender);
+  void SkinMenuClick(ui::TObject* Sender);
+  // The choice kept in the per-user AudioConfig.cfg (only when that file exists).
+  void ReadLanguageSkinChoice(wchar_t* language, wchar_t* skin);
+  void WriteLanguageSkinChoice(const wchar_t* language, const wchar_t* skin);
+  std::wstring LanguageSkinChoicePath() const;
+
+  // ---- Device registers and read-back ----
+  // Over the HID interface of m_wVID/m_wPID, opened and closed by each call.
+  void SendHIDCommit();
+  void WriteEQBandRegisters(int unused);
+  void SetEQEnableBit(int flag);
+  void ClearRegister100Bit0(int flag);
+  // The equalizer preset and the 3D state the device holds, taken over.
+  int ReadEQData();
+  int SyncEQFromDevice();
+  int Sync3DFromDevice();
+  // Equalizer and 3D state over the configuration image, the registers and the SDK.
+  int InitConfigImage();
+  int InitFBM();
+  void ApplyEQPresetString(wchar_t (*fields)[128], int a, int b);
+  int EncodeEQPreset(int index);
+  int WriteEQPreset(int preset);
+  int ShowEQPreset(int index);
+  int RefreshEQPreset(int index);
+  void SetEQOnOff(int on);
+  int WriteEQEnableAndBands(int on);
+  void EQOffAtExit(int unused);
+  void Set3DOnOff(int on);
+  void Set3DEnableBit(int on);
+  int Set3DModeBit(int on);
+  int SetFBM(int flag);
+  int Reset3D();
+  void Show3DButtons(int fbm, int on3d);
+  int On3DChanged();
+  int On3DSliderChanged();
+
+  // ---- Lighting services ----
+  // The skin's LED palette: picker pictures, display and device colour tables.
+  void LoadLEDColorSkin(const wchar_t* skin);
+  // Bounds, kind, colour and visibility of the 48 palette-layout shapes.
+  void LayoutLEDColorShapes();
+  void ApplyShapeSetting(ui::TShape* shape, const SkinField* fields, int nFieldCount);
+  // OnShow: palette, LED preview and palette layout again, then the commit report.
+  void FormShow(ui::TObject* Sender);
+  // m_pLEDShapes: the eleven preview shapes and the 48 palette-layout shapes.
+  void CreateLEDShapes();
+  // The preview shapes from the controller's colours and colour counts.
+  void RefreshLEDPreview();
+  // Display colour to device colour through the palette tables.
+  int LEDColorToDeviceColor(int colour);
+
+ private:
+  void CreateControls();
+  std::unordered_map<const ui::TControl*, int> m_SkinPageOf;
+};
+
+// The one main window (set when the application creates it).
+extern TAudioMainForm* AudioMainForm;
