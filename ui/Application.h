@@ -35,6 +35,7 @@ class TApplication : public TComponent {
     T* form = new T(this, std::forward<Args>(args)...);
     ref = form;
     AddForm(form);
+    if (!m_mainForm) m_mainForm = form;
     form->AfterConstruction();
   }
   TForm* MainForm() const { return m_mainForm; }
@@ -50,7 +51,8 @@ class TApplication : public TComponent {
   std::wstring ExeName() const;
 
   // Shows the main form (unless ShowMainForm is false) and runs the message
-  // loop until Terminate or WM_QUIT; then destroys the forms.
+  // loop until Terminate or WM_QUIT; then destroys the forms it owns (last
+  // created first), so form pointers are not to be used after Run.
   void Run();
   // Takes and dispatches every message waiting in the queue, then returns.
   void ProcessMessages();

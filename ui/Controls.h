@@ -74,6 +74,8 @@ class TComponent : public TObject {
   TComponent* Component(int index) const;  // nullptr when out of range
   // The owned component of that name (exact match), or nullptr.
   TComponent* FindComponent(const std::wstring& name) const;
+  // Deletes every owned component, the last created first.
+  void DestroyComponents();
 
  private:
   TComponent* m_owner;
@@ -275,6 +277,8 @@ class TWinControl : public TControl {
   void InvalidateChild(const RECT& rect);
   // Mouse routing to windowless children, with capture between down and up.
   void RouteMouse(TMessage& message);
+  // Draws the windowed children (and theirs) into dc at their places.
+  void PrintChildren(HDC dc);
 
   friend class TControl;
   HWND m_hwnd = nullptr;
@@ -282,6 +286,7 @@ class TWinControl : public TControl {
   std::vector<TControl*> m_controls;
   TControl* m_captureControl = nullptr;
   TControl* m_hoverControl = nullptr;
+  bool m_clickPending = false;
   int m_tabOrder = 0;
   bool m_tabStop = false;
   HBITMAP m_backBuffer = nullptr;

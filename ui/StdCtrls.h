@@ -124,6 +124,7 @@ class TGroupBox : public TWinControl {
 
  protected:
   bool IsContainer() const override { return true; }
+  void PaintBackground(HDC dc, const RECT& clip) override;
 };
 
 // A list of strings held by a list or combo box.
@@ -138,6 +139,8 @@ class TStrings {
   void Delete(int index);
   void Clear();
   int IndexOf(const std::wstring& item) const;  // exact match, -1 when absent
+  // Sorts by text without regard to case.
+  void Sort();
   const std::vector<std::wstring>& Items() const { return m_items; }
   // Called after every change (the owning control updates its window).
   std::function<void()> OnChange;
@@ -166,6 +169,7 @@ class TComboBox : public TWinControl {
   TNotifyEvent OnChange;
   // What the user's choice of an item does: select it, then OnChange.
   void Select(int index);
+  void SetBounds(int left, int top, int width, int height) override;
 
  protected:
   void CreateParamsFor(CreateParams& params) override;

@@ -42,6 +42,7 @@ class TThread {
   DWORD m_threadId = 0;
   std::atomic<bool> m_terminated{false};
   std::atomic<bool> m_finished{false};
+  std::atomic<bool> m_cancelled{false};  // deleted before Start: skip the body
   bool m_started = false;
   bool m_freeOnTerminate = false;
   int m_returnValue = 0;

@@ -1,0 +1,453 @@
+#include "ui/Graphics.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <mutex>
+
+#include "ui/Internal.h"
+#include "ui/SysUtils.h"
+
+namespace ui {
+
+namespace detail {
+
+std::wstring SystemErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.'))
+    text.pop_back();
+  return text;
+}
+
+}  // namespace detail
+
+using detail::SystemErrorText;
+
+
+COLORREF ColorToRGB(TColor color) {
+  if (color < 0) return GetSysColor(color & 0xFF);
+  return static_cast<COLORREF>(color) & 0xFFFFFF;
+}
+
+int ScreenPixelsPerInch() {
+  static int ppi = [] {
+    HDC dc = GetDC(nullptr);
+    int value = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc) ReleaseDC(nullptr, dc);
+    return value > 0 ? value : 96;
+  }();
+  return ppi;
+}
+
+// ---- TFont ----
+
+TFont::TFont() = default;
+
+TFont::~TFont() { FreeHandle(); }
+
+TFont::TFont(const TFont& other)
+    : m_name(other.m_name), m_height(other.m_height), m_color(other.m_color),
+      m_style(other.m_style) {}
+
+TFont& TFont::operator=(const TFont& other) {
+  if (this == &other) return *this;
+  m_name = other.m_name;
+  m_height = other.m_height;
+  m_color = other.m_color;
+  m_style = other.m_style;
+  Changed();
+  return *this;
+}
+
+void TFont::SetName(const std::wstring& name) {
+  if (name == m_name) return;
+  m_name = name;
+  Changed();
+}
+
+int TFont::Size() const { return -MulDiv(m_height, 72, ScreenPixelsPerInch()); }
+
+void TFont::SetSize(int points) { SetHeight(-MulDiv(points, ScreenPixelsPerInch(), 72)); }
+
+void TFont::SetHeight(int pixels) {
+  if (pixels == m_height) return;
+  m_height = pixels;
+  Changed();
+}
+
+void TFont::SetColor(TColor color) {
+  if (color == m_color) return;
+  m_color = color;
+  Changed();
+}
+
+void TFont::SetStyle(TFontStyles style) {
+  if (style == m_style) return;
+  m_style = style;
+  Changed();
+}
+
+void TFont::Changed() {
+  FreeHandle();
+  if (OnChange) OnChange();
+}
+
+void TFont::FreeHandle() const {
+  if (m_handle) DeleteObject(m_handle);
+  m_handle = nullptr;
+}
+
+HFONT TFont::Handle() const {
+  if (!m_handle) {
+    m_handle = CreateFontW(m_height, 0, 0, 0, (m_style & fsBold) ? FW_BOLD : FW_NORMAL,
+                           (m_style & fsItalic) != 0, (m_style & fsUnderline) != 0,
+                           (m_style & fsStrikeOut) != 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           m_name.c_str());
+  }
+  return m_handle;
+}
+
+// ---- TBrush, TPen ----
+
+void TBrush::SetColor(TColor color) {
+  if (color == m_color) return;
+  m_color = color;
+  if (OnChange) OnChange();
+}
+
+void TBrush::SetStyle(TBrushStyle style) {
+  if (style == m_style) return;
+  m_style = style;
+  if (OnChange) OnChange();
+}
+
+void TPen::SetColor(TColor color) {
+  if (color == m_color) return;
+  m_color = color;
+  if (OnChange) OnChange();
+}
+
+void TPen::SetWidth(int width) {
+  if (width < 0) width = 0;
+  if (width == m_width) return;
+  m_width = width;
+  if (OnChange) OnChange();
+}
+
+void TPen::SetStyle(TPenStyle style) {
+  if (style == m_style) return;
+  m_style = style;
+  if (OnChange) OnChange();
+}
+
+// ---- TGraphicData ----
+
+namespace {
+
+// One memory DC per thread for blitting pictures.
+HDC ScratchDC() {
+  thread_local struct Holder {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ~Holder() {
+      if (dc) DeleteDC(dc);
+    }
+  } holder;
+  return holder.dc;
+}
+
+HBITMAP MakeDib(int width, int height, const uint32_t* pixels) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap && bits && pixels)
+    memcpy(bits, pixels, static_cast<size_t>(width) * height * 4);
+  return bitmap;
+}
+
+}  // namespace
+
+TGraphicData::TGraphicData(int width, int height, std::vector<uint32_t> pixels, bool hasAlpha)
+    : m_width(width), m_height(height), m_hasAlpha(hasAlpha), m_pixels(std::move(pixels)) {
+  if (m_pixels.size() != static_cast<size_t>(m_width) * m_height) {
+    m_width = m_height = 0;
+    m_pixels.clear();
+  }
+}
+
+TGraphicData::~TGraphicData() {
+  if (m_bitmap) DeleteObject(m_bitmap);
+  if (m_keyedBitmap) DeleteObject(m_keyedBitmap);
+}
+
+HBITMAP TGraphicData::Bitmap(bool keyed) const {
+  if (!keyed) {
+    if (!m_bitmap) m_bitmap = MakeDib(m_width, m_height, m_pixels.data());
+    return m_bitmap;
+  }
+  if (!m_keyedBitmap) {
+    std::vector<uint32_t> cut(m_pixels);
+    uint32_t key = cut[static_cast<size_t>(m_height - 1) * m_width] & 0xFFFFFF;
+    for (uint32_t& p : cut) p = ((p & 0xFFFFFF) == key) ? 0 : (p | 0xFF000000u);
+    m_keyedBitmap = MakeDib(m_width, m_height, cut.data());
+  }
+  return m_keyedBitmap;
+}
+
+void TGraphicData::Draw(HDC dc, const RECT& dst, bool transparent) const {
+  if (m_width <= 0 || m_height <= 0) return;
+  int w = dst.right - dst.left, h = dst.bottom - dst.top;
+  if (w <= 0 || h <= 0) return;
+  bool keyed = transparent && !m_hasAlpha;
+  HBITMAP bitmap = Bitmap(keyed);
+  if (!bitmap) return;
+  HDC mem = ScratchDC();
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  if (m_hasAlpha || keyed) {
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, dst.left, dst.top, w, h, mem, 0, 0, m_width, m_height, blend);
+  } else if (w == m_width && h == m_height) {
+    BitBlt(dc, dst.left, dst.top, w, h, mem, 0, 0, SRCCOPY);
+  } else {
+    int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, dst.left, dst.top, w, h, mem, 0, 0, m_width, m_height, SRCCOPY);
+    SetStretchBltMode(dc, oldMode);
+  }
+  SelectObject(mem, old);
+}
+
+// ---- decoding ----
+
+namespace {
+
+void StartGdiplus() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);  // kept for the life of the process
+  });
+}
+
+std::vector<unsigned char> ReadWholeFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    throw EFOpenError(L"Cannot open file \"" + path + L"\". " + SystemErrorText(error));
+  }
+  std::vector<unsigned char> data;
+  LARGE_INTEGER size = {};
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 30)) {
+    data.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!ReadFile(file, data.data(), static_cast<DWORD>(data.size()), &read, nullptr)) read = 0;
+    data.resize(read);
+  }
+  CloseHandle(file);
+  return data;
+}
+
+std::shared_ptr<const TGraphicData> FromGdiplusBitmap(Gdiplus::Bitmap& bitmap) {
+  UINT width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  if (width == 0 || height == 0 || width > 16384 || height > 16384) return nullptr;
+  Gdiplus::Rect rect(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+  Gdiplus::BitmapData data = {};
+  if (bitmap.LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) !=
+      Gdiplus::Ok)
+    return nullptr;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  bool hasAlpha = false;
+  for (UINT y = 0; y < height; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(
+                                                                data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride);
+    uint32_t* out = &pixels[static_cast<size_t>(y) * width];
+    for (UINT x = 0; x < width; ++x) {
+      out[x] = row[x];
+      if ((row[x] >> 24) != 0xFF) hasAlpha = true;
+    }
+  }
+  bitmap.UnlockBits(&data);
+  return std::make_shared<TGraphicData>(static_cast<int>(width), static_cast<int>(height),
+                                        std::move(pixels), hasAlpha);
+}
+
+std::shared_ptr<const TGraphicData> Decode(const std::wstring& path,
+                                           const std::vector<unsigned char>& bytes) {
+  StartGdiplus();
+  std::shared_ptr<const TGraphicData> result;
+  IStream* stream = bytes.empty() ? nullptr
+                                  : SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
+  if (stream) {
+    {
+      Gdiplus::Bitmap bitmap(stream, FALSE);
+      if (bitmap.GetLastStatus() == Gdiplus::Ok) result = FromGdiplusBitmap(bitmap);
+    }
+    if (!result) {
+      // Metafiles: draw them into a bitmap of their own size.
+      LARGE_INTEGER zero = {};
+      stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+      Gdiplus::Image image(stream, FALSE);
+      if (image.GetLastStatus() == Gdiplus::Ok && image.GetWidth() > 0 && image.GetHeight() > 0 &&
+          image.GetWidth() <= 16384 && image.GetHeight() <= 16384) {
+        Gdiplus::Bitmap canvas(static_cast<INT>(image.GetWidth()),
+                               static_cast<INT>(image.GetHeight()), PixelFormat32bppPARGB);
+        {
+          Gdiplus::Graphics g(&canvas);
+          g.DrawImage(&image, 0, 0, static_cast<INT>(image.GetWidth()),
+                      static_cast<INT>(image.GetHeight()));
+        }
+        result = FromGdiplusBitmap(canvas);
+      }
+    }
+    stream->Release();
+  }
+  if (!result) throw EInvalidGraphic(L"The picture file \"" + path + L"\" is not valid");
+  return result;
+}
+
+struct CacheEntry {
+  std::shared_ptr<const TGraphicData> data;
+  FILETIME written;
+  ULONGLONG size;
+};
+
+std::mutex g_cacheLock;
+std::map<std::wstring, CacheEntry> g_cache;
+constexpr size_t kCacheBytesLimit = 64u << 20;
+
+size_t CacheBytes() {
+  size_t total = 0;
+  for (auto& kv : g_cache) total += kv.second.data->Pixels().size() * 4;
+  return total;
+}
+
+std::wstring CacheKey(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2];
+  DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  std::wstring key = (n > 0 && n < MAX_PATH * 2) ? std::wstring(full, n) : path;
+  for (auto& c : key) c = static_cast<wchar_t>(std::towlower(c));
+  return key;
+}
+
+}  // namespace
+
+std::shared_ptr<const TGraphicData> LoadGraphic(const std::wstring& path) {
+  std::wstring key = CacheKey(path);
+  WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+  bool stat = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes) != 0;
+  ULONGLONG size = (static_cast<ULONGLONG>(attributes.nFileSizeHigh) << 32) |
+                   attributes.nFileSizeLow;
+  if (stat) {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    auto it = g_cache.find(key);
+    if (it != g_cache.end() && it->second.size == size &&
+        CompareFileTime(&it->second.written, &attributes.ftLastWriteTime) == 0)
+      return it->second.data;
+  }
+  auto data = Decode(path, ReadWholeFile(path));
+  if (stat) {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    if (CacheBytes() > kCacheBytesLimit) {
+      for (auto it = g_cache.begin(); it != g_cache.end();)
+        it = it->second.data.use_count() == 1 ? g_cache.erase(it) : std::next(it);
+    }
+    g_cache[key] = CacheEntry{data, attributes.ftLastWriteTime, size};
+  }
+  return data;
+}
+
+void ClearGraphicCache() {
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  g_cache.clear();
+}
+
+// ---- TPicture ----
+
+void TPicture::LoadFromFile(const std::wstring& path) {
+  m_data = LoadGraphic(path);
+  Changed();
+}
+
+void TPicture::Assign(const TPicture& other) {
+  if (this == &other) return;
+  m_data = other.m_data;
+  Changed();
+}
+
+void TPicture::SetGraphic(std::shared_ptr<const TGraphicData> data) {
+  m_data = std::move(data);
+  Changed();
+}
+
+void TPicture::Clear() {
+  m_data.reset();
+  Changed();
+}
+
+void TPicture::Changed() {
+  if (OnChange) OnChange();
+}
+
+// ---- TIcon ----
+
+TIcon::~TIcon() {
+  if (m_icon) DestroyIcon(m_icon);
+}
+
+void TIcon::LoadFromFile(const std::wstring& path, int width, int height) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DWORD error = GetLastError();
+    throw EFOpenError(L"Cannot open file \"" + path + L"\". " + SystemErrorText(error));
+  }
+  HICON icon = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, width, height,
+                                             LR_LOADFROMFILE | (width || height ? 0 : LR_DEFAULTSIZE)));
+  if (!icon) throw EInvalidGraphic(L"The icon file \"" + path + L"\" is not valid");
+  SetHandle(icon);
+}
+
+void TIcon::SetHandle(HICON icon) {
+  if (m_icon && m_icon != icon) DestroyIcon(m_icon);
+  m_icon = icon;
+}
+
+// ---- TImageList ----
+
+TImageList::~TImageList() { Clear(); }
+
+int TImageList::Add(HICON icon) {
+  m_icons.push_back(icon);
+  return Count() - 1;
+}
+
+int TImageList::AddIcon(const TIcon& icon) {
+  return Add(icon.Handle() ? CopyIcon(icon.Handle()) : nullptr);
+}
+
+HICON TImageList::Icon(int index) const {
+  return index >= 0 && index < Count() ? m_icons[index] : nullptr;
+}
+
+void TImageList::Clear() {
+  for (HICON icon : m_icons)
+    if (icon) DestroyIcon(icon);
+  m_icons.clear();
+}
+
+}  // namespace ui

@@ -1,0 +1,30 @@
+#pragma once
+// Helpers shared by the window layer's sources (not part of its interface).
+#include <windows.h>
+
+#include <functional>
+
+#include "ui/Controls.h"
+
+namespace ui::detail {
+
+extern const wchar_t kContainerClass[];
+// Registers a window class of this module once (cursor: arrow, no background).
+void RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style);
+// Whether the class was registered by RegisterWindowClass.
+bool IsOwnWindowClass(const wchar_t* name);
+// A process-lifetime solid brush of that colour.
+HBRUSH SolidBrushFor(COLORREF color);
+LPCWSTR CursorId(TCursor cursor);
+TShiftState ShiftFromKeys(WPARAM keys);
+// Runs fn; an exception goes to the application's exception box.
+void SafeCall(TObject* sender, const std::function<void()>& fn);
+// The text of a Win32 error code, without the final period and line break.
+std::wstring SystemErrorText(DWORD error);
+
+}  // namespace ui::detail
+
+namespace ui {
+// The window procedure of every window of the layer.
+LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+}  // namespace ui
