@@ -137,7 +137,10 @@ TControl::~TControl() {
     TWinControl* parent = m_parent;
     auto& list = parent->m_controls;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (parent->m_captureControl == this) parent->m_captureControl = nullptr;
+    if (parent->m_captureControl == this) {
+      parent->m_captureControl = nullptr;
+      parent->m_clickPending = false;
+    }
     if (parent->m_hoverControl == this) parent->m_hoverControl = nullptr;
     m_parent = nullptr;
     if (!IsWindowed() && m_visible) parent->InvalidateChild(BoundsRect());
@@ -151,7 +154,10 @@ void TControl::SetParent(TWinControl* parent) {
     TWinControl* old = m_parent;
     auto& list = old->m_controls;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (old->m_captureControl == this) old->m_captureControl = nullptr;
+    if (old->m_captureControl == this) {
+      old->m_captureControl = nullptr;
+      old->m_clickPending = false;
+    }
     if (old->m_hoverControl == this) old->m_hoverControl = nullptr;
     m_parent = nullptr;
     if (m_visible) old->InvalidateChild(BoundsRect());
@@ -614,10 +620,8 @@ void TWinControl::RouteMouse(TMessage& message) {
     if (button == mbLeft) {
       click = m_clickPending;
       m_clickPending = false;
-      if (m_captureControl) {
-        m_captureControl = nullptr;
-        if (m_hwnd && GetCapture() == m_hwnd) ReleaseCapture();
-      }
+      m_captureControl = nullptr;
+      if (m_hwnd && GetCapture() == m_hwnd) ReleaseCapture();
       RECT client = {0, 0, target->Width(), target->Height()};
       if (onSelf) client = {0, 0, ClientWidth(), ClientHeight()};
       if (click && PtInRect(&client, POINT{x, y})) target->Click();

@@ -1,0 +1,141 @@
+// The application loop: message hook, exception box, timers, modal forms.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "UiTestSupport.h"
+#include "ui/Application.h"
+#include "ui/ExtCtrls.h"
+#include "ui/MessageBox.h"
+#include "ui/SysUtils.h"
+
+namespace {
+
+void PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < timeoutMs) {
+    ui::Application->ProcessMessages();
+    Sleep(1);
+  }
+}
+
+TEST(Application, HookSeesEveryQueuedMessageAndCanStopIt) {
+  uitest::HiddenForm form;
+  int dispatched = 0;
+  form.OnMouseDown = [&](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) { ++dispatched; };
+  std::vector<UINT> seen;
+  bool swallow = false;
+  ui::Application->OnMessage = [&](MSG& msg, bool& handled) {
+    if (msg.hwnd == form.HandleIfAllocated() && msg.message == WM_LBUTTONDOWN) {
+      seen.push_back(msg.message);
+      handled = swallow;
+    }
+  };
+  HWND hwnd = form.Handle();
+  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  ui::Application->ProcessMessages();
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(dispatched, 1);
+  swallow = true;
+  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ui::Application->ProcessMessages();
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(dispatched, 1);  // handled: not dispatched
+  ui::Application->OnMessage = nullptr;
+}
+
+TEST(Application, ExceptionInAHandlerShowsTheBoxAndTheLoopGoesOn) {
+  uitest::HiddenForm form;
+  form.OnMouseDown = [](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {
+    ui::StrToInt(L"12abc");
+  };
+  std::vector<ui::MessageBoxCall> boxes;
+  ui::SetMessageBoxHook([&](const ui::MessageBoxCall& call) {
+    boxes.push_back(call);
+    return IDOK;
+  });
+  SendMessageW(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  struct Unexpected {};
+  form.OnMouseDown = [](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) {
+    throw Unexpected{};
+  };
+  SendMessageW(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ui::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, L"'12abc' is not a valid integer value.");
+  EXPECT_EQ(boxes[0].caption, ui::Application->Title());
+  EXPECT_EQ(boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+  EXPECT_EQ(boxes[1].text, L"");  // an exception of no known class: empty message
+}
+
+TEST(Application, TimersFireUnderProcessMessagesOnlyWhileEnabled) {
+  ui::TTimer fast(nullptr), stopped(nullptr);
+  int fastTicks = 0, stoppedTicks = 0;
+  fast.SetInterval(10);
+  fast.OnTimer = [&](ui::TObject* sender) {
+    EXPECT_EQ(sender, &fast);
+    ++fastTicks;
+  };
+  stopped.SetInterval(10);
+  stopped.SetEnabled(false);
+  stopped.OnTimer = [&](ui::TObject*) { ++stoppedTicks; };
+  PumpUntil([&] { return fastTicks >= 3; }, 3000);
+  EXPECT_GE(fastTicks, 3);
+  EXPECT_EQ(stoppedTicks, 0);
+  fast.SetEnabled(false);
+  int after = fastTicks;
+  PumpUntil([] { return false; }, 60);
+  EXPECT_EQ(fastTicks, after);
+}
+
+TEST(Application, ShowModalRunsUntilAModalResultOrTheHookAnswers) {
+  uitest::HiddenForm form;
+  form.SetBorderStyle(ui::bsDialog);
+  int shows = 0;
+  form.OnShow = [&](ui::TObject*) { ++shows; };
+  ui::TTimer closer(nullptr);
+  closer.SetInterval(20);
+  closer.OnTimer = [&](ui::TObject*) {
+    if (form.Modal()) form.SetModalResult(ui::mrOk);
+  };
+  EXPECT_EQ(form.ShowModal(), ui::mrOk);
+  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(form.Modal());
+  closer.SetEnabled(false);
+
+  ui::SetShowModalHook([](ui::TForm&) { return ui::mrCancel; });
+  EXPECT_EQ(form.ShowModal(), ui::mrCancel);
+  ui::SetShowModalHook(nullptr);
+  EXPECT_EQ(shows, 2);
+}
+
+TEST(Application, CreateFormFiresOnCreateAndSynchronizeRunsOnTheUiThread) {
+  struct Probe : ui::TForm {
+    explicit Probe(ui::TComponent* owner) : TForm(owner) {
+      OnCreate = [this](ui::TObject*) { ++created; };
+    }
+    int created = 0;
+  };
+  Probe* probe = nullptr;
+  ui::TForm* oldMain = ui::Application->MainForm();
+  ui::Application->CreateForm(probe);
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->created, 1);
+  EXPECT_EQ(probe->Owner(), ui::Application);
+  ui::Application->SetMainForm(oldMain);
+
+  ui::Application->Handle();
+  DWORD uiThread = GetCurrentThreadId();
+  DWORD ranOn = 0;
+  std::thread worker([&] { ui::Application->Synchronize([&] { ranOn = GetCurrentThreadId(); }); });
+  PumpUntil([&] { return ranOn != 0; }, 3000);
+  worker.join();
+  EXPECT_EQ(ranOn, uiThread);
+  delete probe;
+}
+
+}  // namespace

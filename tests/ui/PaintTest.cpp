@@ -1,0 +1,261 @@
+// Pictures, labels and shapes drawn by their form, checked on the rendered pixels.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "UiTestSupport.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
+#include "ui/SysUtils.h"
+
+namespace {
+
+using uitest::Near;
+
+// A 4 x 2 PNG: opaque red, half-transparent blue, fully transparent, opaque
+// green; second row the same.
+std::wstring WriteAlphaPng(const uitest::TempFolder& dir, const std::wstring& name) {
+  ui::TFormImage png;
+  png.width = 4;
+  png.height = 2;
+  const uint32_t row[4] = {0xFFFF0000u, 0x800000FFu, 0x00000000u, 0xFF00FF00u};
+  for (int i = 0; i < 8; ++i) png.pixels.push_back(row[i % 4]);
+  std::wstring path = dir / name;
+  EXPECT_TRUE(png.SaveToPng(path));
+  return path;
+}
+
+// A 24-bit 2 x 2 bitmap: top row white, black; bottom row magenta (the
+// bottom-left pixel: the transparent colour), blue.
+std::wstring WriteBmp(const uitest::TempFolder& dir) {
+  std::wstring path = dir / L"keyed.bmp";
+  const unsigned char data[] = {
+      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+      255, 0, 255, 255, 0, 0, 0, 0,                    // bottom row (BGR), padding
+      255, 255, 255, 0, 0, 0, 0, 0,                    // top row
+  };
+  std::ofstream(path.c_str(), std::ios::binary).write(reinterpret_cast<const char*>(data), sizeof(data));
+  return path;
+}
+
+TEST(Picture, PngAlphaBlendsOverTheFormAndStretches) {
+  uitest::TempFolder dir;
+  std::wstring path = WriteAlphaPng(dir, L"alpha.png");
+  uitest::HiddenForm form;
+  auto* plain = new ui::TImage(&form);
+  plain->SetParent(&form);
+  plain->SetLeft(10);
+  plain->SetTop(10);
+  plain->SetAutoSize(true);
+  plain->Picture().LoadFromFile(path);
+  EXPECT_EQ(plain->Width(), 4);  // AutoSize takes the picture's size
+  EXPECT_EQ(plain->Height(), 2);
+  auto* stretched = new ui::TImage(&form);
+  stretched->SetParent(&form);
+  stretched->SetBounds(100, 50, 40, 20);
+  stretched->SetStretch(true);
+  stretched->Picture().Assign(plain->Picture());
+  EXPECT_EQ(stretched->Picture().Graphic(), plain->Picture().Graphic());  // one decode, shared
+  EXPECT_EQ(stretched->Width(), 40);
+
+  ui::TFormImage shot = form.RenderClient();
+  ASSERT_EQ(shot.width, 200);
+  ASSERT_EQ(shot.height, 150);
+  struct Probe {
+    int x, y, r, g, b;
+    const char* what;
+  } probes[] = {
+      {10, 10, 255, 0, 0, "opaque red"},
+      {11, 10, 127, 127, 255, "half blue over white"},
+      {12, 11, 255, 255, 255, "transparent: the form shows"},
+      {13, 11, 0, 255, 0, "opaque green"},
+      {14, 10, 255, 255, 255, "beyond the picture"},
+      {105, 60, 255, 0, 0, "stretched red quarter"},
+      {125, 55, 255, 255, 255, "stretched transparent quarter"},
+      {135, 65, 0, 255, 0, "stretched green quarter"},
+  };
+  for (const auto& p : probes) {
+    SCOPED_TRACE(p.what);
+    EXPECT_TRUE(Near(shot.Pixel(p.x, p.y), p.r, p.g, p.b, 4)) << std::hex << shot.Pixel(p.x, p.y);
+  }
+}
+
+TEST(Picture, TransparentBitmapLeavesOutItsBottomLeftColour) {
+  uitest::TempFolder dir;
+  std::wstring path = WriteBmp(dir);
+  uitest::HiddenForm form;
+  ui::TImage* images[2];
+  for (int i = 0; i < 2; ++i) {
+    images[i] = new ui::TImage(&form);
+    images[i]->SetParent(&form);
+    images[i]->SetBounds(20 * i, 0, 2, 2);
+    images[i]->Picture().LoadFromFile(path);
+  }
+  images[1]->SetTransparent(true);
+  ui::TFormImage shot = form.RenderClient();
+  EXPECT_TRUE(Near(shot.Pixel(0, 1), 255, 0, 255));    // opaque: magenta drawn
+  EXPECT_TRUE(Near(shot.Pixel(20, 1), 255, 255, 255)); // transparent: the form
+  EXPECT_TRUE(Near(shot.Pixel(21, 1), 0, 0, 255));     // other colours stay
+  EXPECT_TRUE(Near(shot.Pixel(21, 0), 0, 0, 0));
+}
+
+TEST(Picture, DecodesOncePerFileVersionAndReportsBadFiles) {
+  uitest::TempFolder dir;
+  std::wstring path = WriteAlphaPng(dir, L"a.png");
+  auto first = ui::LoadGraphic(path);
+  auto second = ui::LoadGraphic(path);
+  EXPECT_EQ(first, second);
+  // A changed file is decoded again.
+  Sleep(20);
+  ui::TFormImage bigger;
+  bigger.width = 6;
+  bigger.height = 3;
+  bigger.pixels.assign(18, 0xFF000000u);
+  ASSERT_TRUE(bigger.SaveToPng(path));
+  auto third = ui::LoadGraphic(path);
+  EXPECT_NE(third, first);
+  EXPECT_EQ(third->Width(), 6);
+
+  ui::TPicture picture;
+  picture.LoadFromFile(path);
+  EXPECT_THROW(picture.LoadFromFile(dir / L"missing.png"), ui::EFOpenError);
+  std::ofstream((dir / L"junk.png").c_str()) << "not a picture";
+  EXPECT_THROW(picture.LoadFromFile(dir / L"junk.png"), ui::EInvalidGraphic);
+  EXPECT_EQ(picture.Width(), 6);  // a failed load keeps the picture
+}
+
+TEST(Picture, FourHundredImagesPaintInAFewMilliseconds) {
+  uitest::TempFolder dir;
+  std::wstring path = WriteAlphaPng(dir, L"tile.png");
+  uitest::HiddenForm form;
+  form.SetClientSize(800, 600);
+  ui::TPicture shared;
+  shared.LoadFromFile(path);
+  for (int i = 0; i < 400; ++i) {
+    auto* image = new ui::TImage(&form);
+    image->SetParent(&form);
+    image->SetBounds((i % 20) * 40, (i / 20) * 30, 32, 24);
+    image->SetStretch(true);
+    image->Picture().Assign(shared);
+  }
+  form.RenderClient();  // warm up: the shared bitmap is made once
+  double best = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    form.RenderClient();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    best = std::min(best, ms);
+  }
+  RecordProperty("paint_ms", std::to_string(best));
+  EXPECT_LT(best, 40.0) << "400 images took " << best << " ms";
+}
+
+TEST(Label, AutoSizeFollowsTheTextAndTheAcceleratorMark) {
+  uitest::HiddenForm form;
+  auto width = [&](const std::wstring& caption, bool accel) {
+    ui::TLabel label(nullptr);
+    label.SetParent(&form);
+    label.SetShowAccelChar(accel);
+    label.SetCaption(caption);
+    return label.Width();
+  };
+  int plain = width(L"Hello", true);
+  EXPECT_GT(plain, 10);
+  EXPECT_EQ(width(L"&Hello", true), plain);  // the mark is not drawn
+  EXPECT_GT(width(L"&Hello", false), plain);
+  EXPECT_EQ(width(L"A&&B", true), width(L"A&B", false));
+
+  ui::TLabel wrapped(nullptr);
+  wrapped.SetParent(&form);
+  wrapped.SetCaption(L"W");
+  int oneLine = wrapped.Height();
+  wrapped.SetAutoSize(false);
+  wrapped.SetWidth(40);
+  wrapped.SetWordWrap(true);
+  wrapped.SetAutoSize(true);
+  wrapped.SetCaption(L"ab cd ef gh ij kl mn");
+  EXPECT_LE(wrapped.Width(), 40);
+  EXPECT_GE(wrapped.Height(), 3 * oneLine);
+}
+
+TEST(Label, DrawsItsCaptionInItsColourOnlyWithinItsBounds) {
+  uitest::HiddenForm form;
+  auto* label = new ui::TLabel(&form);
+  label->SetParent(&form);
+  label->SetTransparent(true);
+  label->Font().SetName(L"Tahoma");
+  label->Font().SetSize(12);
+  label->Font().SetColor(ui::clRed);
+  label->SetBounds(20, 30, 0, 0);
+  label->SetCaption(L"WWW");
+  auto* boxed = new ui::TLabel(&form);
+  boxed->SetParent(&form);
+  boxed->SetColor(ui::clBlue);
+  boxed->SetBounds(120, 30, 0, 0);
+  boxed->SetCaption(L"x");
+  auto count = [&](const ui::TFormImage& shot, const RECT& r, bool inside) {
+    int n = 0;
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x) {
+        bool in = PtInRect(&r, POINT{x, y}) != 0;
+        uint32_t p = shot.Pixel(x, y);
+        if (in == inside && ((p >> 16) & 0xFF) > 128 && ((p >> 8) & 0xFF) < 100) ++n;
+      }
+    return n;
+  };
+  ui::TFormImage shot = form.RenderClient();
+  RECT bounds = label->BoundsRect();
+  EXPECT_GT(count(shot, bounds, true), 10);   // red text drawn
+  EXPECT_EQ(count(shot, bounds, false), 0);   // nothing outside
+  EXPECT_TRUE(Near(shot.Pixel(121, 31), 0, 0, 255));  // opaque label: its colour
+  label->SetVisible(false);
+  EXPECT_EQ(count(form.RenderClient(), bounds, true), 0);
+}
+
+TEST(Shape, SixKindsFillTheirOutline) {
+  struct Case {
+    ui::TShapeType kind;
+    POINT filled, empty;
+    const char* what;
+  } cases[] = {
+      {ui::stRectangle, {2, 2}, {41, 10}, "rectangle fills to the corner"},
+      {ui::stSquare, {20, 10}, {5, 10}, "square is centred in wide bounds"},
+      {ui::stRoundRect, {3, 10}, {0, 0}, "rounded corners are cut"},
+      {ui::stRoundSquare, {20, 10}, {5, 10}, "rounded square is centred"},
+      {ui::stEllipse, {20, 10}, {1, 1}, "ellipse leaves the corners"},
+      {ui::stCircle, {20, 10}, {11, 1}, "circle leaves its square's corners"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uitest::HiddenForm form;
+    auto* shape = new ui::TShape(&form);
+    shape->SetParent(&form);
+    shape->SetBounds(0, 0, 40, 20);
+    shape->SetShape(c.kind);
+    shape->Brush().SetColor(ui::clRed);
+    shape->Pen().SetColor(ui::clBlack);
+    ui::TFormImage shot = form.RenderClient();
+    EXPECT_TRUE(Near(shot.Pixel(c.filled.x, c.filled.y), 255, 0, 0)) << std::hex << shot.Pixel(c.filled.x, c.filled.y);
+    EXPECT_TRUE(Near(shot.Pixel(c.empty.x, c.empty.y), 255, 255, 255)) << std::hex << shot.Pixel(c.empty.x, c.empty.y);
+  }
+}
+
+TEST(Shape, PenAndBrushChangesShowAtTheNextPaint) {
+  uitest::HiddenForm form;
+  auto* shape = new ui::TShape(&form);
+  shape->SetParent(&form);
+  shape->SetBounds(10, 10, 33, 33);
+  shape->Pen().SetColor(static_cast<ui::TColor>(0xF0CAA6));
+  shape->Pen().SetWidth(3);
+  shape->Brush().SetColor(ui::clLime);
+  ui::TFormImage shot = form.RenderClient();
+  EXPECT_TRUE(Near(shot.Pixel(11, 25), 0xA6, 0xCA, 0xF0));  // the 3-pixel pen
+  EXPECT_TRUE(Near(shot.Pixel(26, 26), 0, 255, 0));
+  shape->Brush().SetStyle(ui::bsClear);
+  EXPECT_TRUE(Near(form.RenderClient().Pixel(26, 26), 255, 255, 255));
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// Window regions, menus, the folder list, the tray icon and threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "UiTestSupport.h"
+#include "ui/Application.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
+#include "ui/Threads.h"
+#include "ui/TrayIcon.h"
+
+namespace {
+
+TEST(Region, AppliedToTheWindowBeforeAndAfterItsHandle) {
+  uitest::HiddenForm early;
+  early.SetWindowRgn(CreateEllipticRgn(0, 0, 200, 150));
+  EXPECT_FALSE(early.HandleAllocated());
+  uitest::HiddenForm late;
+  late.Handle();
+  late.SetWindowRgn(CreateEllipticRgn(0, 0, 200, 150));
+  for (ui::TForm* form : {static_cast<ui::TForm*>(&early), static_cast<ui::TForm*>(&late)}) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(form->Handle(), region), ERROR);
+    EXPECT_TRUE(PtInRegion(region, 100, 75));
+    EXPECT_FALSE(PtInRegion(region, 2, 2));  // the ellipse cuts the corner
+    DeleteObject(region);
+  }
+  late.SetWindowRgn(nullptr);
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(late.Handle(), region), ERROR);
+  EXPECT_EQ(late.WindowRgnCopy(), nullptr);
+  DeleteObject(region);
+}
+
+TEST(Menu, RadioAndCheckedItemsBuiltAtRunTime) {
+  uitest::HiddenForm form;
+  ui::TPopupMenu menu(&form);
+  auto* skins = new ui::TMenuItem(&form);
+  skins->SetCaption(L"Skin");
+  menu.Items()->Add(skins);
+  std::vector<std::wstring> clicked;
+  for (const wchar_t* name : {L"Black", L"Blue", L"Re&d"}) {
+    auto* item = new ui::TMenuItem(&form);
+    item->SetCaption(name);
+    item->SetRadioItem(true);
+    item->SetAutoCheck(true);
+    item->SetTag(skins->Count());
+    item->OnClick = [&clicked](ui::TObject* s) {
+      clicked.push_back(static_cast<ui::TMenuItem*>(s)->Caption());
+    };
+    skins->Add(item);
+  }
+  auto* close = new ui::TMenuItem(&form);
+  close->SetCaption(L"Close");
+  menu.Items()->Add(close);
+
+  skins->Items(0)->SetChecked(true);
+  skins->Items(2)->Click();  // a radio item checked by its click unchecks the others
+  EXPECT_FALSE(skins->Items(0)->Checked());
+  EXPECT_TRUE(skins->Items(2)->Checked());
+  EXPECT_EQ(clicked, std::vector<std::wstring>{L"Re&d"});
+  EXPECT_EQ(skins->Find(L"Red"), skins->Items(2));
+  EXPECT_EQ(skins->Find(L"Red")->Tag(), 2);
+  close->SetChecked(true);  // not a radio item: the skins keep theirs
+  EXPECT_TRUE(skins->Items(2)->Checked());
+
+  // The Win32 menu shows the same states; its command ids lead back to the items.
+  UINT next = 1;
+  HMENU built = menu.Items()->BuildMenu(next);
+  HMENU sub = GetSubMenu(built, 0);
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(GetMenuItemCount(sub), 3);
+  EXPECT_TRUE(GetMenuState(sub, 2, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_FALSE(GetMenuState(sub, 0, MF_BYPOSITION) & MF_CHECKED);
+  UINT id = GetMenuItemID(sub, 1);
+  EXPECT_EQ(menu.Items()->FindCommand(id), skins->Items(1));
+  DestroyMenu(built);
+
+  delete skins->Items(1);  // deleting an item takes it out of its menu
+  EXPECT_EQ(skins->Count(), 2);
+}
+
+TEST(Menu, StripHotkeyDropsEachMarkAndKeepsWhatFollows) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"&Skin", L"Skin"}, {L"A&&B", L"A&B"}, {L"&&&x", L"&x"}, {L"end&", L"end"}, {L"", L""}};
+  for (const auto& c : cases) EXPECT_EQ(ui::StripHotkey(c.first), c.second) << c.first;
+}
+
+TEST(DirectoryListBox, ListsPathEntriesThenSubFoldersSortedWithoutCase) {
+  uitest::TempFolder dir;
+  for (const wchar_t* name : {L"b", L"English", L"a"}) CreateDirectoryW((dir / name).c_str(), nullptr);
+  CloseHandle(CreateFileW((dir / L"file.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  uitest::HiddenForm form;
+  ui::TDirectoryListBox list(&form);
+  list.SetDirectory(dir.Path() + L"\\");
+  EXPECT_EQ(list.Directory(), dir.Path());
+  int n = list.Items().Count();
+  ASSERT_GE(n, 5);
+  EXPECT_EQ(list.GetItemPath(0).size(), 3u);  // the drive, "X:\"
+  EXPECT_EQ(list.GetItemPath(n - 4), dir.Path());
+  EXPECT_EQ(list.Items()[n - 3], L"a");
+  EXPECT_EQ(list.Items()[n - 2], L"b");
+  EXPECT_EQ(list.Items()[n - 1], L"English");
+  EXPECT_EQ(list.GetItemPath(n - 1), dir / L"English");
+  EXPECT_EQ(list.GetItemPath(n), L"");
+
+  list.SetDirectory(dir / L"missing");  // path entries only
+  EXPECT_EQ(list.GetItemPath(list.Items().Count() - 1), dir / L"missing");
+}
+
+TEST(TrayIcon, AddsModifiesDeletesAndRestoresOnDoubleClick) {
+  ui::TImageList icons;
+  icons.Add(CopyIcon(LoadIconW(nullptr, IDI_APPLICATION)));
+  icons.Add(CopyIcon(LoadIconW(nullptr, IDI_INFORMATION)));
+  ui::TTrayIcon tray(nullptr);
+  tray.SetIcons(&icons);
+  tray.SetIconIndex(1);
+  tray.SetHint(L"Calder");
+  tray.SetVisible(true);
+  EXPECT_TRUE(tray.Added());
+  tray.SetHint(L"Calder 7.1");
+  EXPECT_EQ(tray.CurrentIcon(), icons.Icon(1));
+  int restores = 0;
+  tray.OnRestore = [&](ui::TObject*) { ++restores; };
+  tray.HandleTrayMessage(WM_LBUTTONDBLCLK);
+  tray.SetRestoreOnDblClick(false);
+  tray.HandleTrayMessage(WM_LBUTTONDBLCLK);
+  EXPECT_EQ(restores, 1);
+  tray.SetVisible(false);
+  EXPECT_FALSE(tray.Added());
+}
+
+class CountingThread : public ui::TThread {
+ public:
+  CountingThread() : TThread(true) {}
+  ~CountingThread() override { Terminate(), WaitFor(); }
+  std::atomic<int> runs{0};
+
+ protected:
+  void Execute() override {
+    ++runs;
+    while (!Terminated()) Sleep(1);
+    SetReturnValue(7);
+  }
+};
+
+TEST(Thread, BodyRunsFromStartUntilTerminated) {
+  CountingThread thread;
+  Sleep(20);
+  EXPECT_EQ(thread.runs, 0);  // made suspended
+  thread.Start();
+  for (int i = 0; i < 2000 && thread.runs == 0; ++i) Sleep(1);
+  EXPECT_EQ(thread.runs, 1);
+  thread.Terminate();
+  EXPECT_EQ(thread.WaitFor(), 7);
+  EXPECT_TRUE(thread.Finished());
+  auto* never = new CountingThread;  // deleted before Start: the body never runs
+  delete never;
+}
+
+}  // namespace
