@@ -1,0 +1,105 @@
+#pragma once
+// Tests' handle on the virtual 72xx device: plug and unplug, identity,
+// fault injection, the call log, direct reads and writes, counters and reset.
+// Loads VirtualDevice72xx.dll by name (the same module that the stand-in SDK
+// library and the virtual device routes use, so all see one device).
+// A test that cannot load it should skip itself and say so.
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct LoggedCall {
+  std::string operation;  // "Hid.SetOutputReport", "DLLQX_Write_Register_ById", ...
+  uint32_t args[4];
+  uint32_t threadId;
+};
+
+struct GpioPin {
+  uint8_t mode;   // 0 input, 1 output
+  uint8_t latch;  // the level driven
+  uint8_t input;  // the level from outside (1 = released button)
+};
+
+// Decoy bits of SetDecoys.
+constexpr uint32_t kDecoyHidMouse = 1, kDecoyHidKeyboard = 2, kDecoyOtherVendor = 4, kDecoySameVendorHid = 8,
+                   kDecoyAll = 15;
+
+class VirtualDeviceControl {
+ public:
+  // The process's one instance; loads the library on first use.
+  static VirtualDeviceControl& Get();
+  bool Loaded() const { return loaded_; }
+
+  // Power-on state: plugged with HID, driver installed, default IDs and
+  // decoys, faults, log and counters cleared. Window registrations stay.
+  int Reset();
+  // Plug (with or without the HID interface) and unplug send WM_DEVICECHANGE
+  // to the windows registered through the notification route.
+  int Plug(bool withHid = true);
+  int Unplug();
+  int SetHidPresent(bool present);
+  bool IsPlugged();
+  bool HidPresent();
+  int SetIdentity(uint16_t vendorId, uint16_t productId, const wchar_t* firstHardwareId = nullptr);
+  int SetDecoys(uint32_t mask);
+  int SetDriverInstalled(bool installed);
+  int SetReportLengths(uint16_t inputLength, uint16_t outputLength);
+
+  // The next count calls of the operation fail (names as in the call log).
+  int FailNext(const char* operation, int count);
+  int LeaveProbeUnanswered(int count);
+  int ControlAnswersNoData(int count);
+
+  std::vector<LoggedCall> Calls();
+  std::vector<LoggedCall> CallsOf(const std::string& operation);
+  int ClearCallLog();
+  // HidOutputReports, HidInputReports, CommitReports, SdkOutputReports,
+  // ControlRequests, AudioCommands, ButtonReports, I2CWrites, I2CReads.
+  uint32_t Counter(const char* name);
+
+  uint8_t Register(uint16_t reg);
+  int SetRegister(uint16_t reg, uint8_t value);
+  uint8_t I2C(uint8_t slave, uint8_t address);  // 0x50, 0x51, 0x3A (LED registers)
+  int SetI2C(uint8_t slave, uint8_t address, uint8_t value);
+  uint8_t LedEeprom(uint8_t address);
+  int SetLedEeprom(uint8_t address, uint8_t value);
+  uint8_t LedStep();
+  uint8_t LedBrightness();
+  GpioPin Gpio(uint8_t pin);
+  int SetGpioInput(uint8_t pin, uint8_t level);
+  int QueueButtonReport(const std::array<uint8_t, 5>& report);
+  // 0 once every queued button report has been handed to its callback.
+  int WaitButtonReports(uint32_t timeoutMs = 2000);
+
+  // EncOn, EncLevel, VoiceMagicOn, VoiceMagicEnable, VoiceMagicLevel,
+  // Virtual7ch1On, Virtual7ch1BlockEnable, Virtual7ch1Blocks,
+  // EnvironmentEffect, AppliedValue, ApplyCount, ExtensionParam0..7, EqOn,
+  // 3DOn, ActiveVendorId, ActiveProductId. -1 for an unknown name.
+  int32_t Feature(const char* name);
+  // Virtual7ch1Scalar, Distance0..7, Angle0..7.
+  float FeatureFloat(const char* name);
+  std::array<uint8_t, 16> EncParams();
+
+  // The device's own microphone (the last capture endpoint while plugged).
+  uint32_t MicrophoneStep();
+  bool MicrophoneMuted();
+  bool MicrophoneAutoGain();
+  int SetAutoGainPresent(bool present);
+
+  // WM_DEVICECHANGE to every registered window, as a plug of another device would.
+  int InjectDeviceChange(bool arrival, const GUID& interfaceClass, const std::wstring& path);
+
+ private:
+  VirtualDeviceControl();
+  void* proc(const char* name) const;
+
+  HMODULE module_ = nullptr;
+  bool loaded_ = false;
+};
+
+}  // namespace testsupport
