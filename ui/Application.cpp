@@ -115,6 +115,12 @@ bool TApplication::ProcessMessage(MSG& msg) {
       HandleException(this);
     }
   }
+  if (!handled && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
+    // Tab, arrows, Enter and Escape in forms with a frame, as in dialogs.
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(root));
+    if (form && form->BorderStyle() != bsNone && IsDialogMessageW(root, &msg)) handled = true;
+  }
   if (!handled) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

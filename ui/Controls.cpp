@@ -170,7 +170,7 @@ void TControl::SetParent(TWinControl* parent) {
       m_font.OnChange = nullptr;
       m_font = m_parent->m_font;
       m_font.OnChange = [this] { FontChanged(); };
-      TControl::FontChanged();
+      FontChanged();
       m_parentFont = true;
     }
     if (m_align != alNone) m_parent->Realign();
@@ -227,7 +227,8 @@ void TControl::SetParentFont(bool value) {
     m_font.OnChange = nullptr;
     m_font = m_parent->m_font;
     m_font.OnChange = [this] { FontChanged(); };
-    TControl::FontChanged();
+    FontChanged();
+    m_parentFont = true;
   }
 }
 

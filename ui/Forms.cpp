@@ -8,6 +8,7 @@
 
 #include "ui/Application.h"
 #include "ui/Internal.h"
+#include "ui/StdCtrls.h"
 
 namespace ui {
 
@@ -35,6 +36,19 @@ BOOL CALLBACK CollectEnabledWindow(HWND hwnd, LPARAM param) {
   auto* list = reinterpret_cast<std::vector<HWND>*>(param);
   if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) list->push_back(hwnd);
   return TRUE;
+}
+// The enabled, showing default (or cancel) button of the tree, or nullptr.
+TButton* FindKeyButton(TWinControl* parent, bool cancel) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Control(i);
+    if (!c->Visible() || !c->Enabled() || !c->IsWindowed()) continue;
+    if (auto* button = dynamic_cast<TButton*>(c)) {
+      if (cancel ? button->Cancel() : button->Default()) return button;
+    } else if (TButton* inner = FindKeyButton(static_cast<TWinControl*>(c), cancel)) {
+      return inner;
+    }
+  }
+  return nullptr;
 }
 }  // namespace
 
@@ -493,6 +507,17 @@ void TForm::Dispatch(TMessage& message) {
       }
       break;
     }
+    case WM_COMMAND:
+      // Enter and Escape from the dialog keys: the default and cancel buttons.
+      if ((LOWORD(message.WParam) == IDOK || LOWORD(message.WParam) == IDCANCEL) &&
+          !FromHandle(reinterpret_cast<HWND>(message.LParam))) {
+        if (TButton* button = FindKeyButton(this, LOWORD(message.WParam) == IDCANCEL)) {
+          button->Click();
+          message.Result = 0;
+          return;
+        }
+      }
+      break;
     case WM_PAINT:
       if (OnPaint) {
         TWinControl::Dispatch(message);

@@ -8,6 +8,9 @@
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(Components, OwnerListsFindsByNameAndDeletesWhatItOwns) {
@@ -183,6 +186,37 @@ TEST(Components, RadioGroupAndTrackBarAndNotebook) {
   EXPECT_TRUE(book->Page(2)->Visible());
   book->SetPageIndex(7);  // ignored
   EXPECT_EQ(book->ActivePage(), L"FinishPage");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Components, EnterAndEscapeReachTheDefaultAndCancelButtons) {
+  uitest::HiddenForm form;
+  form.SetBorderStyle(ui::bsDialog);
+  auto* group = new ui::TGroupBox(&form);
+  group->SetParent(&form);
+  auto* next = new ui::TBitBtn(&form);
+  next->SetParent(group);
+  next->SetDefault(true);
+  next->SetModalResult(ui::mrOk);
+  auto* cancel = new ui::TBitBtn(&form);
+  cancel->SetParent(&form);
+  cancel->SetCancel(true);
+  std::vector<std::wstring> clicks;
+  next->OnClick = [&](ui::TObject*) { clicks.push_back(L"next"); };
+  cancel->OnClick = [&](ui::TObject*) { clicks.push_back(L"cancel"); };
+  HWND hwnd = form.Handle();
+  SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  next->SetEnabled(false);  // a disabled default button is not pressed
+  SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_EQ(clicks, (std::vector<std::wstring>{L"next", L"cancel"}));
+  EXPECT_EQ(form.ModalResult(), ui::mrOk);  // the button's result goes to its form
+  // A click in the window arrives the same way.
+  SendMessageW(cancel->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks.size(), 3u);
 }
 
 }  // namespace
