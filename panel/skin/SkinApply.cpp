@@ -30,14 +30,14 @@ ui::TShapeType SkinShapeKind(int kind) {
   }
 }
 
-// Left, Top, Width, Height and kind from fields 1-5 when the first field is
-// not empty. Fields the value does not have keep the shape's bounds and kind.
+// Fields 1-5 of a shape value (Left, Top, Width, Height, kind) when the first
+// is not empty. Fields the value does not have keep the shape's bounds and kind.
 void LayOutShape(ui::TShape* shape, const SkinField* fields, int count) {
   if (shape == nullptr || count <= 0 || fields[0][0] == L'\0') return;
   int bounds[4] = {shape->Left(), shape->Top(), shape->Width(), shape->Height()};
-  for (int i = 1; i <= 4 && i < count; ++i) bounds[i - 1] = ui::StrToInt(fields[i]);
-  const bool hasKind = count > 5;
-  const int kind = hasKind ? ui::StrToInt(fields[5]) : 0;
+  for (int i = 0; i < 4 && i < count; ++i) bounds[i] = ui::StrToInt(fields[i]);
+  const bool hasKind = count > 4;
+  const int kind = hasKind ? ui::StrToInt(fields[4]) : 0;
   shape->SetBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
   if (hasKind) shape->SetShape(SkinShapeKind(kind));
 }

@@ -1,0 +1,109 @@
+// The main window with the default skin (and the default language when the
+// language loader is built in), rendered to build/screenshots/main.png.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SkinTestSupport.h"
+#include "config/AudioConfig.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+// The build folder: the tests run from <build>/tests.
+std::wstring BuildFolder() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path);
+  folder.resize(folder.find_last_of(L'\\'));  // <build>\tests
+  folder.resize(folder.find_last_of(L'\\') + 1);
+  return folder;
+}
+
+template <class Form>
+void LoadDefaultLanguage(Form& form) {
+  if constexpr (requires(Form& f) {
+                  f.LoadLanguageIni(L"");
+                  f.ApplyMainWindowTexts();
+                }) {
+    wcscpy(form.m_tcLanguage, L"English");
+    form.LoadLanguageIni(form.m_tcLanguage);
+    form.ApplyMainWindowTexts();
+  }
+}
+
+template <class Form>
+void ApplyDefaultTexts(Form& form) {
+  if constexpr (requires(Form& f) { f.ApplyMainWindowTexts(); }) form.ApplyMainWindowTexts();
+}
+
+// Hides what does not belong to the page (what the page display does).
+void ShowOnly(TAudioMainForm& form, int page) {
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* control = dynamic_cast<ui::TControl*>(form.Component(i));
+    if (control == nullptr || !control->Visible()) continue;
+    const int skinPage = form.SkinPageOf(control);
+    if (skinPage > 0 && skinPage != page) control->SetVisible(false);
+  }
+  for (ui::TShape* shape : {form.Color01Shape, form.ColorSingleShape, form.ColorBreatheShape, form.LED01Shape})
+    shape->SetVisible(false);
+}
+
+uint8_t Red(uint32_t argb) { return (argb >> 16) & 0xFF; }
+uint8_t Green(uint32_t argb) { return (argb >> 8) & 0xFF; }
+uint8_t Blue(uint32_t argb) { return argb & 0xFF; }
+
+TEST(ScreenshotTest, DefaultSkinOnTheEqualizerPage) {
+  const std::wstring program = BuildFolder() + L"out\\";
+  ASSERT_TRUE(GetFileAttributesW((program + L"Skin\\SkinSetting.ini").c_str()) != INVALID_FILE_ATTRIBUTES)
+      << "the default skin is drawn by the build";
+  auto form = skintest::NewForm(program);
+  ReadAudioConfig(L"AudioConfig.cfg", program + L"Calder.exe", &form->m_AppFolderPath);
+  form->m_byOSKind = 6;
+  form->m_nCurrentPage = 1;
+  form->m_nEQPreset = 1;
+  form->m_bEQEnable = 1;
+  LoadDefaultLanguage(*form);
+  form->LoadSkinSetting(form->m_tcSkin);
+  form->ApplySkin();
+  ApplyDefaultTexts(*form);
+  // No device: both device pictures show their Down record.
+  form->ApplySkinImage(form->m_ImageRecords[23], form->DeviceInImage);
+  form->ApplySkinImage(form->m_ImageRecords[25], form->DeviceOutImage);
+  ShowOnly(*form, 1);
+
+  // The outline: the skin's region file, then the background's size.
+  EXPECT_EQ(form->MainFormImage->Picture().Width(), form->ClientWidth());
+  EXPECT_EQ(form->MainFormImage->Picture().Height(), form->ClientHeight());
+  HRGN region = form->WindowRgnCopy();
+  ASSERT_NE(nullptr, region) << "AudioConfig.cfg [Skin] RegionCut asks for the skin's region";
+  EXPECT_FALSE(PtInRegion(region, 0, 0));  // rounded corner cut away
+  EXPECT_TRUE(PtInRegion(region, 400, 260));
+  DeleteObject(region);
+
+  const ui::TFormImage image = form->RenderClient();
+  CreateDirectoryW((BuildFolder() + L"screenshots").c_str(), nullptr);
+  EXPECT_TRUE(image.SaveToPng(BuildFolder() + L"screenshots\\main.png"));
+  ASSERT_EQ(form->ClientWidth(), image.width);
+  ASSERT_EQ(form->ClientHeight(), image.height);
+
+  auto centre = [&](ui::TControl* c) { return image.Pixel(c->Left() + c->Width() / 2, c->Top() + c->Height() / 2); };
+  // The selected preset carries an amber mark at its foot, the others none.
+  auto foot = [&](ui::TControl* c) { return image.Pixel(c->Left() + c->Width() / 2, c->Top() + c->Height() - 3); };
+  const uint32_t preset = foot(form->EQS1Image);
+  EXPECT_GT(Red(preset), 180) << std::hex << preset;
+  EXPECT_LT(Blue(preset), 100) << std::hex << preset;
+  const uint32_t otherPreset = foot(form->EQS2Image);
+  EXPECT_LT(Red(otherPreset), 90) << std::hex << otherPreset;
+  const uint32_t knob = centre(form->EQ1200HzSliderImage);
+  EXPECT_GT(Green(knob) + Red(knob), 200) << std::hex << knob;  // a light knob or its amber mark
+  const uint32_t enable = image.Pixel(form->EQEQENImage->Left() + 8, form->EQEQENImage->Top() + 11);
+  EXPECT_GT(Red(enable), 180) << std::hex << enable;  // the EQ switch is on
+  const uint32_t background = image.Pixel(400, 505);
+  EXPECT_LT(Red(background) + Green(background) + Blue(background), 150) << std::hex << background;
+  EXPECT_FALSE(form->Back_3DImage->Visible());
+  EXPECT_TRUE(form->Back_EQImage->Visible());
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The skin pass: which record each picture shows for the window's state, the
+// level meter, unreadable pictures, and the window's outline.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SkinTestSupport.h"
+#include "ui/ExtCtrls.h"
+
+namespace {
+
+using skintest::ScratchFolder;
+using skintest::WriteFile;
+
+// Every record names the same small picture and carries its slot as Left, so
+// a control's Left after the pass tells which record it shows.
+class SkinPassTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(m_folder.Path() + L"Skin\\S\\p.bmp", skintest::Bitmap(4, 4, 0x336699));
+    WriteFile(m_folder.Path() + L"Skin\\S\\back.bmp", skintest::Bitmap(300, 200, 0x101010));
+    WriteFile(m_folder.Path() + L"AudioConfig.cfg", "[Skin]\r\nRegionCut=0\r\n");
+    m_form = skintest::NewForm(m_folder.Path());
+    wcscpy(m_form->m_tcSkin, L"S");
+    for (int slot = 0; slot < SKIN_IMAGE_RECORD_COUNT; ++slot) {
+      SkinImageRecord& r = m_form->m_ImageRecords[slot];
+      wcscpy(r.FileName, L"p.bmp");
+      r.Left = slot;
+      r.bLeftGiven = 1;
+    }
+    wcscpy(m_form->m_ImageRecords[0].FileName, L"back.bmp");
+    for (int slot : {19, 20, 21}) m_form->m_ImageRecords[slot].FileName[0] = L'\0';  // filled by no key
+  }
+
+  ScratchFolder m_folder{L"pass"};
+  std::unique_ptr<TAudioMainForm> m_form;
+};
+
+struct StateCase {
+  const char* what;
+  std::function<void(TAudioMainForm&)> state;
+  ui::TImage* TAudioMainForm::*control;
+  int slot;  // -1: hidden
+};
+
+TEST_F(SkinPassTest, StateChoosesTheRecord) {
+  using F = TAudioMainForm;
+  const StateCase cases[] = {
+      {"LED off", [](F& f) { f.m_bLEDOn = 0; }, &F::LEDImage, 13},
+      {"LED on", [](F& f) { f.m_bLEDOn = 1; }, &F::LEDImage, 14},
+      {"EQ on", [](F& f) { f.m_bEQEnable = 1; }, &F::EQEQENImage, 28},
+      {"3D on, EQ page", [](F& f) { f.m_b3DEnable = 1; }, &F::EQ3DENImage, 30},
+      {"3D on, 3D page", [](F& f) { f.m_b3DEnable = 1; }, &F::D33DENImage, 68},
+      {"preset 3: its button down", [](F& f) { f.m_nEQPreset = 3; }, &F::EQS3Image, 38},
+      {"preset 3: the others up", [](F& f) { f.m_nEQPreset = 3; }, &F::EQS1Image, 33},
+      {"FBM on", [](F& f) { f.m_bFBM = 1; }, &F::D3FBMImage, 70},
+      {"alpha -1 independent", [](F& f) { f.m_n3DAlphaState = -1; }, &F::D3AlphaImage, 77},
+      {"alpha 2 independent", [](F& f) { f.m_n3DAlphaState = 2; }, &F::D3AlphaImage, 77},
+      {"alpha 0 dependent", [](F& f) { f.m_n3DAlphaState = 0; }, &F::D3AlphaImage, 76},
+      {"beta 1 inverse", [](F& f) { f.m_n3DBetaState = 1; }, &F::D3BetaImage, 81},
+      {"effect 3: bathroom down", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonBathroomImage, 106},
+      {"effect 3: none up", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonNonImage, 97},
+      {"effect 3: stone gallery up", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonStoneGalleryImage, 101},
+      {"effect 3: bathroom room", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectPicImage, 113},
+      {"effect 5: stone gallery down", [](F& f) { f.m_nCurrentEffect = 5; }, &F::EffectButtonStoneGalleryImage, 102},
+      {"mic mute", [](F& f) { f.m_bMicMute = 1; }, &F::MicMuteImage, 130},
+      {"mic monitor", [](F& f) { f.m_bMicMonitor = 1; }, &F::MicMonitorImage, 140},
+      {"7.1 on", [](F& f) { f.m_b7ch1Enable = 1; }, &F::VirtualEnableImage, 148},
+      {"narrowing", [](F& f) { f.m_bNarrow = 1; }, &F::VirtualNarrowImage, 156},
+      {"enlarging", [](F& f) { f.m_bEnlarge = 1; }, &F::VirtualEnlargeImage, 158},
+      {"page 1 tab", [](F& f) { f.m_nCurrentPage = 1; }, &F::PageEQImage, 174},
+      {"page 1 left picture", [](F& f) { f.m_nCurrentPage = 1; }, &F::MainLeftImage, 15},
+      {"page 4 left picture", [](F& f) { f.m_nCurrentPage = 4; }, &F::MainLeftImage, 18},
+      {"page 7 tab", [](F& f) { f.m_nCurrentPage = 7; }, &F::PageENCImage, 184},
+      {"page 7: left picture hidden", [](F& f) { f.m_nCurrentPage = 7; }, &F::MainLeftImage, -1},
+      {"page 7: EQ tab up", [](F& f) { f.m_nCurrentPage = 7; }, &F::PageEQImage, 173},
+      {"ENC shows its normal picture", [](F& f) { f.m_bENCEnable = 1; }, &F::ENCFunctionImage, 209},
+      {"voice magic normal picture", [](F& f) { f.m_nVoiceMagicMode = 2; }, &F::VMEffect2Image, 218},
+      {"LED effect save normal", [](F& f) {}, &F::LEDEffectSaveImage, 265},
+      {"LED multi breathe check up", [](F& f) {}, &F::LEDMultiBreatheCheckImage, 236},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.state(*m_form);
+    m_form->ApplySkin();
+    ui::TImage* image = (*m_form).*c.control;
+    if (c.slot < 0) {
+      EXPECT_FALSE(image->Visible());
+    } else {
+      EXPECT_TRUE(image->Visible());
+      EXPECT_EQ(c.slot, image->Left());
+    }
+  }
+}
+
+TEST_F(SkinPassTest, UnknownStatesLeaveTheirPicturesAlone) {
+  m_form->m_n3DAlphaState = 3;
+  m_form->m_nCurrentEffect = 9;
+  m_form->m_nCurrentPage = 5;
+  m_form->D3AlphaImage->SetLeft(-7);
+  m_form->EffectPicImage->SetLeft(-8);
+  m_form->MainLeftImage->SetLeft(-9);
+  m_form->ApplySkin();
+  EXPECT_EQ(-7, m_form->D3AlphaImage->Left());
+  EXPECT_EQ(-8, m_form->EffectPicImage->Left());
+  EXPECT_EQ(-9, m_form->MainLeftImage->Left());
+  for (ui::TImage* tab : {m_form->PageEQImage, m_form->PageEffectImage, m_form->PageMicImage,
+                          m_form->PageVirtual7p1Image, m_form->PageLEDImage, m_form->PageENCImage,
+                          m_form->PageVMEffectImage})
+    EXPECT_EQ(1, tab->Left() % 2);  // every tab on its Up record (odd slots 173-185)
+}
+
+TEST_F(SkinPassTest, LevelMeterStartsEmptyAndSizeFollowsTheBackground) {
+  m_form->m_ImageRecords[133].Width = 180;
+  m_form->m_ImageRecords[133].bWidthGiven = 1;
+  m_form->ApplySkin();
+  EXPECT_EQ(0, m_form->MicProgressImage->Width());
+  EXPECT_EQ(300, m_form->ClientWidth());
+  EXPECT_EQ(200, m_form->ClientHeight());
+}
+
+TEST_F(SkinPassTest, AnUnreadablePictureDoesNotEndThePass) {
+  wcscpy(m_form->m_ImageRecords[1].FileName, L"missing.png");  // CloseImage, early in the pass
+  WriteFile(m_folder.Path() + L"Skin\\S\\broken.png", "not a picture");
+  wcscpy(m_form->m_ImageRecords[26].FileName, L"broken.png");  // Back_EQImage
+  m_form->CloseImage->Picture().LoadFromFile(m_folder.Path() + L"Skin\\S\\p.bmp");
+  m_form->ApplySkin();
+  EXPECT_EQ(4, m_form->CloseImage->Picture().Width());  // keeps the picture it had
+  EXPECT_EQ(1, m_form->CloseImage->Left());
+  EXPECT_EQ(224, m_form->VMFunctionImage->Left());  // the last picture of the pass
+  EXPECT_EQ(300, m_form->ClientWidth());  // and the outline step ran
+}
+
+TEST_F(SkinPassTest, LEDPageModeHidesTheColourShapes) {
+  for (int mode : {1, 3, 4}) {
+    SCOPED_TRACE(mode);
+    m_form->Color01Shape->SetVisible(true);
+    m_form->Color10Shape->SetVisible(true);
+    m_form->m_iLEDPageMode = mode;
+    m_form->ApplySkin();
+    EXPECT_EQ(mode == 1, m_form->Color01Shape->Visible());
+    EXPECT_EQ(mode == 1, m_form->Color10Shape->Visible());
+  }
+}
+
+class WindowRegionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(m_folder.Path() + L"Skin\\R\\back.bmp", skintest::Bitmap(790, 510, 0x202020));
+    m_form = skintest::NewForm(m_folder.Path());
+    wcscpy(m_form->m_tcSkin, L"R");
+    m_form->MainFormImage->Picture().LoadFromFile(m_folder.Path() + L"Skin\\R\\back.bmp");
+    m_form->SetBounds(0, 0, 100, 100);
+  }
+  std::wstring RegionPath() const { return m_folder.Path() + L"Skin\\R\\MainForm_Frame.rgn"; }
+
+  ScratchFolder m_folder{L"region"};
+  std::unique_ptr<TAudioMainForm> m_form;
+};
+
+TEST_F(WindowRegionTest, RegionFileCutsTheWindow) {
+  WriteFile(RegionPath(), skintest::RegionData({{0, 0, 800, 250}, {10, 250, 790, 500}}, {0, 0, 800, 500}));
+  m_form->ApplyWindowRegion(RegionPath());
+  HRGN region = m_form->WindowRgnCopy();
+  ASSERT_NE(nullptr, region);
+  EXPECT_TRUE(PtInRegion(region, 5, 100));
+  EXPECT_FALSE(PtInRegion(region, 5, 300));
+  EXPECT_TRUE(PtInRegion(region, 400, 499));
+  DeleteObject(region);
+  EXPECT_EQ(790, m_form->ClientWidth());  // then the background's size
+  EXPECT_EQ(510, m_form->ClientHeight());
+}
+
+TEST_F(WindowRegionTest, ShortOrMalformedFilesAreRefused) {
+  const std::string good = skintest::RegionData({{0, 0, 10, 10}}, {0, 0, 10, 10});
+  std::string manyRects = good;
+  reinterpret_cast<RGNDATAHEADER*>(manyRects.data())->nCount = 1000;  // more than the file holds
+  std::string wrongSize = good;
+  reinterpret_cast<RGNDATAHEADER*>(wrongSize.data())->dwSize = 99;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"shorter than the header", good.substr(0, 20)},
+      {"count beyond the file", manyRects},
+      {"header size wrong", wrongSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HRGN earlier = CreateRectRgn(0, 0, 50, 50);
+    m_form->SetWindowRgn(earlier, false);
+    WriteFile(RegionPath(), c.bytes);
+    m_form->ApplyWindowRegion(RegionPath());
+    HRGN region = m_form->WindowRgnCopy();
+    ASSERT_NE(nullptr, region);  // the earlier region stays
+    EXPECT_TRUE(PtInRegion(region, 40, 40));
+    EXPECT_FALSE(PtInRegion(region, 60, 60));
+    DeleteObject(region);
+    EXPECT_EQ(790, m_form->ClientWidth());
+  }
+  m_form->ApplyWindowRegion(m_folder.Path() + L"Skin\\R\\none.rgn");  // cannot open: nothing breaks
+  EXPECT_EQ(790, m_form->ClientWidth());
+}
+
+TEST_F(WindowRegionTest, RegionCutInTheConfigurationUsesTheSkinsRegion) {
+  WriteFile(m_folder.Path() + L"AudioConfig.cfg", "[Skin]\r\nRegionCut=1\r\n");
+  WriteFile(RegionPath(), skintest::RegionData({{0, 0, 800, 500}}, {0, 0, 800, 500}));
+  wcscpy(m_form->m_ImageRecords[0].FileName, L"back.bmp");
+  m_form->ApplySkin();
+  HRGN region = m_form->WindowRgnCopy();
+  ASSERT_NE(nullptr, region);
+  EXPECT_FALSE(PtInRegion(region, 801, 10));
+  DeleteObject(region);
+  EXPECT_EQ(790, m_form->ClientWidth());
+}
+
+TEST(SkinRadiusRatioTest, OldSkinWithoutRadius) {
+  TAudioMainForm form(nullptr);
+  form.m_nVirtualRadius = 55;
+  form.m_nVirtualDefaultRadius = 110;
+  EXPECT_DOUBLE_EQ(0.5, form.SkinRadiusRatio());
+  form.m_nVirtualDefaultRadius = 0;
+  EXPECT_DOUBLE_EQ(1.0, form.SkinRadiusRatio());
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// Loading a skin folder's SkinSetting.ini into the picture records and the
+// layout, LED and bevel members.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SkinTestSupport.h"
+#include "ui/ExtCtrls.h"
+#include "ui/SysUtils.h"
+
+namespace {
+
+using skintest::Ini;
+using skintest::ScratchFolder;
+using skintest::WriteFile;
+
+// Picture keys of the fixture: value "<key>.png,<slot>,<slot>" so that a
+// record's Left tells which key filled it.
+struct KeySlot {
+  const char* section;
+  const char* key;
+  int slot;
+  int page;  // page the record must carry
+};
+
+const KeySlot kFixtureKeys[] = {
+    {"Main", "MainFormImage", 0, 0},           {"Main", "CloseImageDown", 2, 0},
+    {"Main", "LedImageDown", 14, 0},           {"Main", "PageLEDGPIODownImage", 420, 0},
+    {"Main", "MainLeftImage4", 18, 0},         {"Main", "DeviceUnActiveDownImage", 25, 0},
+    {"Main", "PageEQDownImage", 174, 0},       {"Main", "PageVMEffectUpImage", 185, 0},
+    {"EQ", "Back_EQImage", 26, 1},             {"EQ", "EQS4ImageDown", 40, 1},
+    {"EQ", "EQ12000HzSliderImage", 56, 1},     {"EQ", "EQ60HzBarDownImage", 57, 0},
+    {"3D", "D3AlphaIndepImage", 77, 5},        {"3D", "D3AlphaDepImage", 76, 5},
+    {"3D", "D3RBetaSliderImage", 95, 5},
+    {"Effect", "EffectButtonBathroomImageUp", 105, 2}, {"Effect", "EffectButtonStoneGalleryImageDown", 102, 2},
+    {"Effect", "EffectPicStoneGalleryImage", 115, 2},
+    {"Mic", "MicMonitorImageDown", 140, 3},    {"Mic", "MicBarDownImage", 141, 0},
+    {"Mic", "MicProgressMinImage", 145, 3},
+    {"Virtual7ch1", "VirtualNarrowUpImage", 155, 4}, {"Virtual7ch1", "VirtualSUBImage", 169, 4},
+    {"About", "LogoImage", 226, 0},
+    {"LED", "LEDMultiBreatheCheckUpImage", 236, 6}, {"LED", "LEDRainbowCheckDownImage", 238, 6},
+    {"LED", "ColorPulsatingSliderDownImage", 199, 6}, {"LED", "LEDEffectSetDefaultDownImage", 267, 6},
+    {"ENC", "ENCValueImage", 213, 7},          {"VoiceMagic", "VMFunctionDownImage", 225, 8},
+};
+
+std::string FixtureIni(const std::vector<std::string>& extraEQ = {}) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+  auto add = [&](const std::string& section, const std::string& line) {
+    for (auto& s : sections)
+      if (s.first == section) {
+        s.second.push_back(line);
+        return;
+      }
+    sections.push_back({section, {line}});
+  };
+  for (const KeySlot& k : kFixtureKeys)
+    add(k.section, std::string(k.key) + "=" + k.key + ".png," + std::to_string(k.slot) + "," +
+                       std::to_string(k.slot));
+  add("Main", "BevelLine=1");
+  add("Main", "BevelLine2=1");
+  add("Main", "BevelLine3=0");
+  add("EQ", "EQSlider=210,130");
+  for (const std::string& line : extraEQ) add("EQ", line);
+  add("Mic", "MicBarImage=bar.png,1,2,200,20");
+  add("Mic", "MicSlider=300,$40");
+  add("Mic", "MicProgressLength=150");
+  add("Virtual7ch1", "VirtualCenter=600,300,120");
+  add("ENC", "ENCSlider=140,0x64");
+  add("LED", "LEDRingSpeed=120");
+  add("LED", "LEDPageMode=4");
+  add("LED", "LEDRingColorCount=7");
+  add("LED", "LEDShapeColorCount=10");
+  add("LED", "LEDBlinkSpeed=1");
+  add("LED", "LEDBreatheSpeed=2");
+  add("LED", "LEDMultiBreatheSpeed=3");
+  add("LED", "LEDRainbowSpeed=4");
+  add("LED", "LEDImageColorCount=5");
+  add("LED", "LEDFastRightSide=1");
+  add("LED", "Color03Shape=10,20,30,40,9");
+  add("LED", "Color04Shape=11,21,31,41,6");
+  add("LED", "LED02Shape=5,6,7,8,2");
+  add("LED", "ColorSingleShape=50,60,20,20,3");
+  return Ini(sections);
+}
+
+TEST(SkinSettingTest, FixtureSkinFillsSlotsAndLayoutNumbers) {
+  ScratchFolder folder(L"whole");
+  WriteFile(folder.Path() + L"Skin\\Blue\\SkinSetting.ini", FixtureIni());
+  auto form = skintest::NewForm(folder.Path());
+  form->m_nOldVersion = 0;
+  form->m_nVirtualRadius = 77;  // the radius of the skin before
+  form->m_ImageRecords[300].Left = 5;  // LED palette slots are cleared too
+  form->LoadSkinSetting(L"Blue");
+
+  for (const KeySlot& k : kFixtureKeys) {
+    SCOPED_TRACE(k.key);
+    const SkinImageRecord& r = form->m_ImageRecords[k.slot];
+    EXPECT_EQ(std::wstring(k.key, k.key + strlen(k.key)) + L".png", r.FileName);
+    EXPECT_EQ(k.slot, r.Left);
+    EXPECT_EQ(k.page, r.Page);
+  }
+  EXPECT_STREQ(L"", form->m_ImageRecords[1].FileName);  // a key the skin does not give
+  EXPECT_EQ(0, form->m_ImageRecords[1].Page);
+  EXPECT_EQ(1, form->m_ImageRecords[35].Page);  // a missing [EQ] key: empty record, section page
+  EXPECT_EQ(0, form->m_ImageRecords[300].Left);
+
+  EXPECT_EQ(210, form->m_nEQSliderTop);
+  EXPECT_EQ(130, form->m_nEQSliderRange);
+  EXPECT_EQ(130, form->m_n3DSliderRange);
+  EXPECT_EQ(300, form->m_nMicSliderMin);
+  EXPECT_EQ(64, form->m_nMicSliderRange);
+  EXPECT_EQ(150, form->m_nMicProgressLength);
+  EXPECT_EQ(1, form->m_bMicSliderHorizontal);
+  EXPECT_EQ(1, form->m_bMicSliderReversed);
+  EXPECT_EQ(600, form->m_nVirtualCenterX);
+  EXPECT_EQ(300, form->m_nVirtualCenterY);
+  EXPECT_EQ(120, form->m_nVirtualRadius);
+  EXPECT_EQ(77, form->m_nVirtualDefaultRadius);
+  EXPECT_EQ(140, form->m_nENCSliderTop);
+  EXPECT_EQ(100, form->m_nENCSliderLength);
+  EXPECT_EQ(120, form->m_nSkinLEDRingSpeed);
+  EXPECT_EQ(120, form->m_nSkinRingSpeed);
+  EXPECT_EQ(4, form->m_iLEDPageMode);
+  EXPECT_EQ(7, form->m_nLEDRingColorCount);
+  EXPECT_EQ(10, form->m_nLEDShapeColorCount);
+  EXPECT_EQ(1, form->m_nSkinBlinkSpeed);
+  EXPECT_EQ(2, form->m_nSkinBreatheSpeed);
+  EXPECT_EQ(3, form->m_nSkinMultiBreatheSpeed);
+  EXPECT_EQ(4, form->m_nSkinRainbowSpeed);
+  EXPECT_EQ(5, form->m_nLEDImageColorCount);
+  EXPECT_EQ(1, form->m_iFastSpeedRightSide);
+
+  // BevelLine 1: 2-4 shown; BevelLine2 1 with BevelLine3 0: only Bevel5 of 5-7.
+  EXPECT_TRUE(form->Bevel2->Visible());
+  EXPECT_TRUE(form->Bevel4->Visible());
+  EXPECT_TRUE(form->Bevel5->Visible());
+  EXPECT_FALSE(form->Bevel6->Visible());
+  EXPECT_FALSE(form->Bevel7->Visible());
+
+  // Shapes: kind 9 is a circle, 6 a square; brushes take the default LED colours.
+  EXPECT_EQ(ui::stCircle, form->Color03Shape->Shape());
+  EXPECT_EQ(30, form->Color03Shape->Width());
+  EXPECT_EQ(0x008000, form->Color03Shape->Brush().Color());
+  EXPECT_EQ(ui::stSquare, form->Color04Shape->Shape());
+  EXPECT_EQ(ui::stEllipse, form->LED02Shape->Shape());
+  EXPECT_EQ(0x0000FF, form->LED02Shape->Brush().Color());
+  EXPECT_EQ(ui::stRectangle, form->ColorSingleShape->Shape());
+  EXPECT_EQ(0, form->Color03Shape->Pen().Color());
+  EXPECT_EQ(0x000080, form->m_clrLEDRing[10]);
+}
+
+TEST(SkinSettingTest, MissingFileGivesTheDefaults) {
+  ScratchFolder folder(L"missing");
+  for (int oldVersion : {0, 1}) {
+    SCOPED_TRACE(oldVersion);
+    auto form = skintest::NewForm(folder.Path());
+    form->m_nOldVersion = oldVersion;
+    form->m_clrLEDColor[0] = 0x123456;  // a colour set before the load is lost
+    form->LoadSkinSetting(L"None");
+    for (int slot = 0; slot < SKIN_IMAGE_RECORD_COUNT; ++slot)
+      ASSERT_STREQ(L"", form->m_ImageRecords[slot].FileName) << slot;
+    EXPECT_EQ(oldVersion ? 304 : 200, form->m_nEQSliderTop);
+    EXPECT_EQ(120, form->m_nEQSliderRange);
+    EXPECT_EQ(120, form->m_n3DSliderRange);
+    EXPECT_EQ(oldVersion ? 312 : 208, form->m_nMicSliderMin);
+    EXPECT_EQ(120, form->m_nMicSliderRange);
+    EXPECT_EQ(203, form->m_nMicProgressLength);
+    EXPECT_EQ(560, form->m_nVirtualCenterX);  // no shift for the default
+    EXPECT_EQ(251, form->m_nVirtualCenterY);
+    EXPECT_EQ(110, form->m_nVirtualRadius);
+    EXPECT_EQ(0, form->m_nVirtualDefaultRadius);  // first load of a window
+    EXPECT_EQ(0, form->m_nENCSliderTop);
+    EXPECT_FALSE(form->Bevel2->Visible());
+    EXPECT_FALSE(form->Bevel7->Visible());
+    EXPECT_EQ(11, form->m_nLEDRingColorCount);
+    EXPECT_EQ(48, form->m_nLEDShapeColorCount);
+    EXPECT_EQ(0, form->m_nLEDImageColorCount);
+    EXPECT_EQ(163, form->m_nSkinBlinkSpeed);
+    EXPECT_EQ(183, form->m_nSkinBreatheSpeed);
+    EXPECT_EQ(58, form->m_nSkinMultiBreatheSpeed);
+    EXPECT_EQ(64, form->m_nSkinRainbowSpeed);
+    EXPECT_EQ(81, form->m_nSkinRingSpeed);
+    EXPECT_EQ(0, form->m_nSkinLEDRingSpeed);
+    EXPECT_EQ(0, form->m_iLEDPageMode);
+    EXPECT_EQ(0x0000FF, form->m_clrLEDColor[0]);
+    EXPECT_EQ(0x0000FF, form->m_clrLEDBlink);
+  }
+}
+
+TEST(SkinSettingTest, OldLayoutShiftsPageNumbers) {
+  ScratchFolder folder(L"old");
+  WriteFile(folder.Path() + L"Skin\\Old\\SkinSetting.ini",
+            Ini({{"Virtual7ch1", {"VirtualCenter=600,300,120", "VirtualLImage=l.png,10,20"}},
+                 {"EQ", {"EQSlider=100,50"}},
+                 {"Main", {"MainFormImage=m.png,10,20"}}}));
+  auto form = skintest::NewForm(folder.Path());
+  form->m_nOldVersion = 1;
+  form->LoadSkinSetting(L"Old");
+  EXPECT_EQ(992, form->m_nVirtualCenterX);
+  EXPECT_EQ(404, form->m_nVirtualCenterY);
+  EXPECT_EQ(120, form->m_nVirtualRadius);
+  EXPECT_EQ(204, form->m_nEQSliderTop);
+  EXPECT_EQ(402, form->m_ImageRecords[163].Left);
+  EXPECT_EQ(124, form->m_ImageRecords[163].Top);
+  EXPECT_EQ(10, form->m_ImageRecords[0].Left);  // [Main] is page 0: no shift
+}
+
+TEST(SkinSettingTest, ResolutionFolderHoldsPicturesBaseFolderTheLEDNumbers) {
+  ScratchFolder folder(L"resolution");
+  WriteFile(folder.Path() + L"Skin\\1366x768\\Wide\\SkinSetting.ini",
+            Ini({{"Main", {"MainFormImage=wide.png"}},
+                 {"LED", {"LEDBlinkSpeed=9", "LEDBarImage=bar.png", "Color01Shape=1,2,3,4,6"}}}));
+  WriteFile(folder.Path() + L"Skin\\Wide\\SkinSetting.ini",
+            Ini({{"Main", {"MainFormImage=base.png"}}, {"LED", {"LEDBlinkSpeed=7"}}}));
+  auto form = skintest::NewForm(folder.Path());
+  wcscpy(form->m_tcResolutionFolder, L"1366x768\\");
+  form->Color01Shape->SetBounds(40, 41, 42, 43);
+  form->LoadSkinSetting(L"Wide");
+  EXPECT_STREQ(L"wide.png", form->m_ImageRecords[0].FileName);
+  EXPECT_STREQ(L"bar.png", form->m_ImageRecords[261].FileName);
+  EXPECT_EQ(7, form->m_nSkinBlinkSpeed);  // from the base file
+  EXPECT_EQ(40, form->Color01Shape->Left());  // the base file has no shape: bounds kept
+  EXPECT_EQ(0x0000FF, form->Color01Shape->Brush().Color());  // colour still set
+}
+
+TEST(SkinSettingTest, LEDButtonImageStandsInForAMissingLEDOffPicture) {
+  ScratchFolder folder(L"ledbutton");
+  WriteFile(folder.Path() + L"Skin\\A\\SkinSetting.ini", Ini({{"LED", {"LEDButtonImage=button.png,1,2"}}}));
+  WriteFile(folder.Path() + L"Skin\\B\\SkinSetting.ini",
+            Ini({{"LED", {"LEDButtonImage=button.png,1,2", "LEDOffCheckUpImage=off.png"}}}));
+  auto form = skintest::NewForm(folder.Path());
+  form->LoadSkinSetting(L"A");
+  EXPECT_STREQ(L"button.png", form->m_ImageRecords[227].FileName);
+  form->LoadSkinSetting(L"B");
+  EXPECT_STREQ(L"off.png", form->m_ImageRecords[227].FileName);
+  EXPECT_EQ(1, form->m_ImageRecords[227].Left);  // the empty bounds keep the earlier key's
+}
+
+TEST(SkinSettingTest, ConversionErrorEndsTheLoadAtThatKey) {
+  ScratchFolder folder(L"error");
+  WriteFile(folder.Path() + L"Skin\\Bad\\SkinSetting.ini",
+            Ini({{"EQ", {"Back_EQImage=eq.png", "EQSlider=top,120"}}, {"3D", {"Back_3DImage=3d.png"}}}));
+  auto form = skintest::NewForm(folder.Path());
+  form->m_nEQSliderRange = 33;
+  try {
+    form->LoadSkinSetting(L"Bad");
+    ADD_FAILURE() << "no conversion error";
+  } catch (const ui::EConvertError& e) {
+    EXPECT_EQ(L"'top' is not a valid integer value", e.Message());
+  }
+  EXPECT_STREQ(L"eq.png", form->m_ImageRecords[26].FileName);
+  EXPECT_STREQ(L"", form->m_ImageRecords[66].FileName);
+  EXPECT_EQ(33, form->m_nEQSliderRange);
+}
+
+TEST(SkinSettingTest, ValuesWithMoreFieldsThanTheLoaderAreCut) {
+  ScratchFolder folder(L"fields");
+  std::string many = "VirtualCenter=1,2,3";
+  for (int i = 0; i < 40; ++i) many += ",junk";
+  std::string picture = "MainFormImage=m.png,1,2,3,4,0";
+  for (int i = 0; i < 40; ++i) picture += ",9999";
+  WriteFile(folder.Path() + L"Skin\\F\\SkinSetting.ini",
+            Ini({{"Main", {picture}}, {"Virtual7ch1", {many}}}));
+  auto form = skintest::NewForm(folder.Path());
+  form->LoadSkinSetting(L"F");
+  EXPECT_EQ(3, form->m_nVirtualRadius);
+  EXPECT_EQ(4, form->m_ImageRecords[0].Height);
+  EXPECT_EQ(0, form->m_ImageRecords[0].Page);
+}
+
+TEST(SkinSettingTest, WidePathsReachFoldersOutsideTheCodePage) {
+  ScratchFolder folder(L"wide");
+  const std::wstring program = folder.Path() + L"\x0416\x4E2D\x03A9\\";
+  WriteFile(program + L"Skin\\\x05D0\x0628\\SkinSetting.ini",
+            Ini({{"EQ", {"EQSlider=222,111"}}}));
+  auto form = skintest::NewForm(program);
+  form->LoadSkinSetting(L"\x05D0\x0628");
+  EXPECT_EQ(222, form->m_nEQSliderTop);
+  EXPECT_EQ(111, form->m_nEQSliderRange);
+}
+
+}  // namespace
