@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "standins/virtualdevice/VirtualDeviceApi.h"
 #include "standins/virtualdevice/ModelText.h"
@@ -34,6 +33,11 @@ struct Host {
 
 Host& TheHost() {
   static Host* host = [] {
+    // One device per process: the library stays loaded once used, so its
+    // state and its button thread outlive any FreeLibrary of its users.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&TheHost), &self);
     Host* h = new Host;
     h->device = new VirtualDevice;  // the model's whole state, allocated once
     return h;
@@ -75,15 +79,21 @@ void Deliver(const vdev::DeviceChange* changes, int count) {
       if (w) windows[n++] = w;
     }
   }
+  // The record with room for the longest path the model makes.
+  union Record {
+    DEV_BROADCAST_DEVICEINTERFACE_W record;
+    unsigned char bytes[sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + vdev::kTextChars * sizeof(wchar_t)];
+  };
   for (int c = 0; c < count; ++c) {
-    const size_t chars = wcslen(changes[c].path) + 1;
+    const size_t chars = wcsnlen(changes[c].path, vdev::kTextChars - 1) + 1;
     const size_t size = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + chars * sizeof(wchar_t);
-    std::vector<unsigned char> buffer(size, 0);
-    auto* record = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(buffer.data());
+    Record buffer;
+    std::memset(&buffer, 0, sizeof buffer);
+    auto* record = &buffer.record;
     record->dbcc_size = static_cast<DWORD>(size);
     record->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     std::memcpy(&record->dbcc_classguid, &changes[c].interfaceClass, sizeof(GUID));
-    std::memcpy(record->dbcc_name, changes[c].path, chars * sizeof(wchar_t));
+    std::memcpy(record->dbcc_name, changes[c].path, (chars - 1) * sizeof(wchar_t));
     const WPARAM event = changes[c].arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
     for (int i = 0; i < n; ++i) {
       if (IsWindow(windows[i])) SendMessageW(windows[i], WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record));
@@ -117,8 +127,12 @@ void ButtonThread() {
 // Starts the thread on first need; it lives until the process ends.
 void WakeButtonThread(Host& host) {
   if (!host.buttonThread) {
-    host.buttonThread = true;
-    std::thread(ButtonThread).detach();
+    try {
+      std::thread(ButtonThread).detach();
+      host.buttonThread = true;
+    } catch (...) {
+      OutputDebugStringW(L"[VirtualDevice72xx] the button-report thread does not start\n");
+    }
   }
   host.buttonsChanged.notify_all();
 }

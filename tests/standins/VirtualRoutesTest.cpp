@@ -410,3 +410,66 @@ TEST_F(DeviceChanges, PlugAndUnplugReachTheRegisteredWindow) {
 
 }  // namespace
 }  // namespace standins_test
+
+namespace standins_test {
+namespace {
+
+// The microphone as both the endpoint and the mixer see it: one state.
+TEST_F(VirtualRoutes, CaptureEndpointAndMixerShareTheMicrophone) {
+  HMODULE library = GetModuleHandleW(L"VirtualDevice72xx.dll");
+  ASSERT_NE(nullptr, library);
+  auto bind = [&](const char* name) { return reinterpret_cast<void (*)()>(GetProcAddress(library, name)); };
+  auto count = reinterpret_cast<int (*)()>(bind("VDev_CaptureDeviceCount"));
+  auto capture = reinterpret_cast<int (*)(int, wchar_t*, int, wchar_t*, int)>(bind("VDev_GetCaptureDevice"));
+  auto setScalar = reinterpret_cast<int (*)(int, float)>(bind("VDev_EndpointSetVolumeScalar"));
+  auto getStep = reinterpret_cast<int (*)(int, uint32_t*, uint32_t*)>(bind("VDev_EndpointGetVolumeStep"));
+  auto getControl = reinterpret_cast<int (*)(int, int, uint32_t, uint32_t*, int32_t*, int32_t*)>(bind("VDev_MixerGetControl"));
+  auto setControl = reinterpret_cast<int (*)(int, int, uint32_t, uint32_t)>(bind("VDev_MixerSetControl"));
+  auto getAutoGain = reinterpret_cast<int (*)(int, int*)>(bind("VDev_EndpointGetAutoGain"));
+  ASSERT_TRUE(count && capture && setScalar && getStep && getControl && setControl && getAutoGain);
+
+  ASSERT_EQ(2, count()) << "the other vendor's microphone, then the device's";
+  wchar_t path[260] = {}, description[260] = {};
+  ASSERT_EQ(0, capture(1, path, 260, description, 260));
+  EXPECT_EQ(0, _wcsnicmp(path, L"\\\\?\\USB#VID_1D6F&PID_72A4", 25));
+  EXPECT_STREQ(L"Microphone (72xx USB Audio)", description);
+
+  const struct {
+    float scalar;
+    uint32_t step;
+    uint32_t mixerVolume;
+  } volumes[] = {{1.0f, 100, 65535}, {0.37f, 37, 24247}, {0.0f, 0, 0}};
+  for (const auto& v : volumes) {
+    SCOPED_TRACE(v.scalar);
+    ASSERT_EQ(0, setScalar(1, v.scalar));
+    uint32_t step = 0, steps = 0, value = 0;
+    int32_t lo = -1, hi = -1;
+    ASSERT_EQ(0, getStep(1, &step, &steps));
+    EXPECT_EQ(101u, steps);
+    EXPECT_EQ(v.step, step);
+    ASSERT_EQ(0, getControl(1, -1, 0x50030001, &value, &lo, &hi));
+    EXPECT_EQ(v.mixerVolume, value);
+    EXPECT_EQ(0, lo);
+    EXPECT_EQ(65535, hi);
+  }
+  EXPECT_NE(0, setScalar(1, 1.5f));
+
+  ASSERT_EQ(0, setControl(1, 0, 0x70010001, 1)) << "the boost on the microphone source";
+  EXPECT_TRUE(device.MicrophoneAutoGain());
+  ASSERT_EQ(0, setControl(1, -1, 0x20010002, 1));
+  EXPECT_TRUE(device.MicrophoneMuted());
+  uint32_t value = 0;
+  int32_t lo = 0, hi = 0;
+  EXPECT_NE(0, getControl(1, 0, 0x50030001, &value, &lo, &hi)) << "no volume on the source line";
+
+  device.SetAutoGainPresent(false);
+  int enabled = 0;
+  EXPECT_NE(0, getAutoGain(1, &enabled));
+  EXPECT_NE(0, getControl(1, 0, 0x70010001, &value, &lo, &hi));
+
+  device.Unplug();
+  EXPECT_EQ(1, count()) << "only the other vendor's microphone is left";
+}
+
+}  // namespace
+}  // namespace standins_test
