@@ -237,9 +237,20 @@ void TControl::FontChanged() {
   Invalidate();
 }
 
+TColor TControl::Color() const {
+  return m_parentColor && m_parent ? m_parent->Color() : m_color;
+}
+
 void TControl::SetColor(TColor color) {
+  m_parentColor = false;
   if (color == m_color) return;
   m_color = color;
+  Invalidate();
+}
+
+void TControl::SetParentColor(bool value) {
+  if (value == m_parentColor) return;
+  m_parentColor = value;
   Invalidate();
 }
 
@@ -387,6 +398,7 @@ void TWinControl::SetCaption(const std::wstring& caption) {
 }
 
 void TWinControl::SetColor(TColor color) {
+  m_parentColor = false;
   if (color == m_color) return;
   m_color = color;
   Invalidate();
@@ -560,7 +572,7 @@ void TWinControl::DefaultHandler(TMessage& message) {
 }
 
 void TWinControl::PaintBackground(HDC dc, const RECT& clip) {
-  FillRect(dc, &clip, SolidBrushFor(ColorToRGB(m_color)));
+  FillRect(dc, &clip, SolidBrushFor(ColorToRGB(Color())));
 }
 
 void TWinControl::PaintClient(HDC dc, const RECT& clip) {

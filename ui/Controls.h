@@ -126,8 +126,11 @@ class TControl : public TComponent {
   const TFont& Font() const { return m_font; }
   bool ParentFont() const { return m_parentFont; }
   void SetParentFont(bool value);
-  TColor Color() const { return m_color; }
-  virtual void SetColor(TColor color);
+  // With ParentColor (the default for most controls) the parent's colour.
+  TColor Color() const;
+  virtual void SetColor(TColor color);  // turns ParentColor off
+  bool ParentColor() const { return m_parentColor; }
+  void SetParentColor(bool value);
 
   const std::wstring& Hint() const { return m_hint; }
   void SetHint(const std::wstring& hint) { m_hint = hint; }
@@ -180,6 +183,7 @@ class TControl : public TComponent {
   TFont m_font;
   bool m_parentFont = true;
   TColor m_color = clBtnFace;
+  bool m_parentColor = true;
   std::wstring m_hint;
   bool m_showHint = false;
   TCursor m_cursor = crDefault;

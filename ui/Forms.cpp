@@ -76,6 +76,7 @@ bool TFormImage::SaveToPng(const std::wstring& path) const {
 // ---- TForm ----
 
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
+  m_parentColor = false;
   m_visible = false;
   m_parentFont = false;
   m_left = 0;

@@ -124,7 +124,7 @@ void TLabel::AdjustBounds() {
 
 void TLabel::Paint(HDC dc) {
   RECT bounds = BoundsRect();
-  if (!m_transparent) FillRect(dc, &bounds, SolidBrushFor(ColorToRGB(m_color)));
+  if (!m_transparent) FillRect(dc, &bounds, SolidBrushFor(ColorToRGB(Color())));
   if (m_caption.empty()) return;
   HGDIOBJ old = SelectObject(dc, m_font.Handle());
   SetBkMode(dc, TRANSPARENT);
@@ -278,7 +278,7 @@ void TGroupBox::PaintBackground(HDC dc, const RECT& clip) {
               DT_SINGLELINE | DT_CALCRECT);
     calc.left -= 2;
     calc.right += 2;
-    FillRect(dc, &calc, SolidBrushFor(ColorToRGB(m_color)));
+    FillRect(dc, &calc, SolidBrushFor(ColorToRGB(Color())));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(m_enabled ? m_font.Color() : clBtnShadow));
     DrawTextW(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &text, DT_SINGLELINE);
@@ -336,6 +336,7 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
   m_width = 145;
   m_height = 21;
   m_color = clWindow;
+  m_parentColor = false;
   m_tabStop = true;
   m_items.OnChange = [this] { ItemsChanged(); };
 }
@@ -408,6 +409,7 @@ TListBox::TListBox(TComponent* owner) : TWinControl(owner) {
   m_width = 121;
   m_height = 97;
   m_color = clWindow;
+  m_parentColor = false;
   m_tabStop = true;
   m_items.OnChange = [this] { ItemsChanged(); };
 }

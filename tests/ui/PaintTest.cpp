@@ -215,6 +215,28 @@ TEST(Label, DrawsItsCaptionInItsColourOnlyWithinItsBounds) {
   EXPECT_EQ(count(form.RenderClient(), bounds, true), 0);
 }
 
+TEST(Label, OpaqueLabelTakesItsParentsColourUntilGivenItsOwn) {
+  uitest::HiddenForm form;
+  form.SetColor(ui::clYellow);
+  auto* group = new ui::TGroupBox(&form);
+  group->SetParent(&form);
+  group->SetBounds(100, 0, 100, 100);
+  auto* inForm = new ui::TLabel(&form);
+  auto* inGroup = new ui::TLabel(&form);
+  inForm->SetParent(&form);
+  inGroup->SetParent(group);
+  for (auto* label : {inForm, inGroup}) {
+    label->SetBounds(10, 40, 0, 0);
+    label->SetCaption(L"i");
+  }
+  ui::TFormImage shot = form.RenderClient();
+  EXPECT_TRUE(Near(shot.Pixel(10, 40), 255, 255, 0));   // the form's yellow
+  EXPECT_TRUE(Near(shot.Pixel(110, 40), 255, 255, 0));  // through the group box
+  inForm->SetColor(ui::clBlue);
+  EXPECT_FALSE(inForm->ParentColor());
+  EXPECT_TRUE(Near(form.RenderClient().Pixel(10, 40), 0, 0, 255));
+}
+
 TEST(Shape, SixKindsFillTheirOutline) {
   struct Case {
     ui::TShapeType kind;
