@@ -1,0 +1,192 @@
+// The Language and Skin submenus of the tray menu, switching between the
+// installed language and skin folders, and the per-user record of the choice.
+#include <windows.h>
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "panel/main/USBAudioMain.h"
+#include "panel/skin/LanguageIni.h"
+#include "panel/skin/LanguageSkinMenus.h"
+#include "panel/skin/SkinIni.h"
+#include "panel/skin/WideProfile.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+bool SamePathPrefix(const std::wstring& path, const std::wstring& prefix) {
+  if (path.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::towlower(path[i]) != std::towlower(prefix[i])) return false;
+  }
+  return true;
+}
+
+// The immediate sub-folders that the directory list shows for folder, in its
+// order (by name, without regard to case).
+std::vector<std::wstring> ListedSubFolders(ui::TListBox* listBox, const std::wstring& folder) {
+  ui::TDirectoryListBox* directories = dynamic_cast<ui::TDirectoryListBox*>(listBox);
+  ui::TDirectoryListBox temporary(nullptr);
+  if (directories == nullptr) directories = &temporary;
+  return ListSubFolderNames(*directories, folder);
+}
+
+// Menu captions show a single '&' as a letter, not as an accelerator mark.
+std::wstring MenuCaptionOf(const std::wstring& name) {
+  std::wstring caption;
+  for (wchar_t c : name) {
+    caption += c;
+    if (c == L'&') caption += L'&';
+  }
+  return caption;
+}
+
+}  // namespace
+
+std::vector<std::wstring> ListSubFolderNames(ui::TDirectoryListBox& list,
+                                             const std::wstring& folder) {
+  std::wstring base = folder;
+  while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+  list.SetDirectory(base);
+  const std::wstring prefix = base + L"\\";
+  std::vector<std::wstring> names;
+  for (int i = 0; i < list.Items().Count(); ++i) {
+    const std::wstring path = list.GetItemPath(i);
+    if (!SamePathPrefix(path, prefix)) continue;  // the drive, the ancestors, the folder itself
+    const std::wstring name = path.substr(prefix.size());
+    if (name.empty() || name.find(L'\\') != std::wstring::npos) continue;
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::wstring TAudioMainForm::LanguageSkinChoicePath() const {
+  wchar_t appData[256] = {};
+  const DWORD length = GetEnvironmentVariableW(L"APPDATA", appData, 256);
+  if (length == 0 || length >= 256) appData[0] = L'\0';
+  return std::wstring(appData) + L"\\" + m_tcUserFolder + L"\\AudioConfig.cfg";
+}
+
+void TAudioMainForm::ReadLanguageSkinChoice(wchar_t* language, wchar_t* skin) {
+  wchar_t appData[256] = {};
+  const DWORD length = GetEnvironmentVariableW(L"APPDATA", appData, 256);
+  if (length == 0 || length >= 256) appData[0] = L'\0';
+  wchar_t line[300];
+  std::swprintf(line, 300, L"==> strLastPath, tcProgramPath = %ls\n", appData);
+  OutputDebugStringW(line);
+
+  const std::wstring file = LanguageSkinChoicePath();
+  if (!FileExistsWide(file)) return;
+  CopySkinText(language, 128, ReadProfileText(file, L"Language", L"DefaultLanguage").c_str());
+  CopySkinText(skin, 128, ReadProfileText(file, L"Skin", L"DefaultSkin").c_str());
+}
+
+void TAudioMainForm::WriteLanguageSkinChoice(const wchar_t* language, const wchar_t* skin) {
+  const std::wstring file = LanguageSkinChoicePath();
+  if (!FileExistsWide(file)) return;  // only a per-user file that is already there
+  WriteProfileText(file, L"Language", L"DefaultLanguage", language != nullptr ? language : L"");
+  WriteProfileText(file, L"Skin", L"DefaultSkin", skin != nullptr ? skin : L"");
+}
+
+int TAudioMainForm::BuildLanguageMenu() {
+  if (LanguageMenu == nullptr) return 0;
+  const std::wstring configFile = m_strProgramPath + L"AudioConfig.cfg";
+  const std::vector<std::wstring> folders = ListedSubFolders(
+      DirectoryListBox,
+      m_strProgramPath + m_AppFolderPath.LanguageFolderName + L"\\" + m_tcResolutionFolder);
+
+  const int first = LanguageMenu->Count();
+  for (const std::wstring& folder : folders) {
+    ui::TMenuItem* item = new ui::TMenuItem(this);
+    const std::wstring shown = ReadProfileText(configFile, L"MultiLanguageFolderMap", folder.c_str());
+    if (ListBoxLanguageMap != nullptr) ListBoxLanguageMap->Items().Add(folder);
+    item->SetCaption(shown);
+    item->OnClick = [this](ui::TObject* sender) { LanguageMenuClick(sender); };
+    LanguageMenu->Add(item);
+  }
+
+  const int count = static_cast<int>(folders.size());
+  bool found = false;
+  for (int i = 0; i < count; ++i) {
+    if (folders[static_cast<size_t>(i)] == m_tcLanguage) {
+      LanguageMenu->Items(first + i)->SetChecked(true);
+      found = true;
+    }
+  }
+  if (!found && count > 0) LanguageMenu->Items(first)->SetChecked(true);
+  return count;
+}
+
+int TAudioMainForm::BuildSkinMenu() {
+  if (SkinMenu == nullptr) return 0;
+  const std::vector<std::wstring> folders = ListedSubFolders(
+      DirectoryListBox,
+      m_strProgramPath + m_AppFolderPath.SkinFolderName + L"\\" + m_tcResolutionFolder);
+
+  const int first = SkinMenu->Count();
+  for (const std::wstring& folder : folders) {
+    ui::TMenuItem* item = new ui::TMenuItem(this);
+    item->SetCaption(MenuCaptionOf(folder));
+    item->OnClick = [this](ui::TObject* sender) { SkinMenuClick(sender); };
+    SkinMenu->Add(item);
+  }
+
+  const int count = static_cast<int>(folders.size());
+  bool found = false;
+  for (int i = 0; i < count; ++i) {
+    if (folders[static_cast<size_t>(i)] == m_tcSkin) {
+      SkinMenu->Items(first + i)->SetChecked(true);
+      found = true;
+    }
+  }
+  if (!found && count > 0) SkinMenu->Items(first)->SetChecked(true);
+  return count;
+}
+
+void TAudioMainForm::LanguageMenuClick(ui::TObject* Sender) {
+  ui::TMenuItem* clicked = dynamic_cast<ui::TMenuItem*>(Sender);
+  if (clicked == nullptr || LanguageMenu == nullptr) return;
+  for (int i = 0; i < m_nLanguageCount && i < LanguageMenu->Count(); ++i) {
+    LanguageMenu->Items(i)->SetChecked(false);
+  }
+  clicked->SetChecked(true);
+
+  // The clicked item's own folder, by its position: two folders may share a
+  // shown name.
+  const int index = LanguageMenu->IndexOf(clicked);
+  if (index < 0 || ListBoxLanguageMap == nullptr || index >= ListBoxLanguageMap->Items().Count()) {
+    return;
+  }
+  m_tcLanguage[0] = L'\0';
+  CopySkinText(m_tcLanguage, ListBoxLanguageMap->Items()[index].c_str());
+
+  LoadLanguageIni(m_tcLanguage);
+  ApplyMainWindowTexts();
+  WriteLanguageSkinChoice(m_tcLanguage, m_tcSkin);
+}
+
+void TAudioMainForm::SkinMenuClick(ui::TObject* Sender) {
+  ui::TMenuItem* clicked = dynamic_cast<ui::TMenuItem*>(Sender);
+  if (clicked == nullptr || SkinMenu == nullptr) return;
+  for (int i = 0; i < m_nSkinCount && i < SkinMenu->Count(); ++i) {
+    SkinMenu->Items(i)->SetChecked(false);
+  }
+  clicked->SetChecked(true);
+
+  // The folder name is the caption without its accelerator marks.
+  m_tcSkin[0] = L'\0';
+  CopySkinText(m_tcSkin, ui::StripHotkey(clicked->Caption()).c_str());
+
+  LoadSkinSetting(m_tcSkin);
+  // The LED palette belongs to the skin: take the new one at once, so that
+  // the picker and the colour conversions never work from the old skin's.
+  LoadLEDColorSkin(m_tcSkin);
+  ApplySkin();
+  ApplyMainWindowTexts();
+  RefreshLEDPreview();
+  LayoutLEDColorShapes();
+
+  WriteLanguageSkinChoice(m_tcLanguage, m_tcSkin);
+}

@@ -1,0 +1,235 @@
+// The Language and Skin submenus built from fixture folders, switching from
+// them, and the per-user record of the choice.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "panel/lighting/LEDPalette.h"
+#include "panel/main/USBAudioMain.h"
+#include "panel/skin/LanguageSkinMenus.h"
+#include "panel/skin/WideProfile.h"
+#include "tests/skin/LangTestSupport.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
+
+using langtest::TempFolder;
+using langtest::WriteTextFile;
+
+namespace {
+
+const wchar_t kUserFolder[] = L"Velmora Audio";
+
+// A program folder with languages and skins, an APPDATA of its own and a
+// main window pointed at both.
+struct MenuFixture : testing::Test {
+  TempFolder program;
+  TempFolder appData;
+  std::unique_ptr<TAudioMainForm> form;
+  std::wstring savedAppData;
+
+  void SetUp() override {
+    wchar_t saved[1024] = {};
+    GetEnvironmentVariableW(L"APPDATA", saved, 1024);
+    savedAppData = saved;
+    std::wstring data = appData.Path();
+    data.pop_back();
+    SetEnvironmentVariableW(L"APPDATA", data.c_str());
+
+    // Shown names and folder names outside the system code page.
+    ASSERT_TRUE(WriteTextFile(program.Path() + L"AudioConfig.cfg",
+                              L"[MultiLanguageFolderMap]\n"
+                              L"english=English\n"
+                              L"zh=中文\n"
+                              L"zh2=中文\n"
+                              L"Русский=Русский язык\n"));
+    for (const wchar_t* name : {L"english", L"zh", L"zh2", L"Русский", L"Nomap"}) {
+      const std::wstring folder = program.MakeFolder(std::wstring(L"Language\\") + name);
+      ASSERT_TRUE(WriteTextFile(folder + L"Language.ini",
+                                std::wstring(L"[Main]\nLabelMenu1=text of ") + name + L"\n"));
+    }
+    program.MakeFolder(L"Language\\zh\\nested");  // not a language folder of the menu
+    ASSERT_TRUE(WriteTextFile(program.Path() + L"Language\\readme.txt", L"not a folder"));
+
+    form = std::make_unique<TAudioMainForm>(nullptr);
+    form->m_strProgramPath = program.Path();
+    form->m_AppFolderPath.LanguageFolderName = L"Language";
+    form->m_AppFolderPath.SkinFolderName = L"Skin";
+    wcscpy(form->m_tcUserFolder, kUserFolder);
+  }
+  void TearDown() override {
+    form.reset();
+    SetEnvironmentVariableW(L"APPDATA", savedAppData.c_str());
+    StorePaletteTables(g_BuiltInDisplayColour, g_BuiltInDeviceColour);
+  }
+
+  std::wstring UserFile() const { return appData.Path() + kUserFolder + L"\\AudioConfig.cfg"; }
+  void MakeUserFile() {
+    appData.MakeFolder(kUserFolder);
+    ASSERT_TRUE(WriteTextFile(UserFile(), L"[Language]\nDefaultLanguage=english\n[Skin]\nDefaultSkin=Dark\n"));
+  }
+  std::vector<int> CheckedItems(ui::TMenuItem* menu) const {
+    std::vector<int> checked;
+    for (int i = 0; i < menu->Count(); ++i) {
+      if (menu->Items(i)->Checked()) checked.push_back(i);
+    }
+    return checked;
+  }
+};
+
+}  // namespace
+
+TEST_F(MenuFixture, LanguageMenuListsTheFoldersWithTheirShownNames) {
+  wcscpy(form->m_tcLanguage, L"zh2");
+  form->m_nLanguageCount = form->BuildLanguageMenu();
+
+  struct Item {
+    const wchar_t* folder;
+    const wchar_t* caption;
+  } const expected[] = {
+      {L"english", L"English"}, {L"Nomap", L""}, {L"zh", L"中文"}, {L"zh2", L"中文"},
+      {L"Русский", L"Русский язык"},
+  };
+  ASSERT_EQ(form->m_nLanguageCount, 5);
+  ASSERT_EQ(form->LanguageMenu->Count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(form->ListBoxLanguageMap->Items()[i], expected[i].folder) << i;
+    EXPECT_EQ(form->LanguageMenu->Items(i)->Caption(), expected[i].caption) << i;
+  }
+  EXPECT_EQ(CheckedItems(form->LanguageMenu), std::vector<int>{3});
+}
+
+TEST_F(MenuFixture, StoredChoiceOrTheFirstItemIsChecked) {
+  struct Case {
+    const wchar_t* language;
+    int checked;
+  } const cases[] = {{L"Русский", 4}, {L"gone", 0}, {L"", 0}, {L"ZH", 0}};
+  for (const Case& c : cases) {
+    form = std::make_unique<TAudioMainForm>(nullptr);
+    form->m_strProgramPath = program.Path();
+    form->m_AppFolderPath.LanguageFolderName = L"Language";
+    wcscpy(form->m_tcLanguage, c.language);
+    form->BuildLanguageMenu();
+    EXPECT_EQ(CheckedItems(form->LanguageMenu), std::vector<int>{c.checked});
+  }
+  // No language folder at all: an empty menu.
+  form = std::make_unique<TAudioMainForm>(nullptr);
+  form->m_strProgramPath = program.Path() + L"nowhere\\";
+  form->m_AppFolderPath.LanguageFolderName = L"Language";
+  EXPECT_EQ(form->BuildLanguageMenu(), 0);
+  EXPECT_EQ(form->LanguageMenu->Count(), 0);
+}
+
+// Each item loads its own folder's file, also when another folder shows the
+// same name, and only the clicked item stays checked.
+TEST_F(MenuFixture, ClickingALanguageLoadsItsOwnFolder) {
+  form->m_nLanguageCount = form->BuildLanguageMenu();
+  for (int index : {3, 2, 4, 0, 1}) {
+    ui::TMenuItem* item = form->LanguageMenu->Items(index);
+    item->Click();
+    const std::wstring folder = form->ListBoxLanguageMap->Items()[index];
+    EXPECT_EQ(std::wstring(form->m_tcLanguage), folder);
+    EXPECT_EQ(std::wstring(form->m_LabelRecords[0].Text), L"text of " + folder);
+    EXPECT_EQ(CheckedItems(form->LanguageMenu), std::vector<int>{index});
+  }
+  // Without a per-user file nothing is written, and none is made.
+  EXPECT_EQ(GetFileAttributesW(UserFile().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(MenuFixture, ChoiceIsKeptOnlyInAnExistingPerUserFile) {
+  wchar_t language[128] = L"before", skin[128] = L"before";
+  form->ReadLanguageSkinChoice(language, skin);
+  EXPECT_STREQ(language, L"before");  // no file: untouched
+  EXPECT_STREQ(skin, L"before");
+
+  MakeUserFile();
+  form->ReadLanguageSkinChoice(language, skin);
+  EXPECT_STREQ(language, L"english");
+  EXPECT_STREQ(skin, L"Dark");
+
+  form->m_nLanguageCount = form->BuildLanguageMenu();
+  wcscpy(form->m_tcSkin, L"Dark");
+  form->LanguageMenu->Items(4)->Click();
+  EXPECT_EQ(ReadProfileText(UserFile(), L"Language", L"DefaultLanguage"), L"Русский");
+  EXPECT_EQ(ReadProfileText(UserFile(), L"Skin", L"DefaultSkin"), L"Dark");
+
+  // A missing key reads as an empty name.
+  ASSERT_TRUE(WriteTextFile(UserFile(), L"[Skin]\nDefaultSkin=Light\n"));
+  form->ReadLanguageSkinChoice(language, skin);
+  EXPECT_STREQ(language, L"");
+  EXPECT_STREQ(skin, L"Light");
+}
+
+TEST_F(MenuFixture, LanguagesFollowTheResolutionFolder) {
+  program.MakeFolder(L"Language\\1366x768\\big");
+  wcscpy(form->m_tcResolutionFolder, L"1366x768\\");
+  EXPECT_EQ(form->BuildLanguageMenu(), 1);
+  EXPECT_EQ(form->ListBoxLanguageMap->Items()[0], L"big");
+}
+
+TEST(SubFolderList, ImmediateSubFoldersByNameWithoutRegardToCase) {
+  TempFolder root;
+  for (const wchar_t* name : {L"b", L"A", L"c"}) root.MakeFolder(std::wstring(L"list\\") + name);
+  root.MakeFolder(L"list\\A\\deeper");
+  ASSERT_TRUE(WriteTextFile(root.Path() + L"list\\file.ini", L"x"));
+  ui::TDirectoryListBox list(nullptr);
+  const std::vector<std::wstring> expected = {L"A", L"b", L"c"};
+  EXPECT_EQ(ListSubFolderNames(list, root.Path() + L"list\\"), expected);
+  EXPECT_EQ(ListSubFolderNames(list, root.Path() + L"list"), expected);
+  EXPECT_TRUE(ListSubFolderNames(list, root.Path() + L"missing").empty());
+}
+
+namespace {
+
+// Two skins whose LED palettes differ in their first entry.
+struct SkinMenuFixture : MenuFixture {
+  void SetUp() override {
+    MenuFixture::SetUp();
+    struct Skin {
+      const wchar_t* folder;
+      const wchar_t* colour;
+      const wchar_t* device;
+    } const skins[] = {{L"Dark", L"$0000FF", L"$000080"}, {L"rock&roll", L"$00FF00", L"$008000"}};
+    for (const Skin& s : skins) {
+      const std::wstring folder = program.MakeFolder(std::wstring(L"Skin\\") + s.folder);
+      ASSERT_TRUE(WriteTextFile(folder + L"SkinSetting.ini",
+                                std::wstring(L"[LED]\nLED01ColorShape=4,5,20,20,1,") + s.colour +
+                                    L"\nLED01MapColor=" + s.device + L"\nLEDShapeColorCount=1\n"));
+    }
+    form->CreateLEDShapes();
+  }
+};
+
+}  // namespace
+
+TEST_F(SkinMenuFixture, SkinItemsAreTheFolderNames) {
+  wcscpy(form->m_tcSkin, L"rock&roll");
+  form->m_nSkinCount = form->BuildSkinMenu();
+  ASSERT_EQ(form->m_nSkinCount, 2);
+  EXPECT_EQ(form->SkinMenu->Items(0)->Caption(), L"Dark");
+  // A '&' of the folder name shows as itself, not as an accelerator mark.
+  EXPECT_EQ(form->SkinMenu->Items(1)->Caption(), L"rock&&roll");
+  EXPECT_EQ(ui::StripHotkey(form->SkinMenu->Items(1)->Caption()), L"rock&roll");
+  EXPECT_EQ(CheckedItems(form->SkinMenu), std::vector<int>{1});
+}
+
+// Switching the skin takes the new skin's LED palette at once: the colour
+// conversions and the picker's layout never work from the old skin's.
+TEST_F(SkinMenuFixture, SwitchingTheSkinReloadsTheLEDPalette) {
+  MakeUserFile();
+  wcscpy(form->m_tcSkin, L"Dark");
+  form->m_nSkinCount = form->BuildSkinMenu();
+  form->LoadSkinSetting(form->m_tcSkin);
+  form->LoadLEDColorSkin(form->m_tcSkin);
+  ASSERT_EQ(PaletteDisplayToDevice(0x0000FF), 0x000080);
+
+  form->SkinMenu->Items(1)->Click();
+  EXPECT_STREQ(form->m_tcSkin, L"rock&roll");
+  EXPECT_EQ(CheckedItems(form->SkinMenu), std::vector<int>{1});
+  EXPECT_EQ(PaletteDisplayToDevice(0x00FF00), 0x008000);
+  EXPECT_EQ(PaletteDisplayToDevice(0x0000FF), 0x0000FF);  // the old skin's colour is gone
+  EXPECT_EQ(form->m_pLEDShapes[11]->Brush().Color(), 0x00FF00);
+  EXPECT_EQ(ReadProfileText(UserFile(), L"Skin", L"DefaultSkin"), L"rock&roll");
+}
