@@ -67,6 +67,11 @@ void LedMicroController::PowerOn() {
   eeprom_[kLedSingleRandomSpeed] = 183;
   eeprom_[kLedRingSpeed] = 81;
   eeprom_[kLedStartEffect] = 5;  // rainbow
+  eeprom_[kLedCurrentEffect] = EffectCodeOfStart(eeprom_[kLedStartEffect]);
+  PowerUp();
+}
+
+void LedMicroController::PowerUp() {
   std::memcpy(registers_, eeprom_, sizeof registers_);
   registers_[kLedCurrentEffect] = EffectCodeOfStart(eeprom_[kLedStartEffect]);
   pointer_ = 0;
@@ -82,12 +87,7 @@ int LedMicroController::Write(uint8_t reg, uint8_t value) {
       pointer_ = value;
       return 0;
     case kLedStore:
-      if (value == 1) {
-        std::memcpy(eeprom_, registers_, sizeof eeprom_);
-        eeprom_[kLedCurrentEffect] = 0;
-        eeprom_[kLedEepromPointer] = 0;
-        eeprom_[kLedStore] = 0;
-      }
+      if (value == 1) std::memcpy(eeprom_, registers_, sizeof eeprom_);  // the current effect too
       return 0;
     case kLedRainbowSpeed:
     case kLedRingSpeed:

@@ -26,8 +26,10 @@ class LedMicroController {
  public:
   LedMicroController() { PowerOn(); }
 
-  // EEPROM to factory contents, registers loaded from it, the start effect running.
+  // EEPROM to factory contents, then PowerUp.
   void PowerOn();
+  // Registers loaded from the EEPROM, the start effect running, pointer 0.
+  void PowerUp();
 
   // One register over I2C. 0, or 2 for a write to the read-only 0xA1.
   int Write(uint8_t reg, uint8_t value);

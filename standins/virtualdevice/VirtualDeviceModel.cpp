@@ -120,11 +120,7 @@ void VirtualDevice::powerUpChip() {
   features_.encLevel = 15;
   features_.eqOn = 1;
   features_.virtual7ch1Scalar = 2.0f;
-  // The LED controller runs its start effect from the EEPROM again.
-  for (int reg = 0; reg < 256; ++reg) led_.PokeRegister(static_cast<uint8_t>(reg), led_.PeekEeprom(static_cast<uint8_t>(reg)));
-  uint8_t start = led_.PeekEeprom(kLedStartEffect);
-  static const uint8_t kCodeOfStart[7] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA6, 0xA5, 0xAB};
-  led_.PokeRegister(kLedCurrentEffect, start < 7 ? kCodeOfStart[start] : 0xA1);
+  led_.PowerUp();  // the LED controller runs its start effect from the EEPROM again
   mic_ = {};
   mic_.volumeStep = 75;
   mic_.autoGainPresent = 1;

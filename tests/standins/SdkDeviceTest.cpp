@@ -189,6 +189,11 @@ TEST_F(SdkDevice, LedControllerRegistersAndEeprom) {
   ASSERT_EQ(0, WriteI2C(0x3A, 0xF7, 1));
   EXPECT_EQ(6, device.LedEeprom(0xFB)) << "0xF7 = 1 stores the registers";
   EXPECT_EQ(0x12, device.LedEeprom(0x27));
+  EXPECT_EQ(0xAB, device.LedEeprom(0xA1)) << "the current effect is stored with the rest";
+  device.Unplug();
+  device.Plug();
+  EXPECT_EQ(0xAB, device.I2C(0x3A, 0xA1)) << "after a power cycle the stored start effect 6 (ring) runs";
+  EXPECT_EQ(0x12, device.I2C(0x3A, 0x27)) << "registers come back from the EEPROM";
 
   // The SDK's LED commands, by address and over the HID slave path.
   EXPECT_EQ(0, sdk.SetRGB_Mode_ById(0x3A, 1, 4, 64, 50, 0));
