@@ -103,4 +103,109 @@ TEST(FindPresentDevice, WithoutOutputOrList) {
   EXPECT_EQ(0, FindPresentDevice(route, &g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, nullptr, nullptr));
 }
 
+// The virtual device's test controls, resolved by name from its library.
+class VirtualDevice {
+ public:
+  VirtualDevice() : module_(LoadLibraryW(L"VirtualDevice72xx.dll")) {}
+  ~VirtualDevice() {
+    if (module_ != nullptr) {
+      Call<int (*)()>("VDev_Reset");
+      FreeLibrary(module_);
+    }
+  }
+  VirtualDevice(const VirtualDevice&) = delete;
+  VirtualDevice& operator=(const VirtualDevice&) = delete;
+
+  bool loaded() const { return module_ != nullptr; }
+  int Reset() { return Call<int (*)()>("VDev_Reset"); }
+  int Unplug() { return Call<int (*)()>("VDev_Unplug"); }
+  int Plug() { return Call<int (*)(int)>("VDev_Plug", 1); }
+  int SetIdentity(unsigned short vid, unsigned short pid, const wchar_t* firstId) {
+    return Call<int (*)(unsigned short, unsigned short, const wchar_t*)>("VDev_SetIdentity", vid, pid, firstId);
+  }
+  int SetDecoys(unsigned mask) { return Call<int (*)(unsigned)>("VDev_SetDecoys", mask); }
+  int FailNext(const char* operation, int count) {
+    return Call<int (*)(const char*, int)>("VDev_FailNext", operation, count);
+  }
+
+ private:
+  template <class Fn, class... Args>
+  int Call(const char* name, Args... args) {
+    const auto fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+    return fn != nullptr ? fn(args...) : -100;
+  }
+
+  HMODULE module_;
+};
+
+// The list the control panel searches with: [USB_VID_PID] of the shipped
+// configuration in the program folder.
+void LoadShippedUsbList(CDeviceIdMgr& list) {
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring path(exe);
+  path.resize(path.rfind(L'\\') + 1);
+  ASSERT_EQ(0, list.LoadIdGroupFromConfig(path + L"..\\out\\AudioConfig.cfg", L"USB_VID_PID"));
+}
+
+class VirtualDeviceSearch : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kVirtualDevice && device::UsingVirtualDevice()) << "CALDER_VIRTUAL_DEVICE is not 1";
+    ASSERT_TRUE(vdev_.loaded()) << "VirtualDevice72xx.dll not found beside the programs";
+    ASSERT_EQ(0, vdev_.Reset());
+    LoadShippedUsbList(list_);
+  }
+
+  int Search(std::wstring* found) {
+    return FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list_, found);
+  }
+
+  VirtualDevice vdev_;
+  CDeviceIdMgr list_;
+};
+
+TEST_F(VirtualDeviceSearch, FindsTheDeviceBehindItsDecoys) {
+  std::wstring found;
+  ASSERT_EQ(1, Search(&found));
+  EXPECT_EQ(L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_00", found);
+
+  ASSERT_EQ(0, vdev_.SetIdentity(0x1D6F, 0x72B3, nullptr));
+  ASSERT_EQ(1, Search(&found));
+  EXPECT_EQ(L"USB\\VID_1D6F&PID_72B3&REV_0100&MI_00", found) << "another product of the family";
+}
+
+struct AbsentCase {
+  const char* what;
+  unsigned short pid;
+  const wchar_t* firstId;  // null: the device's usual spelling
+  bool unplugged;
+};
+
+TEST_F(VirtualDeviceSearch, DecoysAloneAreNotTheDevice) {
+  const AbsentCase cases[] = {
+      {"device unplugged", 0x72A4, nullptr, true},
+      {"product outside the family", 0x7301, nullptr, false},
+      {"other revision of a family member", 0x72B3, L"USB\\VID_1D6F&PID_72B3&REV_0200&MI_00", false},
+      {"first hardware ID of another length", 0x72A4, L"USB\\VID_1D6F&PID_72A4&MI_00", false},
+  };
+  for (const AbsentCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, vdev_.Reset());
+    ASSERT_EQ(0, vdev_.SetIdentity(0x1D6F, c.pid, c.firstId));
+    if (c.unplugged) ASSERT_EQ(0, vdev_.Unplug());
+    std::wstring found = L"untouched";
+    EXPECT_EQ(0, Search(&found));
+    EXPECT_EQ(L"untouched", found);
+  }
+}
+
+TEST_F(VirtualDeviceSearch, DeviceListThatCannotBeObtainedIsNotFound) {
+  ASSERT_EQ(0, vdev_.FailNext("Enum.ListPresentDevices", 1));
+  std::wstring found = L"untouched";
+  EXPECT_EQ(0, Search(&found));
+  EXPECT_EQ(L"untouched", found);
+  EXPECT_EQ(1, Search(&found)) << "the next search lists the devices again";
+}
+
 }  // namespace
