@@ -27,6 +27,7 @@ std::wstring Widen(const char* text) {
 
 TApplication::TApplication() : TComponent(nullptr) {
   m_threadId = GetCurrentThreadId();
+  m_icon.OnChange = [this] { IconChanged(); };
   std::wstring exe = ExeName();
   size_t slash = exe.find_last_of(L"\\/");
   std::wstring name = slash == std::wstring::npos ? exe : exe.substr(slash + 1);
@@ -66,9 +67,10 @@ void TApplication::SetTitle(const std::wstring& title) {
   if (m_hwnd) SetWindowTextW(m_hwnd, m_title.c_str());
 }
 
-void TApplication::SetIcon(HICON icon) {
-  m_icon.SetHandle(icon);
-  LPARAM l = reinterpret_cast<LPARAM>(icon);
+void TApplication::SetIcon(HICON icon) { m_icon.SetHandle(icon); }
+
+void TApplication::IconChanged() {
+  LPARAM l = reinterpret_cast<LPARAM>(m_icon.Handle());
   if (m_hwnd) SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, l);
   for (TForm* form : m_forms) {
     if (HWND hwnd = form->HandleIfAllocated()) {
@@ -98,7 +100,7 @@ void TApplication::FreeReleasedForms() {
   while (!m_released.empty()) {
     TForm* form = m_released.back();
     m_released.pop_back();
-    delete form;
+    form->Free();
   }
 }
 

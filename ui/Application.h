@@ -46,6 +46,7 @@ class TApplication : public TComponent {
   // Default: the program file's name without its extension.
   const std::wstring& Title() const { return m_title; }
   void SetTitle(const std::wstring& title);
+  // The icon of the application's windows; loading it updates them.
   TIcon& Icon() { return m_icon; }
   void SetIcon(HICON icon);  // takes ownership
   std::wstring ExeName() const;
@@ -100,6 +101,7 @@ class TApplication : public TComponent {
 
  private:
   bool ProcessMessage(MSG& msg);
+  void IconChanged();
   static LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   HWND m_hwnd = nullptr;

@@ -108,10 +108,19 @@ TComponent::~TComponent() {
 void TComponent::DestroyComponents() {
   while (!m_components.empty()) {
     TComponent* child = m_components.back();
+    child->BeforeDestruction();
+    // The child may have deleted others (or itself been taken out) meanwhile.
+    auto it = std::find(m_components.begin(), m_components.end(), child);
+    if (it == m_components.end()) continue;
+    m_components.erase(it);
     child->m_owner = nullptr;
-    m_components.pop_back();
     delete child;
   }
+}
+
+void TComponent::Free() {
+  BeforeDestruction();
+  delete this;
 }
 
 TComponent* TComponent::Component(int index) const {

@@ -74,8 +74,14 @@ class TComponent : public TObject {
   TComponent* Component(int index) const;  // nullptr when out of range
   // The owned component of that name (exact match), or nullptr.
   TComponent* FindComponent(const std::wstring& name) const;
-  // Deletes every owned component, the last created first.
+  // Deletes every owned component, the last created first (each gets its
+  // BeforeDestruction first).
   void DestroyComponents();
+  // Called just before the object is deleted by its owner, by Free or by the
+  // application, while the whole object still exists (forms fire OnDestroy).
+  virtual void BeforeDestruction() {}
+  // BeforeDestruction, then delete.
+  void Free();
 
  private:
   TComponent* m_owner;

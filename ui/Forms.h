@@ -48,9 +48,11 @@ class TForm : public TWinControl {
   // Fires OnCreate once; the application calls it after the constructor
   // (tests that build a form themselves may call it).
   virtual void AfterConstruction();
-  // Fires OnDestroy once; the application calls it before deleting a form (the
-  // destructor calls it when nobody did).
-  virtual void BeforeDestruction();
+  // Fires OnDestroy once. Owners, Free and the application call it before
+  // deleting a form; a plain delete reaches it only in ~TForm, after the
+  // derived parts are gone, so a derived form whose OnDestroy uses its own
+  // members calls BeforeDestruction() first thing in its destructor.
+  void BeforeDestruction() override;
 
   TFormBorderStyle BorderStyle() const { return m_borderStyle; }
   void SetBorderStyle(TFormBorderStyle style);

@@ -425,6 +425,7 @@ void TIcon::LoadFromFile(const std::wstring& path, int width, int height) {
 void TIcon::SetHandle(HICON icon) {
   if (m_icon && m_icon != icon) DestroyIcon(m_icon);
   m_icon = icon;
+  if (OnChange) OnChange();
 }
 
 // ---- TImageList ----

@@ -188,6 +188,7 @@ class TIcon {
   void SetHandle(HICON icon);  // takes ownership
   HICON Handle() const { return m_icon; }
   bool Empty() const { return m_icon == nullptr; }
+  std::function<void()> OnChange;  // after each new handle
 
  private:
   HICON m_icon = nullptr;

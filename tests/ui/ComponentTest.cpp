@@ -220,3 +220,25 @@ TEST(Components, EnterAndEscapeReachTheDefaultAndCancelButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Components, OwnerFiresOnDestroyWhileTheDerivedFormStillExists) {
+  static std::vector<std::wstring> order;
+  order.clear();
+  struct PageForm : ui::TForm {
+    explicit PageForm(ui::TComponent* owner, std::wstring name) : TForm(owner), label(std::move(name)) {
+      OnDestroy = [this](ui::TObject*) { order.push_back(label); };  // reads a derived member
+    }
+    std::wstring label;
+  };
+  auto* root = new ui::TComponent(nullptr);
+  new PageForm(root, L"first");
+  new PageForm(root, L"second");
+  delete root;  // the last created goes first
+  EXPECT_EQ(order, (std::vector<std::wstring>{L"second", L"first"}));
+  (new PageForm(nullptr, L"freed"))->Free();
+  EXPECT_EQ(order.back(), L"freed");
+}
+
+}  // namespace
