@@ -24,10 +24,6 @@ const std::wstring kFirst = L"USB\\VID_1D6F&PID_72A4&REV_XXXX&MI_00";
 const std::wstring kLast = L"USB\\VID_1D6F&PID_72XX&REV_0100&MI_00";
 const std::wstring kOther = L"USB\\VID_1D6F&PID_72B0&REV_XXXX&MI_00";
 
-std::vector<std::pair<std::wstring, std::wstring>> Pairs(const DeviceIdMap& ids) {
-  return {ids.begin(), ids.end()};
-}
-
 // The signature of a pattern made of arbitrary bytes (the tool refuses those).
 std::wstring SignatureOfBytes(const std::string& bytes) {
   std::string cipher;

@@ -193,7 +193,9 @@ TEST_F(VirtualDeviceSearch, DecoysAloneAreNotTheDevice) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(0, vdev_.Reset());
     ASSERT_EQ(0, vdev_.SetIdentity(0x1D6F, c.pid, c.firstId));
-    if (c.unplugged) ASSERT_EQ(0, vdev_.Unplug());
+    if (c.unplugged) {
+      ASSERT_EQ(0, vdev_.Unplug());
+    }
     std::wstring found = L"untouched";
     EXPECT_EQ(0, Search(&found));
     EXPECT_EQ(L"untouched", found);

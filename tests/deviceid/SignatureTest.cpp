@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "config/Base64.h"
 #include "config/DesCrypt.h"
@@ -71,13 +70,13 @@ TEST(Base64CharValue, ValuesAndRejects) {
 TEST(Base64Encode, RoundTripsThroughTheDecoder) {
   for (size_t length = 1; length <= 9; ++length) {
     SCOPED_TRACE(length);
-    std::vector<unsigned char> bytes(length);
-    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(0xF7 * (i + 1));
-    const std::string text = Base64Encode(bytes.data(), length);
+    std::string bytes;
+    for (size_t i = 0; i < length; ++i) bytes += static_cast<char>(0xF7 * (i + 1));
+    const std::string text = Base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), length);
     unsigned char out[16] = {};
     int size = 16;
     ASSERT_EQ(0, Base64Decode(text.data(), static_cast<int>(text.size()), out, &size));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(reinterpret_cast<char*>(out), size));
+    EXPECT_EQ(bytes, std::string(reinterpret_cast<char*>(out), size));
   }
 }
 
