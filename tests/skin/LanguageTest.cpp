@@ -214,20 +214,21 @@ TEST(ShippedLanguages, EveryKeyInEveryLanguage) {
   std::wstring source;
   for (const char* p = __FILE__; *p; ++p) source += (*p == '/') ? L'\\' : static_cast<wchar_t>(*p);
   if (!source.empty() && source[0] == L'\\') source = L"Z:" + source;
-  const std::wstring root = source.substr(0, source.rfind(L"tests\\skin\\")) + L"data\\Language\\";
+  const std::wstring data = source.substr(0, source.rfind(L"tests\\skin\\")) + L"data\\";
 
   struct Case {
     const wchar_t* folder;
     const wchar_t* pageEQ;
     const wchar_t* eq1200;
   } const cases[] = {
+      {L"", L"EQ", L"1.2 kHz"},  // the root's own file: the texts before any choice
       {L"English", L"EQ", L"1.2 kHz"},
       {L"SChinese", L"均衡器", L"1.2 kHz"},
       {L"Russian", L"Эквалайзер", L"1,2 кГц"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "language folder " << std::string(c.folder, c.folder + wcslen(c.folder)));
-    const std::wstring file = root + c.folder + L"\\Language.ini";
+    const std::wstring file = LanguageFilePath(data, L"Language", L"", c.folder);
     HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     unsigned char bom[2] = {};
