@@ -381,12 +381,16 @@ class TAudioMainForm : public ui::TForm {
   int RefreshEQPreset(int index);
   void SetEQOnOff(int on);
   int WriteEQEnableAndBands(int on);
+  int SetEQBandFromSlider(int tag, int write);
+  int ResetEQ();
   void EQOffAtExit(int unused);
   void Set3DOnOff(int on);
   void Set3DEnableBit(int on);
   int Set3DModeBit(int on);
   int SetFBM(int flag);
   int Reset3D();
+  int SetLeft3D(int write);
+  int SetRight3D(int write);
   void Show3DButtons(int fbm, int on3d);
   int On3DChanged();
   int On3DSliderChanged();
