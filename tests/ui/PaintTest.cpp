@@ -237,6 +237,27 @@ TEST(Label, OpaqueLabelTakesItsParentsColourUntilGivenItsOwn) {
   EXPECT_TRUE(Near(form.RenderClient().Pixel(10, 40), 0, 0, 255));
 }
 
+TEST(Render, WindowedControlsAppearInTheScreenshot) {
+  uitest::HiddenForm form;
+  auto* button = new ui::TButton(&form);
+  button->SetParent(&form);
+  button->SetBounds(10, 10, 75, 25);
+  button->SetCaption(L"Next >");
+  ui::TFormImage shot = form.RenderClient();
+  int notWhite = 0, dark = 0;
+  for (int y = 10; y < 35; ++y)
+    for (int x = 10; x < 85; ++x) {
+      notWhite += !Near(shot.Pixel(x, y), 255, 255, 255, 0);
+      dark += Near(shot.Pixel(x, y), 0, 0, 0, 80);
+    }
+  EXPECT_GT(notWhite, 75 * 25 / 4);  // the button's face and frame
+  EXPECT_GT(dark, 10);               // its caption
+  EXPECT_TRUE(Near(shot.Pixel(100, 50), 255, 255, 255));
+  uitest::TempFolder dir;
+  EXPECT_TRUE(shot.SaveToPng(dir / L"shot.png"));
+  EXPECT_EQ(ui::LoadGraphic(dir / L"shot.png")->Width(), 200);
+}
+
 TEST(Shape, SixKindsFillTheirOutline) {
   struct Case {
     ui::TShapeType kind;
