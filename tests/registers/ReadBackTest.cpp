@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "panel/device/EqReadBack.h"
-#include "panel/device/SdkBinding.h"
 #include "tests/registers/RegistersFixture.h"
 
 namespace registers_test {
@@ -31,8 +30,7 @@ class ReadBackTest : public VirtualDeviceTest {
   void SetUp() override {
     VirtualDeviceTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
-    if (bound != 0) GTEST_SKIP() << "the SDK library does not bind: " << bound;
+    if (const int bound = BindSdkLibrary(); bound != 0) GTEST_SKIP() << "the SDK library does not bind: " << bound;
     g_realRead = fnDLLQX_Read_I2C_ById;
     fnDLLQX_Read_I2C_ById = CountingRead;
     g_readCount = 0;

@@ -10,6 +10,7 @@
 
 #include "panel/device/DeviceRoutes.h"
 #include "panel/device/HidRegisters.h"
+#include "panel/device/SdkBinding.h"
 #include "tests/support/VirtualDeviceControl.h"
 
 namespace registers_test {
@@ -66,6 +67,12 @@ class FailingHidRoute : public device::HidRoute {
   int at_ = 0;
   int seen_ = 0;
 };
+
+// Binds the stand-in SDK library once for the process; its binding result.
+inline int BindSdkLibrary() {
+  static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
+  return bound;
+}
 
 class VirtualDeviceTest : public ::testing::Test {
  protected:
