@@ -84,7 +84,7 @@ class TApplication : public TComponent {
   TNotifyEvent OnMinimize;
   TNotifyEvent OnRestore;
 
-  // Forms created through CreateForm (and every TForm: they register here).
+  // Every live TForm, in creation order (forms register themselves).
   const std::vector<TForm*>& Forms() const { return m_forms; }
   void AddForm(TForm* form);
   void RemoveForm(TForm* form);
@@ -118,8 +118,8 @@ class TApplication : public TComponent {
   int m_nextWatcherId = 1;
 };
 
-// The process's application object (created on first use of this pointer's
-// owner, the ui library; never null).
+// The process's application object: made when the program starts, never null,
+// never deleted (its forms are destroyed at the end of Run).
 extern TApplication* Application;
 
 }  // namespace ui

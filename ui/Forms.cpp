@@ -299,7 +299,10 @@ void TForm::PlaceAtPosition() {
 void TForm::SetVisible(bool visible) {
   if (visible) {
     Handle();
-    if (!m_placed) PlaceAtPosition();
+    // Screen-centred forms are placed once; forms centred on another form
+    // follow it each time they are shown.
+    if (!m_placed || m_position == poMainFormCenter || m_position == poOwnerFormCenter)
+      if (!m_visible) PlaceAtPosition();
     bool was = m_visible;
     m_visible = true;
     if (!was && OnShow) OnShow(this);
