@@ -48,7 +48,9 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC proc, UINT style) {
 
 HBRUSH SolidBrushFor(COLORREF color) {
   // A small cache: the few colours controls use live for the whole process.
+  static std::mutex lock;
   static std::map<COLORREF, HBRUSH> brushes;
+  std::lock_guard<std::mutex> guard(lock);
   auto it = brushes.find(color);
   if (it != brushes.end()) return it->second;
   HBRUSH brush = CreateSolidBrush(color);
