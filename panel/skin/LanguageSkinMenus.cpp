@@ -2,6 +2,7 @@
 // installed language and skin folders, and the per-user record of the choice.
 #include <windows.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ std::vector<std::wstring> ListedSubFolders(ui::TListBox* listBox, const std::wst
   ui::TDirectoryListBox temporary(nullptr);
   if (directories == nullptr) directories = &temporary;
   return ListSubFolderNames(*directories, folder);
+}
+
+// The user's application data folder (APPDATA, at most 255 characters).
+std::wstring AppDataFolder() {
+  wchar_t appData[256] = {};
+  const DWORD length = GetEnvironmentVariableW(L"APPDATA", appData, 256);
+  return (length == 0 || length >= 256) ? std::wstring() : std::wstring(appData);
 }
 
 // Menu captions show a single '&' as a letter, not as an accelerator mark.
@@ -63,18 +71,12 @@ std::vector<std::wstring> ListSubFolderNames(ui::TDirectoryListBox& list,
 }
 
 std::wstring TAudioMainForm::LanguageSkinChoicePath() const {
-  wchar_t appData[256] = {};
-  const DWORD length = GetEnvironmentVariableW(L"APPDATA", appData, 256);
-  if (length == 0 || length >= 256) appData[0] = L'\0';
-  return std::wstring(appData) + L"\\" + m_tcUserFolder + L"\\AudioConfig.cfg";
+  return AppDataFolder() + L"\\" + m_tcUserFolder + L"\\AudioConfig.cfg";
 }
 
 void TAudioMainForm::ReadLanguageSkinChoice(wchar_t* language, wchar_t* skin) {
-  wchar_t appData[256] = {};
-  const DWORD length = GetEnvironmentVariableW(L"APPDATA", appData, 256);
-  if (length == 0 || length >= 256) appData[0] = L'\0';
   wchar_t line[300];
-  std::swprintf(line, 300, L"==> strLastPath, tcProgramPath = %ls\n", appData);
+  std::swprintf(line, 300, L"==> strLastPath, tcProgramPath = %ls\n", AppDataFolder().c_str());
   OutputDebugStringW(line);
 
   const std::wstring file = LanguageSkinChoicePath();
