@@ -11,6 +11,7 @@
 #include "panel/device/DeviceLookup.h"
 #include "panel/device/DeviceRoutes.h"
 #include "tests/deviceid/DeviceIdTestSupport.h"
+#include "tests/support/VirtualDeviceControl.h"
 
 namespace {
 
@@ -103,41 +104,6 @@ TEST(FindPresentDevice, WithoutOutputOrList) {
   EXPECT_EQ(0, FindPresentDevice(route, &g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, nullptr, nullptr));
 }
 
-// The virtual device's test controls, resolved by name from its library.
-class VirtualDevice {
- public:
-  VirtualDevice() : module_(LoadLibraryW(L"VirtualDevice72xx.dll")) {}
-  ~VirtualDevice() {
-    if (module_ != nullptr) {
-      Call<int (*)()>("VDev_Reset");
-      FreeLibrary(module_);
-    }
-  }
-  VirtualDevice(const VirtualDevice&) = delete;
-  VirtualDevice& operator=(const VirtualDevice&) = delete;
-
-  bool loaded() const { return module_ != nullptr; }
-  int Reset() { return Call<int (*)()>("VDev_Reset"); }
-  int Unplug() { return Call<int (*)()>("VDev_Unplug"); }
-  int Plug() { return Call<int (*)(int)>("VDev_Plug", 1); }
-  int SetIdentity(unsigned short vid, unsigned short pid, const wchar_t* firstId) {
-    return Call<int (*)(unsigned short, unsigned short, const wchar_t*)>("VDev_SetIdentity", vid, pid, firstId);
-  }
-  int SetDecoys(unsigned mask) { return Call<int (*)(unsigned)>("VDev_SetDecoys", mask); }
-  int FailNext(const char* operation, int count) {
-    return Call<int (*)(const char*, int)>("VDev_FailNext", operation, count);
-  }
-
- private:
-  template <class Fn, class... Args>
-  int Call(const char* name, Args... args) {
-    const auto fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
-    return fn != nullptr ? fn(args...) : -100;
-  }
-
-  HMODULE module_;
-};
-
 // The list the control panel searches with: [USB_VID_PID] of the shipped
 // configuration in the program folder.
 void LoadShippedUsbList(CDeviceIdMgr& list) {
@@ -152,7 +118,7 @@ class VirtualDeviceSearch : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kVirtualDevice && device::UsingVirtualDevice()) << "CALDER_VIRTUAL_DEVICE is not 1";
-    ASSERT_TRUE(vdev_.loaded()) << "VirtualDevice72xx.dll not found beside the programs";
+    ASSERT_TRUE(vdev_.Loaded()) << "VirtualDevice72xx.dll not found beside the programs";
     ASSERT_EQ(0, vdev_.Reset());
     LoadShippedUsbList(list_);
   }
@@ -161,7 +127,9 @@ class VirtualDeviceSearch : public testing::Test {
     return FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list_, found);
   }
 
-  VirtualDevice vdev_;
+  void TearDown() override { vdev_.Reset(); }
+
+  testsupport::VirtualDeviceControl& vdev_ = testsupport::VirtualDeviceControl::Get();
   CDeviceIdMgr list_;
 };
 
