@@ -221,6 +221,10 @@ TEST(Win32Routes, NoDeviceUnderWine) {
   std::vector<device::CaptureDeviceInfo> devices;
   EXPECT_EQ(device::kRouteOk, endpoint->ListCaptureDevices(devices));
   EXPECT_TRUE(devices.empty());
+  std::vector<device::CaptureEndpointInfo> endpoints;
+  EXPECT_EQ(device::kRouteOk, endpoint->ListActiveCaptureEndpoints(endpoints));
+  EXPECT_TRUE(endpoints.empty());
+  EXPECT_EQ(0u, endpoint->MixerCount());
   EXPECT_EQ(nullptr, FindAudioEndpoint(*endpoint, kVid, kPid));
   uint32_t value = 0;
   int32_t minimum = 0, maximum = 0;
