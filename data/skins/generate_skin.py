@@ -114,7 +114,7 @@ class Pic:
         self.img.alpha_composite(layer)
 
     def save(self, path):
-        self.img.resize((self.w, self.h), Image.LANCZOS).save(path)
+        self.img.resize((self.w, self.h), Image.LANCZOS).save(path, compress_level=1)
 
 
 # ---------------------------------------------------------------- icons
@@ -557,8 +557,9 @@ def generate(out):
     sk.key("Main", "DeviceUnActiveDownImage", sk.sections["Main"][-2][1].replace("OutUp", "OutDown"))
 
     # ---------------------------------------------------------- [EQ]
+    # The plain page card, shared by the pages without decoration of their own.
     back = card(580, 408)
-    pic("EQ", "Back_EQImage", "BackEQ.png", back, 208, 100)
+    pic("EQ", "Back_EQImage", "BackPage.png", back, 208, 100)
     pic("EQ", "EQEQENImageUp", "ToggleOff.png", toggle(False), 228, 114)
     pic("EQ", "EQEQENImageDown", "ToggleOn.png", toggle(True), 228, 114)
     pic("EQ", "EQ3DENImageUp", "ToggleOff.png", toggle(False), 380, 114)
@@ -636,7 +637,7 @@ def generate(out):
         pic("3D", "D3%sSliderImage" % n, "Knob.png", knob(30, 24), c - 15, 165)
 
     # ---------------------------------------------------------- [Effect]
-    pic("Effect", "Back_EffectImage", "BackEffect.png", card(580, 408), 208, 100)
+    pic("Effect", "Back_EffectImage", "BackPage.png", back, 208, 100)
     effects = [("Non", 0), ("Theater", 1), ("Bathroom", 2), ("Livingroom", 3), ("StoneGallery", 4)]
     for name, pos in effects:
         x = 228 + 108 * pos
@@ -699,8 +700,7 @@ def generate(out):
     sk.key("Mic", "MicProgressLength", "160")
 
     # ---------------------------------------------------------- [Virtual7ch1]
-    bv = card(580, 408)
-    pic("Virtual7ch1", "Back_Virtual7p1Image", "BackVirtual.png", bv, 208, 100)
+    pic("Virtual7ch1", "Back_Virtual7p1Image", "BackPage.png", back, 208, 100)
     pic("Virtual7ch1", "VirtualEnableImageUp", "ToggleOff.png", toggle(False), 588, 150)
     pic("Virtual7ch1", "VirtualEnableImageDown", "ToggleOn.png", toggle(True), 588, 150)
     pic("Virtual7ch1", "VirtualDisableImageUp", "ToggleLockedOff.png", toggle(False), 588, 150)

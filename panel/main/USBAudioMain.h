@@ -339,6 +339,10 @@ class TAudioMainForm : public ui::TForm {
   // The skin's folder: program folder + skin root + "\" + resolution folder + skin
   // + "\" (withResolution false: without the resolution folder).
   std::wstring SkinFolderPath(const wchar_t* skin, bool withResolution) const;
+  // m_tcResolutionFolder for a primary screen of width x height pixels (the
+  // screen's own size when both are 0); "" when the chosen skin has no
+  // SkinSetting.ini under that folder.
+  void ChooseResolutionFolder(int width = 0, int height = 0);
   // The page of the record last shown on a picture or label (-1: none yet).
   int SkinPageOf(const ui::TControl* control) const;
   // m_nVirtualRadius / m_nVirtualDefaultRadius for rescaling the speakers after

@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "panel/main/USBAudioMain.h"
@@ -43,6 +47,32 @@ void LayOutShape(ui::TShape* shape, const SkinField* fields, int count) {
 }
 
 void DebugLine(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
+
+// Decodes the pictures of the main window's records (each file once) on a few
+// threads, so that the pass below finds them decoded. Errors are left for the
+// pass to report on its control.
+void PrefetchPictures(const SkinImageRecord* records, const std::wstring& folder) {
+  std::set<std::wstring> names;
+  for (int slot = 0; slot < SKIN_IMAGE_RECORD_COUNT; ++slot) {
+    if (slot >= 270 && slot <= 418) continue;  // the colour picker's own pictures
+    if (records[slot].FileName[0] != L'\0') names.insert(records[slot].FileName);
+  }
+  const std::vector<std::wstring> files(names.begin(), names.end());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < files.size(); i = next++) {
+      try {
+        ui::LoadGraphic(folder + files[i]);
+      } catch (const ui::Exception&) {
+      }
+    }
+  };
+  const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < threads && i < files.size(); ++i) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+}
 
 }  // namespace
 
@@ -137,6 +167,7 @@ void TAudioMainForm::ApplySkinShape(ui::TShape* shape, const SkinField* fields, 
 
 void TAudioMainForm::ApplySkin() {
   SkinImageRecord* r = m_ImageRecords;
+  PrefetchPictures(r, SkinFolderPath(m_tcSkin, true));
   auto apply = [this](const SkinImageRecord& record, ui::TImage* image) { ApplySkinImage(record, image); };
 
   apply(r[0], MainFormImage);

@@ -11,3 +11,24 @@ int ReadIniStringWide(const std::wstring& path, const wchar_t* section, const wc
 
 // 1 when path names an existing file (not a folder), else 0.
 int FileExistsWide(const std::wstring& path);
+
+#include <map>
+#include <vector>
+
+// One INI file for the length of a load: each section is fetched once through
+// the private-profile reader and its keys answered from memory, as
+// ReadIniStringWide would answer them (first of equal keys, case-insensitive,
+// a value in double quotes without them, cut to the buffer). A skin load reads
+// a few hundred keys; this keeps it to one read per section.
+class SkinIniFile {
+ public:
+  explicit SkinIniFile(std::wstring path) : m_path(std::move(path)) {}
+  int Read(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int bufferChars = 256);
+  const std::wstring& Path() const { return m_path; }
+
+ private:
+  using Entries = std::vector<std::pair<std::wstring, std::wstring>>;
+  const Entries& Section(const wchar_t* section);
+  std::wstring m_path;
+  std::map<std::wstring, Entries> m_sections;  // by lower-case name
+};

@@ -142,3 +142,11 @@ int SkinScaledFontSize(int size, int pixelsPerInch, int osKind) {
   // nearbyint rounds half to even in the default rounding mode.
   return static_cast<int>(std::nearbyint(size * SkinFontSizeFactor(pixelsPerInch, osKind)));
 }
+
+const wchar_t* ResolutionFolderForScreen(int width, int height) {
+  const long long area = static_cast<long long>(width) * height;
+  if (area > 2073600) return L"1920x1080\\";
+  if (area > 1049088) return L"1366x768\\";
+  if (area > 518400) return L"960x540\\";
+  return L"";
+}

@@ -186,9 +186,9 @@ class SkinReader {
   SkinReader(TAudioMainForm& form, std::wstring resolutionFile, std::wstring baseFile)
       : m_form(form), m_resolutionFile(std::move(resolutionFile)), m_baseFile(std::move(baseFile)) {}
 
-  SkinValue Read(const wchar_t* section, const wchar_t* key, bool base = false) const {
+  SkinValue Read(const wchar_t* section, const wchar_t* key, bool base = false) {
     wchar_t text[256];
-    ReadIniStringWide(base ? m_baseFile : m_resolutionFile, section, key, text, 256);
+    (base ? m_baseFile : m_resolutionFile).Read(section, key, text, 256);
     SkinValue value;
     value.count = SplitCommaList(text, value.fields);
     return value;
@@ -213,8 +213,8 @@ class SkinReader {
 
  private:
   TAudioMainForm& m_form;
-  std::wstring m_resolutionFile;
-  std::wstring m_baseFile;
+  SkinIniFile m_resolutionFile;
+  SkinIniFile m_baseFile;
 };
 
 }  // namespace
@@ -358,4 +358,13 @@ void TAudioMainForm::LoadSkinSetting(const wchar_t* skin) {
   }
 
   reader.Images(L"VoiceMagic", 8, kVoiceMagicImages);
+}
+
+void TAudioMainForm::ChooseResolutionFolder(int width, int height) {
+  if (width == 0 && height == 0) {
+    width = GetSystemMetrics(SM_CXSCREEN);
+    height = GetSystemMetrics(SM_CYSCREEN);
+  }
+  CopySkinText(m_tcResolutionFolder, ResolutionFolderForScreen(width, height));
+  if (!FileExistsWide(SkinFolderPath(m_tcSkin, true) + L"SkinSetting.ini")) m_tcResolutionFolder[0] = L'\0';
 }

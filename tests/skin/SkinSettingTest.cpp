@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SkinTestSupport.h"
+#include "panel/skin/SkinIni.h"
 #include "ui/ExtCtrls.h"
 #include "ui/SysUtils.h"
 
@@ -278,6 +279,66 @@ TEST(SkinSettingTest, WidePathsReachFoldersOutsideTheCodePage) {
   form->LoadSkinSetting(L"\x05D0\x0628");
   EXPECT_EQ(222, form->m_nEQSliderTop);
   EXPECT_EQ(111, form->m_nEQSliderRange);
+}
+
+}  // namespace
+
+namespace {
+
+// The skin loader answers keys from a section read once; it must give what a
+// read of each key through the private-profile reader gives.
+TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
+  ScratchFolder folder(L"inifile");
+  const std::wstring path = folder.Path() + L"SkinSetting.ini";
+  const std::string longValue(300, 'v');
+  WriteFile(path, "; comment line\r\n[Main]\r\nPlain=a.png,1,2\r\n  Spaced  =  b.png , 3  \r\n"
+                  "Quoted=\"c.png,4\"\r\nHalfQuoted=\"d.png\",5\r\nMIXEDcase=e.png\r\nDup=first\r\n"
+                  "Dup=second\r\nEmpty=\r\nLong=" + longValue + "\r\n;Hidden=x\r\nNoEquals\r\n"
+                  "[main]\r\nSecondSection=z\r\n[EQ]\r\nPlain=eq.png\r\n");
+  SkinIniFile file(path);
+  const wchar_t* keys[][2] = {
+      {L"Main", L"Plain"},     {L"Main", L"Spaced"},      {L"Main", L"Quoted"},
+      {L"Main", L"HalfQuoted"}, {L"MAIN", L"mixedCASE"},  {L"Main", L"Dup"},
+      {L"Main", L"Empty"},     {L"Main", L"Long"},
+      {L"Main", L"NoEquals"},  {L"Main", L"Missing"},     {L"EQ", L"Plain"},
+      {L"None", L"Plain"},     {L"main", L"SecondSection"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(testing::Message() << "[" << std::wstring(key[0]) << "] " << std::wstring(key[1]));
+    wchar_t expected[256], actual[256];
+    ReadIniStringWide(path, key[0], key[1], expected, 256);
+    file.Read(key[0], key[1], actual, 256);
+    EXPECT_EQ(std::wstring(expected), std::wstring(actual));
+  }
+  wchar_t missing[256];
+  SkinIniFile(folder.Path() + L"none.ini").Read(L"Main", L"Plain", missing, 256);
+  EXPECT_STREQ(L"", missing);
+}
+
+TEST(ResolutionFolderTest, StrictAreaThresholds) {
+  const struct {
+    int width, height;
+    const wchar_t* folder;
+  } cases[] = {
+      {2560, 1440, L"1920x1080\\"}, {1921, 1080, L"1920x1080\\"}, {1920, 1080, L"1366x768\\"},
+      {1367, 768, L"1366x768\\"},   {1366, 768, L"960x540\\"},    {961, 540, L"960x540\\"},
+      {960, 540, L""},              {800, 600, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    EXPECT_STREQ(c.folder, ResolutionFolderForScreen(c.width, c.height));
+  }
+}
+
+TEST(ResolutionFolderTest, FolderWithoutTheSkinIsNotUsed) {
+  ScratchFolder folder(L"resfolder");
+  WriteFile(folder.Path() + L"Skin\\960x540\\Blue\\SkinSetting.ini", "[Main]\r\n");
+  auto form = skintest::NewForm(folder.Path());
+  wcscpy(form->m_tcSkin, L"Blue");
+  form->ChooseResolutionFolder(961, 540);
+  EXPECT_STREQ(L"960x540\\", form->m_tcResolutionFolder);
+  form->ChooseResolutionFolder(1920, 1080);  // no 1366x768\Blue: the skin root's own folder
+  EXPECT_STREQ(L"", form->m_tcResolutionFolder);
 }
 
 }  // namespace
