@@ -314,9 +314,21 @@ def main_background():
     for i in range(8):
         x = 208 + 73 * i
         p.rrect(x, 60, x + 68, 94, 8, fill=(29, 32, 41), outline=(42, 47, 60), width=1)
-    # page card
+    # page card; the pages without a background picture of their own (noise
+    # cancellation, voice) show it with a faint wave decoration
     cx, cy, cw, ch = CONTENT
     p.gradient_rrect(cx, cy, cx + cw, cy + ch, 12, PANEL_HI, PANEL, outline=BORDER, width=1)
+    faint = (60, 66, 84)
+    for i, r in enumerate((36, 62, 88, 114)):
+        p.arc(650, 270, r, 300, 60, faint if i % 2 else (74, 64, 52), 2)
+    for i in range(3):
+        wave(p, 236, 760, 452, 16 - i * 5, faint, 1.5, 5 + i, i * 0.9)
+    # the left picture's place, for the pages without one
+    p.gradient_rrect(16, 60, 196, 240, 12, (30, 33, 42), (24, 26, 33), outline=(44, 49, 62), width=1)
+    p.gradient_rrect(76, 120, 136, 180, 14, (70, 52, 30), (46, 37, 29))
+    for i, hgt in enumerate((16, 32, 22)):
+        x = 89 + i * 13
+        p.rrect(x, 168 - hgt, x + 8, 168, 3, fill=ACCENT if i == 1 else (150, 110, 60))
     return p
 
 
@@ -792,7 +804,7 @@ def generate(out):
     pic("LED", "LEDStartEffectCheckUpImage", "RadioOff.png", radio(False), 484, 152)
     pic("LED", "LEDStartEffectCheckDownImage", "RadioOn.png", radio(True), 484, 152)
     for i in range(7):
-        sk.key("LED", "Color%02dShape" % (i + 1), "%d,326,30,30,1" % (300 + 40 * i))
+        sk.key("LED", "Color%02dShape" % (i + 1), "%d,326,30,30,1" % (340 + 40 * i))
     for i in range(11):
         sk.key("LED", "LED%02dShape" % (i + 1), "%d,380,26,26,1" % (262 + 40 * i))
     pic("LED", "LEDEffectSaveUpImage", "LEDSaveUp.png", button(96, 30), 560, 452)

@@ -106,4 +106,47 @@ TEST(ScreenshotTest, DefaultSkinOnTheEqualizerPage) {
   EXPECT_TRUE(form->Back_EQImage->Visible());
 }
 
+// Every page of the default skin, for a look at build/screenshots/page<n>.png.
+TEST(ScreenshotTest, EveryPageRenders) {
+  const std::wstring program = BuildFolder() + L"out\\";
+  CreateDirectoryW((BuildFolder() + L"screenshots").c_str(), nullptr);
+  for (int page = 1; page <= 8; ++page) {
+    SCOPED_TRACE(page);
+    auto form = skintest::NewForm(program);
+    ReadAudioConfig(L"AudioConfig.cfg", program + L"Calder.exe", &form->m_AppFolderPath);
+    form->m_byOSKind = 6;
+    form->m_nCurrentPage = page;
+    form->m_nCurrentEffect = 2;
+    form->m_b7ch1Enable = 1;
+    LoadDefaultLanguage(*form);
+    form->LoadSkinSetting(form->m_tcSkin);
+    form->ApplySkin();
+    ApplyDefaultTexts(*form);
+    ShowOnly(*form, page);
+    if (page == 6) {  // the LED colour page (the default skin's LED page mode 1)
+      for (ui::TControl* c : {static_cast<ui::TControl*>(form->Color01Shape), static_cast<ui::TControl*>(form->Color02Shape),
+                              static_cast<ui::TControl*>(form->Color03Shape), static_cast<ui::TControl*>(form->Color04Shape),
+                              static_cast<ui::TControl*>(form->Color05Shape), static_cast<ui::TControl*>(form->Color06Shape),
+                              static_cast<ui::TControl*>(form->Color07Shape), static_cast<ui::TControl*>(form->ColorSingleShape),
+                              static_cast<ui::TControl*>(form->ColorBreatheShape)})
+        c->SetVisible(true);
+      for (ui::TControl* c : {static_cast<ui::TControl*>(form->LEDOffCheckImage), static_cast<ui::TControl*>(form->LEDSingleCheckImage),
+                              static_cast<ui::TControl*>(form->LEDBlinkCheckImage), static_cast<ui::TControl*>(form->LEDBreatheCheckImage),
+                              static_cast<ui::TControl*>(form->LEDMultiBreatheCheckImage), static_cast<ui::TControl*>(form->LEDRainbowCheckImage),
+                              static_cast<ui::TControl*>(form->LEDRingCheckImage), static_cast<ui::TControl*>(form->LEDCurrentEffectCheckImage),
+                              static_cast<ui::TControl*>(form->LEDStartEffectCheckImage), static_cast<ui::TControl*>(form->LEDEffectSaveImage),
+                              static_cast<ui::TControl*>(form->LEDEffectSetDefaultImage), static_cast<ui::TControl*>(form->LEDBarImage),
+                              static_cast<ui::TControl*>(form->LEDSliderDownImage)})
+        c->SetVisible(false);
+      for (int i = 0; i < form->ComponentCount(); ++i) {
+        auto* label = dynamic_cast<ui::TLabel*>(form->Component(i));
+        if (label != nullptr && label->Name().rfind(L"LED", 0) == 0) label->SetVisible(false);
+      }
+    }
+    const ui::TFormImage image = form->RenderClient();
+    EXPECT_TRUE(image.SaveToPng(BuildFolder() + L"screenshots\\page" + std::to_wstring(page) + L".png"));
+    EXPECT_EQ(form->ClientWidth(), image.width);
+  }
+}
+
 }  // namespace
