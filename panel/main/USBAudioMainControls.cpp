@@ -375,8 +375,6 @@ TAudioMainForm::TAudioMainForm(ui::TComponent* owner) : ui::TForm(owner) {
   SetColor(0x261F1C);
   SetClientSize(800, 520);
   CreateControls();
-  m_nFontSize = -1;
-  m_nLEDShapeColorCount = 48;
 }
 
 TAudioMainForm::~TAudioMainForm() = default;

@@ -228,3 +228,95 @@ TEST(SkinRadiusRatioTest, OldSkinWithoutRadius) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApplySkinLabelTest, TextColourFontAndBounds) {
+  TAudioMainForm form(nullptr);
+  form.m_byOSKind = 6;
+  ui::TLabel* label = form.SyncLabel;
+  label->Font().SetColor(0x123456);
+  label->Font().SetName(L"Tahoma");
+  label->SetBounds(7, 8, 20, 10);
+
+  SkinLabelRecord r = {};
+  wcscpy(r.Text, L"Sync");
+  form.m_nFontSize = -1;
+  form.ApplySkinLabel(r, label, 1);  // text only, no global font values
+  EXPECT_TRUE(label->Visible());
+  EXPECT_EQ(L"Sync", label->Caption());
+  EXPECT_EQ(0x123456, label->Font().Color());
+  EXPECT_EQ(L"Tahoma", label->Font().Name());
+  EXPECT_EQ(7, label->Left());
+
+  r.ColorUp = 0xFF;
+  r.bColorUpGiven = 1;
+  form.ApplySkinLabel(r, label, 1);
+  EXPECT_EQ(0xFF, label->Font().Color());
+  form.ApplySkinLabel(r, label, 0);  // selected, no ColorDown and no global one: unchanged
+  EXPECT_EQ(0xFF, label->Font().Color());
+
+  // Global colours fill the record's missing colours in place.
+  form.m_clrFontUp = 0x00AA00;
+  form.m_clrFontDown = 0x0000AA;
+  form.ApplySkinLabel(r, label, 0);
+  EXPECT_EQ(0x0000AA, label->Font().Color());
+  EXPECT_EQ(0x0000AA, r.ColorDown);
+  EXPECT_EQ(0, r.bColorDownGiven);
+  EXPECT_EQ(0xFF, r.ColorUp);  // a given colour is kept
+
+  // Font from the globals, sized by the screen's factor; bounds where given.
+  wcscpy(form.m_tcFontName, L"Arial");
+  form.m_nFontSize = 10;
+  r.Left = 30;
+  r.bLeftGiven = 1;
+  form.ApplySkinLabel(r, label, 1);
+  EXPECT_EQ(L"Arial", label->Font().Name());
+  EXPECT_EQ(SkinScaledFontSize(10, ui::ScreenPixelsPerInch(), 6), label->Font().Size());
+  EXPECT_EQ(30, label->Left());
+  EXPECT_EQ(8, label->Top());
+
+  for (const wchar_t* hidden : {L"", L"(null)"}) {
+    wcscpy(r.Text, hidden);
+    label->SetVisible(true);
+    form.ApplySkinLabel(r, label, 1);
+    EXPECT_FALSE(label->Visible());
+  }
+  wcscpy(r.Text, L" ");
+  form.ApplySkinLabel(r, label, 1);
+  EXPECT_TRUE(label->Visible());
+  EXPECT_EQ(L" ", label->Caption());
+}
+
+TEST(ApplySkinImageTest, BoundsAndAutoSize) {
+  ScratchFolder folder(L"image");
+  WriteFile(folder.Path() + L"Skin\\I\\p.bmp", skintest::Bitmap(12, 9, 0xFF0000));
+  auto form = skintest::NewForm(folder.Path());
+  wcscpy(form->m_tcSkin, L"I");
+  ui::TImage* image = form->LogoImage;
+  image->SetBounds(1, 2, 3, 4);
+
+  SkinImageRecord r = {};
+  wcscpy(r.FileName, L"p.bmp");
+  form->ApplySkinImage(r, image);  // nothing given: the picture's own size
+  EXPECT_TRUE(image->Visible());
+  EXPECT_TRUE(image->AutoSize());
+  EXPECT_EQ(12, image->Width());
+  EXPECT_EQ(1, image->Left());
+
+  r.Width = 30;
+  r.bWidthGiven = 1;  // width given, height not: no AutoSize, height unchanged
+  form->ApplySkinImage(r, image);
+  EXPECT_FALSE(image->AutoSize());
+  EXPECT_EQ(30, image->Width());
+  EXPECT_EQ(9, image->Height());
+
+  r.FileName[0] = L'\0';  // no picture: hidden, still moved
+  r.Left = 5;
+  r.bLeftGiven = 1;
+  form->ApplySkinImage(r, image);
+  EXPECT_FALSE(image->Visible());
+  EXPECT_EQ(5, image->Left());
+}
+
+}  // namespace
