@@ -6,7 +6,7 @@
 #include "config/ProfileIni.h"
 #include "panel/lighting/LEDPalette.h"
 #include "panel/main/USBAudioMain.h"
-#include "panel/skin/WideProfile.h"
+#include "panel/skin/SkinIni.h"
 #include "ui/ExtCtrls.h"
 #include "ui/SysUtils.h"
 
@@ -18,15 +18,17 @@ std::wstring LEDPaletteKey(const wchar_t* prefix, int entry, const wchar_t* suff
 
 namespace {
 
-int ReadFields(const std::wstring& file, const std::wstring& key,
-               SkinField (&fields)[SKIN_IMAGE_FIELDS]) {
-  return SplitCommaList(ReadProfileText(file, L"LED", key.c_str()).c_str(), fields);
+// One [LED] value cut into the six fields of a skin value.
+int ReadFields(SkinIniFile& ini, const std::wstring& key, SkinField (&fields)[SKIN_IMAGE_FIELDS]) {
+  wchar_t value[256];
+  ini.Read(L"LED", key.c_str(), value, 256);
+  return SplitCommaList(value, fields);
 }
 
-void ReadImage(const std::wstring& file, const std::wstring& key, SkinImageRecord& record, int page,
+void ReadImage(SkinIniFile& ini, const std::wstring& key, SkinImageRecord& record, int page,
                int oldVersion) {
   SkinField fields[SKIN_IMAGE_FIELDS];
-  const int count = ReadFields(file, key, fields);
+  const int count = ReadFields(ini, key, fields);
   ParseImageFields(record, fields, count, page, oldVersion);
 }
 
@@ -34,28 +36,29 @@ void ReadImage(const std::wstring& file, const std::wstring& key, SkinImageRecor
 
 void ReadLEDColorSkin(const std::wstring& file, SkinImageRecord* imageRecords,
                       int* displayColour, int* deviceColour, int oldVersion) {
+  SkinIniFile ini(file);
   for (int nn = 1; nn <= LED_PALETTE_ENTRIES; ++nn) {
     SkinField fields[SKIN_IMAGE_FIELDS];
-    const int count = ReadFields(file, LEDPaletteKey(L"LED", nn, L"ColorShape"), fields);
+    const int count = ReadFields(ini, LEDPaletteKey(L"LED", nn, L"ColorShape"), fields);
     displayColour[nn - 1] = (count >= 6 && fields[5][0] != L'\0') ? ui::StrToInt(fields[5]) : -1;
   }
   for (int nn = 1; nn <= LED_PALETTE_ENTRIES; ++nn) {
-    ReadImage(file, LEDPaletteKey(L"LED", nn, L"ColorImage"),
+    ReadImage(ini, LEDPaletteKey(L"LED", nn, L"ColorImage"),
               imageRecords[LED_COLOR_IMAGE_SLOT + nn], 0, oldVersion);
   }
   for (int nn = 1; nn <= LED_PALETTE_ENTRIES; ++nn) {
-    ReadImage(file, LEDPaletteKey(L"LED", nn, L"ColorOnImage"),
+    ReadImage(ini, LEDPaletteKey(L"LED", nn, L"ColorOnImage"),
               imageRecords[LED_COLOR_ON_IMAGE_SLOT + nn], 0, oldVersion);
   }
-  ReadImage(file, L"LEDColorImage", imageRecords[LED_COLOR_BACK_IMAGE_SLOT], 0, oldVersion);
+  ReadImage(ini, L"LEDColorImage", imageRecords[LED_COLOR_BACK_IMAGE_SLOT], 0, oldVersion);
   const wchar_t* const buttons[4] = {L"LEDOKImageUp", L"LEDOKImageDown", L"LEDCancelImageUp",
                                      L"LEDCancelImageDown"};
   for (int i = 0; i < 4; ++i) {
-    ReadImage(file, buttons[i], imageRecords[LED_OK_UP_IMAGE_SLOT + i], 6, oldVersion);
+    ReadImage(ini, buttons[i], imageRecords[LED_OK_UP_IMAGE_SLOT + i], 6, oldVersion);
   }
   for (int nn = 1; nn <= LED_PALETTE_ENTRIES; ++nn) {
     SkinField fields[SKIN_IMAGE_FIELDS];
-    const int count = ReadFields(file, LEDPaletteKey(L"LED", nn, L"MapColor"), fields);
+    const int count = ReadFields(ini, LEDPaletteKey(L"LED", nn, L"MapColor"), fields);
     deviceColour[nn - 1] = (count >= 1 && fields[0][0] != L'\0') ? ui::StrToInt(fields[0]) : -1;
   }
 }
@@ -102,14 +105,13 @@ void TAudioMainForm::LoadLEDColorSkin(const wchar_t* skin) {
 void TAudioMainForm::LayoutLEDColorShapes() {
   // The shapes come from the skin folder itself, not from its resolution folder.
   const std::wstring file = SkinFolderPath(m_tcSkin, false) + L"SkinSetting.ini";
+  SkinIniFile ini(file);
   const int shown = m_nLEDShapeColorCount;
   for (int nn = 1; nn <= LED_PALETTE_ENTRIES; ++nn) {
     ui::TShape* shape = m_pLEDShapes[10 + nn];
     if (shape == nullptr) continue;
     SkinField fields[SKIN_IMAGE_FIELDS];
-    const int count = SplitCommaList(
-        ReadProfileText(file, L"LED", LEDPaletteKey(L"LED", nn, L"ColorShape").c_str()).c_str(),
-        fields);
+    const int count = ReadFields(ini, LEDPaletteKey(L"LED", nn, L"ColorShape"), fields);
     ApplyShapeSetting(shape, fields, count);
     shape->SetVisible(nn <= shown);
   }

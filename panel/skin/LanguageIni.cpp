@@ -6,7 +6,7 @@
 
 #include "config/ProfileIni.h"
 #include "panel/main/USBAudioMain.h"
-#include "panel/skin/WideProfile.h"
+#include "panel/skin/SkinIni.h"
 #include "ui/SysUtils.h"
 
 // The label keys, spelled as stored ("LableEQ3DEnable" included), with the
@@ -121,11 +121,17 @@ int SplitLabelValue(const std::wstring& value, SkinField (&fields)[SKIN_LABEL_FI
   return SplitCommaList(value.c_str(), fields);
 }
 
+std::wstring ReadValue(SkinIniFile& ini, const wchar_t* section, const wchar_t* key) {
+  wchar_t value[256];
+  ini.Read(section, key, value, 256);
+  return value;
+}
+
 // A numeric [GlobalFont] key: its first field converted, or fallback when the
 // value or its first field is empty.
-int ReadGlobalNumber(const std::wstring& file, const wchar_t* key, int fallback) {
+int ReadGlobalNumber(SkinIniFile& ini, const wchar_t* key, int fallback) {
   SkinField fields[SKIN_LABEL_FIELDS];
-  const int count = SplitLabelValue(ReadProfileText(file, L"GlobalFont", key), fields);
+  const int count = SplitLabelValue(ReadValue(ini, L"GlobalFont", key), fields);
   if (count == 0 || fields[0][0] == L'\0') return fallback;
   return ui::StrToInt(fields[0]);
 }
@@ -142,16 +148,17 @@ void ReadLanguageFile(const std::wstring& file, SkinLabelRecord* records, Langua
   std::memset(records, 0, sizeof(SkinLabelRecord) * SKIN_LABEL_RECORD_COUNT);
   for (size_t i = 0; i < keptTexts.size(); ++i) CopySkinText(records[i].Text, keptTexts[i].c_str());
 
+  SkinIniFile ini(file);  // each section read once
   // The global font first; each of the four is overwritten on every load.
-  font.clrFontUp = ReadGlobalNumber(file, L"ColorUp", 0);
-  font.clrFontDown = ReadGlobalNumber(file, L"ColorDown", 0);
+  font.clrFontUp = ReadGlobalNumber(ini, L"ColorUp", 0);
+  font.clrFontDown = ReadGlobalNumber(ini, L"ColorDown", 0);
   // The face name is the whole value, commas included, cut to its field.
-  CopySkinText(font.tcFontName, ReadProfileText(file, L"GlobalFont", L"Font").c_str());
-  font.nFontSize = ReadGlobalNumber(file, L"FontSize", -1);
+  CopySkinText(font.tcFontName, ReadValue(ini, L"GlobalFont", L"Font").c_str());
+  font.nFontSize = ReadGlobalNumber(ini, L"FontSize", -1);
 
   for (const LanguageLabelKey& key : g_LanguageLabelKeys) {
     SkinField fields[SKIN_LABEL_FIELDS];
-    const int count = SplitLabelValue(ReadProfileText(file, key.Section, key.Key), fields);
+    const int count = SplitLabelValue(ReadValue(ini, key.Section, key.Key), fields);
     ParseLabelFields(records[key.Entry], fields, count, key.Page, oldVersion, keepLabelTexts);
   }
 }

@@ -71,7 +71,10 @@ std::vector<std::wstring> ListSubFolderNames(ui::TDirectoryListBox& list,
 }
 
 std::wstring TAudioMainForm::LanguageSkinChoicePath() const {
-  return AppDataFolder() + L"\\" + m_tcUserFolder + L"\\AudioConfig.cfg";
+  // Without an application data folder there is no per-user file.
+  const std::wstring appData = AppDataFolder();
+  if (appData.empty()) return std::wstring();
+  return appData + L"\\" + m_tcUserFolder + L"\\AudioConfig.cfg";
 }
 
 void TAudioMainForm::ReadLanguageSkinChoice(wchar_t* language, wchar_t* skin) {
@@ -94,7 +97,7 @@ void TAudioMainForm::WriteLanguageSkinChoice(const wchar_t* language, const wcha
 
 int TAudioMainForm::BuildLanguageMenu() {
   if (LanguageMenu == nullptr) return 0;
-  const std::wstring configFile = m_strProgramPath + L"AudioConfig.cfg";
+  SkinIniFile config(m_strProgramPath + L"AudioConfig.cfg");
   const std::vector<std::wstring> folders = ListedSubFolders(
       DirectoryListBox,
       m_strProgramPath + m_AppFolderPath.LanguageFolderName + L"\\" + m_tcResolutionFolder);
@@ -102,7 +105,8 @@ int TAudioMainForm::BuildLanguageMenu() {
   const int first = LanguageMenu->Count();
   for (const std::wstring& folder : folders) {
     ui::TMenuItem* item = new ui::TMenuItem(this);
-    const std::wstring shown = ReadProfileText(configFile, L"MultiLanguageFolderMap", folder.c_str());
+    wchar_t shown[256];
+    config.Read(L"MultiLanguageFolderMap", folder.c_str(), shown, 256);
     if (ListBoxLanguageMap != nullptr) ListBoxLanguageMap->Items().Add(folder);
     item->SetCaption(shown);
     item->OnClick = [this](ui::TObject* sender) { LanguageMenuClick(sender); };
