@@ -14,6 +14,7 @@
 
 #include "config/AudioConfig.h"
 #include "panel/main/USBAudioMain.h"
+#include "ui/Graphics.h"
 
 namespace {
 
@@ -82,6 +83,11 @@ int wmain() {
   form.m_strProgramPath = program;
   ReadAudioConfig(L"AudioConfig.cfg", program + L"Calder.exe", &form.m_AppFolderPath);
 
+  // The picture decoder's one-time start-up in the process, apart from the skin work.
+  const auto s0 = std::chrono::steady_clock::now();
+  ui::LoadGraphic(out + L"Skin\\Knob.png");
+  const double decoderStart = Ms(std::chrono::steady_clock::now() - s0);
+
   const Timing first = LoadAndApply(form, L"");
   const Timing second = LoadAndApply(form, L"Second");
   std::vector<double> loads, passes;
@@ -93,7 +99,8 @@ int wmain() {
   std::sort(loads.begin(), loads.end());
   std::sort(passes.begin(), passes.end());
 
-  std::printf("default skin: %d files\n", pictures);
+  std::printf("default skin: %d files; picture decoder start-up %.1f ms (once per process)\n", pictures,
+              decoderStart);
   std::printf("start-up, pictures decoded afresh: load %.1f ms + skin pass %.1f ms = %.1f ms\n",
               first.load, first.pass, first.load + first.pass);
   std::printf("switch to a second skin folder:    load %.1f ms + skin pass %.1f ms = %.1f ms\n",

@@ -114,7 +114,7 @@ class Pic:
         self.img.alpha_composite(layer)
 
     def save(self, path):
-        self.img.resize((self.w, self.h), Image.LANCZOS).save(path, compress_level=1)
+        self.img.resize((self.w, self.h), Image.LANCZOS).save(path)
 
 
 # ---------------------------------------------------------------- icons
@@ -715,8 +715,8 @@ def generate(out):
     pic("Virtual7ch1", "Back_Virtual7p1Image", "BackPage.png", back, 208, 100)
     pic("Virtual7ch1", "VirtualEnableImageUp", "ToggleOff.png", toggle(False), 588, 150)
     pic("Virtual7ch1", "VirtualEnableImageDown", "ToggleOn.png", toggle(True), 588, 150)
-    pic("Virtual7ch1", "VirtualDisableImageUp", "ToggleLockedOff.png", toggle(False), 588, 150)
-    pic("Virtual7ch1", "VirtualDisableImageDown", "ToggleLockedOn.png", toggle(True), 588, 150)
+    pic("Virtual7ch1", "VirtualDisableImageUp", "ToggleOff.png", toggle(False), 588, 150)
+    pic("Virtual7ch1", "VirtualDisableImageDown", "ToggleOn.png", toggle(True), 588, 150)
     for key, kind, y in (("Clockwise", "cw", 198), ("Counterclockwise", "ccw", 244),
                          ("Enlarge", "enlarge", 336), ("Narrow", "narrow", 290)):
         pic("Virtual7ch1", "Virtual%sUpImage" % key, "%sUp.png" % key, button(44, 36, icon_kind=kind), 588, y)
@@ -807,8 +807,8 @@ def generate(out):
         sk.key("LED", "Color%02dShape" % (i + 1), "%d,326,30,30,1" % (340 + 40 * i))
     for i in range(11):
         sk.key("LED", "LED%02dShape" % (i + 1), "%d,380,26,26,1" % (262 + 40 * i))
-    pic("LED", "LEDEffectSaveUpImage", "LEDSaveUp.png", button(96, 30), 560, 452)
-    pic("LED", "LEDEffectSaveDownImage", "LEDSaveDown.png", button(96, 30, pressed=True), 560, 452)
+    pic("LED", "LEDEffectSaveUpImage", "ResetUp.png", button(96, 30), 560, 452)
+    pic("LED", "LEDEffectSaveDownImage", "ResetDown.png", button(96, 30, pressed=True), 560, 452)
     pic("LED", "LEDEffectSetDefaultUpImage", "LEDDefaultUp.png", button(104, 30), 664, 452)
     pic("LED", "LEDEffectSetDefaultDownImage", "LEDDefaultDown.png", button(104, 30, pressed=True), 664, 452)
     sk.key("LED", "LEDSAEffectSaveUpImage", "")

@@ -416,6 +416,7 @@ class TAudioMainForm : public ui::TForm {
 
  private:
   void CreateControls();
+  void LayOutLEDColorPageShapes();  // the colour page's shapes of ApplyLEDColorPageSkin
   std::unordered_map<const ui::TControl*, int> m_SkinPageOf;
 };
 

@@ -48,21 +48,14 @@ void LayOutShape(ui::TShape* shape, const SkinField* fields, int count) {
 
 void DebugLine(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
 
-// Decodes the pictures of the main window's records (each file once) on a few
-// threads, so that the pass below finds them decoded. Errors are left for the
-// pass to report on its control.
-void PrefetchPictures(const SkinImageRecord* records, const std::wstring& folder) {
-  std::set<std::wstring> names;
-  for (int slot = 0; slot < SKIN_IMAGE_RECORD_COUNT; ++slot) {
-    if (slot >= 270 && slot <= 418) continue;  // the colour picker's own pictures
-    if (records[slot].FileName[0] != L'\0') names.insert(records[slot].FileName);
-  }
-  const std::vector<std::wstring> files(names.begin(), names.end());
+// Decodes pictures (each file once) on a few threads, so that the pass finds
+// them decoded. Errors are left for the pass to report on its control.
+void PrefetchPictures(const std::vector<std::wstring>& files) {
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < files.size(); i = next++) {
       try {
-        ui::LoadGraphic(folder + files[i]);
+        ui::LoadGraphic(files[i]);
       } catch (const ui::Exception&) {
       }
     }
@@ -75,6 +68,26 @@ void PrefetchPictures(const SkinImageRecord* records, const std::wstring& folder
 }
 
 }  // namespace
+
+// The LED colour page's pictures, each with its normal (Up) record.
+struct LEDColorPagePicture {
+  int slot;
+  ui::TImage* TAudioMainForm::*image;
+};
+const LEDColorPagePicture kLEDColorPagePictures[] = {
+    {261, &TAudioMainForm::LEDBarImage},               {262, &TAudioMainForm::LEDSliderDownImage},
+    {194, &TAudioMainForm::ColorBreatheBarImage},      {195, &TAudioMainForm::ColorRainbowBarImage},
+    {193, &TAudioMainForm::ColorPulsatingBarImage},    {197, &TAudioMainForm::ColorBreatheSliderImage},
+    {198, &TAudioMainForm::ColorRainbowSliderImage},   {196, &TAudioMainForm::ColorPulsatingSliderImage},
+    {189, &TAudioMainForm::ColorBreatheCheckImage},    {191, &TAudioMainForm::ColorRainbowCheckImage},
+    {187, &TAudioMainForm::ColorPulsatingCheckImage},  {205, &TAudioMainForm::ColorSingleCheckImage},
+    {207, &TAudioMainForm::ColorLEDOffCheckImage},     {227, &TAudioMainForm::LEDOffCheckImage},
+    {229, &TAudioMainForm::LEDSingleCheckImage},       {231, &TAudioMainForm::LEDBlinkCheckImage},
+    {233, &TAudioMainForm::LEDBreatheCheckImage},      {236, &TAudioMainForm::LEDMultiBreatheCheckImage},
+    {237, &TAudioMainForm::LEDRainbowCheckImage},      {240, &TAudioMainForm::LEDRingCheckImage},
+    {242, &TAudioMainForm::LEDCurrentEffectCheckImage}, {244, &TAudioMainForm::LEDStartEffectCheckImage},
+    {265, &TAudioMainForm::LEDEffectSaveImage},        {264, &TAudioMainForm::LEDEffectSetDefaultImage},
+};
 
 std::wstring TAudioMainForm::SkinFolderPath(const wchar_t* skin, bool withResolution) const {
   std::wstring root = m_AppFolderPath.SkinFolderName;
@@ -167,8 +180,15 @@ void TAudioMainForm::ApplySkinShape(ui::TShape* shape, const SkinField* fields, 
 
 void TAudioMainForm::ApplySkin() {
   SkinImageRecord* r = m_ImageRecords;
-  PrefetchPictures(r, SkinFolderPath(m_tcSkin, true));
-  auto apply = [this](const SkinImageRecord& record, ui::TImage* image) { ApplySkinImage(record, image); };
+  // The pass is listed first, so that its pictures can be decoded together,
+  // then run in order. A step without a picture control is the LED colour
+  // page's shapes.
+  struct Step {
+    const SkinImageRecord* record;
+    ui::TImage* image;
+  };
+  std::vector<Step> steps;
+  auto apply = [&steps](const SkinImageRecord& record, ui::TImage* image) { steps.push_back({&record, image}); };
 
   apply(r[0], MainFormImage);
   apply(r[1], CloseImage);
@@ -250,8 +270,6 @@ void TAudioMainForm::ApplySkin() {
   apply(r[m_bMicMonitor ? 140 : 139], MicMonitorImage);
   apply(r[131], MicButtonLineImage);
   apply(r[132], MicPicImage);
-  r[133].Width = 0;  // the level meter starts empty
-  r[133].bWidthGiven = 1;
   apply(r[133], MicProgressImage);
   apply(r[134], MicGainImage);
   apply(r[135], MicGraduationImage);
@@ -291,7 +309,8 @@ void TAudioMainForm::ApplySkin() {
   if (m_nCurrentPage == 4) apply(r[18], MainLeftImage);
   apply(r[m_nCurrentPage == 6 ? 182 : 181], PageLEDImage);
   if (m_nCurrentPage == 6) apply(r[19], MainLeftImage);
-  ApplyLEDColorPageSkin();
+  steps.push_back({nullptr, nullptr});  // ApplyLEDColorPageSkin: shapes, then its pictures
+  for (const LEDColorPagePicture& picture : kLEDColorPagePictures) apply(r[picture.slot], this->*picture.image);
   apply(r[m_nCurrentPage == 7 ? 184 : 183], PageENCImage);
   if (m_nCurrentPage == 7) apply(r[20], MainLeftImage);
   apply(r[m_nCurrentPage == 8 ? 186 : 185], PageVMEffectImage);
@@ -309,6 +328,20 @@ void TAudioMainForm::ApplySkin() {
   apply(r[222], VMEffect4Image);
   apply(r[224], VMFunctionImage);
 
+  r[133].Width = 0;  // the level meter starts empty
+  r[133].bWidthGiven = 1;
+  std::set<std::wstring> names;
+  for (const Step& step : steps)
+    if (step.record != nullptr && step.record->FileName[0] != L'\0') names.insert(step.record->FileName);
+  std::vector<std::wstring> files;
+  const std::wstring folder = SkinFolderPath(m_tcSkin, true);
+  for (const std::wstring& name : names) files.push_back(folder + name);
+  PrefetchPictures(files);
+  for (const Step& step : steps) {
+    if (step.image != nullptr) ApplySkinImage(*step.record, step.image);
+    else LayOutLEDColorPageShapes();
+  }
+
   // Outline: the skin's region, or the background picture's size.
   wchar_t regionCut[256];
   ReadIniStringWide(m_strProgramPath + L"AudioConfig.cfg", L"Skin", L"RegionCut", regionCut, 256);
@@ -320,6 +353,12 @@ void TAudioMainForm::ApplySkin() {
 }
 
 void TAudioMainForm::ApplyLEDColorPageSkin() {
+  LayOutLEDColorPageShapes();
+  for (const LEDColorPagePicture& picture : kLEDColorPagePictures)
+    ApplySkinImage(m_ImageRecords[picture.slot], this->*picture.image);
+}
+
+void TAudioMainForm::LayOutLEDColorPageShapes() {
   const std::wstring baseFile = SkinFolderPath(m_tcSkin, false) + L"SkinSetting.ini";
   struct { const wchar_t* key; ui::TShape* shape; } shapes[] = {
       {L"Color01Shape", Color01Shape}, {L"Color02Shape", Color02Shape},
@@ -328,31 +367,15 @@ void TAudioMainForm::ApplyLEDColorPageSkin() {
       {L"Color07Shape", Color07Shape}, {L"ColorSingleShape", ColorSingleShape},
       {L"ColorBreatheShape", ColorBreatheShape},
   };
+  SkinIniFile file(baseFile);
   for (const auto& entry : shapes) {
     wchar_t text[256];
-    ReadIniStringWide(baseFile, L"LED", entry.key, text, 256);
+    file.Read(L"LED", entry.key, text, 256);
     SkinField fields[SKIN_IMAGE_FIELDS];
     const int count = SplitCommaList(text, fields);
     LayOutShape(entry.shape, fields, count);
   }
-
-  SkinImageRecord* r = m_ImageRecords;
-  const struct { int slot; ui::TImage* image; } pictures[] = {
-      {261, LEDBarImage},               {262, LEDSliderDownImage},
-      {194, ColorBreatheBarImage},      {195, ColorRainbowBarImage},
-      {193, ColorPulsatingBarImage},    {197, ColorBreatheSliderImage},
-      {198, ColorRainbowSliderImage},   {196, ColorPulsatingSliderImage},
-      {189, ColorBreatheCheckImage},    {191, ColorRainbowCheckImage},
-      {187, ColorPulsatingCheckImage},  {205, ColorSingleCheckImage},
-      {207, ColorLEDOffCheckImage},     {227, LEDOffCheckImage},
-      {229, LEDSingleCheckImage},       {231, LEDBlinkCheckImage},
-      {233, LEDBreatheCheckImage},      {236, LEDMultiBreatheCheckImage},
-      {237, LEDRainbowCheckImage},      {240, LEDRingCheckImage},
-      {242, LEDCurrentEffectCheckImage}, {244, LEDStartEffectCheckImage},
-      {265, LEDEffectSaveImage},        {264, LEDEffectSetDefaultImage},
-  };
-  for (const auto& entry : pictures) ApplySkinImage(r[entry.slot], entry.image);
-
+  // With the ring-LED window or the LED effect page the colour page's shapes stay hidden.
   if (m_iLEDPageMode == 3 || m_iLEDPageMode == 4) {
     ui::TShape* colourShapes[10] = {Color01Shape, Color02Shape, Color03Shape, Color04Shape,
                                     Color05Shape, Color06Shape, Color07Shape, Color08Shape,
