@@ -398,6 +398,11 @@ class TAudioMainForm : public ui::TForm {
   void Show3DButtons(int fbm, int on3d);
   int On3DChanged();
   int On3DSliderChanged();
+  // The equalizer indicator pin ([DefaultSet] EQGpio, EQGpioNumber).
+  void SetEQGpioOn();
+  void SetEQGpioOff();
+  // Flips *state and shows the two-state button of the Tag in the new state.
+  void TwoStatusButtonChange(int tag, int* state);
 
   // ---- Lighting services ----
   // The skin's LED palette: picker pictures, display and device colour tables.

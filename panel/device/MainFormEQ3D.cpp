@@ -1,0 +1,327 @@
+// The main window's equalizer and 3D state: the preset records in the
+// configuration image, the chip's equalizer and 3D registers over HID and the
+// SDK library's equalizer and 3D switches.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "config/ProfileIni.h"
+#include "panel/device/ConfigImage.h"
+#include "panel/device/HidRegisters.h"
+#include "panel/device/SdkBinding.h"
+#include "panel/main/USBAudioMain.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
+#include "ui/SysUtils.h"
+
+namespace {
+
+int SdkSet3D(int on) { return fnDLLQX_Set3D_OnOff_ById ? fnDLLQX_Set3D_OnOff_ById(on, 0) : 1; }
+int SdkIs3D(int& state) { return fnDLLQX_Is3D_Enable_ById ? fnDLLQX_Is3D_Enable_ById(&state, 0) : 1; }
+
+bool AllFlat(const EQSettings& eq) {
+  for (int band = 0; band < 5; ++band) {
+    if (eq.wGain[band] != 1024) return false;
+  }
+  return true;
+}
+
+// Slider offset from the top of its travel for a gain (the top is 2559, the
+// middle 1024, the bottom 512).
+int EQGainToSliderPos(uint16_t gain, int range) {
+  uint16_t g = gain;
+  if (g > 1024) g = static_cast<uint16_t>((g - 1023) / 3 + 1024);
+  const uint16_t above = static_cast<uint16_t>(g - 512);
+  return range - static_cast<int>((static_cast<long long>(above) * range) / 1024);
+}
+
+// Slider offset to gain: the middle of the travel is 1024, the bottom 512,
+// and the upper half rises three times as fast up to 2559 at the top.
+uint16_t EQSliderPosToGain(int pos, int range) {
+  const int d = range > 0 ? pos * 1024 / range : 0;
+  uint16_t g = static_cast<uint16_t>(1536 - d);
+  if (g > 1024) g = static_cast<uint16_t>(3 * (g - 1024) + 1023);
+  return g;
+}
+
+// A 3D slider's level: 15 at the top of its travel (Top 105), 0 at the bottom.
+uint8_t D3SliderLevel(const ui::TImage* slider, int range) {
+  if (slider == nullptr || range <= 0) return 0;
+  return static_cast<uint8_t>(15 - (slider->Top() - 105) * 15 / range);
+}
+
+// The equalizer defaults file of the per-user folder, as the INI functions take it.
+std::string DefaultProfilePath(const wchar_t* userFolder) {
+  char appData[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableA("APPDATA", appData, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  char folder[MAX_PATH] = {};
+  if (WideCharToMultiByte(CP_ACP, 0, userFolder, -1, folder, MAX_PATH, nullptr, nullptr) == 0) {
+    return std::string();
+  }
+  return std::string(appData) + "\\" + folder + "\\DefaultProfile.ini";
+}
+
+// A nibble that reads 0xA is raised to 0xF.
+uint8_t Raise3DNibbles(uint8_t value) {
+  if ((value & 0x0F) == 0x0A) value = static_cast<uint8_t>(value | 0x0F);
+  if ((value & 0xF0) == 0xA0) value = static_cast<uint8_t>(value | 0xF0);
+  return value;
+}
+
+}  // namespace
+
+int TAudioMainForm::InitConfigImage() {
+  for (uint8_t& byte : m_ConfigImage.btData) byte = 0xFF;
+  LoadDefaultDeviceSettings(m_DefaultSettings, m_ConfigImage);
+  CopyDefaultEQ(m_DefaultSettings, m_EQSettings);
+  for (int index = 0; index < 4; ++index) {
+    PackEQPresetRecord(EQPresetOffset(index), m_EQSettings, m_ConfigImage);
+  }
+  for (auto& preset : m_nEQSliderPos) {
+    for (int& pos : preset) pos = m_nEQSliderRange / 2;
+  }
+  m_bEQEnable = 0;
+  return 0;
+}
+
+int TAudioMainForm::InitFBM() {
+  m_bFBM = 1;
+  if (Default3DSettings(m_3DSettings) != 0) return 1;
+  if (Unpack3DSettings(m_ConfigImage, m_3DSettings) != 0) return 2;
+  return 0;
+}
+
+void TAudioMainForm::ApplyEQPresetString(wchar_t (*fields)[128], int a, int b) {
+  if (fields == nullptr) return;
+  // A field that is no number leaves the value it would have replaced.
+  for (int band = 0; band < 5; ++band) {
+    int gain = m_EQSettings.wGain[band];
+    ui::TryStrToInt(fields[band], gain);
+    m_EQSettings.wGain[band] = static_cast<uint16_t>(gain);
+  }
+  EncodeEQPreset(a);
+  int enable = 0;
+  ui::TryStrToInt(fields[5], enable);
+  m_bEQEnable = enable;
+  if (m_bEQEnable != 0) WriteEQPreset(a + 1);
+  RefreshEQPreset(a);
+  if (m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
+  if (m_bEQEnable != 0) WriteEQPreset(b + 1);
+  RefreshEQPreset(b);
+}
+
+int TAudioMainForm::EncodeEQPreset(int index) {
+  if (index < 0 || index > 3) return 1;
+  m_EQSettings.bPresetFlag = index == 3 ? 1 : 0;
+  return PackEQPresetRecord(EQPresetOffset(index), m_EQSettings, m_ConfigImage) == 0 ? 0 : 1;
+}
+
+int TAudioMainForm::WriteEQPreset(int preset) {
+  m_bEQFlat = 0;
+  if (preset < 1 || preset > 4) return 1;
+  if (UnpackEQPresetRecord(EQPresetOffset(preset - 1), m_EQSettings, m_ConfigImage) != 0) return 1;
+  if (AllFlat(m_EQSettings)) {
+    m_bEQFlat = 1;
+    return 5;
+  }
+  ScopedHidDevice hid(m_wVID, m_wPID);
+  if (hid.get() == nullptr) return 1;
+  if (m_bSync == 1 && m_bSavingProfile == 0 && WriteEQRegisters(hid.get(), m_EQSettings) != 0) {
+    return 2;
+  }
+  return SendHidZeroReport(hid.get()) == 0 ? 0 : 3;
+}
+
+int TAudioMainForm::ShowEQPreset(int index) {
+  if (index < 0 || index > 3) return 1;
+  if (UnpackEQPresetRecord(EQPresetOffset(index), m_EQSettings, m_ConfigImage) != 0) return 1;
+  ui::TImage* const sliders[5] = {EQ60HzSliderImage, EQ300HzSliderImage, EQ1200HzSliderImage,
+                                  EQ3600HzSliderImage, EQ12000HzSliderImage};
+  ui::TImage* const lowerBars[5] = {EQ60HzBarDownImage, EQ300HzBarDownImage, EQ1200HzBarDownImage,
+                                    EQ3600HzBarDownImage, EQ12000HzBarDownImage};
+  ui::TLabel* const values[5] = {EQ60HzValueLabel, EQ300HzValueLabel, EQ1200HzValueLabel,
+                                 EQ3600HzValueLabel, EQ12000HzValueLabel};
+  for (int band = 0; band < 5; ++band) {
+    const uint16_t gain = m_EQSettings.wGain[band];
+    const int pos = EQGainToSliderPos(gain, m_nEQSliderRange);
+    m_nEQSliderPos[index][band] = pos;
+    if (sliders[band] != nullptr) {
+      sliders[band]->SetTop(pos + m_nEQSliderTop);
+      if (lowerBars[band] != nullptr) {
+        lowerBars[band]->SetAutoSize(false);
+        lowerBars[band]->SetHeight(sliders[band]->Top() + sliders[band]->Height() -
+                                   lowerBars[band]->Top());
+      }
+    }
+    if (values[band] != nullptr) {
+      wchar_t text[16];
+      swprintf(text, 16, L"%x", static_cast<unsigned>(gain));
+      values[band]->SetCaption(text);
+    }
+  }
+  return 0;
+}
+
+int TAudioMainForm::WriteEQEnableAndBands(int on) {
+  ScopedHidDevice hid(m_wVID, m_wPID);
+  if (hid.get() == nullptr) return 1;
+  if (on == 1) {
+    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_FUNCTION, kFunctionEQEnable, true);
+    if (changed != 0) return changed + 1;  // 2 read, 3 write
+    if (WriteEQRegisters(hid.get(), m_EQSettings) != 0) return 4;
+  } else {
+    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_FUNCTION, kFunctionEQEnable, false);
+    if (changed != 0) return changed + 4;  // 5 read, 6 write
+  }
+  return SendHidZeroReport(hid.get()) == 0 ? 0 : 8;
+}
+
+int TAudioMainForm::SetEQBandFromSlider(int tag, int write) {
+  if (tag < 29 || tag > 33) return 1;
+  const int band = tag - 29;
+  ui::TImage* const sliders[5] = {EQ60HzSliderImage, EQ300HzSliderImage, EQ1200HzSliderImage,
+                                  EQ3600HzSliderImage, EQ12000HzSliderImage};
+  m_bEQFlat = 0;
+  const int pos = sliders[band] != nullptr ? sliders[band]->Top() - m_nEQSliderTop : 0;
+  const uint16_t gain = EQSliderPosToGain(pos, m_nEQSliderRange);
+  m_EQSettings.wGain[band] = gain;
+  if (gain == 1024) m_bEQFlat = 1;
+
+  ScopedHidDevice hid(m_wVID, m_wPID);
+  if (hid.get() == nullptr) return 1;
+  if (write == 1) {
+    if (m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
+    const uint16_t low = static_cast<uint16_t>(HIDREG_EQ_GAIN1 + 2 * band);
+    auto lock = LockHidRegisters();
+    if (m_bEQEnable != 0 && HidWriteRegister(hid.get(), low, static_cast<uint8_t>(gain & 0xFF)) != 0) return 2;
+    uint8_t high = static_cast<uint8_t>((gain >> 8) & 0x0F);
+    if (tag == 33) {
+      uint8_t flags = 0;
+      if (HidReadRegister(hid.get(), HIDREG_EQ_GAIN5_HIGH, flags) != 0) return 3;
+      high = static_cast<uint8_t>((flags & 0xF0) | high);
+    }
+    if (m_bEQEnable != 0 && HidWriteRegister(hid.get(), static_cast<uint16_t>(low + 1), high) != 0) return 4;
+  }
+  return SendHidZeroReport(hid.get()) == 0 ? 0 : 5;
+}
+
+int TAudioMainForm::ResetEQ() {
+  if (m_nDefaultIni != 0) {
+    const std::string path = DefaultProfilePath(m_tcUserFolder);
+    if (m_bDeviceActive == 0) m_bSync = 0;
+    if (m_nEQPreset >= 1 && m_nEQPreset <= 4) {
+      const wchar_t keys[4][3] = {L"S1", L"S2", L"S3", L"S4"};
+      wchar_t value[256] = {};
+      ReadIniString(path.c_str(), L"EQ", keys[m_nEQPreset - 1], value, 256);
+      wchar_t fields[6][128] = {};
+      SplitCommaList(value, fields);
+      ApplyEQPresetString(fields, m_nEQPreset - 1, m_nEQPreset - 1);
+    }
+  } else if (CopyDefaultEQ(m_DefaultSettings, m_EQSettings) != 0) {
+    return 1;
+  }
+  if (m_nEQPreset < 1 || m_nEQPreset > 4 ||
+      PackEQPresetRecord(EQPresetOffset(m_nEQPreset - 1), m_EQSettings, m_ConfigImage) != 0) {
+    return 2;
+  }
+  RefreshEQPreset(m_nEQPreset - 1);
+  ScopedHidDevice hid(m_wVID, m_wPID);
+  if (hid.get() == nullptr) return 3;
+  if (m_bSync == 1) {
+    for (int tag = 29; tag <= 33; ++tag) SetEQBandFromSlider(tag, m_bSync);
+    if (WriteEQRegisters(hid.get(), m_EQSettings) != 0) return 4;
+  }
+  Set3DOnOff(m_b3DEnable);
+  return 0;
+}
+
+void TAudioMainForm::Set3DOnOff(int on) {
+  SdkSet3D(on);
+  int state = 0;
+  SdkIs3D(state);
+  if (state != on) SdkSet3D(on);
+}
+
+void TAudioMainForm::Set3DEnableBit(int on) {
+  ScopedHidDevice hid(m_wVID, m_wPID);
+  if (hid.get() == nullptr) return;
+  if (ChangeHidRegisterBits(hid.get(), HIDREG_FUNCTION, kFunction3DEnable, on != 0) != 0) return;
+  if (on != 0) {
+    for (uint16_t reg : {HIDREG_3D_FIXUP1, HIDREG_3D_FIXUP2}) {
+      auto lock = LockHidRegisters();
+      uint8_t value = 0;
+      if (HidReadRegister(hid.get(), reg, value) != 0) return;
+      if (HidWriteRegister(hid.get(), reg, Raise3DNibbles(value)) != 0) return;
+    }
+  }
+  SendHidZeroReport(hid.get());
+}
+
+int TAudioMainForm::Set3DModeBit(int on) {
+  ScopedHidDevice hid(m_wVID, m_wPID);
+  if (hid.get() == nullptr) return 1;
+  if (on == 1) {
+    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_3D_MODE, k3DModeOn, true);
+    if (changed != 0) return changed + 1;  // 2 read, 3 write
+    if (Write3DRegisters(hid.get(), m_3DSettings) != 0) return 4;
+  } else {
+    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_3D_MODE, k3DModeOn, false);
+    if (changed != 0) return changed + 4;  // 5 read, 6 write
+  }
+  return SendHidZeroReport(hid.get()) == 0 ? 0 : 7;
+}
+
+int TAudioMainForm::SetFBM(int flag) {
+  m_3DSettings.bFBM = flag;
+  if (Pack3DSettings(m_ConfigImage, m_3DSettings) != 0) return 1;
+  ScopedHidDevice hid(m_wVID, m_wPID);
+  if (hid.get() == nullptr) return 2;
+  const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_3D_MODE, k3DModeFBM, flag != 0);
+  if (changed != 0) return changed + 2;  // 3 read, 4 write
+  return SendHidZeroReport(hid.get()) == 0 ? 0 : 5;
+}
+
+int TAudioMainForm::Reset3D() {
+  if (Default3DSettings(m_3DSettings) != 0) return 1;
+  m_bFBM = 1;
+  On3DChanged();
+  ScopedHidDevice hid(m_wVID, m_wPID);
+  if (hid.get() == nullptr) return 2;
+  if (m_bSync == 1 && Write3DRegisters(hid.get(), m_3DSettings) != 0) return 3;
+  return 0;
+}
+
+// Both sides are written whichever side moved.
+static int Write3DSides(TAudioMainForm& form, int write) {
+  ScopedHidDevice hid(form.m_wVID, form.m_wPID);
+  if (hid.get() == nullptr) return 1;
+  const D3Settings& d3 = form.m_3DSettings;
+  if (write == 1) {
+    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_3D_MODE, k3DModeFBM, d3.bFBM != 0);
+    if (changed != 0) return changed + 1;  // 2 read, 3 write
+    if (WriteLeft3DRegister(hid.get(), d3.btLeftAlpha, d3.btLeftBeta) != 0) return 4;
+    if (WriteRight3DRegister(hid.get(), d3.btRightAlpha, d3.btRightBeta) != 0) return 5;
+  }
+  if (Pack3DSettings(form.m_ConfigImage, form.m_3DSettings) != 0) return 6;
+  if (SendHidZeroReport(hid.get()) != 0) return 7;
+  form.On3DSliderChanged();
+  return 0;
+}
+
+int TAudioMainForm::SetLeft3D(int write) {
+  m_3DSettings.btLeftBeta = D3SliderLevel(D3LBetaSliderImage, m_n3DSliderRange);
+  m_3DSettings.btLeftAlpha = D3SliderLevel(D3LAlphaSliderImage, m_n3DSliderRange);
+  return Write3DSides(*this, write);
+}
+
+int TAudioMainForm::SetRight3D(int write) {
+  m_3DSettings.btRightBeta = D3SliderLevel(D3RBetaSliderImage, m_n3DSliderRange);
+  m_3DSettings.btRightAlpha = D3SliderLevel(D3RAlphaSliderImage, m_n3DSliderRange);
+  return Write3DSides(*this, write);
+}
+
+int TAudioMainForm::On3DChanged() { return 0; }
+
+int TAudioMainForm::On3DSliderChanged() { return 0; }

@@ -1,0 +1,93 @@
+// The two-state buttons of the main window: a picture with an Up and a Down
+// skin record and a label whose colour follows the state.
+#include <cwchar>
+
+#include "panel/main/USBAudioMain.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+// Picture record slots (Up, Down) and the label record whose colours the
+// label takes (-1: the label is left as it is).
+struct TwoStateButton {
+  int tag;
+  int upRecord;
+  int downRecord;
+  int labelRecord;
+};
+
+constexpr TwoStateButton kButtons[] = {
+    {7, 27, 28, 21},     // EQEQENImage, LabelEQEnable
+    {8, 29, 30, 22},     // EQ3DENImage, LableEQ3DEnable
+    {13, 69, 70, 21},    // D3FBMImage, LabelEQEnable
+    {21, 127, 128, 44},  // MicBoostImage, LabelMicBoost
+    {22, 129, 130, 45},  // MicMuteImage, LabelMicMute
+    {49, 151, 152, 50},  // VirtualClockwiseImage, LabelVirtualClockwise
+    {50, 153, 154, 51},  // VirtualCounterclockwiseImage, LabelVirtualCounterclockwise
+    {51, 13, 14, -1},    // LEDImage
+    {52, 155, 156, 52},  // VirtualNarrowImage, LabelVirtualNarrow
+    {53, 157, 158, 53},  // VirtualEnlargeImage, LabelVirtualEnlarge
+    {54, 22, 23, 19},    // DeviceInImage, DeviceInLabel
+    {55, 24, 25, 20},    // DeviceOutImage, DeviceOutLabel
+    {89, 139, 140, 48},  // MicMonitorImage, LabelMicMonitor
+};
+
+// The virtual 7.1 enable button (Tag 47).
+constexpr int kTagVirtualEnable = 47;
+constexpr int kVirtualEnableUp = 147, kVirtualEnableDown = 148;
+constexpr int kVirtualDisableUp = 149, kVirtualDisableDown = 150;
+constexpr int kLabel7ch1Enable = 49;
+
+// The form's component of that class and Tag; the last created wins.
+template <typename T>
+T* FindByTag(const ui::TComponent& form, const wchar_t* className, int tag) {
+  for (int i = form.ComponentCount() - 1; i >= 0; --i) {
+    ui::TComponent* component = form.Component(i);
+    if (component != nullptr && component->Tag() == tag && std::wcscmp(component->ClassName(), className) == 0) {
+      return static_cast<T*>(component);
+    }
+  }
+  return nullptr;
+}
+
+bool NamesFile(const SkinImageRecord& record) { return record.FileName[0] != L'\0'; }
+
+}  // namespace
+
+void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
+  if (state == nullptr) return;
+  ui::TImage* image = FindByTag<ui::TImage>(*this, L"TImage", tag);
+  ui::TLabel* label = FindByTag<ui::TLabel>(*this, L"TLabel", tag);
+  auto colour = [&](int labelRecord, bool down) {
+    if (label == nullptr || labelRecord < 0) return;
+    const SkinLabelRecord& record = m_LabelRecords[labelRecord];
+    label->Font().SetColor(down ? record.ColorDown : record.ColorUp);
+  };
+
+  if (tag == kTagVirtualEnable) {
+    if (m_bGPIOEnable == 1) {
+      // The enable follows the hardware switch; the flag stays as it is.
+      m_b7ch1Enable = m_nGPIOOnOff != 0 ? 1 : 0;
+      ApplySkinImage(m_ImageRecords[m_b7ch1Enable ? kVirtualDisableDown : kVirtualDisableUp], image);
+      colour(kLabel7ch1Enable, false);
+      return;
+    }
+    const bool down = *state == 0;
+    const SkinImageRecord& record = m_ImageRecords[down ? kVirtualEnableDown : kVirtualEnableUp];
+    if (NamesFile(record)) ApplySkinImage(record, image);
+    colour(kLabel7ch1Enable, down);
+    *state = down ? 1 : 0;
+    return;
+  }
+
+  for (const TwoStateButton& button : kButtons) {
+    if (button.tag != tag) continue;
+    const bool down = *state == 0;
+    const SkinImageRecord& record = m_ImageRecords[down ? button.downRecord : button.upRecord];
+    if (NamesFile(record)) ApplySkinImage(record, image);
+    colour(button.labelRecord, down);
+    *state = down ? 1 : 0;
+    return;
+  }
+}

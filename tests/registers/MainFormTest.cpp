@@ -1,0 +1,270 @@
+// The main window's register, equalizer, 3D and read-back operations on a
+// window that is built but not shown, over the virtual device.
+#include <memory>
+
+#include "panel/main/USBAudioMain.h"
+#include "tests/registers/RegistersFixture.h"
+
+namespace registers_test {
+namespace {
+
+class MainFormTest : public VirtualDeviceTest {
+ protected:
+  void SetUp() override {
+    VirtualDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (const int bound = BindSdkLibrary(); bound != 0) GTEST_SKIP() << "the SDK library does not bind: " << bound;
+    form_ = std::make_unique<TAudioMainForm>(nullptr);
+    form_->m_wVID = kVid;
+    form_->m_wPID = kPid;
+    form_->m_nEQSliderRange = 120;
+    form_->InitConfigImage();
+    form_->InitFBM();
+    vdev().ClearCallLog();
+  }
+  void TearDown() override {
+    form_.reset();
+    VirtualDeviceTest::TearDown();
+  }
+  void Activate() {
+    form_->m_bDeviceActive = 1;
+    form_->m_bSync = 1;
+  }
+  EQSettings Preset(int index) {
+    EQSettings eq{};
+    EXPECT_EQ(0, UnpackEQPresetRecord(EQPresetOffset(index), eq, form_->m_ConfigImage));
+    return eq;
+  }
+  void ExpectBandRegisters(const uint16_t (&gains)[5]) {
+    for (int b = 0; b < 5; ++b) {
+      EXPECT_EQ(gains[b] & 0xFF, vdev().Register(0x120 + 2 * b)) << "band " << b + 1;
+      EXPECT_EQ((gains[b] >> 8) & 0x0F, vdev().Register(0x121 + 2 * b) & 0x0F) << "band " << b + 1;
+    }
+  }
+  std::unique_ptr<TAudioMainForm> form_;
+};
+
+TEST_F(MainFormTest, RegisterMembersUseTheWindowsDevice) {
+  ASSERT_EQ(0, vdev().SetRegister(0x100, 0x01));
+  ASSERT_EQ(0, vdev().SetRegister(0x129, 0x50));
+  form_->SetEQEnableBit(1);
+  EXPECT_EQ(0x05, vdev().Register(0x100));
+  form_->ClearRegister100Bit0(0);
+  EXPECT_EQ(0x04, vdev().Register(0x100));
+  for (int b = 0; b < 5; ++b) form_->m_EQSettings.wGain[b] = static_cast<uint16_t>(0x311 * (b + 1));
+  form_->WriteEQBandRegisters(0);
+  const uint16_t gains[5] = {0x311, 0x622, 0x933, 0xC44, 0xF55};
+  ExpectBandRegisters(gains);
+  EXPECT_EQ(0x5F, vdev().Register(0x129)) << "the flag nibble is the device's";
+  form_->SendHIDCommit();
+  EXPECT_EQ(4u, vdev().Counter("CommitReports"));
+
+  form_->m_wPID = 0x72A5;  // no such interface: nothing is sent
+  vdev().ClearCallLog();
+  form_->SetEQEnableBit(0);
+  form_->SendHIDCommit();
+  EXPECT_TRUE(vdev().CallsOf("Hid.SetOutputReport").empty());
+}
+
+TEST_F(MainFormTest, ImageAtConstruction) {
+  for (int index = 0; index < 4; ++index) {
+    const EQSettings eq = Preset(index);
+    for (int b = 0; b < 5; ++b) EXPECT_EQ(1024, eq.wGain[b]);
+    EXPECT_EQ(1, eq.bEQOff);
+  }
+  for (const auto& preset : form_->m_nEQSliderPos) {
+    for (int pos : preset) EXPECT_EQ(60, pos);
+  }
+  EXPECT_EQ(0, form_->m_bEQEnable);
+  EXPECT_EQ(1, form_->m_bFBM);
+  const D3Settings& d3 = form_->m_3DSettings;
+  EXPECT_EQ(0, d3.bImageFlag);
+  EXPECT_EQ(1, d3.bFBM);
+  EXPECT_EQ(10, d3.btLeftAlpha);
+  EXPECT_EQ(3, d3.btLeftBeta);
+  EXPECT_EQ(10, d3.btRightAlpha);
+  EXPECT_EQ(3, d3.btRightBeta);
+}
+
+TEST_F(MainFormTest, WritingAPreset) {
+  struct Case {
+    const char* what;
+    uint16_t gain1;
+    int sync, saving;
+    int result;
+    bool registersWritten;
+    uint32_t commits;
+  } const cases[] = {
+      {"flat curve: nothing sent", 1024, 1, 0, 5, false, 0},
+      {"written and committed", 0x600, 1, 0, 0, true, 1},
+      {"sync off: commit only", 0x600, 0, 0, 0, false, 1},
+      {"profile being saved: commit only", 0x600, 1, 1, 0, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, vdev().Reset());
+    form_->m_EQSettings.wGain[0] = c.gain1;
+    ASSERT_EQ(0, form_->EncodeEQPreset(1));
+    form_->m_bSync = c.sync;
+    form_->m_bSavingProfile = c.saving;
+    EXPECT_EQ(c.result, form_->WriteEQPreset(2));
+    EXPECT_EQ(c.result == 5 ? 1 : 0, form_->m_bEQFlat);
+    EXPECT_EQ(c.registersWritten ? 0x06 : 0x04, vdev().Register(0x121));
+    EXPECT_EQ(c.commits, vdev().Counter("CommitReports"));
+  }
+  EXPECT_EQ(1, form_->WriteEQPreset(0));
+  EXPECT_EQ(1, form_->WriteEQPreset(5));
+}
+
+TEST_F(MainFormTest, EncodingMarksTheFourthPreset) {
+  for (int index = 0; index < 4; ++index) {
+    ASSERT_EQ(0, form_->EncodeEQPreset(index));
+    EXPECT_EQ(index == 3 ? 1 : 0, form_->m_EQSettings.bPresetFlag);
+    EXPECT_EQ(index == 3 ? 0x80 : 0x00, form_->m_ConfigImage[EQPresetOffset(index) + 15]);
+  }
+  EXPECT_EQ(1, form_->EncodeEQPreset(4));
+  EXPECT_EQ(1, form_->EncodeEQPreset(-1));
+}
+
+TEST_F(MainFormTest, PresetStringIntoAPreset) {
+  wchar_t fields[6][128] = {L"0x200", L"0x400", L"1536", L"0x9FF", L"not a number", L"0"};
+  form_->m_EQSettings.wGain[4] = 0x456;
+  form_->ApplyEQPresetString(fields, 2, 2);
+  const EQSettings eq = Preset(2);
+  const uint16_t expected[5] = {0x200, 0x400, 0x600, 0x9FF, 0x456};
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(expected[b], eq.wGain[b]) << "band " << b + 1;
+  EXPECT_EQ(0, form_->m_bEQEnable);
+  EXPECT_EQ(120, form_->m_nEQSliderPos[2][0]) << "512 is the bottom of the travel";
+  EXPECT_EQ(60, form_->m_nEQSliderPos[2][1]);
+  EXPECT_EQ(0, form_->m_nEQSliderPos[2][3]) << "2559 is the top";
+  EXPECT_TRUE(vdev().CallsOf("Hid.SetOutputReport").empty()) << "disabled: nothing is written";
+}
+
+// Stored gains 0, 1024, 2048, 4095, 1024 of preset 1, equalizer and 3D on.
+constexpr uint8_t kStored[8] = {0x00, 0x00, 0x40, 0x00, 0xF8, 0xFF, 0x00, 0x14};
+
+TEST_F(MainFormTest, ReadBackHandsTheStoredPresetOver) {
+  for (uint8_t i = 0; i < 8; ++i) ASSERT_EQ(0, vdev().SetI2C(0x51, i, kStored[i]));
+  ASSERT_EQ(0, vdev().SetI2C(0x50, 0x8D, 0x01));
+  ASSERT_EQ(0, vdev().SetI2C(0x50, 0x8E, 0x10));
+  Activate();
+  ASSERT_EQ(0, form_->ReadEQData());
+  const uint16_t handed[5] = {0x200, 0x400, 0x600, 0x9FF, 0x400};
+  const EQSettings eq = Preset(0);
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(handed[b], eq.wGain[b]) << "band " << b + 1;
+  EXPECT_EQ(1, form_->m_bEQEnable);
+  EXPECT_EQ(1, form_->m_bEEPROM3DFlag);
+  EXPECT_EQ(0, form_->m_bEQFlat);
+  ExpectBandRegisters(handed);
+  EXPECT_EQ(1, vdev().Feature("EqOn")) << "the equalizer was switched on";
+}
+
+TEST_F(MainFormTest, ReadBackWithoutStoredPreset) {
+  ASSERT_EQ(0, vdev().SetI2C(0x51, 0x07, 0xFF));
+  ASSERT_EQ(0, vdev().SetI2C(0x50, 0x8E, 0x10));
+  Activate();
+  form_->m_bEQEnable = 0;
+  EXPECT_EQ(2, form_->ReadEQData());
+  EXPECT_EQ(1, form_->m_bEQFlat);
+  EXPECT_EQ(0, form_->m_bEQEnable);
+  EXPECT_EQ(0, form_->SyncEQFromDevice());
+  EXPECT_TRUE(vdev().CallsOf("Hid.SetOutputReport").empty()) << "disabled: the equalizer is not switched";
+}
+
+TEST_F(MainFormTest, ThreeDStateTakenOver) {
+  struct Case {
+    const char* what;
+    int device3D, storedFlag, before, after;
+  } const cases[] = {
+      {"the device reports 3D on", 1, 0, 0, 1},
+      {"the stored preset has 3D on", 0, 1, 0, 1},
+      {"neither: the window's state stays", 0, 0, 1, 1},
+      {"neither, off stays off", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, vdev().SetRegister(0x100, c.device3D ? 0x80 : 0x00));
+    ASSERT_EQ(0, vdev().SetRegister(0x18A, 0x00));
+    Activate();
+    form_->m_bEEPROM3DFlag = c.storedFlag;
+    form_->m_b3DEnable = c.before;
+    form_->m_bFBM = 0;
+    EXPECT_EQ(0, form_->Sync3DFromDevice());
+    EXPECT_EQ(c.device3D, form_->m_bDevice3DEnable);
+    EXPECT_EQ(c.after, form_->m_b3DEnable);
+    EXPECT_EQ(1, form_->m_bFBM);
+    EXPECT_EQ(c.after, vdev().Feature("3DOn"));
+    if (c.after) {
+      EXPECT_EQ(0x41, vdev().Register(0x18A)) << "3D mode and FBM";
+      EXPECT_EQ(0xA3, vdev().Register(0x18B));
+      EXPECT_EQ(0xA3, vdev().Register(0x18C));
+    } else {
+      EXPECT_EQ(0x00, vdev().Register(0x18A) & 0x40);
+    }
+  }
+}
+
+TEST_F(MainFormTest, ThreeDEnableRaisesTheNibblesOfA) {
+  struct Case {
+    int on;
+    uint8_t before, after;
+  } const cases[] = {{1, 0xAA, 0xFF}, {1, 0x1A, 0x1F}, {1, 0xA5, 0xF5}, {1, 0xBB, 0xBB}, {0, 0xAA, 0xAA}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "on " << c.on << ", " << std::hex << +c.before);
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, vdev().SetRegister(0x100, c.on ? 0x05 : 0x85));
+    ASSERT_EQ(0, vdev().SetRegister(0x1CD, c.before));
+    ASSERT_EQ(0, vdev().SetRegister(0x1CE, c.before));
+    form_->Set3DEnableBit(c.on);
+    EXPECT_EQ(c.on ? 0x85 : 0x05, vdev().Register(0x100));
+    EXPECT_EQ(c.after, vdev().Register(0x1CD));
+    EXPECT_EQ(c.after, vdev().Register(0x1CE));
+    EXPECT_EQ(1u, vdev().Counter("CommitReports"));
+  }
+}
+
+TEST_F(MainFormTest, StepCodes) {
+  FailingHidRoute route;
+  SetRegisterRouteForTesting(&route);
+  using K = FailingHidRoute;
+  struct Case {
+    const char* what;
+    K::Kind kind;
+    int at;
+    int expected;
+    int (*run)(TAudioMainForm&);
+  } const cases[] = {
+      {"enable and bands: read", K::kInput, 1, 2, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(1); }},
+      {"enable and bands: write", K::kOutput, 3, 3, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(1); }},
+      {"enable and bands: bands", K::kOutput, 5, 4, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(1); }},
+      {"enable off: read", K::kInput, 1, 5, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(0); }},
+      {"enable off: write", K::kOutput, 2, 6, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(0); }},
+      {"enable off: commit", K::kOutput, 4, 8, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(0); }},
+      {"3D mode: read", K::kInput, 1, 2, [](TAudioMainForm& f) { return f.Set3DModeBit(1); }},
+      {"3D mode: write", K::kOutput, 3, 3, [](TAudioMainForm& f) { return f.Set3DModeBit(1); }},
+      {"3D mode: 3D registers", K::kInput, 2, 4, [](TAudioMainForm& f) { return f.Set3DModeBit(1); }},
+      {"3D mode off: read", K::kInput, 1, 5, [](TAudioMainForm& f) { return f.Set3DModeBit(0); }},
+      {"3D mode off: write", K::kOutput, 2, 6, [](TAudioMainForm& f) { return f.Set3DModeBit(0); }},
+      {"3D mode: commit", K::kOutput, 4, 7, [](TAudioMainForm& f) { return f.Set3DModeBit(0); }},
+      {"FBM: read", K::kInput, 1, 3, [](TAudioMainForm& f) { return f.SetFBM(1); }},
+      {"FBM: write", K::kOutput, 3, 4, [](TAudioMainForm& f) { return f.SetFBM(1); }},
+      {"FBM: commit", K::kOutput, 4, 5, [](TAudioMainForm& f) { return f.SetFBM(1); }},
+      {"reset 3D: registers", K::kOutput, 3, 3, [](TAudioMainForm& f) { return f.Reset3D(); }},
+  };
+  Activate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    route.FailAt(c.kind, c.at);
+    EXPECT_EQ(c.expected, c.run(*form_));
+  }
+  route.FailAt(K::kNone, 0);
+  form_->m_wPID = 0x72A5;
+  EXPECT_EQ(1, form_->WriteEQEnableAndBands(1));
+  EXPECT_EQ(1, form_->Set3DModeBit(1));
+  EXPECT_EQ(2, form_->SetFBM(1));
+  EXPECT_EQ(2, form_->Reset3D());
+}
+
+}  // namespace
+}  // namespace registers_test
