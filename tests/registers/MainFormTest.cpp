@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "panel/main/USBAudioMain.h"
+#include "ui/ExtCtrls.h"
 #include "tests/registers/RegistersFixture.h"
 
 namespace registers_test {
@@ -264,6 +265,135 @@ TEST_F(MainFormTest, StepCodes) {
   EXPECT_EQ(1, form_->Set3DModeBit(1));
   EXPECT_EQ(2, form_->SetFBM(1));
   EXPECT_EQ(2, form_->Reset3D());
+}
+
+TEST_F(MainFormTest, SliderScale) {
+  struct Case {
+    int top;
+    uint16_t gain;
+    int flat;
+  } const cases[] = {{0, 2559, 0}, {30, 1791, 0}, {59, 1050, 0}, {60, 1024, 1}, {90, 768, 0}, {120, 512, 0}};
+  form_->m_bEQEnable = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    form_->EQ300HzSliderImage->SetTop(c.top);
+    EXPECT_EQ(0, form_->SetEQBandFromSlider(30, 0));
+    EXPECT_EQ(c.gain, form_->m_EQSettings.wGain[1]);
+    EXPECT_EQ(c.flat, form_->m_bEQFlat);
+    ASSERT_EQ(0, form_->EncodeEQPreset(0));
+    ASSERT_EQ(0, form_->ShowEQPreset(0));
+    EXPECT_EQ(c.top, form_->EQ300HzSliderImage->Top()) << "shown again at the same place";
+  }
+  EXPECT_EQ(1, form_->SetEQBandFromSlider(28, 0));
+  EXPECT_EQ(1, form_->SetEQBandFromSlider(34, 0));
+}
+
+TEST_F(MainFormTest, MovingTheLastBandKeepsTheFlagNibble) {
+  Activate();
+  form_->m_bEQEnable = 1;
+  ASSERT_EQ(0, vdev().SetRegister(0x129, 0xB4));
+  form_->EQ12000HzSliderImage->SetTop(0);
+  ASSERT_EQ(0, form_->SetEQBandFromSlider(33, 1));
+  EXPECT_EQ(0xFF, vdev().Register(0x128));
+  EXPECT_EQ(0xB9, vdev().Register(0x129)) << "2559 = 0x9FF under the device's flags";
+
+  form_->m_bEQEnable = 0;  // disabled: only the commit report
+  const uint32_t commits = vdev().Counter("CommitReports");
+  form_->EQ12000HzSliderImage->SetTop(120);
+  ASSERT_EQ(0, form_->SetEQBandFromSlider(33, 1));
+  EXPECT_EQ(0xFF, vdev().Register(0x128));
+  EXPECT_EQ(commits + 1, vdev().Counter("CommitReports"));
+}
+
+TEST_F(MainFormTest, FlatCurveSwitchesTheSdkEqualizerOff) {
+  Activate();
+  form_->m_bEQEnable = 1;
+  for (int flat : {1, 0}) {
+    SCOPED_TRACE(flat);
+    vdev().ClearCallLog();
+    form_->m_bEQFlat = flat;
+    form_->SetEQOnOff(1);
+    const auto switches = vdev().CallsOf("DLLQX_SetEQ_OnOff_ById");
+    ASSERT_FALSE(switches.empty());
+    EXPECT_EQ(flat ? 0u : 1u, switches.front().args[0]);
+    bool bandsWritten = false;
+    for (const Report& report : SentReports()) bandsWritten = bandsWritten || report == Report{0, 0x60, 0x20, 0x01, 0x10};
+    EXPECT_TRUE(bandsWritten) << "the band registers are written all the same";
+  }
+  form_->m_bDeviceActive = 0;
+  vdev().ClearCallLog();
+  form_->SetEQOnOff(1);
+  EXPECT_TRUE(vdev().Calls().empty()) << "nothing while the device is inactive";
+}
+
+TEST_F(MainFormTest, EQIndicatorPin) {
+  struct Case {
+    int eqGpio, number;
+    uint8_t pin;
+    bool driven;
+  } const cases[] = {{1, 0, 9, true}, {1, 3, 3, true}, {0, 3, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "EQGpio " << c.eqGpio << ", number " << c.number);
+    ASSERT_EQ(0, vdev().Reset());
+    form_->m_iEQGpio = c.eqGpio;
+    form_->m_iEQGpioNumber = c.number;
+    form_->SetEQGpioOn();
+    EXPECT_EQ(c.driven ? 1 : 0, vdev().Gpio(c.pin).mode);
+    EXPECT_EQ(c.driven ? 1 : 0, vdev().Gpio(c.pin).latch);
+    form_->SetEQGpioOff();
+    EXPECT_EQ(0, vdev().Gpio(c.pin).latch);
+  }
+  ASSERT_EQ(0, vdev().Reset());
+  form_->m_iEQGpio = 1;
+  form_->m_iEQGpioNumber = 0;
+  ASSERT_EQ(0, vdev().FailNext("DLLQX_SetGpioEx_ById", 1));
+  form_->SetEQGpioOn();
+  EXPECT_EQ(1, vdev().Gpio(9).latch) << "a failed call is repeated once";
+}
+
+TEST_F(MainFormTest, ThreeDLevelsFromTheSliders) {
+  Activate();
+  form_->m_n3DSliderRange = 120;
+  form_->D3LBetaSliderImage->SetTop(105);
+  form_->D3LAlphaSliderImage->SetTop(225);
+  form_->D3RBetaSliderImage->SetTop(165);
+  form_->D3RAlphaSliderImage->SetTop(129);
+  ASSERT_EQ(0, form_->SetLeft3D(1));
+  EXPECT_EQ(15, form_->m_3DSettings.btLeftBeta);
+  EXPECT_EQ(0, form_->m_3DSettings.btLeftAlpha);
+  EXPECT_EQ(0x0F, vdev().Register(0x18B));
+  EXPECT_EQ(0x0F, form_->m_ConfigImage[0xE7]) << "packed into the image";
+  ASSERT_EQ(0, form_->SetRight3D(0));
+  EXPECT_EQ(8, form_->m_3DSettings.btRightBeta);
+  EXPECT_EQ(12, form_->m_3DSettings.btRightAlpha);
+  EXPECT_EQ(0xC8, form_->m_ConfigImage[0xE8]);
+  EXPECT_EQ(0xA3, vdev().Register(0x18C))
+      << "the left move wrote both sides; the right move without write only commits";
+}
+
+TEST_F(MainFormTest, TwoStateButtons) {
+  int state = 0;
+  form_->TwoStatusButtonChange(7, &state);
+  EXPECT_EQ(1, state);
+  form_->TwoStatusButtonChange(7, &state);
+  EXPECT_EQ(0, state);
+  state = 5;
+  form_->TwoStatusButtonChange(54, &state);
+  EXPECT_EQ(0, state) << "anything but 0 becomes 0";
+  state = 0;
+  form_->TwoStatusButtonChange(28, &state);
+  EXPECT_EQ(0, state) << "Tag 28 has no two states";
+  form_->TwoStatusButtonChange(7, nullptr);
+
+  form_->m_bGPIOEnable = 1;  // the virtual 7.1 enable follows the hardware switch
+  form_->m_nGPIOOnOff = 1;
+  state = 0;
+  form_->TwoStatusButtonChange(47, &state);
+  EXPECT_EQ(0, state);
+  EXPECT_EQ(1, form_->m_b7ch1Enable);
+  form_->m_nGPIOOnOff = 0;
+  form_->TwoStatusButtonChange(47, &state);
+  EXPECT_EQ(0, form_->m_b7ch1Enable);
 }
 
 }  // namespace
