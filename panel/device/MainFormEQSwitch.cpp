@@ -7,8 +7,15 @@
 
 #include "panel/device/SdkBinding.h"
 #include "panel/main/USBAudioMain.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
 
 namespace {
+
+// Skin records of the preset buttons: EQS1ImageUp at 33, its Down record at
+// 34, and so on for presets 2-4; the labels take the colours of LabelEQS1.
+constexpr int kPresetImageUp = 33;
+constexpr int kPresetLabelRecord = 24;
 
 // Tags of the buttons whose state the equalizer and 3D code shows.
 constexpr int kTagEQEnable = 7;
@@ -27,6 +34,20 @@ int TAudioMainForm::RefreshEQPreset(int index) {
     TwoStatusButtonChange(kTagEQEnable, &state);
   }
   return 0;
+}
+
+void TAudioMainForm::ShowEQPresetButtons(int preset) {
+  ui::TImage* const images[4] = {EQS1Image, EQS2Image, EQS3Image, EQS4Image};
+  ui::TLabel* const labels[4] = {EQS1Label, EQS2Label, EQS3Label, EQS4Label};
+  const SkinLabelRecord& colours = m_LabelRecords[kPresetLabelRecord];
+  for (int i = 0; i < 4; ++i) {
+    const bool selected = i + 1 == preset;
+    ApplySkinImage(m_ImageRecords[kPresetImageUp + 2 * i + (selected ? 1 : 0)], images[i]);
+    if (labels[i] != nullptr) labels[i]->Font().SetColor(selected ? colours.ColorDown : colours.ColorUp);
+  }
+  if (preset >= 1 && preset <= 4 && SXLabel != nullptr && labels[preset - 1] != nullptr) {
+    SXLabel->SetCaption(labels[preset - 1]->Caption());
+  }
 }
 
 void TAudioMainForm::SetEQOnOff(int on) {

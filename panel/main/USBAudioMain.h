@@ -383,6 +383,7 @@ class TAudioMainForm : public ui::TForm {
   int WriteEQPreset(int preset);
   int ShowEQPreset(int index);
   int RefreshEQPreset(int index);
+  void ShowEQPresetButtons(int preset);
   void SetEQOnOff(int on);
   int WriteEQEnableAndBands(int on);
   int SetEQBandFromSlider(int tag, int write);

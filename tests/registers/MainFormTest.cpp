@@ -4,6 +4,7 @@
 
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
 #include "tests/registers/RegistersFixture.h"
 
 namespace registers_test {
@@ -394,6 +395,19 @@ TEST_F(MainFormTest, TwoStateButtons) {
   form_->m_nGPIOOnOff = 0;
   form_->TwoStatusButtonChange(47, &state);
   EXPECT_EQ(0, form_->m_b7ch1Enable);
+}
+
+TEST_F(MainFormTest, PresetButtons) {
+  form_->m_LabelRecords[24].ColorUp = 0x111111;
+  form_->m_LabelRecords[24].ColorDown = 0x222222;
+  ui::TLabel* const labels[4] = {form_->EQS1Label, form_->EQS2Label, form_->EQS3Label, form_->EQS4Label};
+  for (int i = 0; i < 4; ++i) labels[i]->SetCaption(L"S" + std::to_wstring(i + 1));
+  form_->ShowEQPresetButtons(3);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(i == 2 ? 0x222222 : 0x111111, labels[i]->Font().Color()) << "S" << i + 1;
+  EXPECT_EQ(L"S3", form_->SXLabel->Caption());
+  form_->ShowEQPresetButtons(7);
+  EXPECT_EQ(L"S3", form_->SXLabel->Caption()) << "left for a preset outside 1-4";
+  for (ui::TLabel* label : labels) EXPECT_EQ(0x111111, label->Font().Color());
 }
 
 }  // namespace
