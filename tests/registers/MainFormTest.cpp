@@ -410,5 +410,48 @@ TEST_F(MainFormTest, PresetButtons) {
   for (ui::TLabel* label : labels) EXPECT_EQ(0x111111, label->Font().Color());
 }
 
+TEST_F(MainFormTest, ResetTakesTheCurrentPresetBack) {
+  Activate();
+  for (int index = 0; index < 4; ++index) {
+    for (int b = 0; b < 5; ++b) form_->m_EQSettings.wGain[b] = static_cast<uint16_t>(0x500 + index);
+    ASSERT_EQ(0, form_->EncodeEQPreset(index));
+  }
+  form_->m_nEQPreset = 2;
+
+  // Factory curve.
+  EXPECT_EQ(0, form_->ResetEQ());
+  EXPECT_EQ(1024, Preset(1).wGain[0]);
+  EXPECT_EQ(0x500, Preset(0).wGain[0]) << "the other presets keep theirs";
+  EXPECT_EQ(0x503, Preset(3).wGain[0]);
+  EXPECT_EQ(0x04, vdev().Register(0x121) & 0x0F);
+
+  // The user's DefaultProfile.ini.
+  char temp[MAX_PATH] = {};
+  ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
+  const std::string appData = std::string(temp) + "regs_appdata";
+  CreateDirectoryA(appData.c_str(), nullptr);
+  CreateDirectoryA((appData + "\\Calder").c_str(), nullptr);
+  const std::string file = appData + "\\Calder\\DefaultProfile.ini";
+  ASSERT_TRUE(WritePrivateProfileStringA("EQ", "S2", "0x300,0x400,0x500,0x600,0x7FF,1", file.c_str()));
+  char previous[MAX_PATH] = {};
+  const DWORD hadAppData = GetEnvironmentVariableA("APPDATA", previous, MAX_PATH);
+  SetEnvironmentVariableA("APPDATA", appData.c_str());
+  wcscpy(form_->m_tcUserFolder, L"Calder");
+  form_->m_nDefaultIni = 1;
+  EXPECT_EQ(0, form_->ResetEQ());
+  SetEnvironmentVariableA("APPDATA", hadAppData ? previous : nullptr);
+  DeleteFileA(file.c_str());
+  RemoveDirectoryA((appData + "\\Calder").c_str());
+  RemoveDirectoryA(appData.c_str());
+  const EQSettings eq = Preset(1);
+  const uint16_t expected[5] = {0x300, 0x400, 0x500, 0x600, 0x7FF};
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(expected[b], eq.wGain[b]) << "band " << b + 1;
+  EXPECT_EQ(1, form_->m_bEQEnable);
+  EXPECT_EQ(0x07, vdev().Register(0x129) & 0x0F);
+
+  form_->m_nEQPreset = 5;
+  EXPECT_EQ(2, form_->ResetEQ()) << "no such preset";
+}
+
 }  // namespace
 }  // namespace registers_test
