@@ -176,29 +176,31 @@ int WalkToAutoGain(IMMDevice* endpoint, UseControl use) {
   ComScope com;
   device::EndpointRoute& route = device::Endpoint();
   Ref<IUnknown> enumerator;
-  if (FAILED(route.CreateDeviceEnumerator(enumerator.out()))) return 2;
+  if (FAILED(route.CreateDeviceEnumerator(enumerator.out())) || !enumerator.get()) return 2;
   if (endpoint == nullptr) return 3;
   Ref<IUnknown> topology;
-  if (FAILED(route.ActivateDeviceTopology(endpoint, topology.out()))) return 3;
+  if (FAILED(route.ActivateDeviceTopology(endpoint, topology.out())) || !topology.get()) return 3;
   Ref<IUnknown> connector;
-  if (FAILED(route.GetConnector(topology.get(), 0, connector.out()))) return 4;
+  if (FAILED(route.GetConnector(topology.get(), 0, connector.out())) || !connector.get()) return 4;
   std::wstring deviceId;
   if (FAILED(route.GetDeviceIdConnectedTo(connector.get(), deviceId))) return 5;
   Ref<IMMDevice> device;
-  if (FAILED(route.GetDevice(enumerator.get(), deviceId, device.out()))) return 6;
+  if (FAILED(route.GetDevice(enumerator.get(), deviceId, device.out())) || !device.get()) return 6;
   Ref<IUnknown> deviceTopology;
-  if (FAILED(route.ActivateDeviceTopology(device.get(), deviceTopology.out()))) return 7;
+  if (FAILED(route.ActivateDeviceTopology(device.get(), deviceTopology.out())) || !deviceTopology.get()) {
+    return 7;
+  }
   uint32_t subunits = 0;
   if (FAILED(route.GetSubunitCount(deviceTopology.get(), subunits))) return 8;
   long last = S_OK;
   for (uint32_t index = 0; index < subunits; ++index) {
     Ref<IUnknown> subunit;
-    if (FAILED(route.GetSubunit(deviceTopology.get(), index, subunit.out()))) return 9;
+    if (FAILED(route.GetSubunit(deviceTopology.get(), index, subunit.out())) || !subunit.get()) return 9;
     Ref<IUnknown> part;
-    if (FAILED(route.QueryPart(subunit.get(), part.out()))) return 10;
+    if (FAILED(route.QueryPart(subunit.get(), part.out())) || !part.get()) return 10;
     Ref<IUnknown> control;
     last = route.ActivateAutoGainControl(part.get(), control.out());
-    if (last == S_OK) {
+    if (last == S_OK && control.get() != nullptr) {
       use(route, control.get());
       break;
     }
@@ -296,13 +298,10 @@ int SetEndpointMute(IMMDevice* endpoint, BOOL muted) {
 }
 
 int GetEndpointAutoGain(IMMDevice* endpoint, BOOL& enabled) {
-  long used = S_OK;
-  const int result = WalkToAutoGain(endpoint, [&](device::EndpointRoute& route, IUnknown* control) {
+  return WalkToAutoGain(endpoint, [&](device::EndpointRoute& route, IUnknown* control) {
     BOOL value = FALSE;
-    used = route.GetAutoGainEnabled(control, value);
-    if (SUCCEEDED(used)) enabled = value;
+    if (SUCCEEDED(route.GetAutoGainEnabled(control, value))) enabled = value;
   });
-  return result;
 }
 
 int SetEndpointAutoGain(IMMDevice* endpoint, BOOL enabled) {

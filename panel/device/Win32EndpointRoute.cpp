@@ -94,10 +94,8 @@ class Win32EndpointRoute final : public EndpointRoute {
  public:
   int ListCaptureDevices(std::vector<CaptureDeviceInfo>& devices) override {
     devices.clear();
-    CaptureEnumContext context{&devices, nullptr};
-    // The enumeration loads the library; the property set is opened once it is in.
-    if (GetModuleHandleW(L"dsound.dll") == nullptr) LoadLibraryW(L"dsound.dll");
-    context.properties = OpenDeviceProperties();
+    // The enumeration is imported from dsound.dll, so the library is loaded.
+    CaptureEnumContext context{&devices, OpenDeviceProperties()};
     const HRESULT hr = DirectSoundCaptureEnumerateW(DSoundEnumCallback, &context);
     ReleaseRef(context.properties);
     return SUCCEEDED(hr) ? kRouteOk : kRouteFailed;
