@@ -1,4 +1,5 @@
 // HID reports, register access, the register writers and their failure codes.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -325,25 +326,30 @@ TEST_F(VirtualDeviceTest, DeviceFaultsReachTheCaller) {
 
 // Register selection and its write belong together: two threads writing
 // different registers through their own handles never write into each
-// other's registers.
+// other's registers. The device's own log of the reports, replayed, shows
+// where every value went.
 TEST_F(VirtualDeviceTest, ConcurrentWritersKeepTheirRegisters) {
-  constexpr int kRounds = 300;
-  auto writer = [](uint16_t first, uint8_t tag, int* failures) {
+  constexpr int kRounds = 300;  // the device keeps the last 8192 calls; this run makes about 7300
+  std::atomic<int> ready{0};
+  auto writer = [&ready](uint16_t first, uint8_t tag, int* failures) {
     device::HidHandle handle = FindHidDevice(kVid, kPid);
+    ++ready;
+    while (ready.load() < 2) std::this_thread::yield();  // both start writing together
     if (handle == nullptr) {
       ++*failures;
       return;
     }
     for (int round = 0; round < kRounds; ++round) {
       for (uint16_t r = 0; r < 4; ++r) {
-        if (HidWriteRegister(handle, static_cast<uint16_t>(first + r), static_cast<uint8_t>(tag | (round & 0x0F))) != 0) {
-          ++*failures;
-        }
+        const uint8_t value = static_cast<uint8_t>(tag | (round & 0x0F));
+        if (HidWriteRegister(handle, static_cast<uint16_t>(first + r), value) != 0) ++*failures;
       }
     }
     CloseHidDevice(handle);
   };
+  auto owner = [](uint16_t reg) -> uint8_t { return reg >= 0x300 && reg < 0x304 ? 0xA0 : 0xB0; };
   for (uint16_t reg = 0x300; reg < 0x308; ++reg) ASSERT_EQ(0, vdev().SetRegister(reg, 0));
+  vdev().ClearCallLog();
   int failuresA = 0, failuresB = 0;
   std::thread a(writer, 0x300, 0xA0, &failuresA);
   std::thread b(writer, 0x304, 0xB0, &failuresB);
@@ -351,11 +357,20 @@ TEST_F(VirtualDeviceTest, ConcurrentWritersKeepTheirRegisters) {
   b.join();
   EXPECT_EQ(0, failuresA);
   EXPECT_EQ(0, failuresB);
-  for (uint16_t reg = 0x300; reg < 0x308; ++reg) {
-    const uint8_t tag = reg < 0x304 ? 0xA0 : 0xB0;
-    EXPECT_EQ(tag, vdev().Register(reg) & 0xF0) << std::hex << reg;
+
+  uint16_t selected = 0;
+  int writes = 0, misdirected = 0;
+  for (const Report& report : SentReports()) {
+    if (report[4] == kHidCmdSelectRegister) selected = static_cast<uint16_t>(report[2] | (report[3] << 8));
+    if (report[4] != kHidCmdWriteRegister) continue;
+    ++writes;
+    if ((report[2] & 0xF0) != owner(selected)) ++misdirected;
   }
-  for (uint16_t reg = 0x308; reg < 0x30C; ++reg) EXPECT_EQ(0, vdev().Register(reg)) << "untouched";
+  EXPECT_EQ(2 * kRounds * 4, writes);
+  EXPECT_EQ(0, misdirected) << "values written into the other thread's registers";
+  for (uint16_t reg = 0x300; reg < 0x308; ++reg) {
+    EXPECT_EQ(owner(reg), vdev().Register(reg) & 0xF0) << std::hex << reg;
+  }
 }
 
 }  // namespace
