@@ -1,6 +1,6 @@
-// The main window's equalizer and 3D state: the preset records in the
-// configuration image, the chip's equalizer and 3D registers over HID and the
-// SDK library's equalizer and 3D switches.
+// The equalizer page's device side: the four presets in the configuration
+// image, the slider scale, the chip's equalizer registers over HID, the SDK
+// library's equalizer switch and the preset buttons.
 #include <windows.h>
 
 #include <cstdio>
@@ -17,8 +17,15 @@
 
 namespace {
 
-int SdkSet3D(int on) { return fnDLLQX_Set3D_OnOff_ById ? fnDLLQX_Set3D_OnOff_ById(on, 0) : 1; }
-int SdkIs3D(int& state) { return fnDLLQX_Is3D_Enable_ById ? fnDLLQX_Is3D_Enable_ById(&state, 0) : 1; }
+// Tag of the equalizer enable button.
+constexpr int kTagEQEnable = 7;
+// Skin records of the preset buttons: EQS1ImageUp at 33, its Down record at
+// 34, and so on for presets 2-4; the labels take the colours of LabelEQS1.
+constexpr int kPresetImageUp = 33;
+constexpr int kPresetLabelRecord = 24;
+
+int SdkSetEQ(int on) { return fnDLLQX_SetEQ_OnOff_ById ? fnDLLQX_SetEQ_OnOff_ById(on, 0) : 1; }
+int SdkIsEQ(int& state) { return fnDLLQX_IsEQ_Enable_ById ? fnDLLQX_IsEQ_Enable_ById(&state, 0) : 1; }
 
 bool AllFlat(const EQSettings& eq) {
   for (int band = 0; band < 5; ++band) {
@@ -45,12 +52,6 @@ uint16_t EQSliderPosToGain(int pos, int range) {
   return g;
 }
 
-// A 3D slider's level: 15 at the top of its travel (Top 105), 0 at the bottom.
-uint8_t D3SliderLevel(const ui::TImage* slider, int range) {
-  if (slider == nullptr || range <= 0) return 0;
-  return static_cast<uint8_t>(15 - (slider->Top() - 105) * 15 / range);
-}
-
 // The equalizer defaults file of the per-user folder, as the INI functions take it.
 std::string DefaultProfilePath(const wchar_t* userFolder) {
   char appData[MAX_PATH] = {};
@@ -61,13 +62,6 @@ std::string DefaultProfilePath(const wchar_t* userFolder) {
     return std::string();
   }
   return std::string(appData) + "\\" + folder + "\\DefaultProfile.ini";
-}
-
-// A nibble that reads 0xA is raised to 0xF.
-uint8_t Raise3DNibbles(uint8_t value) {
-  if ((value & 0x0F) == 0x0A) value = static_cast<uint8_t>(value | 0x0F);
-  if ((value & 0xF0) == 0xA0) value = static_cast<uint8_t>(value | 0xF0);
-  return value;
 }
 
 }  // namespace
@@ -83,13 +77,6 @@ int TAudioMainForm::InitConfigImage() {
     for (int& pos : preset) pos = m_nEQSliderRange / 2;
   }
   m_bEQEnable = 0;
-  return 0;
-}
-
-int TAudioMainForm::InitFBM() {
-  m_bFBM = 1;
-  if (Default3DSettings(m_3DSettings) != 0) return 1;
-  if (Unpack3DSettings(m_ConfigImage, m_3DSettings) != 0) return 2;
   return 0;
 }
 
@@ -164,18 +151,27 @@ int TAudioMainForm::ShowEQPreset(int index) {
   return 0;
 }
 
-int TAudioMainForm::WriteEQEnableAndBands(int on) {
-  ScopedHidDevice hid(m_wVID, m_wPID);
-  if (hid.get() == nullptr) return 1;
-  if (on == 1) {
-    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_FUNCTION, kFunctionEQEnable, true);
-    if (changed != 0) return changed + 1;  // 2 read, 3 write
-    if (WriteEQRegisters(hid.get(), m_EQSettings) != 0) return 4;
-  } else {
-    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_FUNCTION, kFunctionEQEnable, false);
-    if (changed != 0) return changed + 4;  // 5 read, 6 write
+int TAudioMainForm::RefreshEQPreset(int index) {
+  ShowEQPreset(index);
+  if (m_bDeviceActive != 0) {
+    int state = m_bEQEnable ? 0 : 1;  // the change inverts it into m_bEQEnable
+    TwoStatusButtonChange(kTagEQEnable, &state);
   }
-  return SendHidZeroReport(hid.get()) == 0 ? 0 : 8;
+  return 0;
+}
+
+void TAudioMainForm::ShowEQPresetButtons(int preset) {
+  ui::TImage* const images[4] = {EQS1Image, EQS2Image, EQS3Image, EQS4Image};
+  ui::TLabel* const labels[4] = {EQS1Label, EQS2Label, EQS3Label, EQS4Label};
+  const SkinLabelRecord& colours = m_LabelRecords[kPresetLabelRecord];
+  for (int i = 0; i < 4; ++i) {
+    const bool selected = i + 1 == preset;
+    ApplySkinImage(m_ImageRecords[kPresetImageUp + 2 * i + (selected ? 1 : 0)], images[i]);
+    if (labels[i] != nullptr) labels[i]->Font().SetColor(selected ? colours.ColorDown : colours.ColorUp);
+  }
+  if (preset >= 1 && preset <= 4 && SXLabel != nullptr && labels[preset - 1] != nullptr) {
+    SXLabel->SetCaption(labels[preset - 1]->Caption());
+  }
 }
 
 int TAudioMainForm::SetEQBandFromSlider(int tag, int write) {
@@ -205,6 +201,54 @@ int TAudioMainForm::SetEQBandFromSlider(int tag, int write) {
     if (m_bEQEnable != 0 && HidWriteRegister(hid.get(), static_cast<uint16_t>(low + 1), high) != 0) return 4;
   }
   return SendHidZeroReport(hid.get()) == 0 ? 0 : 5;
+}
+
+void TAudioMainForm::SetEQOnOff(int on) {
+  if (m_bDeviceActive == 0) return;
+  SetEQEnableBit(1);
+  if (m_bEQFlat == 1) {
+    const int result = SdkSetEQ(0);
+    if (result != 0) {
+      wchar_t line[96];
+      swprintf(line, 96, L"***** DLLQX_SetEQ_OnOff_ById(0), ret = %d *****\n", result);
+      OutputDebugStringW(line);
+    }
+    if (m_bEQEnable == 0) {
+      SetEQGpioOff();
+      SetEQEnableBit(0);
+    } else {
+      WriteEQBandRegisters(0);
+      SetEQGpioOn();
+    }
+  } else {
+    SdkSetEQ(on);
+    int state = 0;
+    SdkIsEQ(state);
+    if (state != on) SdkSetEQ(on);
+    if (m_bEQEnable == 0) {
+      SetEQGpioOff();
+      SetEQEnableBit(0);
+    } else {
+      SetEQEnableBit(1);
+      WriteEQBandRegisters(0);
+      SetEQGpioOn();
+    }
+  }
+  SendHIDCommit();
+}
+
+int TAudioMainForm::WriteEQEnableAndBands(int on) {
+  ScopedHidDevice hid(m_wVID, m_wPID);
+  if (hid.get() == nullptr) return 1;
+  if (on == 1) {
+    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_FUNCTION, kFunctionEQEnable, true);
+    if (changed != 0) return changed + 1;  // 2 read, 3 write
+    if (WriteEQRegisters(hid.get(), m_EQSettings) != 0) return 4;
+  } else {
+    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_FUNCTION, kFunctionEQEnable, false);
+    if (changed != 0) return changed + 4;  // 5 read, 6 write
+  }
+  return SendHidZeroReport(hid.get()) == 0 ? 0 : 8;
 }
 
 int TAudioMainForm::ResetEQ() {
@@ -237,91 +281,11 @@ int TAudioMainForm::ResetEQ() {
   return 0;
 }
 
-void TAudioMainForm::Set3DOnOff(int on) {
-  SdkSet3D(on);
-  int state = 0;
-  SdkIs3D(state);
-  if (state != on) SdkSet3D(on);
-}
-
-void TAudioMainForm::Set3DEnableBit(int on) {
-  ScopedHidDevice hid(m_wVID, m_wPID);
-  if (hid.get() == nullptr) return;
-  if (ChangeHidRegisterBits(hid.get(), HIDREG_FUNCTION, kFunction3DEnable, on != 0) != 0) return;
-  if (on != 0) {
-    for (uint16_t reg : {HIDREG_3D_FIXUP1, HIDREG_3D_FIXUP2}) {
-      auto lock = LockHidRegisters();
-      uint8_t value = 0;
-      if (HidReadRegister(hid.get(), reg, value) != 0) return;
-      if (HidWriteRegister(hid.get(), reg, Raise3DNibbles(value)) != 0) return;
-    }
+void TAudioMainForm::EQOffAtExit(int) {
+  if (m_bDeviceActive == 0) return;
+  if (m_bEQEnable == 1) {
+    SetEQEnableBit(0);
+    SetEQGpioOff();
   }
-  SendHidZeroReport(hid.get());
+  SendHIDCommit();
 }
-
-int TAudioMainForm::Set3DModeBit(int on) {
-  ScopedHidDevice hid(m_wVID, m_wPID);
-  if (hid.get() == nullptr) return 1;
-  if (on == 1) {
-    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_3D_MODE, k3DModeOn, true);
-    if (changed != 0) return changed + 1;  // 2 read, 3 write
-    if (Write3DRegisters(hid.get(), m_3DSettings) != 0) return 4;
-  } else {
-    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_3D_MODE, k3DModeOn, false);
-    if (changed != 0) return changed + 4;  // 5 read, 6 write
-  }
-  return SendHidZeroReport(hid.get()) == 0 ? 0 : 7;
-}
-
-int TAudioMainForm::SetFBM(int flag) {
-  m_3DSettings.bFBM = flag;
-  if (Pack3DSettings(m_ConfigImage, m_3DSettings) != 0) return 1;
-  ScopedHidDevice hid(m_wVID, m_wPID);
-  if (hid.get() == nullptr) return 2;
-  const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_3D_MODE, k3DModeFBM, flag != 0);
-  if (changed != 0) return changed + 2;  // 3 read, 4 write
-  return SendHidZeroReport(hid.get()) == 0 ? 0 : 5;
-}
-
-int TAudioMainForm::Reset3D() {
-  if (Default3DSettings(m_3DSettings) != 0) return 1;
-  m_bFBM = 1;
-  On3DChanged();
-  ScopedHidDevice hid(m_wVID, m_wPID);
-  if (hid.get() == nullptr) return 2;
-  if (m_bSync == 1 && Write3DRegisters(hid.get(), m_3DSettings) != 0) return 3;
-  return 0;
-}
-
-// Both sides are written whichever side moved.
-static int Write3DSides(TAudioMainForm& form, int write) {
-  ScopedHidDevice hid(form.m_wVID, form.m_wPID);
-  if (hid.get() == nullptr) return 1;
-  const D3Settings& d3 = form.m_3DSettings;
-  if (write == 1) {
-    const int changed = ChangeHidRegisterBits(hid.get(), HIDREG_3D_MODE, k3DModeFBM, d3.bFBM != 0);
-    if (changed != 0) return changed + 1;  // 2 read, 3 write
-    if (WriteLeft3DRegister(hid.get(), d3.btLeftAlpha, d3.btLeftBeta) != 0) return 4;
-    if (WriteRight3DRegister(hid.get(), d3.btRightAlpha, d3.btRightBeta) != 0) return 5;
-  }
-  if (Pack3DSettings(form.m_ConfigImage, form.m_3DSettings) != 0) return 6;
-  if (SendHidZeroReport(hid.get()) != 0) return 7;
-  form.On3DSliderChanged();
-  return 0;
-}
-
-int TAudioMainForm::SetLeft3D(int write) {
-  m_3DSettings.btLeftBeta = D3SliderLevel(D3LBetaSliderImage, m_n3DSliderRange);
-  m_3DSettings.btLeftAlpha = D3SliderLevel(D3LAlphaSliderImage, m_n3DSliderRange);
-  return Write3DSides(*this, write);
-}
-
-int TAudioMainForm::SetRight3D(int write) {
-  m_3DSettings.btRightBeta = D3SliderLevel(D3RBetaSliderImage, m_n3DSliderRange);
-  m_3DSettings.btRightAlpha = D3SliderLevel(D3RAlphaSliderImage, m_n3DSliderRange);
-  return Write3DSides(*this, write);
-}
-
-int TAudioMainForm::On3DChanged() { return 0; }
-
-int TAudioMainForm::On3DSliderChanged() { return 0; }
