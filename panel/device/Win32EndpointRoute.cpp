@@ -249,30 +249,16 @@ class Win32EndpointRoute final : public EndpointRoute {
     if (mixer != 0) mixerClose(reinterpret_cast<HMIXER>(mixer));
   }
   int MixerWaveInLine(MixerHandle mixer, MixerLineInfo& line) override {
-    MIXERLINEW info;
-    std::memset(&info, 0, sizeof info);
-    info.cbStruct = sizeof info;
+    MIXERLINEW info = EmptyLine();
     info.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
-    if (mixerGetLineInfoW(Object(mixer), &info, MIXER_GETLINEINFOF_COMPONENTTYPE | MIXER_OBJECTF_HMIXER) !=
-        MMSYSERR_NOERROR) {
-      return kRouteFailed;
-    }
-    line = FromLine(info);
-    return kRouteOk;
+    return LineInfo(mixer, info, MIXER_GETLINEINFOF_COMPONENTTYPE, line);
   }
   int MixerSourceLine(MixerHandle mixer, const MixerLineInfo& destination, uint32_t source,
                       MixerLineInfo& line) override {
-    MIXERLINEW info;
-    std::memset(&info, 0, sizeof info);
-    info.cbStruct = sizeof info;
+    MIXERLINEW info = EmptyLine();
     info.dwDestination = destination.destination;
     info.dwSource = source;
-    if (mixerGetLineInfoW(Object(mixer), &info, MIXER_GETLINEINFOF_SOURCE | MIXER_OBJECTF_HMIXER) !=
-        MMSYSERR_NOERROR) {
-      return kRouteFailed;
-    }
-    line = FromLine(info);
-    return kRouteOk;
+    return LineInfo(mixer, info, MIXER_GETLINEINFOF_SOURCE, line);
   }
   int MixerLineControls(MixerHandle mixer, const MixerLineInfo& line,
                         std::vector<MixerControlInfo>& controls) override {
@@ -334,6 +320,20 @@ class Win32EndpointRoute final : public EndpointRoute {
 
  private:
   static HMIXEROBJ Object(MixerHandle mixer) { return reinterpret_cast<HMIXEROBJ>(mixer); }
+
+  static MIXERLINEW EmptyLine() {
+    MIXERLINEW info;
+    std::memset(&info, 0, sizeof info);
+    info.cbStruct = sizeof info;
+    return info;
+  }
+
+  // mixerGetLineInfoW by the way the request names the line.
+  static int LineInfo(MixerHandle mixer, MIXERLINEW& info, DWORD by, MixerLineInfo& line) {
+    if (mixerGetLineInfoW(Object(mixer), &info, by | MIXER_OBJECTF_HMIXER) != MMSYSERR_NOERROR) return kRouteFailed;
+    line = FromLine(info);
+    return kRouteOk;
+  }
 
   static MixerLineInfo FromLine(const MIXERLINEW& info) {
     MixerLineInfo line;

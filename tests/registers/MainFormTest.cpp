@@ -1,5 +1,6 @@
 // The main window's register, equalizer, 3D and read-back operations on a
 // window that is built but not shown, over the virtual device.
+#include <cstring>
 #include <memory>
 
 #include "panel/main/USBAudioMain.h"
@@ -79,13 +80,10 @@ TEST_F(MainFormTest, ImageAtConstruction) {
   }
   EXPECT_EQ(0, form_->m_bEQEnable);
   EXPECT_EQ(1, form_->m_bFBM);
-  const D3Settings& d3 = form_->m_3DSettings;
-  EXPECT_EQ(0, d3.bImageFlag);
-  EXPECT_EQ(1, d3.bFBM);
-  EXPECT_EQ(10, d3.btLeftAlpha);
-  EXPECT_EQ(3, d3.btLeftBeta);
-  EXPECT_EQ(10, d3.btRightAlpha);
-  EXPECT_EQ(3, d3.btRightBeta);
+  D3Settings fromTemplate{};
+  ASSERT_EQ(0, Default3DSettings(fromTemplate));
+  EXPECT_EQ(0, std::memcmp(&fromTemplate, &form_->m_3DSettings, sizeof fromTemplate))
+      << "the image's 3D bytes are the template's";
 }
 
 TEST_F(MainFormTest, WritingAPreset) {
