@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "panel/device/VirtualDeviceLibrary.h"
 #include "panel/device/VirtualRoutes.h"
 
 namespace device {
@@ -15,15 +16,6 @@ using OpenFn = int(__cdecl*)(const wchar_t* path, uint32_t* handle);
 using CloseFn = int(__cdecl*)(uint32_t handle);
 using IoControlFn = int(__cdecl*)(uint32_t handle, uint32_t code, const void* in, uint32_t inSize, void* out,
                                   uint32_t outSize, uint32_t* returned);
-
-// An export of the virtual device, as the one function type that converts to any other.
-using AnyFn = void (*)();
-AnyFn VirtualDeviceExport(const char* name) {
-  static const HMODULE module = LoadLibraryW(L"VirtualDevice72xx.dll");
-  AnyFn proc = module ? reinterpret_cast<AnyFn>(GetProcAddress(module, name)) : nullptr;
-  if (!proc) OutputDebugStringW(L"[VirtualControlRoute] VirtualDevice72xx.dll export missing\n");
-  return proc;
-}
 
 uint32_t Token(ControlHandle handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "panel/device/EndpointRoute.h"
+#include "panel/device/VirtualDeviceLibrary.h"
 
 namespace device {
 namespace {
@@ -55,33 +56,31 @@ struct Exports {
 };
 
 template <typename T>
-bool Resolve(HMODULE library, const char* name, T& fn) {
-  fn = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+bool Resolve(const char* name, T& fn) {
+  fn = VirtualDeviceFunction<T>(name);
   return fn != nullptr;
 }
 
 const Exports& TheExports() {
   static const Exports exports = [] {
     Exports e;
-    HMODULE library = LoadLibraryW(L"VirtualDevice72xx.dll");
-    if (library == nullptr) return e;
-    e.loaded = Resolve(library, "VDev_CaptureDeviceCount", e.captureDeviceCount) &&
-               Resolve(library, "VDev_GetCaptureDevice", e.getCaptureDevice) &&
-               Resolve(library, "VDev_EndpointCount", e.endpointCount) &&
-               Resolve(library, "VDev_GetEndpoint", e.getEndpoint) &&
-               Resolve(library, "VDev_EndpointGetVolumeStep", e.getVolumeStep) &&
-               Resolve(library, "VDev_EndpointSetVolumeScalar", e.setVolumeScalar) &&
-               Resolve(library, "VDev_EndpointGetMute", e.getMute) &&
-               Resolve(library, "VDev_EndpointSetMute", e.setMute) &&
-               Resolve(library, "VDev_EndpointGetAutoGain", e.getAutoGain) &&
-               Resolve(library, "VDev_EndpointSetAutoGain", e.setAutoGain) &&
-               Resolve(library, "VDev_MixerCount", e.mixerCount) &&
-               Resolve(library, "VDev_GetMixer", e.getMixer) &&
-               Resolve(library, "VDev_MixerGetSourceCount", e.mixerSourceCount) &&
-               Resolve(library, "VDev_MixerGetLine", e.mixerGetLine) &&
-               Resolve(library, "VDev_MixerGetControl", e.mixerGetControl) &&
-               Resolve(library, "VDev_MixerSetControl", e.mixerSetControl) &&
-               Resolve(library, "VDev_SdkEnter", e.enter);
+    e.loaded = Resolve("VDev_CaptureDeviceCount", e.captureDeviceCount) &&
+               Resolve("VDev_GetCaptureDevice", e.getCaptureDevice) &&
+               Resolve("VDev_EndpointCount", e.endpointCount) &&
+               Resolve("VDev_GetEndpoint", e.getEndpoint) &&
+               Resolve("VDev_EndpointGetVolumeStep", e.getVolumeStep) &&
+               Resolve("VDev_EndpointSetVolumeScalar", e.setVolumeScalar) &&
+               Resolve("VDev_EndpointGetMute", e.getMute) &&
+               Resolve("VDev_EndpointSetMute", e.setMute) &&
+               Resolve("VDev_EndpointGetAutoGain", e.getAutoGain) &&
+               Resolve("VDev_EndpointSetAutoGain", e.setAutoGain) &&
+               Resolve("VDev_MixerCount", e.mixerCount) &&
+               Resolve("VDev_GetMixer", e.getMixer) &&
+               Resolve("VDev_MixerGetSourceCount", e.mixerSourceCount) &&
+               Resolve("VDev_MixerGetLine", e.mixerGetLine) &&
+               Resolve("VDev_MixerGetControl", e.mixerGetControl) &&
+               Resolve("VDev_MixerSetControl", e.mixerSetControl) &&
+               Resolve("VDev_SdkEnter", e.enter);
     return e;
   }();
   return exports;

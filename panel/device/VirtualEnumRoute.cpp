@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "panel/device/VirtualDeviceLibrary.h"
 #include "panel/device/VirtualRoutes.h"
 
 namespace device {
@@ -19,15 +20,6 @@ using InterfacePathFn = int(__cdecl*)(const GUID* interfaceClass, int index, wch
 
 constexpr int kIdsChars = 1024;
 constexpr int kPathChars = 520;
-
-// An export of the virtual device, as the one function type that converts to any other.
-using AnyFn = void (*)();
-AnyFn VirtualDeviceExport(const char* name) {
-  static const HMODULE module = LoadLibraryW(L"VirtualDevice72xx.dll");
-  AnyFn proc = module ? reinterpret_cast<AnyFn>(GetProcAddress(module, name)) : nullptr;
-  if (!proc) OutputDebugStringW(L"[VirtualEnumRoute] VirtualDevice72xx.dll export missing\n");
-  return proc;
-}
 
 class VirtualEnumRoute final : public EnumRoute {
  public:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "panel/device/VirtualDeviceLibrary.h"
 #include "panel/device/VirtualRoutes.h"
 
 namespace device {
@@ -23,33 +24,19 @@ using GetInputFn = int(__cdecl*)(uint32_t handle, uint8_t* report, uint32_t leng
 
 constexpr int kPathChars = 520;
 
-// An export of the virtual device, as the one function type that converts to any other.
-using AnyFn = void (*)();
-AnyFn VirtualDeviceExport(const char* name) {
-  static const HMODULE module = LoadLibraryW(L"VirtualDevice72xx.dll");
-  AnyFn proc = module ? reinterpret_cast<AnyFn>(GetProcAddress(module, name)) : nullptr;
-  if (!proc) OutputDebugStringW(L"[VirtualHidRoute] VirtualDevice72xx.dll export missing\n");
-  return proc;
-}
-
-template <class F>
-F Export(const char* name) {
-  return reinterpret_cast<F>(VirtualDeviceExport(name));
-}
-
 uint32_t Token(HidHandle handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
 
 class VirtualHidRoute final : public HidRoute {
  public:
   VirtualHidRoute()
-      : count_(Export<CountFn>("VDev_HidInterfaceCount")),
-        path_(Export<PathFn>("VDev_HidInterfacePath")),
-        open_(Export<OpenFn>("VDev_HidOpen")),
-        close_(Export<CloseFn>("VDev_HidClose")),
-        attributes_(Export<AttributesFn>("VDev_HidGetAttributes")),
-        caps_(Export<CapsFn>("VDev_HidGetCaps")),
-        setOutput_(Export<SetOutputFn>("VDev_HidSetOutputReport")),
-        getInput_(Export<GetInputFn>("VDev_HidGetInputReport")) {}
+      : count_(VirtualDeviceFunction<CountFn>("VDev_HidInterfaceCount")),
+        path_(VirtualDeviceFunction<PathFn>("VDev_HidInterfacePath")),
+        open_(VirtualDeviceFunction<OpenFn>("VDev_HidOpen")),
+        close_(VirtualDeviceFunction<CloseFn>("VDev_HidClose")),
+        attributes_(VirtualDeviceFunction<AttributesFn>("VDev_HidGetAttributes")),
+        caps_(VirtualDeviceFunction<CapsFn>("VDev_HidGetCaps")),
+        setOutput_(VirtualDeviceFunction<SetOutputFn>("VDev_HidSetOutputReport")),
+        getInput_(VirtualDeviceFunction<GetInputFn>("VDev_HidGetInputReport")) {}
 
   int ListInterfaces(std::vector<std::wstring>& paths) override {
     paths.clear();

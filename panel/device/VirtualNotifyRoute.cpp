@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "panel/device/VirtualDeviceLibrary.h"
 #include "panel/device/VirtualRoutes.h"
 
 namespace device {
@@ -13,15 +14,6 @@ namespace {
 
 using RegisterFn = int(__cdecl*)(HWND window, uint32_t* token);
 using UnregisterFn = int(__cdecl*)(uint32_t token);
-
-// An export of the virtual device, as the one function type that converts to any other.
-using AnyFn = void (*)();
-AnyFn VirtualDeviceExport(const char* name) {
-  static const HMODULE module = LoadLibraryW(L"VirtualDevice72xx.dll");
-  AnyFn proc = module ? reinterpret_cast<AnyFn>(GetProcAddress(module, name)) : nullptr;
-  if (!proc) OutputDebugStringW(L"[VirtualNotifyRoute] VirtualDevice72xx.dll export missing\n");
-  return proc;
-}
 
 class VirtualNotifyRoute final : public NotifyRoute {
  public:
