@@ -193,6 +193,7 @@ void TAudioMainForm::SkinMenuClick(ui::TObject* Sender) {
   ApplyMainWindowTexts();
   RefreshLEDPreview();
   LayoutLEDColorShapes();
+  ShowEQPreset(m_nEQPreset - 1);
 
   WriteLanguageSkinChoice(m_tcLanguage, m_tcSkin);
 }
