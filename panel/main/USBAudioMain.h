@@ -405,6 +405,26 @@ class TAudioMainForm : public ui::TForm {
   // Flips *state and shows the two-state button of the Tag in the new state.
   void TwoStatusButtonChange(int tag, int* state);
 
+  // ---- Page display ----
+  // Shows the skinned controls of page 0 and of the page, hides the others; 0.
+  int ShowPage(int page);
+  // Visible when the record names a picture (text) and its page is 0 or page.
+  void ShowImageOnPage(const SkinImageRecord& record, ui::TImage* image, int page);
+  void ShowLabelOnPage(const SkinLabelRecord& record, ui::TLabel* label, int page);
+  // The noise cancellation page from m_bENCEnable and m_nENCValue; nothing is sent. 0.
+  int ShowENC();
+  // ENCSliderImage's offset below its top for a level 0-30 over length pixels.
+  int ENCPositionFromLevel(int length, int level);
+  // The voice effect page from m_bVoiceMagicEnable and m_nVoiceMagicMode. 0.
+  int ShowVoiceMagic();
+  // Capture volume, boost and mute read back into their controls. 0.
+  int RefreshMic();
+  int ShowMicVolume();
+  int ShowMicBoostMute();
+  // Puts a speaker picture on its circle at pos's angle and *radius; mode 1
+  // then adds one degree to the angle, 0 subtracts one, others leave it.
+  void PlaceSpeakerImage(ui::TImage* image, SpeakerPosition* pos, double* radius, int mode);
+
   // ---- Lighting services ----
   // The skin's LED palette: picker pictures, display and device colour tables.
   void LoadLEDColorSkin(const wchar_t* skin);

@@ -12,6 +12,7 @@
 #include "panel/skin/LanguageSkinMenus.h"
 #include "panel/skin/SkinIni.h"
 #include "panel/skin/WideProfile.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 
@@ -170,6 +171,8 @@ void TAudioMainForm::LanguageMenuClick(ui::TObject* Sender) {
 
   LoadLanguageIni(m_tcLanguage);
   ApplyMainWindowTexts();
+  // The new texts may show labels of other pages: only the current page's stay.
+  ShowPage(m_nCurrentPage);
   WriteLanguageSkinChoice(m_tcLanguage, m_tcSkin);
 }
 
@@ -193,7 +196,25 @@ void TAudioMainForm::SkinMenuClick(ui::TObject* Sender) {
   ApplyMainWindowTexts();
   RefreshLEDPreview();
   LayoutLEDColorShapes();
+
+  // Repaint the pages: the skin pass shows every picture the skin names.
+  ShowENC();
+  ShowVoiceMagic();
+  ShowPage(m_nCurrentPage);
   ShowEQPreset(m_nEQPreset - 1);
+  RefreshMic();
+
+  // The speakers keep their angles and their places relative to the circle:
+  // each moves by the ratio of the new radius to the old, while m_SpeakerPos
+  // keeps the radii it had.
+  const double ratio = SkinRadiusRatio();
+  ui::TImage* const speakers[SPEAKER_COUNT] = {VirtualLImage,  VirtualRImage,  VirtualCImage,
+                                               VirtualSUBImage, VirtualLSImage, VirtualRSImage,
+                                               VirtualLBImage,  VirtualRBImage};
+  for (int k = 0; k < SPEAKER_COUNT; ++k) {
+    double radius = m_SpeakerPos[k].dRadius * ratio;
+    PlaceSpeakerImage(speakers[k], &m_SpeakerPos[k], &radius, 2);
+  }
 
   WriteLanguageSkinChoice(m_tcLanguage, m_tcSkin);
 }
