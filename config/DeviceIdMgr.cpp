@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "config/DesCrypt.h"
+#include "config/RegistryHelpers.h"
 
 namespace {
 
@@ -123,12 +124,8 @@ int CDeviceIdMgr::LoadIdGroupFromConfig(const std::wstring& filePath, const std:
 }
 
 int CDeviceIdMgr::SaveIdGroupToRegistry(const std::wstring& group) {
-  const std::wstring keyPath = L"SOFTWARE\\" + group;
-  HKEY hKey = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
-                      nullptr) != ERROR_SUCCESS) {
-    return 1;
-  }
+  HKEY hKey = OpenSoftwareKey(group, true);
+  if (hKey == nullptr) return 1;
   int nResult = 0;
   size_t counter = 1;
   for (const auto& [pattern, signature] : m_mapIds) {

@@ -1,10 +1,17 @@
 #pragma once
-// Writers of values under HKEY_LOCAL_MACHINE "SOFTWARE\". The key is created
+// Access to keys under HKEY_LOCAL_MACHINE "SOFTWARE\", and writers of values
+// there. For the writers the key is created
 // when missing (KEY_ALL_ACCESS, no registry-view flag: a 32-bit program writes
 // the 32-bit view) and closed again after the write.
 #include <windows.h>
 
 #include <string>
+
+// Opens HKEY_LOCAL_MACHINE "SOFTWARE\" + keyName: with create, creates it when
+// missing and opens it with KEY_ALL_ACCESS (no registry-view flag); without,
+// opens an existing key for reading values only and never creates it. The
+// key, which the caller closes, or null when it cannot be opened.
+HKEY OpenSoftwareKey(const std::wstring& keyName, bool create);
 
 // Results of both writers.
 enum : int {

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "config/RegistryHelpers.h"
 #include "panel/device/DeviceRoutes.h"
 
 const GUID g_guidAudioDeviceClass = {0x6994AD04, 0x93EF, 0x11D0, {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
@@ -13,8 +14,6 @@ namespace {
 constexpr int VALUE_NAME_CHARS = 16;
 constexpr DWORD GROUP_VALUE_BYTES = 2048;
 
-std::wstring SoftwareKeyPath(const std::wstring& keyName) { return L"SOFTWARE\\" + keyName; }
-
 }  // namespace
 
 int CDeviceIdMgr::MatchIdPattern(std::wstring candidate) {
@@ -22,11 +21,8 @@ int CDeviceIdMgr::MatchIdPattern(std::wstring candidate) {
 }
 
 int CDeviceIdMgr::LoadIdGroupFromRegistry(const std::wstring& group) {
-  HKEY hKey = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SoftwareKeyPath(group).c_str(), 0, KEY_QUERY_VALUE, &hKey) !=
-      ERROR_SUCCESS) {
-    return 1;
-  }
+  HKEY hKey = OpenSoftwareKey(group, false);
+  if (hKey == nullptr) return 1;
   ClearIds();
   // "1", "2", ... up to the first value that is missing or longer than the buffer.
   for (unsigned n = 1; n != 0; ++n) {
@@ -70,11 +66,8 @@ int FindPresentDevice(const GUID* classGuid, const wchar_t* compareTemplate, CDe
 }
 
 int ReadRegDword(const std::wstring& keyName, const std::wstring& valueName, DWORD* out) {
-  HKEY hKey = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SoftwareKeyPath(keyName).c_str(), 0, KEY_QUERY_VALUE, &hKey) !=
-      ERROR_SUCCESS) {
-    return 1;
-  }
+  HKEY hKey = OpenSoftwareKey(keyName, false);
+  if (hKey == nullptr) return 1;
   DWORD value = 0;
   DWORD type = REG_NONE;
   DWORD cbData = sizeof(value);
