@@ -11,7 +11,6 @@
 #include "panel/skin/LanguageIni.h"
 #include "panel/skin/LanguageSkinMenus.h"
 #include "panel/skin/SkinIni.h"
-#include "panel/skin/WideProfile.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"

@@ -1,4 +1,4 @@
-// Private-profile reads on wide paths.
+// Private-profile reads and writes on wide paths.
 #include "panel/skin/SkinIni.h"
 
 #include <windows.h>
@@ -14,6 +14,18 @@ int ReadIniStringWide(const std::wstring& path, const wchar_t* section, const wc
   GetPrivateProfileStringW(section, key, L"", buffer, static_cast<DWORD>(bufferChars), path.c_str());
   buffer[bufferChars - 1] = L'\0';
   return 0;
+}
+
+std::wstring ReadProfileText(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
+  wchar_t buffer[256] = {};
+  ReadIniStringWide(file, section, key, buffer, 256);
+  return buffer;
+}
+
+int WriteProfileText(const std::wstring& file, const wchar_t* section, const wchar_t* key,
+                     const std::wstring& value) {
+  if (file.empty() || section == nullptr || key == nullptr) return 1;
+  return WritePrivateProfileStringW(section, key, value.c_str(), file.c_str()) ? 0 : 1;
 }
 
 int FileExistsWide(const std::wstring& path) {

@@ -1,6 +1,6 @@
 #pragma once
-// Reading the skin and language files on wide paths, so that folder and file
-// names outside the system code page are reached.
+// Reading the skin, language and per-user choice files on wide paths, so that
+// folder and file names outside the system code page are reached.
 #include <string>
 
 // [section] key of the file at path into buffer (bufferChars characters,
@@ -8,6 +8,14 @@
 // section or key gives "". Returns 0.
 int ReadIniStringWide(const std::wstring& path, const wchar_t* section, const wchar_t* key,
                       wchar_t* buffer, int bufferChars = 256);
+
+// The same read as a string (at most 255 characters).
+std::wstring ReadProfileText(const std::wstring& file, const wchar_t* section, const wchar_t* key);
+
+// Writes [section] key = value, creating section and key as needed. 0 when the
+// system call succeeded, 1 when it failed.
+int WriteProfileText(const std::wstring& file, const wchar_t* section, const wchar_t* key,
+                     const std::wstring& value);
 
 // 1 when path names an existing file (not a folder), else 0.
 int FileExistsWide(const std::wstring& path);

@@ -9,7 +9,7 @@
 #include "panel/lighting/LEDPalette.h"
 #include "panel/main/USBAudioMain.h"
 #include "panel/skin/LanguageSkinMenus.h"
-#include "panel/skin/WideProfile.h"
+#include "panel/skin/SkinIni.h"
 #include "tests/skin/LangTestSupport.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
