@@ -1,4 +1,4 @@
-// The control panel's INI access on 8-bit paths, and its comma-list splitter.
+// The control panel's INI access on 8-bit and wide paths, and its comma-list splitter.
 #include "config/ProfileIni.h"
 
 #include <windows.h>
@@ -22,23 +22,36 @@ bool WidenIniPath(const char* path, std::wstring* wide) {
 
 }  // namespace
 
+int ReadIniString(const std::wstring& filePath, const wchar_t* section, const wchar_t* key,
+                  wchar_t* buffer, int bufferChars) {
+  if (buffer == nullptr || bufferChars <= 0) return 0;
+  buffer[0] = L'\0';
+  if (section == nullptr || key == nullptr || filePath.empty()) return 0;
+  GetPrivateProfileStringW(section, key, L"", buffer, static_cast<DWORD>(bufferChars),
+                           filePath.c_str());
+  buffer[bufferChars - 1] = L'\0';
+  return 0;
+}
+
 int ReadIniString(const char* filePath, const wchar_t* section, const wchar_t* key,
                   wchar_t* buffer, int bufferChars) {
   if (buffer == nullptr || bufferChars <= 0) return 0;
   buffer[0] = L'\0';
   std::wstring path;
-  if (section == nullptr || key == nullptr || !WidenIniPath(filePath, &path)) return 0;
-  GetPrivateProfileStringW(section, key, L"", buffer, static_cast<DWORD>(bufferChars),
-                           path.c_str());
-  buffer[bufferChars - 1] = L'\0';
-  return 0;
+  if (!WidenIniPath(filePath, &path)) return 0;
+  return ReadIniString(path, section, key, buffer, bufferChars);
+}
+
+int WriteIniString(const std::wstring& filePath, const wchar_t* section, const wchar_t* key,
+                   const wchar_t* value) {
+  if (section == nullptr || key == nullptr || filePath.empty()) return 1;
+  return WritePrivateProfileStringW(section, key, value, filePath.c_str()) ? 0 : 1;
 }
 
 int WriteIniString(const char* filePath, const wchar_t* section, const wchar_t* key,
                    const wchar_t* value) {
   std::wstring path;
-  if (section == nullptr || key == nullptr || !WidenIniPath(filePath, &path)) return 0;
-  WritePrivateProfileStringW(section, key, value, path.c_str());
+  if (WidenIniPath(filePath, &path)) WriteIniString(path, section, key, value);
   return 0;
 }
 
@@ -85,6 +98,13 @@ int SplitCommaList(const wchar_t* text, wchar_t* fields, int fieldCount, int fie
 int FileExistsAnsi(const char* path) {
   if (path == nullptr || path[0] == '\0') return 0;
   const DWORD attributes = GetFileAttributesA(path);
+  return (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) ? 1
+                                                                                            : 0;
+}
+
+int FileExists(const std::wstring& path) {
+  if (path.empty()) return 0;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   return (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) ? 1
                                                                                             : 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The control panel's INI access on paths held as 8-bit strings in the system
-// code page, and its comma-list splitter.
+// code page or as wide strings, and its comma-list splitter.
 #include <cstddef>
+#include <string>
 
 // Length of a path (in wide characters) that the INI access takes; a longer
 // path is not used: reads give "" and writes do nothing.
@@ -16,6 +17,15 @@ int ReadIniString(const char* filePath, const wchar_t* section, const wchar_t* k
 // Writes [section] key = value into file, creating section and key as
 // needed. The outcome is not reported: returns 0.
 int WriteIniString(const char* filePath, const wchar_t* section, const wchar_t* key,
+                   const wchar_t* value);
+
+// The same read on a wide path (any length; an empty path gives "").
+int ReadIniString(const std::wstring& filePath, const wchar_t* section, const wchar_t* key,
+                  wchar_t* buffer, int bufferChars = 256);
+
+// The same write on a wide path, this one reporting: 0 written; 1 the path is
+// empty, section or key is missing, or the system call failed.
+int WriteIniString(const std::wstring& filePath, const wchar_t* section, const wchar_t* key,
                    const wchar_t* value);
 
 // Cuts text at its commas into fieldCount consecutive fields of fieldChars
@@ -35,3 +45,6 @@ int SplitCommaList(const wchar_t* text, wchar_t (&fields)[N][M]) {
 
 // 1 when path names an existing file (not a folder), else 0.
 int FileExistsAnsi(const char* path);
+
+// 1 when the wide path names an existing file (not a folder), else 0.
+int FileExists(const std::wstring& path);
