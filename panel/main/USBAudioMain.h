@@ -442,6 +442,9 @@ class TAudioMainForm : public ui::TForm {
 
  private:
   void CreateControls();
+  // ApplySkinImage with the record's picture already decoded (null: read from its file).
+  void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image,
+                      const std::shared_ptr<const ui::TGraphicData>& decoded);
   void LayOutLEDColorPageShapes();  // the colour page's shapes of ApplyLEDColorPageSkin
   std::unordered_map<const ui::TControl*, int> m_SkinPageOf;
 };

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,14 +48,16 @@ void LayOutShape(ui::TShape* shape, const SkinField* fields, int count) {
 
 void DebugLine(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
 
-// Decodes pictures (each file once) on a few threads, so that the pass finds
-// them decoded. Errors are left for the pass to report on its control.
-void PrefetchPictures(const std::vector<std::wstring>& files) {
+// Decodes pictures (each file once) on a few threads and hands them back in
+// the order of files; a picture that fails is null, its error left for the
+// pass to report on its control.
+std::vector<std::shared_ptr<const ui::TGraphicData>> DecodePictures(const std::vector<std::wstring>& files) {
+  std::vector<std::shared_ptr<const ui::TGraphicData>> decoded(files.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < files.size(); i = next++) {
       try {
-        ui::LoadGraphic(files[i]);
+        decoded[i] = ui::LoadGraphic(files[i]);
       } catch (const ui::Exception&) {
       }
     }
@@ -65,6 +67,7 @@ void PrefetchPictures(const std::vector<std::wstring>& files) {
   for (unsigned i = 1; i < threads && i < files.size(); ++i) workers.emplace_back(work);
   work();
   for (std::thread& worker : workers) worker.join();
+  return decoded;
 }
 
 }  // namespace
@@ -111,6 +114,11 @@ void TAudioMainForm::ParseTextRecord(SkinLabelRecord* record, const SkinField* f
 }
 
 void TAudioMainForm::ApplySkinImage(const SkinImageRecord& record, ui::TImage* image) {
+  ApplySkinImage(record, image, nullptr);
+}
+
+void TAudioMainForm::ApplySkinImage(const SkinImageRecord& record, ui::TImage* image,
+                                    const std::shared_ptr<const ui::TGraphicData>& decoded) {
   if (image == nullptr) return;
   m_SkinPageOf[image] = record.Page;
   if (record.FileName[0] == L'\0') {
@@ -119,7 +127,8 @@ void TAudioMainForm::ApplySkinImage(const SkinImageRecord& record, ui::TImage* i
     image->SetVisible(true);
     const std::wstring path = SkinFolderPath(m_tcSkin, true) + record.FileName;
     try {
-      image->Picture().LoadFromFile(path);
+      if (decoded != nullptr) image->Picture().SetGraphic(decoded);
+      else image->Picture().LoadFromFile(path);
     } catch (const ui::Exception& e) {
       // One unreadable picture does not end the skin: this control keeps the
       // picture it had and the pass goes on.
@@ -330,16 +339,23 @@ void TAudioMainForm::ApplySkin() {
 
   r[133].Width = 0;  // the level meter starts empty
   r[133].bWidthGiven = 1;
-  std::set<std::wstring> names;
+  // Each picture file is looked at and decoded once for the whole pass.
+  std::map<std::wstring, std::shared_ptr<const ui::TGraphicData>> pictures;
   for (const Step& step : steps)
-    if (step.record != nullptr && step.record->FileName[0] != L'\0') names.insert(step.record->FileName);
+    if (step.record != nullptr && step.record->FileName[0] != L'\0') pictures[step.record->FileName];
   std::vector<std::wstring> files;
   const std::wstring folder = SkinFolderPath(m_tcSkin, true);
-  for (const std::wstring& name : names) files.push_back(folder + name);
-  PrefetchPictures(files);
+  for (const auto& [name, unused] : pictures) files.push_back(folder + name);
+  const auto decoded = DecodePictures(files);
+  size_t next = 0;
+  for (auto& [name, data] : pictures) data = decoded[next++];
   for (const Step& step : steps) {
-    if (step.image != nullptr) ApplySkinImage(*step.record, step.image);
-    else LayOutLEDColorPageShapes();
+    if (step.image == nullptr) {
+      LayOutLEDColorPageShapes();
+      continue;
+    }
+    const auto found = pictures.find(step.record->FileName);
+    ApplySkinImage(*step.record, step.image, found != pictures.end() ? found->second : nullptr);
   }
 
   // Outline: the skin's region, or the background picture's size.
