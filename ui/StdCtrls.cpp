@@ -183,11 +183,30 @@ void TButton::Click() {
   TWinControl::Click();
 }
 
+// ---- TButtonControl ----
+
+TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) { m_height = 17; }
+
+void TButtonControl::HandleCreated() {
+  TWinControl::HandleCreated();
+  SendMessageW(m_hwnd, BM_SETCHECK, m_checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TButtonControl::SetCheckState(bool value) {
+  m_checked = value;
+  if (m_hwnd) SendMessageW(m_hwnd, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TButtonControl::HandleCommand(WORD code) {
+  if (code != BN_CLICKED) return false;
+  Click();
+  return true;
+}
+
 // ---- TCheckBox ----
 
-TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
+TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner) {
   m_width = 97;
-  m_height = 17;
   m_tabStop = true;
 }
 
@@ -196,66 +215,37 @@ void TCheckBox::CreateParamsFor(CreateParams& params) {
   params.style = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_CHECKBOX;
 }
 
-void TCheckBox::HandleCreated() {
-  TWinControl::HandleCreated();
-  SendMessageW(m_hwnd, BM_SETCHECK, m_checked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
 void TCheckBox::SetChecked(bool value) {
   if (value == m_checked) return;
-  m_checked = value;
-  if (m_hwnd) SendMessageW(m_hwnd, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+  SetCheckState(value);
   TWinControl::Click();
 }
 
 void TCheckBox::Click() { SetChecked(!m_checked); }
 
-bool TCheckBox::HandleCommand(WORD code) {
-  if (code != BN_CLICKED) return false;
-  Click();
-  return true;
-}
-
 // ---- TRadioButton ----
 
-TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
-  m_width = 113;
-  m_height = 17;
-}
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) { m_width = 113; }
 
 void TRadioButton::CreateParamsFor(CreateParams& params) {
   params.className = L"BUTTON";
   params.style = WS_CHILD | WS_CLIPSIBLINGS | BS_RADIOBUTTON | (m_checked ? WS_TABSTOP : 0);
 }
 
-void TRadioButton::HandleCreated() {
-  TWinControl::HandleCreated();
-  SendMessageW(m_hwnd, BM_SETCHECK, m_checked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
 void TRadioButton::SetChecked(bool value) {
   if (value == m_checked) return;
-  m_checked = value;
-  if (m_hwnd) SendMessageW(m_hwnd, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+  SetCheckState(value);
   if (!value) return;
   if (m_parent) {
     for (int i = 0; i < m_parent->ControlCount(); ++i) {
       auto* other = dynamic_cast<TRadioButton*>(m_parent->Control(i));
-      if (!other || other == this || !other->m_checked) continue;
-      other->m_checked = false;
-      if (other->m_hwnd) SendMessageW(other->m_hwnd, BM_SETCHECK, BST_UNCHECKED, 0);
+      if (other && other != this && other->m_checked) other->SetCheckState(false);
     }
   }
   TWinControl::Click();
 }
 
 void TRadioButton::Click() { SetChecked(true); }
-
-bool TRadioButton::HandleCommand(WORD code) {
-  if (code != BN_CLICKED) return false;
-  Click();
-  return true;
-}
 
 // ---- TGroupBox ----
 
@@ -285,8 +275,6 @@ void TGroupBox::PaintBackground(HDC dc, const RECT& clip) {
   }
   SelectObject(dc, old);
 }
-
-void TGroupBox::PaintClient(HDC dc, const RECT& clip) { TWinControl::PaintClient(dc, clip); }
 
 // ---- TStrings ----
 

@@ -82,37 +82,45 @@ class TBitBtn : public TButton {
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
-class TCheckBox : public TWinControl {
+// The common part of check boxes and radio buttons: the checked state, kept in
+// the object and shown in the window, and a click from the window.
+class TButtonControl : public TWinControl {
+ public:
+  const wchar_t* ClassName() const override { return L"TButtonControl"; }
+  bool Checked() const { return m_checked; }
+
+ protected:
+  explicit TButtonControl(TComponent* owner);
+  void HandleCreated() override;
+  bool HandleCommand(WORD code) override;
+  // Stores the state and shows it in the window; fires nothing.
+  void SetCheckState(bool value);
+  bool m_checked = false;
+};
+
+class TCheckBox : public TButtonControl {
  public:
   explicit TCheckBox(TComponent* owner);
   const wchar_t* ClassName() const override { return L"TCheckBox"; }
-  bool Checked() const { return m_checked; }
   // Changing the state fires OnClick, as a click does.
   void SetChecked(bool value);
   void Click() override;  // toggles, then OnClick
 
  protected:
   void CreateParamsFor(CreateParams& params) override;
-  void HandleCreated() override;
-  bool HandleCommand(WORD code) override;
-  bool m_checked = false;
 };
 
 // Checking one unchecks the other radio buttons of the same parent.
-class TRadioButton : public TWinControl {
+class TRadioButton : public TButtonControl {
  public:
   explicit TRadioButton(TComponent* owner);
   const wchar_t* ClassName() const override { return L"TRadioButton"; }
-  bool Checked() const { return m_checked; }
   // Checking fires OnClick (unchecking does not).
   void SetChecked(bool value);
   void Click() override;  // checks, then OnClick
 
  protected:
   void CreateParamsFor(CreateParams& params) override;
-  void HandleCreated() override;
-  bool HandleCommand(WORD code) override;
-  bool m_checked = false;
 };
 
 // A framed container with a caption; children are placed inside it.
@@ -120,7 +128,6 @@ class TGroupBox : public TWinControl {
  public:
   explicit TGroupBox(TComponent* owner);
   const wchar_t* ClassName() const override { return L"TGroupBox"; }
-  void PaintClient(HDC dc, const RECT& clip) override;
 
  protected:
   bool IsContainer() const override { return true; }
