@@ -27,17 +27,6 @@ std::wstring WithTrailingBackslash(const wchar_t* folder) {
   return text;
 }
 
-bool RunsUnderWow64() {
-  using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  HMODULE kernel = GetModuleHandleW(L"kernel32");
-  if (kernel == nullptr) return false;
-  auto isWow64Process = reinterpret_cast<IsWow64ProcessFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(kernel, "IsWow64Process")));
-  BOOL wow64 = FALSE;
-  if (isWow64Process == nullptr || !isWow64Process(GetCurrentProcess(), &wow64)) return false;
-  return wow64 != FALSE;
-}
-
 // Both programs' records are filled by this one reader; the installer's has
 // two keys more.
 template <class Record>

@@ -1,4 +1,4 @@
-// File-system redirection switches and the machine's own architecture.
+// File-system redirection switches, the WOW64 test and the machine's own architecture.
 #include "config/Wow64Helpers.h"
 
 #include <windows.h>
@@ -7,6 +7,7 @@ namespace {
 
 using Wow64DisableFn = BOOL(WINAPI*)(PVOID*);
 using Wow64RevertFn = BOOL(WINAPI*)(PVOID);
+using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
 
 // The entry of kernel32 by name, or null when this system lacks it.
 template <class Fn>
@@ -28,6 +29,13 @@ int RevertWow64Redirection(void* oldValue) {
   auto revert = FindKernel32Entry<Wow64RevertFn>("Wow64RevertWow64FsRedirection");
   if (revert == nullptr) return 0;
   return revert(oldValue);
+}
+
+bool RunsUnderWow64() {
+  auto isWow64Process = FindKernel32Entry<IsWow64ProcessFn>("IsWow64Process");
+  BOOL wow64 = FALSE;
+  if (isWow64Process == nullptr || !isWow64Process(GetCurrentProcess(), &wow64)) return false;
+  return wow64 != FALSE;
 }
 
 int GetNativeOsBitness(int* is64Bit, int* is64BitCopy) {

@@ -11,6 +11,10 @@ int DisableWow64Redirection(void** oldValue);
 // when the system lacks the call.
 int RevertWow64Redirection(void* oldValue);
 
+// True when this process is a 32-bit process on 64-bit Windows (false too
+// when the system lacks IsWow64Process or the query fails).
+bool RunsUnderWow64();
+
 // 0 with both outputs 0 on an x86 machine or both 1 on an x64 machine;
 // 1 for any other architecture, outputs untouched.
 int GetNativeOsBitness(int* is64Bit, int* is64BitCopy);
