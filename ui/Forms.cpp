@@ -59,12 +59,7 @@ void SetShowModalHook(ShowModalHook hook) {
 
 bool TFormImage::SaveToPng(const std::wstring& path) const {
   if (width <= 0 || height <= 0) return false;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-  });
+  StartGdiplus();
   CLSID clsid;
   if (!PngEncoder(clsid)) return false;
   std::vector<uint32_t> copy(pixels);

@@ -233,9 +233,7 @@ void TGraphicData::Draw(HDC dc, const RECT& dst, bool transparent) const {
 
 // ---- decoding ----
 
-namespace {
-
-void StartGdiplus() {
+void detail::StartGdiplus() {
   static std::once_flag once;
   std::call_once(once, [] {
     Gdiplus::GdiplusStartupInput input;
@@ -243,6 +241,8 @@ void StartGdiplus() {
     Gdiplus::GdiplusStartup(&token, &input, nullptr);  // kept for the life of the process
   });
 }
+
+namespace {
 
 std::vector<unsigned char> ReadWholeFile(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -289,7 +289,7 @@ std::shared_ptr<const TGraphicData> FromGdiplusBitmap(Gdiplus::Bitmap& bitmap) {
 
 std::shared_ptr<const TGraphicData> Decode(const std::wstring& path,
                                            const std::vector<unsigned char>& bytes) {
-  StartGdiplus();
+  detail::StartGdiplus();
   std::shared_ptr<const TGraphicData> result;
   IStream* stream = bytes.empty() ? nullptr
                                   : SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));

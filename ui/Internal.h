@@ -19,6 +19,8 @@ LPCWSTR CursorId(TCursor cursor);
 TShiftState ShiftFromKeys(WPARAM keys);
 // Runs fn; an exception goes to the application's exception box.
 void SafeCall(TObject* sender, const std::function<void()>& fn);
+// Starts the platform's picture codecs once for the life of the process.
+void StartGdiplus();
 // The text of a Win32 error code, without the final period and line break.
 std::wstring SystemErrorText(DWORD error);
 
