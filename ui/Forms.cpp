@@ -138,11 +138,7 @@ void TForm::CreateParamsFor(CreateParams& params) {
 
 void TForm::HandleCreated() {
   TWinControl::HandleCreated();
-  if (m_region) {
-    HRGN copy = CreateRectRgn(0, 0, 0, 0);
-    CombineRgn(copy, m_region, nullptr, RGN_COPY);
-    ::SetWindowRgn(m_hwnd, copy, FALSE);
-  }
+  if (HRGN copy = WindowRgnCopy()) ::SetWindowRgn(m_hwnd, copy, FALSE);
   if (m_transparentColor)
     SetLayeredWindowAttributes(m_hwnd, ColorToRGB(m_transparentColorValue), 255, LWA_COLORKEY);
   if (!Application->Icon().Empty()) {
