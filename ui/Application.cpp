@@ -239,11 +239,14 @@ void TApplication::RemoveSysCommandWatcher(int id) {
                       m_sysWatchers.end());
 }
 
-bool TApplication::NotifySysCommand(WPARAM command) {
+void TApplication::MinimizeCommand(WPARAM command) {
   auto watchers = m_sysWatchers;
   for (auto& w : watchers)
-    if (w.second && w.second(command)) return true;
-  return false;
+    if (w.second && w.second(command)) return;
+  if (command == SC_MINIMIZE)
+    Minimize();
+  else
+    Restore();
 }
 
 LRESULT CALLBACK TApplication::AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -262,12 +265,7 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LP
       case WM_SYSCOMMAND: {
         WPARAM command = wParam & 0xFFF0;
         if (command == SC_MINIMIZE || command == SC_RESTORE) {
-          if (!app->NotifySysCommand(command)) {
-            if (command == SC_MINIMIZE)
-              app->Minimize();
-            else
-              app->Restore();
-          }
+          app->MinimizeCommand(command);
           return 0;
         }
         break;

@@ -97,7 +97,9 @@ class TApplication : public TComponent {
   using SysCommandWatcher = std::function<bool(WPARAM command)>;
   int AddSysCommandWatcher(SysCommandWatcher watcher);
   void RemoveSysCommandWatcher(int id);
-  bool NotifySysCommand(WPARAM command);
+  // SC_MINIMIZE or SC_RESTORE from the application window or the main form:
+  // the watchers see it first; unless one swallows it, Minimize or Restore.
+  void MinimizeCommand(WPARAM command);
 
  private:
   bool ProcessMessage(MSG& msg);

@@ -491,12 +491,7 @@ void TForm::Dispatch(TMessage& message) {
     case WM_SYSCOMMAND: {
       WPARAM command = message.WParam & 0xFFF0;
       if (Application->MainForm() == this && (command == SC_MINIMIZE || command == SC_RESTORE)) {
-        if (!Application->NotifySysCommand(command)) {
-          if (command == SC_MINIMIZE)
-            Application->Minimize();
-          else
-            Application->Restore();
-        }
+        Application->MinimizeCommand(command);
         message.Result = 0;
         return;
       }
