@@ -144,46 +144,43 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 
 TControl::~TControl() {
   m_font.OnChange = nullptr;
-  if (m_parent) {
-    TWinControl* parent = m_parent;
-    auto& list = parent->m_controls;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (parent->m_captureControl == this) {
-      parent->m_captureControl = nullptr;
-      parent->m_clickPending = false;
-    }
-    if (parent->m_hoverControl == this) parent->m_hoverControl = nullptr;
-    m_parent = nullptr;
-    if (!IsWindowed() && m_visible) parent->InvalidateChild(BoundsRect());
+  if (TWinControl* parent = DetachFromParent())
+    if (m_visible) parent->InvalidateChild(BoundsRect());
+}
+
+TWinControl* TControl::DetachFromParent() {
+  TWinControl* parent = m_parent;
+  if (!parent) return nullptr;
+  auto& list = parent->m_controls;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (parent->m_captureControl == this) {
+    parent->m_captureControl = nullptr;
+    parent->m_clickPending = false;
   }
+  if (parent->m_hoverControl == this) parent->m_hoverControl = nullptr;
+  m_parent = nullptr;
+  return parent;
+}
+
+void TControl::TakeParentFont() {
+  m_font.OnChange = nullptr;
+  m_font = m_parent->m_font;
+  m_font.OnChange = [this] { FontChanged(); };
+  FontChanged();
+  m_parentFont = true;
 }
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == m_parent) return;
   if (parent == this) return;
-  if (m_parent) {
-    TWinControl* old = m_parent;
-    auto& list = old->m_controls;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (old->m_captureControl == this) {
-      old->m_captureControl = nullptr;
-      old->m_clickPending = false;
-    }
-    if (old->m_hoverControl == this) old->m_hoverControl = nullptr;
-    m_parent = nullptr;
+  if (TWinControl* old = DetachFromParent()) {
     if (m_visible) old->InvalidateChild(BoundsRect());
     if (m_align != alNone) old->Realign();
   }
   m_parent = parent;
   if (m_parent) {
     m_parent->m_controls.push_back(this);
-    if (m_parentFont) {
-      m_font.OnChange = nullptr;
-      m_font = m_parent->m_font;
-      m_font.OnChange = [this] { FontChanged(); };
-      FontChanged();
-      m_parentFont = true;
-    }
+    if (m_parentFont) TakeParentFont();
     if (m_align != alNone) m_parent->Realign();
     Invalidate();
   }
@@ -234,13 +231,7 @@ void TControl::SetCaption(const std::wstring& caption) {
 
 void TControl::SetParentFont(bool value) {
   m_parentFont = value;
-  if (value && m_parent) {
-    m_font.OnChange = nullptr;
-    m_font = m_parent->m_font;
-    m_font.OnChange = [this] { FontChanged(); };
-    FontChanged();
-    m_parentFont = true;
-  }
+  if (value && m_parent) TakeParentFont();
 }
 
 void TControl::FontChanged() {
@@ -366,11 +357,9 @@ TControl* TWinControl::ControlAtPos(POINT p, bool allowDisabled, bool allowWinCo
 
 void TWinControl::SetParent(TWinControl* parent) {
   if (parent == m_parent) return;
-  bool had = m_hwnd != nullptr;
-  if (had) DestroyHandle();
+  DestroyHandle();
   TControl::SetParent(parent);
   if (m_parent && m_parent->HandleAllocated()) CreateWnd();
-  (void)had;
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
@@ -487,14 +476,8 @@ void TWinControl::FontChanged() {
   TControl::FontChanged();
   RecreateFontHandle();
   // Children that follow the parent's font take the new one.
-  for (TControl* c : m_controls) {
-    if (!c->m_parentFont) continue;
-    c->m_font.OnChange = nullptr;
-    c->m_font = m_font;
-    c->m_font.OnChange = [c] { c->FontChanged(); };
-    c->FontChanged();
-    c->m_parentFont = true;
-  }
+  for (TControl* c : m_controls)
+    if (c->m_parentFont) c->TakeParentFont();
 }
 
 void TWinControl::RecreateFontHandle() {

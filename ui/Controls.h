@@ -180,6 +180,10 @@ class TControl : public TComponent {
  protected:
   virtual void BoundsChanged() {}
   virtual void FontChanged();
+  // Copies the parent's font (the parent must be set); ParentFont stays on.
+  void TakeParentFont();
+  // Leaves the parent's lists; returns the former parent (or nullptr).
+  TWinControl* DetachFromParent();
   friend class TWinControl;
   TWinControl* m_parent = nullptr;
   int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
