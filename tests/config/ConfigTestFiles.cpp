@@ -1,54 +1,22 @@
 #include "ConfigTestFiles.h"
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace cfgtest {
 
-namespace {
-
-struct Scratch {
-  std::wstring folder;
-  Scratch() {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    folder = std::wstring(temp) + L"cfgtests_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(folder), ec);
-  }
-};
-
-}  // namespace
-
 const std::wstring& ScratchFolder() {
-  static Scratch scratch;
-  return scratch.folder;
+  static const testsupport::TempFolder scratch(L"cfgtests");
+  return scratch.Path();
 }
 
 std::wstring WriteBytes(const std::wstring& name, const std::vector<unsigned char>& bytes) {
-  const std::wstring path = ScratchFolder() + name;
-  FILE* f = nullptr;
-  if (_wfopen_s(&f, path.c_str(), L"wb") == 0 && f) {
-    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
-  return path;
+  return WriteBytes(name, std::string(bytes.begin(), bytes.end()));
 }
 
 std::wstring WriteBytes(const std::wstring& name, const std::string& bytes) {
-  return WriteBytes(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
-}
-
-std::string Narrow(const std::wstring& path) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
-  WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
+  const std::wstring path = ScratchFolder() + name;
+  testsupport::WriteFile(path, bytes);
+  return path;
 }
 
 GuardedBytes::GuardedBytes(const std::vector<unsigned char>& bytes) : m_nSize(bytes.size()) {

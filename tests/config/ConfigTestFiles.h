@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 namespace cfgtest {
 
 // The scratch folder, with a trailing backslash; made on first use.
@@ -15,8 +17,7 @@ const std::wstring& ScratchFolder();
 std::wstring WriteBytes(const std::wstring& name, const std::vector<unsigned char>& bytes);
 std::wstring WriteBytes(const std::wstring& name, const std::string& bytes);
 
-// The 8-bit (system code page) form of a wide path.
-std::string Narrow(const std::wstring& path);
+using testsupport::Narrow;
 
 // Bytes placed at the very end of a readable page, followed by a page that
 // cannot be read: any read past the last byte ends the test program.

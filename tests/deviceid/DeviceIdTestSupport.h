@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/TestFiles.h"
 #include "tools/signid/SignId.h"
 
 namespace deviceid_test {
@@ -21,31 +22,20 @@ inline std::wstring SignatureOf(const std::wstring& pattern) {
   return entry.substr(entry.find(L',') + 1);
 }
 
-// A file in the temporary folder that is deleted with the object.
+// A file in a folder of its own under the temporary folder, deleted with the object.
 class TempFile {
  public:
-  TempFile(const std::wstring& name, const std::string& bytes) {
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    path_ = std::wstring(folder) + name;
-    HANDLE h = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      DWORD written = 0;
-      WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-      CloseHandle(h);
-    }
+  TempFile(const std::wstring& name, const std::string& bytes) : path_(folder_ / name) {
+    testsupport::WriteFile(path_, bytes);
   }
-  ~TempFile() { DeleteFileW(path_.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
   const std::wstring& path() const { return path_; }
 
  private:
+  testsupport::TempFolder folder_{L"deviceid"};
   std::wstring path_;
 };
 
-// 8-bit text of a wide string made of ASCII characters.
-inline std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+using testsupport::Narrow;
 
 // HKEY_LOCAL_MACHINE "SOFTWARE\" + name exists.
 inline bool MachineKeyExists(const std::wstring& name) {

@@ -14,7 +14,7 @@
 #include "ui/SysUtils.h"
 
 using langtest::Encoding;
-using langtest::TempFolder;
+using testsupport::TempFolder;
 using langtest::WriteTextFile;
 
 namespace {

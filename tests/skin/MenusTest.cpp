@@ -15,7 +15,7 @@
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 
-using langtest::TempFolder;
+using testsupport::TempFolder;
 using langtest::WriteTextFile;
 
 namespace {

@@ -18,8 +18,8 @@
 
 namespace {
 
-using skintest::ScratchFolder;
-using skintest::WriteFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 using F = TAudioMainForm;
 
 void SetImage(F& form, int slot, const wchar_t* file, int page) {
@@ -59,7 +59,7 @@ class ShowPageTest : public testing::Test {
     SetLabel(f, 15, L"(null)", 0);     // LabelSetting: no text
   }
 
-  ScratchFolder m_folder{L"showpage"};
+  TempFolder m_folder{L"showpage"};
   std::unique_ptr<F> m_form;
 };
 
@@ -224,7 +224,7 @@ class FeaturePageTest : public testing::Test {
     }
   }
 
-  ScratchFolder m_folder{L"featurepage"};
+  TempFolder m_folder{L"featurepage"};
   std::unique_ptr<F> m_form;
 };
 
@@ -341,8 +341,8 @@ class MenuSwitchTest : public testing::Test {
     SetEnvironmentVariableW(L"APPDATA", m_savedAppData.c_str());
   }
 
-  langtest::TempFolder m_program;
-  langtest::TempFolder m_appData;
+  testsupport::TempFolder m_program;
+  testsupport::TempFolder m_appData;
   std::wstring m_savedAppData;
   std::unique_ptr<F> m_form;
 };

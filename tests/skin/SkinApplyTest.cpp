@@ -11,8 +11,8 @@
 
 namespace {
 
-using skintest::ScratchFolder;
-using skintest::WriteFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 // Every record names the same small picture and carries its slot as Left, so
 // a control's Left after the pass tells which record it shows.
@@ -34,7 +34,7 @@ class SkinPassTest : public testing::Test {
     for (int slot : {19, 20, 21}) m_form->m_ImageRecords[slot].FileName[0] = L'\0';  // filled by no key
   }
 
-  ScratchFolder m_folder{L"pass"};
+  TempFolder m_folder{L"pass"};
   std::unique_ptr<TAudioMainForm> m_form;
 };
 
@@ -157,7 +157,7 @@ class WindowRegionTest : public testing::Test {
   }
   std::wstring RegionPath() const { return m_folder.Path() + L"Skin\\R\\MainForm_Frame.rgn"; }
 
-  ScratchFolder m_folder{L"region"};
+  TempFolder m_folder{L"region"};
   std::unique_ptr<TAudioMainForm> m_form;
 };
 
@@ -289,7 +289,7 @@ TEST(ApplySkinLabelTest, TextColourFontAndBounds) {
 }
 
 TEST(ApplySkinImageTest, BoundsAndAutoSize) {
-  ScratchFolder folder(L"image");
+  TempFolder folder(L"image");
   WriteFile(folder.Path() + L"Skin\\I\\p.bmp", skintest::Bitmap(12, 9, 0xFF0000));
   auto form = skintest::NewForm(folder.Path());
   wcscpy(form->m_tcSkin, L"I");

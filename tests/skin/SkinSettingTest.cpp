@@ -13,8 +13,8 @@
 namespace {
 
 using skintest::Ini;
-using skintest::ScratchFolder;
-using skintest::WriteFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 // Picture keys of the fixture: value "<key>.png,<slot>,<slot>" so that a
 // record's Left tells which key filled it.
@@ -86,7 +86,7 @@ std::string FixtureIni(const std::vector<std::string>& extraEQ = {}) {
 }
 
 TEST(SkinSettingTest, FixtureSkinFillsSlotsAndLayoutNumbers) {
-  ScratchFolder folder(L"whole");
+  TempFolder folder(L"whole");
   WriteFile(folder.Path() + L"Skin\\Blue\\SkinSetting.ini", FixtureIni());
   auto form = skintest::NewForm(folder.Path());
   form->m_nOldVersion = 0;
@@ -152,7 +152,7 @@ TEST(SkinSettingTest, FixtureSkinFillsSlotsAndLayoutNumbers) {
 }
 
 TEST(SkinSettingTest, MissingFileGivesTheDefaults) {
-  ScratchFolder folder(L"missing");
+  TempFolder folder(L"missing");
   for (int oldVersion : {0, 1}) {
     SCOPED_TRACE(oldVersion);
     auto form = skintest::NewForm(folder.Path());
@@ -190,7 +190,7 @@ TEST(SkinSettingTest, MissingFileGivesTheDefaults) {
 }
 
 TEST(SkinSettingTest, OldLayoutShiftsPageNumbers) {
-  ScratchFolder folder(L"old");
+  TempFolder folder(L"old");
   WriteFile(folder.Path() + L"Skin\\Old\\SkinSetting.ini",
             Ini({{"Virtual7ch1", {"VirtualCenter=600,300,120", "VirtualLImage=l.png,10,20"}},
                  {"EQ", {"EQSlider=100,50"}},
@@ -208,7 +208,7 @@ TEST(SkinSettingTest, OldLayoutShiftsPageNumbers) {
 }
 
 TEST(SkinSettingTest, ResolutionFolderHoldsPicturesBaseFolderTheLEDNumbers) {
-  ScratchFolder folder(L"resolution");
+  TempFolder folder(L"resolution");
   WriteFile(folder.Path() + L"Skin\\1366x768\\Wide\\SkinSetting.ini",
             Ini({{"Main", {"MainFormImage=wide.png"}},
                  {"LED", {"LEDBlinkSpeed=9", "LEDBarImage=bar.png", "Color01Shape=1,2,3,4,6"}}}));
@@ -226,7 +226,7 @@ TEST(SkinSettingTest, ResolutionFolderHoldsPicturesBaseFolderTheLEDNumbers) {
 }
 
 TEST(SkinSettingTest, LEDButtonImageStandsInForAMissingLEDOffPicture) {
-  ScratchFolder folder(L"ledbutton");
+  TempFolder folder(L"ledbutton");
   WriteFile(folder.Path() + L"Skin\\A\\SkinSetting.ini", Ini({{"LED", {"LEDButtonImage=button.png,1,2"}}}));
   WriteFile(folder.Path() + L"Skin\\B\\SkinSetting.ini",
             Ini({{"LED", {"LEDButtonImage=button.png,1,2", "LEDOffCheckUpImage=off.png"}}}));
@@ -239,7 +239,7 @@ TEST(SkinSettingTest, LEDButtonImageStandsInForAMissingLEDOffPicture) {
 }
 
 TEST(SkinSettingTest, ConversionErrorEndsTheLoadAtThatKey) {
-  ScratchFolder folder(L"error");
+  TempFolder folder(L"error");
   WriteFile(folder.Path() + L"Skin\\Bad\\SkinSetting.ini",
             Ini({{"EQ", {"Back_EQImage=eq.png", "EQSlider=top,120"}}, {"3D", {"Back_3DImage=3d.png"}}}));
   auto form = skintest::NewForm(folder.Path());
@@ -256,7 +256,7 @@ TEST(SkinSettingTest, ConversionErrorEndsTheLoadAtThatKey) {
 }
 
 TEST(SkinSettingTest, ValuesWithMoreFieldsThanTheLoaderAreCut) {
-  ScratchFolder folder(L"fields");
+  TempFolder folder(L"fields");
   std::string many = "VirtualCenter=1,2,3";
   for (int i = 0; i < 40; ++i) many += ",junk";
   std::string picture = "MainFormImage=m.png,1,2,3,4,0";
@@ -271,7 +271,7 @@ TEST(SkinSettingTest, ValuesWithMoreFieldsThanTheLoaderAreCut) {
 }
 
 TEST(SkinSettingTest, WidePathsReachFoldersOutsideTheCodePage) {
-  ScratchFolder folder(L"wide");
+  TempFolder folder(L"wide");
   const std::wstring program = folder.Path() + L"\x0416\x4E2D\x03A9\\";
   WriteFile(program + L"Skin\\\x05D0\x0628\\SkinSetting.ini",
             Ini({{"EQ", {"EQSlider=222,111"}}}));
@@ -288,7 +288,7 @@ namespace {
 // The skin loader answers keys from a section read once; it must give what a
 // read of each key through the private-profile reader gives.
 TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
-  ScratchFolder folder(L"inifile");
+  TempFolder folder(L"inifile");
   const std::wstring path = folder.Path() + L"SkinSetting.ini";
   const std::string longValue(300, 'v');
   WriteFile(path, "; comment line\r\n[Main]\r\nPlain=a.png,1,2\r\n  Spaced  =  b.png , 3  \r\n"
@@ -331,7 +331,7 @@ TEST(ResolutionFolderTest, StrictAreaThresholds) {
 }
 
 TEST(ResolutionFolderTest, FolderWithoutTheSkinIsNotUsed) {
-  ScratchFolder folder(L"resfolder");
+  TempFolder folder(L"resfolder");
   WriteFile(folder.Path() + L"Skin\\960x540\\Blue\\SkinSetting.ini", "[Main]\r\n");
   auto form = skintest::NewForm(folder.Path());
   wcscpy(form->m_tcSkin, L"Blue");

@@ -1,40 +1,8 @@
 #include "SkinTestSupport.h"
 
-#include <shellapi.h>
-
 #include <cstring>
 
 namespace skintest {
-
-ScratchFolder::ScratchFolder(const std::wstring& name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  m_path = std::wstring(temp) + L"calder-skin-" + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-  CreateDirectoryW(m_path.c_str(), nullptr);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::wstring from = m_path.substr(0, m_path.size() - 1);
-  from.push_back(L'\0');
-  from.push_back(L'\0');
-  SHFILEOPSTRUCTW op = {};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_NO_UI;
-  SHFileOperationW(&op);
-}
-
-void WriteFile(const std::wstring& path, const std::string& bytes) {
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == L'\\' && i > 2) CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-  }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-}
 
 std::string Bitmap(int width, int height, uint32_t rgb) {
   const int stride = (width * 3 + 3) & ~3;

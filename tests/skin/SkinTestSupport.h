@@ -1,32 +1,18 @@
 #pragma once
-// Fixture helpers of the skin tests: a scratch program folder with skin files,
-// small bitmaps and a main window that reads from it.
+// Fixture helpers of the skin tests: small bitmaps, region data, skin files and
+// a main window that reads from a scratch program folder.
 #include <windows.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "panel/main/USBAudioMain.h"
+#include "tests/support/TestFiles.h"
 
 namespace skintest {
 
-// A fresh, empty folder under the temporary folder, removed with the object.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::wstring& name);
-  ~ScratchFolder();
-  // Path with a trailing backslash.
-  const std::wstring& Path() const { return m_path; }
-
- private:
-  std::wstring m_path;
-};
-
-// Writes bytes to path, creating the folders on the way.
-void WriteFile(const std::wstring& path, const std::string& bytes);
 // A 24-bit bitmap of width x height in one colour (0x00RRGGBB).
 std::string Bitmap(int width, int height, uint32_t rgb);
 // An RGNDATA block of the given rectangles, bound rcBound.

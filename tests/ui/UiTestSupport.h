@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/TestFiles.h"
 #include "ui/Forms.h"
 
 namespace uitest {
@@ -28,39 +29,6 @@ class HiddenForm : public ui::TForm {
   }
 };
 
-// A fresh folder under the temp folder, removed with its content at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    m_path = std::wstring(base) + L"uitest_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-             std::to_wstring(GetTickCount());
-    CreateDirectoryW(m_path.c_str(), nullptr);
-  }
-  ~TempFolder() { Remove(m_path); }
-  const std::wstring& Path() const { return m_path; }
-  std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
-
- private:
-  static void Remove(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring full = dir + L"\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          Remove(full);
-        else
-          DeleteFileW(full.c_str());
-      } while (FindNextFileW(find, &fd));
-      FindClose(find);
-    }
-    RemoveDirectoryW(dir.c_str());
-  }
-  std::wstring m_path;
-};
+using testsupport::TempFolder;
 
 }  // namespace uitest

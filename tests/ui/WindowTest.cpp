@@ -93,12 +93,12 @@ TEST(DirectoryListBox, ListsPathEntriesThenSubFoldersSortedWithoutCase) {
   CloseHandle(CreateFileW((dir / L"file.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   uitest::HiddenForm form;
   ui::TDirectoryListBox list(&form);
-  list.SetDirectory(dir.Path() + L"\\");
-  EXPECT_EQ(list.Directory(), dir.Path());
+  list.SetDirectory(dir.Path());
+  EXPECT_EQ(list.Directory(), dir.Folder());
   int n = list.Items().Count();
   ASSERT_GE(n, 5);
   EXPECT_EQ(list.GetItemPath(0).size(), 3u);  // the drive, "X:\"
-  EXPECT_EQ(list.GetItemPath(n - 4), dir.Path());
+  EXPECT_EQ(list.GetItemPath(n - 4), dir.Folder());
   EXPECT_EQ(list.Items()[n - 3], L"a");
   EXPECT_EQ(list.Items()[n - 2], L"b");
   EXPECT_EQ(list.Items()[n - 1], L"English");
