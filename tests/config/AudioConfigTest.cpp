@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ConfigTestFiles.h"
+#include "tests/support/DebugOutputCapture.h"
 #include "config/AudioConfig.h"
 
 namespace {
@@ -130,13 +131,12 @@ TEST(AudioConfig, MissingFileAndPathWithoutBackslash) {
 }
 
 TEST(AudioConfig, DebugLinesAreBounded) {
-  cfgtest::DebugCapture capture;
-  if (!capture.Available()) GTEST_SKIP() << "the debug-output buffer is held by another reader";
+  testsupport::DebugOutputCapture capture;
   const std::wstring longFolder = L"C:\\" + std::wstring(400, L'f') + L"\\";
   calder::_APPLICATION_FOLDER_PATH r;
   ReadAudioConfig(L"AudioConfig.cfg", longFolder + L"Calder.exe", &r);
   EXPECT_EQ(longFolder, r.SourceFolderFullPath) << "the record keeps the whole path";
-  const std::vector<std::string> lines = capture.Lines(2);
+  const std::vector<std::string> lines = capture.NarrowLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ("##### SourceAppFileName = Calder.exe\n", lines[0]);
   EXPECT_EQ(0u, lines[1].find("##### SourceFolderFullPath = C:\\fff"));

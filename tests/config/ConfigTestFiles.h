@@ -36,30 +36,4 @@ class GuardedBytes {
   size_t m_nSize = 0;
 };
 
-// Collects this process's OutputDebugStringW lines while it lives (the
-// system's debug-output buffer, read by a thread of its own). Available()
-// is false when the buffer is held by someone else.
-class DebugCapture {
- public:
-  DebugCapture();
-  ~DebugCapture();
-  DebugCapture(const DebugCapture&) = delete;
-  DebugCapture& operator=(const DebugCapture&) = delete;
-
-  bool Available() const { return m_bAvailable; }
-  // The lines this process sent so far, in order (as 8-bit text), once at
-  // least count of them have arrived or a second has passed.
-  std::vector<std::string> Lines(size_t count);
-
- private:
-  static DWORD WINAPI ReaderThread(void* self);
-  bool m_bAvailable = false;
-  volatile LONG m_bStop = 0;
-  HANDLE m_hBufferReady = nullptr, m_hDataReady = nullptr, m_hMapping = nullptr;
-  HANDLE m_hThread = nullptr;
-  const char* m_pView = nullptr;
-  CRITICAL_SECTION m_Lock;
-  std::vector<std::string> m_Lines;
-};
-
 }  // namespace cfgtest

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ConfigTestFiles.h"
+#include "tests/support/DebugOutputCapture.h"
 #include "config/VersionInfo.h"
 
 namespace {
@@ -43,8 +44,7 @@ TEST(VersionInfo, DebugTexts) {
 }
 
 TEST(VersionInfo, LogWindowsVersionLines) {
-  cfgtest::DebugCapture capture;
-  if (!capture.Available()) GTEST_SKIP() << "the debug-output buffer is held by another reader";
+  testsupport::DebugOutputCapture capture;
   VERSIONINFO_MGR::CVersionInfoMgr mgr;
   const int code = 7, word = 0x0601, sp = 1;
   mgr.LogWindowsVersion(&code, nullptr, nullptr);
@@ -52,7 +52,7 @@ TEST(VersionInfo, LogWindowsVersionLines) {
   mgr.LogWindowsVersion(nullptr, nullptr, nullptr);
   int os = 0, vw = 0, pack = 0;
   ASSERT_EQ(0, mgr.GetWindowsVersion(&os, &vw, &pack));
-  const std::vector<std::string> lines = capture.Lines(4);
+  const std::vector<std::string> lines = capture.NarrowLines();
   ASSERT_EQ(4u, lines.size());
   EXPECT_EQ("##### The OS is Unknown #####\n", lines[0]);
   EXPECT_EQ("##### The OS is WIN7 #####\n", lines[1]);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/device/DebugOutputCapture.h"
+#include "tests/support/DebugOutputCapture.h"
 #include "tests/device/SdkLibraryFiles.h"
 #include "ui/MessageBox.h"
 
@@ -89,7 +89,7 @@ TEST_F(SdkBinding, ResultAndDebugLineForEachLibrary) {
     std::vector<std::wstring> lines;
     int result;
     {
-      DebugOutputCapture capture;
+      testsupport::DebugOutputCapture capture;
       result = Open_DLLQX_UsbAudio72xx(c.file.c_str());
       lines = capture.Lines();
     }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
+namespace testsupport {
+
 class DebugOutputCapture {
  public:
   DebugOutputCapture() {
@@ -27,6 +31,12 @@ class DebugOutputCapture {
   std::vector<std::wstring> Lines() {
     std::lock_guard<std::mutex> lock(Lock());
     return lines_;
+  }
+  // The same lines in the system code page.
+  std::vector<std::string> NarrowLines() {
+    std::vector<std::string> lines;
+    for (const std::wstring& line : Lines()) lines.push_back(Narrow(line));
+    return lines;
   }
 
  private:
@@ -73,3 +83,5 @@ class DebugOutputCapture {
   std::vector<std::wstring> lines_;
   bool lastWasWide_ = false;
 };
+
+}  // namespace testsupport
