@@ -63,6 +63,17 @@ void ReadLEDColorSkin(const std::wstring& file, SkinImageRecord* imageRecords,
   }
 }
 
+ui::TShapeType SkinShapeKind(int kind) {
+  switch (kind) {
+    case 2: return ui::stEllipse;
+    case 3: return ui::stRectangle;
+    case 4: return ui::stRoundRect;
+    case 5: return ui::stRoundSquare;
+    case 6: return ui::stSquare;
+    default: return ui::stCircle;
+  }
+}
+
 void ApplyLEDShapeValue(ui::TShape& shape, const SkinField* fields, int fieldCount) {
   // A value of one to four fields does not say where the shape goes: it is passed over.
   if (fieldCount < 5 || fields[0][0] == L'\0') return;
@@ -72,26 +83,7 @@ void ApplyLEDShapeValue(ui::TShape& shape, const SkinField* fields, int fieldCou
   const int height = ui::StrToInt(fields[3]);
   const int kind = ui::StrToInt(fields[4]);
   shape.SetBounds(left, top, width, height);
-  switch (kind) {
-    case 2:
-      shape.SetShape(ui::stEllipse);
-      break;
-    case 3:
-      shape.SetShape(ui::stRectangle);
-      break;
-    case 4:
-      shape.SetShape(ui::stRoundRect);
-      break;
-    case 5:
-      shape.SetShape(ui::stRoundSquare);
-      break;
-    case 6:
-      shape.SetShape(ui::stSquare);
-      break;
-    default:
-      shape.SetShape(ui::stCircle);
-      break;
-  }
+  shape.SetShape(SkinShapeKind(kind));
   if (fieldCount >= 6) shape.Brush().SetColor(ui::StrToInt(fields[5]));
 }
 

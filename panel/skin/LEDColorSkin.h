@@ -6,9 +6,7 @@
 
 #include "panel/skin/SkinRecords.h"
 
-namespace ui {
-class TShape;
-}
+#include "ui/ExtCtrls.h"
 
 constexpr int LED_PALETTE_ENTRIES = 48;
 
@@ -30,9 +28,12 @@ std::wstring LEDPaletteKey(const wchar_t* prefix, int entry, const wchar_t* suff
 void ReadLEDColorSkin(const std::wstring& file, SkinImageRecord* imageRecords,
                       int* displayColour, int* deviceColour, int oldVersion);
 
+// The shape of a skin value's kind number: 1 circle, 2 ellipse, 3 rectangle,
+// 4 rounded rectangle, 5 rounded square, 6 square, anything else a circle.
+ui::TShapeType SkinShapeKind(int kind);
+
 // Applies one shape value (Left, Top, Width, Height, kind[, colour]) to a
 // shape: nothing when the value is empty or has fewer than five fields; the
-// brush colour only when it has six. Kind 1 circle, 2 ellipse, 3 rectangle,
-// 4 rounded rectangle, 5 rounded square, 6 square, anything else a circle.
-// A field that is not an integer throws ui::EConvertError.
+// brush colour only when it has six. A field that is not an integer throws
+// ui::EConvertError.
 void ApplyLEDShapeValue(ui::TShape& shape, const SkinField* fields, int fieldCount);

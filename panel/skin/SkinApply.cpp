@@ -16,23 +16,13 @@
 
 #include "panel/main/USBAudioMain.h"
 #include "config/ProfileIni.h"
+#include "panel/skin/LEDColorSkin.h"
 #include "panel/skin/SkinIni.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
 #include "ui/SysUtils.h"
 
 namespace {
-
-ui::TShapeType SkinShapeKind(int kind) {
-  switch (kind) {
-    case 2: return ui::stEllipse;
-    case 3: return ui::stRectangle;
-    case 4: return ui::stRoundRect;
-    case 5: return ui::stRoundSquare;
-    case 6: return ui::stSquare;
-    default: return ui::stCircle;
-  }
-}
 
 // Fields 1-5 of a shape value (Left, Top, Width, Height, kind) when the first
 // is not empty. Fields the value does not have keep the shape's bounds and kind.
