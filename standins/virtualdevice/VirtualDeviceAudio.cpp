@@ -54,12 +54,11 @@ int VirtualDevice::audioEnc(uint8_t* packet) {
       return kOk;
     case kSubSetCommand:
       std::memcpy(features_.encParams, packet + 2, kEncParamSize);
-      features_.encLevel = ReadInt32(features_.encParams + 8);
       return kOk;
     case kSubGetAll:
       std::memset(packet + 2, 0, kAudioPacketSize - 2);
       WriteInt32(packet + kAudioReply1, features_.encOn);
-      WriteInt32(packet + kAudioReply1 + 4, features_.encLevel);
+      std::memcpy(packet + kAudioReply1 + 4, features_.encParams + 8, 4);  // the level
       std::memcpy(packet + kAudioReply2, features_.encParams, kEncParamSize);
       return kOk;
     default:
@@ -96,7 +95,6 @@ int VirtualDevice::SetEncParameters(const uint8_t* block) {
   if (!block) return kBadArgument;
   if (!HidPresent()) return kNotPresent;
   std::memcpy(features_.encParams, block, kEncParamSize);
-  features_.encLevel = ReadInt32(block + 8);
   return kOk;
 }
 

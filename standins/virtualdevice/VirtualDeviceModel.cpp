@@ -117,8 +117,6 @@ void VirtualDevice::powerUpChip() {
   static const uint8_t kEncParams[kEncParamSize] = {0x01, 0x00, 0x10, 0x00, 0x80, 0x3E, 0x00, 0x00,
                                                     0x0F, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
   std::memcpy(features_.encParams, kEncParams, sizeof kEncParams);
-  features_.encLevel = 15;
-  features_.eqOn = 1;
   features_.virtual7ch1Scalar = 2.0f;
   led_.PowerUp();  // the LED controller runs its start effect from the EEPROM again
   mic_ = {};
@@ -439,9 +437,15 @@ int VirtualDevice::SetFunctionBit(uint8_t mask, int on) {
   if (!HidPresent()) return kNotPresent;
   if (on != 0 && on != 1) return kBadArgument;
   registers_[kRegFunction] = static_cast<uint8_t>(on ? (registers_[kRegFunction] | mask) : (registers_[kRegFunction] & ~mask));
-  features_.eqOn = (registers_[kRegFunction] & kFunctionEQEnable) ? 1 : 0;
-  features_.d3On = (registers_[kRegFunction] & kFunction3DEnable) ? 1 : 0;
   return kOk;
+}
+
+void VirtualDevice::GetFeatures(FeatureState& state) const {
+  state = features_;
+  // What the registers and the parameter block already hold, however they were written.
+  std::memcpy(&state.encLevel, features_.encParams + 8, sizeof state.encLevel);
+  state.eqOn = (registers_[kRegFunction] & kFunctionEQEnable) ? 1 : 0;
+  state.d3On = (registers_[kRegFunction] & kFunction3DEnable) ? 1 : 0;
 }
 
 int VirtualDevice::GetFunctionBit(uint8_t mask, int& on) {

@@ -165,7 +165,7 @@ struct Counters {
 // Audio feature state, as tests read it back.
 struct FeatureState {
   int32_t encOn;
-  int32_t encLevel;            // bytes 8-11 of the ENC parameter block
+  int32_t encLevel;            // bytes 8-11 of the ENC parameter block (derived)
   uint8_t encParams[kEncParamSize];
   int32_t voiceMagicOn;
   int32_t voiceMagicEnable;    // from the last set-command block
@@ -180,8 +180,8 @@ struct FeatureState {
   uint32_t appliedValue;       // last APPLY value
   uint32_t applyCount;
   uint32_t extensionParams[8]; // PARAM index 0-7
-  int32_t eqOn;                // register 0x100 bit 2
-  int32_t d3On;                // register 0x100 bit 7
+  int32_t eqOn;                // register 0x100 bit 2 (derived)
+  int32_t d3On;                // register 0x100 bit 7 (derived)
   uint16_t activeVendorId, activeProductId;  // last DLLQX_SetActive_Device that matched
 };
 
@@ -332,7 +332,7 @@ class VirtualDevice {
   int PeekI2C(uint8_t slave, uint8_t address, uint8_t& value) const;
   int PokeI2C(uint8_t slave, uint8_t address, uint8_t value);
   int PeekGpio(uint8_t pin, uint8_t& mode, uint8_t& latch, uint8_t& input) const;
-  void GetFeatures(FeatureState& state) const { state = features_; }
+  void GetFeatures(FeatureState& state) const;
   void GetMicrophone(MicrophoneState& state) const { state = mic_; }
 
  private:
