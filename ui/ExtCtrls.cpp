@@ -32,21 +32,15 @@ void TImage::SetAutoSize(bool value) {
 }
 
 void TImage::SetStretch(bool value) {
-  if (value == m_stretch) return;
-  m_stretch = value;
-  Invalidate();
+  if (Change(m_stretch, value)) Invalidate();
 }
 
 void TImage::SetTransparent(bool value) {
-  if (value == m_transparent) return;
-  m_transparent = value;
-  Invalidate();
+  if (Change(m_transparent, value)) Invalidate();
 }
 
 void TImage::SetCenter(bool value) {
-  if (value == m_center) return;
-  m_center = value;
-  Invalidate();
+  if (Change(m_center, value)) Invalidate();
 }
 
 void TImage::Paint(HDC dc) {
@@ -76,9 +70,7 @@ TShape::TShape(TComponent* owner) : TGraphicControl(owner) {
 }
 
 void TShape::SetShape(TShapeType shape) {
-  if (shape == m_shape) return;
-  m_shape = shape;
-  Invalidate();
+  if (Change(m_shape, shape)) Invalidate();
 }
 
 void TShape::Paint(HDC dc) {
@@ -136,15 +128,11 @@ TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {
 }
 
 void TBevel::SetShape(TBevelShape shape) {
-  if (shape == m_shape) return;
-  m_shape = shape;
-  Invalidate();
+  if (Change(m_shape, shape)) Invalidate();
 }
 
 void TBevel::SetStyle(TBevelStyle style) {
-  if (style == m_style) return;
-  m_style = style;
-  Invalidate();
+  if (Change(m_style, style)) Invalidate();
 }
 
 void TBevel::Paint(HDC dc) {
@@ -212,15 +200,11 @@ TTimer::~TTimer() {
 }
 
 void TTimer::SetEnabled(bool value) {
-  if (value == m_enabled) return;
-  m_enabled = value;
-  Update();
+  if (Change(m_enabled, value)) Update();
 }
 
 void TTimer::SetInterval(unsigned ms) {
-  if (ms == m_interval) return;
-  m_interval = ms;
-  Update();
+  if (Change(m_interval, ms)) Update();
 }
 
 void TTimer::Update() {

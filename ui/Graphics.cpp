@@ -30,6 +30,7 @@ std::wstring SystemErrorText(DWORD error) {
 
 }  // namespace detail
 
+using detail::Change;
 using detail::SystemErrorText;
 
 
@@ -69,9 +70,7 @@ TFont& TFont::operator=(const TFont& other) {
 }
 
 void TFont::SetName(const std::wstring& name) {
-  if (name == m_name) return;
-  m_name = name;
-  Changed();
+  if (Change(m_name, name)) Changed();
 }
 
 int TFont::Size() const { return -MulDiv(m_height, 72, ScreenPixelsPerInch()); }
@@ -79,21 +78,15 @@ int TFont::Size() const { return -MulDiv(m_height, 72, ScreenPixelsPerInch()); }
 void TFont::SetSize(int points) { SetHeight(-MulDiv(points, ScreenPixelsPerInch(), 72)); }
 
 void TFont::SetHeight(int pixels) {
-  if (pixels == m_height) return;
-  m_height = pixels;
-  Changed();
+  if (Change(m_height, pixels)) Changed();
 }
 
 void TFont::SetColor(TColor color) {
-  if (color == m_color) return;
-  m_color = color;
-  Changed();
+  if (Change(m_color, color)) Changed();
 }
 
 void TFont::SetStyle(TFontStyles style) {
-  if (style == m_style) return;
-  m_style = style;
-  Changed();
+  if (Change(m_style, style)) Changed();
 }
 
 void TFont::Changed() {
@@ -120,34 +113,24 @@ HFONT TFont::Handle() const {
 // ---- TBrush, TPen ----
 
 void TBrush::SetColor(TColor color) {
-  if (color == m_color) return;
-  m_color = color;
-  if (OnChange) OnChange();
+  if (Change(m_color, color) && OnChange) OnChange();
 }
 
 void TBrush::SetStyle(TBrushStyle style) {
-  if (style == m_style) return;
-  m_style = style;
-  if (OnChange) OnChange();
+  if (Change(m_style, style) && OnChange) OnChange();
 }
 
 void TPen::SetColor(TColor color) {
-  if (color == m_color) return;
-  m_color = color;
-  if (OnChange) OnChange();
+  if (Change(m_color, color) && OnChange) OnChange();
 }
 
 void TPen::SetWidth(int width) {
   if (width < 0) width = 0;
-  if (width == m_width) return;
-  m_width = width;
-  if (OnChange) OnChange();
+  if (Change(m_width, width) && OnChange) OnChange();
 }
 
 void TPen::SetStyle(TPenStyle style) {
-  if (style == m_style) return;
-  m_style = style;
-  if (OnChange) OnChange();
+  if (Change(m_style, style) && OnChange) OnChange();
 }
 
 // ---- TGraphicData ----

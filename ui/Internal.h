@@ -19,6 +19,13 @@ LPCWSTR CursorId(TCursor cursor);
 TShiftState ShiftFromKeys(WPARAM keys);
 // Runs fn; an exception goes to the application's exception box.
 void SafeCall(TObject* sender, const std::function<void()>& fn);
+// Sets field to value; whether it changed (property setters act only then).
+template <class T>
+bool Change(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
 // Starts the platform's picture codecs once for the life of the process.
 void StartGdiplus();
 // The text of a Win32 error code, without the final period and line break.

@@ -53,41 +53,31 @@ void TLabel::SetCaption(const std::wstring& caption) {
 }
 
 void TLabel::SetAutoSize(bool value) {
-  if (value == m_autoSize) return;
-  m_autoSize = value;
-  AdjustBounds();
+  if (Change(m_autoSize, value)) AdjustBounds();
 }
 
 void TLabel::SetWordWrap(bool value) {
-  if (value == m_wordWrap) return;
-  m_wordWrap = value;
+  if (!Change(m_wordWrap, value)) return;
   AdjustBounds();
   Invalidate();
 }
 
 void TLabel::SetTransparent(bool value) {
-  if (value == m_transparent) return;
-  m_transparent = value;
-  Invalidate();
+  if (Change(m_transparent, value)) Invalidate();
 }
 
 void TLabel::SetShowAccelChar(bool value) {
-  if (value == m_showAccelChar) return;
-  m_showAccelChar = value;
+  if (!Change(m_showAccelChar, value)) return;
   AdjustBounds();
   Invalidate();
 }
 
 void TLabel::SetAlignment(TAlignment value) {
-  if (value == m_alignment) return;
-  m_alignment = value;
-  Invalidate();
+  if (Change(m_alignment, value)) Invalidate();
 }
 
 void TLabel::SetLayout(TTextLayout value) {
-  if (value == m_layout) return;
-  m_layout = value;
-  Invalidate();
+  if (Change(m_layout, value)) Invalidate();
 }
 
 UINT TLabel::TextFormat() const {
