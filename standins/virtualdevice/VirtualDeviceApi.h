@@ -58,7 +58,6 @@ VDEV_API int VDev_SetHidPresent(int present);
 VDEV_API int VDev_IsPlugged(int* plugged, int* hidPresent);
 // firstHardwareId null or empty: "USB\VID_%04X&PID_%04X&REV_0100&MI_00".
 VDEV_API int VDev_SetIdentity(uint16_t vid, uint16_t pid, const wchar_t* firstHardwareId);
-VDEV_API int VDev_GetIdentity(uint16_t* vid, uint16_t* pid);
 // Other devices present, listed before the device: 1 a HID mouse
 // VID_845E&PID_0001, 2 a HID keyboard VID_845E&PID_0002, 4 another vendor's
 // audio device VID_0ACE&PID_1234 (hardware ID of the same length, its own
@@ -201,7 +200,6 @@ VDEV_API int VDev_EndpointCount(void);
 VDEV_API int VDev_GetEndpoint(int index, wchar_t* id, int idChars, wchar_t* friendlyName, int nameChars);
 // Step 0-100 of 101 steps.
 VDEV_API int VDev_EndpointGetVolumeStep(int index, uint32_t* step, uint32_t* stepCount);
-VDEV_API int VDev_EndpointGetVolumeScalar(int index, float* scalar);
 // 0.0-1.0 (else 4), to the nearest step.
 VDEV_API int VDev_EndpointSetVolumeScalar(int index, float scalar);
 VDEV_API int VDev_EndpointGetMute(int index, int* muted);

@@ -199,13 +199,6 @@ VDEV_EXPORT int VDev_SetIdentity(uint16_t vid, uint16_t pid, const wchar_t* firs
   return call->SetIdentity(vid, pid, firstHardwareId);
 }
 
-VDEV_EXPORT int VDev_GetIdentity(uint16_t* vid, uint16_t* pid) {
-  Call call;
-  if (vid) *vid = call->VendorId();
-  if (pid) *pid = call->ProductId();
-  return 0;
-}
-
 VDEV_EXPORT int VDev_SetDecoys(uint32_t mask) {
   Call call;
   call->SetDecoys(mask);
@@ -643,12 +636,6 @@ VDEV_EXPORT int VDev_EndpointGetVolumeStep(int index, uint32_t* step, uint32_t* 
   return call.Failed() ? vdev::kInjected : call->EndpointVolumeStep(index, *step, *stepCount);
 }
 
-VDEV_EXPORT int VDev_EndpointGetVolumeScalar(int index, float* scalar) {
-  if (!scalar) return vdev::kBadArgument;
-  Call call("Endpoint.GetVolumeScalar", static_cast<uint32_t>(index));
-  return call.Failed() ? vdev::kInjected : call->EndpointVolumeScalar(index, *scalar);
-}
-
 VDEV_EXPORT int VDev_EndpointSetVolumeScalar(int index, float scalar) {
   uint32_t bits;
   std::memcpy(&bits, &scalar, sizeof bits);
@@ -826,7 +813,7 @@ VDEV_EXPORT int VDev_SdkGetGpio(uint8_t pin, uint8_t* level) {
 namespace {
 // The LED commands reach the controller at 0x3A, or over the HID slave path (-1).
 int LedReachable(Call& call, int slave) {
-  if (!call->LedReachable() || !call->HidPresent()) return vdev::kNotPresent;
+  if (!call->HidPresent()) return vdev::kNotPresent;
   if (slave != -1 && slave != vdev::kSlaveLedController) return vdev::kFailed;
   return 0;
 }

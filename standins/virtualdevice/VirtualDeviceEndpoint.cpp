@@ -66,13 +66,6 @@ int VirtualDevice::EndpointVolumeStep(int index, uint32_t& step, uint32_t& stepC
   return kOk;
 }
 
-int VirtualDevice::EndpointVolumeScalar(int index, float& scalar) {
-  MicrophoneState* mic = microphone(index);
-  if (!mic) return kNotPresent;
-  scalar = static_cast<float>(mic->volumeStep) / static_cast<float>(kVolumeSteps - 1);
-  return kOk;
-}
-
 int VirtualDevice::SetEndpointVolumeScalar(int index, float scalar) {
   MicrophoneState* mic = microphone(index);
   if (!mic) return kNotPresent;

@@ -231,8 +231,6 @@ class VirtualDevice {
   // ---- identity and presence ----
   // firstHardwareId null or empty: "USB\VID_%04X&PID_%04X&REV_0100&MI_00".
   int SetIdentity(uint16_t vendorId, uint16_t productId, const wchar_t* firstHardwareId);
-  uint16_t VendorId() const { return vendorId_; }
-  uint16_t ProductId() const { return productId_; }
   void SetDecoys(uint32_t mask) { decoys_ = mask & kDecoyAll; }
   void SetDriverInstalled(bool installed) { driverInstalled_ = installed; }
   void SetReportLengths(uint16_t inputLength, uint16_t outputLength);
@@ -288,7 +286,6 @@ class VirtualDevice {
   int SetGpioLevel(uint8_t pin, uint8_t level);
   int GetGpioLevel(uint8_t pin, uint8_t& level) const;
   LedMicroController& Led() { return led_; }
-  bool LedReachable() const { return present(); }
 
   // ---- button reports ----
   // Starts (callback and start non-zero) or stops the scan; the first report
@@ -311,7 +308,6 @@ class VirtualDevice {
   bool Endpoint(int index, wchar_t* id, int idChars, wchar_t* friendlyName, int nameChars) const;
   // Endpoints and capture devices are listed in the same order; mixers too.
   int EndpointVolumeStep(int index, uint32_t& step, uint32_t& stepCount);
-  int EndpointVolumeScalar(int index, float& scalar);
   int SetEndpointVolumeScalar(int index, float scalar);
   int EndpointMute(int index, int& muted);
   int SetEndpointMute(int index, int muted);
@@ -333,7 +329,6 @@ class VirtualDevice {
   int PokeI2C(uint8_t slave, uint8_t address, uint8_t value);
   int PeekGpio(uint8_t pin, uint8_t& mode, uint8_t& latch, uint8_t& input) const;
   void GetFeatures(FeatureState& state) const;
-  void GetMicrophone(MicrophoneState& state) const { state = mic_; }
 
  private:
   struct Handle {
@@ -351,7 +346,6 @@ class VirtualDevice {
     uint8_t bytes[kButtonReportSize];
   };
 
-  bool present() const { return plugged_; }
   uint8_t gpioLevel(int pin) const;
   void currentButtonReport(uint8_t* report) const;
   void queueReport(const uint8_t* report);
