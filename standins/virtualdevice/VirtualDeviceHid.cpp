@@ -100,9 +100,11 @@ int VirtualDevice::HidGetInputReport(uint32_t value, uint8_t* report, uint32_t l
   if (hidLastCommand_ == kHidSelectRegister) {
     report[2] = registers_[hidSelected_];
   } else if (hidLastCommand_ == kHidReadGpio || hidLastCommand_ == kHidWriteGpio) {
-    for (int pin = 0; pin < 8; ++pin) report[2] |= static_cast<uint8_t>(gpioLevel(pin) << pin);
+    uint8_t levels[kButtonReportSize];  // the pin levels as a button report carries them
+    currentButtonReport(levels);
+    report[2] = levels[2];
     // Bits 2-7 of byte 3 carry other status; only bits 0 and 1 are GPIO 8 and 9.
-    report[3] = static_cast<uint8_t>(0xA8 | gpioLevel(8) | (gpioLevel(9) << 1));
+    report[3] = static_cast<uint8_t>(0xA8 | levels[3]);
   }
   return kOk;
 }

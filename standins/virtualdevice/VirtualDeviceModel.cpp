@@ -128,9 +128,6 @@ void VirtualDevice::powerUpChip() {
 }
 
 void VirtualDevice::Reset() {
-  vendorId_ = kDefaultVendorId;
-  productId_ = kDefaultProductId;
-  firstHardwareId_[0] = 0;
   SetIdentity(kDefaultVendorId, kDefaultProductId, nullptr);
   decoys_ = kDecoyAll;
   plugged_ = true;
