@@ -87,6 +87,7 @@ void TMenuItem::Click() {
 HMENU TMenuItem::BuildMenu(UINT& nextId) {
   HMENU menu = CreatePopupMenu();
   for (TMenuItem* item : m_items) {
+    item->m_command = 0;  // no id left over from an earlier build
     if (!item->m_visible) continue;
     if (item->m_caption == L"-") {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -113,6 +114,7 @@ HMENU TMenuItem::BuildMenu(UINT& nextId) {
 
 TMenuItem* TMenuItem::FindCommand(UINT id) {
   for (TMenuItem* item : m_items) {
+    if (!item->m_visible) continue;  // not in the built menu
     if (item->m_command == id && item->m_items.empty()) return item;
     if (TMenuItem* found = item->FindCommand(id)) return found;
   }
