@@ -163,11 +163,10 @@ int TAudioMainForm::RefreshEQPreset(int index) {
 void TAudioMainForm::ShowEQPresetButtons(int preset) {
   ui::TImage* const images[4] = {EQS1Image, EQS2Image, EQS3Image, EQS4Image};
   ui::TLabel* const labels[4] = {EQS1Label, EQS2Label, EQS3Label, EQS4Label};
-  const SkinLabelRecord& colours = m_LabelRecords[kPresetLabelRecord];
   for (int i = 0; i < 4; ++i) {
     const bool selected = i + 1 == preset;
     ApplySkinImage(m_ImageRecords[kPresetImageUp + 2 * i + (selected ? 1 : 0)], images[i]);
-    if (labels[i] != nullptr) labels[i]->Font().SetColor(selected ? colours.ColorDown : colours.ColorUp);
+    ColourLabelByState(kPresetLabelRecord, labels[i], selected);
   }
   if (preset >= 1 && preset <= 4 && SXLabel != nullptr && labels[preset - 1] != nullptr) {
     SXLabel->SetCaption(labels[preset - 1]->Caption());

@@ -8,10 +8,9 @@
 
 namespace {
 
-// Skin records of the switch (Up off, Down on) and the language record whose
-// colours its label takes.
+// Skin records of the switch (Up off, then Down on) and the language record
+// whose colours its label takes.
 constexpr int kENCFunctionUpImage = 209;
-constexpr int kENCFunctionDownImage = 210;
 constexpr int kENCFunctionLabel = 72;
 
 }  // namespace
@@ -25,14 +24,8 @@ int TAudioMainForm::ENCPositionFromLevel(int length, int level) {
 }
 
 int TAudioMainForm::ShowENC() {
-  const bool on = m_bENCEnable != 0;
-  const SkinImageRecord& record = m_ImageRecords[on ? kENCFunctionDownImage : kENCFunctionUpImage];
-  ApplySkinImage(record, ENCFunctionImage);
-  ShowImageOnPage(record, ENCFunctionImage, m_nCurrentPage);
-  if (ENCFunctionLabel != nullptr) {
-    const SkinLabelRecord& colours = m_LabelRecords[kENCFunctionLabel];
-    ENCFunctionLabel->Font().SetColor(on ? colours.ColorDown : colours.ColorUp);
-  }
+  ShowStateButton(kENCFunctionUpImage, m_bENCEnable != 0, ENCFunctionImage, kENCFunctionLabel,
+                  ENCFunctionLabel);
   if (ENCValueLabel != nullptr) {
     wchar_t text[16];
     std::swprintf(text, 16, L"%d", m_nENCValue);

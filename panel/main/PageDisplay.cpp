@@ -89,6 +89,20 @@ void TAudioMainForm::ShowLabelOnPage(const SkinLabelRecord& record, ui::TLabel* 
   label->SetVisible(NamesText(record) && (record.Page == 0 || record.Page == page));
 }
 
+void TAudioMainForm::ShowStateButton(int upRecord, bool down, ui::TImage* image, int labelRecord,
+                                     ui::TLabel* label) {
+  const SkinImageRecord& record = m_ImageRecords[upRecord + (down ? 1 : 0)];
+  ApplySkinImage(record, image);
+  ShowImageOnPage(record, image, m_nCurrentPage);
+  ColourLabelByState(labelRecord, label, down);
+}
+
+void TAudioMainForm::ColourLabelByState(int labelRecord, ui::TLabel* label, bool down) {
+  if (label == nullptr || labelRecord < 0) return;
+  const SkinLabelRecord& record = m_LabelRecords[labelRecord];
+  label->Font().SetColor(down ? record.ColorDown : record.ColorUp);
+}
+
 int TAudioMainForm::ShowPage(int page) {
   const SkinImageRecord* r = m_ImageRecords;
   const SkinLabelRecord* t = m_LabelRecords;

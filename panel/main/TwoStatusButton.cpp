@@ -59,24 +59,19 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
   if (state == nullptr) return;
   ui::TImage* image = FindByTag<ui::TImage>(*this, L"TImage", tag);
   ui::TLabel* label = FindByTag<ui::TLabel>(*this, L"TLabel", tag);
-  auto colour = [&](int labelRecord, bool down) {
-    if (label == nullptr || labelRecord < 0) return;
-    const SkinLabelRecord& record = m_LabelRecords[labelRecord];
-    label->Font().SetColor(down ? record.ColorDown : record.ColorUp);
-  };
 
   if (tag == kTagVirtualEnable) {
     if (m_bGPIOEnable == 1) {
       // The enable follows the hardware switch; the flag stays as it is.
       m_b7ch1Enable = m_nGPIOOnOff != 0 ? 1 : 0;
       ApplySkinImage(m_ImageRecords[m_b7ch1Enable ? kVirtualDisableDown : kVirtualDisableUp], image);
-      colour(kLabel7ch1Enable, false);
+      ColourLabelByState(kLabel7ch1Enable, label, false);
       return;
     }
     const bool down = *state == 0;
     const SkinImageRecord& record = m_ImageRecords[down ? kVirtualEnableDown : kVirtualEnableUp];
     if (NamesFile(record)) ApplySkinImage(record, image);
-    colour(kLabel7ch1Enable, down);
+    ColourLabelByState(kLabel7ch1Enable, label, down);
     *state = down ? 1 : 0;
     return;
   }
@@ -86,7 +81,7 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
     const bool down = *state == 0;
     const SkinImageRecord& record = m_ImageRecords[down ? button.downRecord : button.upRecord];
     if (NamesFile(record)) ApplySkinImage(record, image);
-    colour(button.labelRecord, down);
+    ColourLabelByState(button.labelRecord, label, down);
     *state = down ? 1 : 0;
     return;
   }

@@ -411,6 +411,12 @@ class TAudioMainForm : public ui::TForm {
   // Visible when the record names a picture (text) and its page is 0 or page.
   void ShowImageOnPage(const SkinImageRecord& record, ui::TImage* image, int page);
   void ShowLabelOnPage(const SkinLabelRecord& record, ui::TLabel* label, int page);
+  // A button's Up record (upRecord) or Down record (upRecord + 1) by state on
+  // its picture, shown as the current page has it, and its label in the
+  // normal or selected colour of the language record labelRecord.
+  void ShowStateButton(int upRecord, bool down, ui::TImage* image, int labelRecord, ui::TLabel* label);
+  // The label in the normal or selected colour of the language record.
+  void ColourLabelByState(int labelRecord, ui::TLabel* label, bool down);
   // The noise cancellation page from m_bENCEnable and m_nENCValue; nothing is sent. 0.
   int ShowENC();
   // ENCSliderImage's offset below its top for a level 0-30 over length pixels.
