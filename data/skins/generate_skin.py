@@ -198,6 +198,7 @@ class Skin:
         self.out = out
         self.sections = {}
         self.order = []
+        self.saved = {}  # file name -> size: a picture shared by several keys is written once
         os.makedirs(out, exist_ok=True)
 
     def key(self, section, key, value):
@@ -207,7 +208,11 @@ class Skin:
         self.sections[section].append((key, value))
 
     def picture(self, section, key, name, pic, x, y, page=None):
-        pic.save(os.path.join(self.out, name))
+        if name not in self.saved:
+            pic.save(os.path.join(self.out, name))
+            self.saved[name] = (pic.w, pic.h)
+        elif self.saved[name] != (pic.w, pic.h):
+            raise ValueError("%s drawn at two sizes" % name)
         value = "%s,%d,%d,%d,%d" % (name, x, y, pic.w, pic.h)
         if page is not None:
             value += ",%d" % page
@@ -524,6 +529,14 @@ def generate(out):
     sk = Skin(out)
     pic = sk.picture
 
+    def switch(section, up_key, down_key, x, y):
+        pic(section, up_key, "ToggleOff.png", toggle(False), x, y)
+        pic(section, down_key, "ToggleOn.png", toggle(True), x, y)
+
+    def reset(section, up_key, down_key, x, y):
+        pic(section, up_key, "ResetUp.png", button(96, 30), x, y)
+        pic(section, down_key, "ResetDown.png", button(96, 30, pressed=True), x, y)
+
     # ---------------------------------------------------------- [Main]
     pic("Main", "MainFormImage", "MainForm.png", main_background(), 0, 0)
     pic("Main", "CloseImageUp", "CloseUp.png", button(32, 28, icon_kind="close"), 752, 12)
@@ -572,12 +585,9 @@ def generate(out):
     # The plain page card, shared by the pages without decoration of their own.
     back = card(580, 408)
     pic("EQ", "Back_EQImage", "BackPage.png", back, 208, 100)
-    pic("EQ", "EQEQENImageUp", "ToggleOff.png", toggle(False), 228, 114)
-    pic("EQ", "EQEQENImageDown", "ToggleOn.png", toggle(True), 228, 114)
-    pic("EQ", "EQ3DENImageUp", "ToggleOff.png", toggle(False), 380, 114)
-    pic("EQ", "EQ3DENImageDown", "ToggleOn.png", toggle(True), 380, 114)
-    pic("EQ", "EQResetImageUp", "ResetUp.png", button(96, 30), 672, 110)
-    pic("EQ", "EQResetImageDown", "ResetDown.png", button(96, 30, pressed=True), 672, 110)
+    switch("EQ", "EQEQENImageUp", "EQEQENImageDown", 228, 114)
+    switch("EQ", "EQ3DENImageUp", "EQ3DENImageDown", 380, 114)
+    reset("EQ", "EQResetImageUp", "EQResetImageDown", 672, 110)
     for i in range(4):
         pic("EQ", "EQS%dImageUp" % (i + 1), "PresetUp.png", button(84, 28), 228 + 90 * i, 152)
         pic("EQ", "EQS%dImageDown" % (i + 1), "PresetDown.png", button(84, 28, selected=True), 228 + 90 * i, 152)
@@ -614,12 +624,9 @@ def generate(out):
     stage.circle(270, 60, 18, fill=(60, 66, 84), outline=ACCENT, width=1.5)
     b3.img.alpha_composite(stage.img, (20 * SS, 270 * SS))
     pic("3D", "Back_3DImage", "Back3D.png", b3, 208, 100)
-    pic("3D", "D33DENImageUp", "ToggleOff.png", toggle(False), 228, 312)
-    pic("3D", "D33DENImageDown", "ToggleOn.png", toggle(True), 228, 312)
-    pic("3D", "D3FBMImageUp", "ToggleOff.png", toggle(False), 380, 312)
-    pic("3D", "D3FBMImageDown", "ToggleOn.png", toggle(True), 380, 312)
-    pic("3D", "D3ResetImageUp", "ResetUp.png", button(96, 30), 672, 308)
-    pic("3D", "D3ResetImageDown", "ResetDown.png", button(96, 30, pressed=True), 672, 308)
+    switch("3D", "D33DENImageUp", "D33DENImageDown", 228, 312)
+    switch("3D", "D3FBMImageUp", "D3FBMImageDown", 380, 312)
+    reset("3D", "D3ResetImageUp", "D3ResetImageDown", 672, 308)
     plate = Pic(188, 28)
     plate.rrect(0, 0, 188, 28, 8, fill=RAISED, outline=BORDER, width=1)
     pic("3D", "D3LChannelImage", "ChannelPlate.png", plate, 248, 262)
@@ -671,8 +678,7 @@ def generate(out):
     bm.rrect(580 - 208 - 3, 262 - 100 - 3, 740 - 208 + 3, 274 - 100 + 3, 7, fill=GROOVE, outline=(40, 44, 56), width=1)
     pic("Mic", "Back_MicImage", "BackMic.png", bm, 208, 100)
     for key, x in (("MicBoost", 228), ("MicMute", 380), ("MicMonitor", 532)):
-        pic("Mic", key + "ImageUp", "ToggleOff.png", toggle(False), x, 114)
-        pic("Mic", key + "ImageDown", "ToggleOn.png", toggle(True), x, 114)
+        switch("Mic", key + "ImageUp", key + "ImageDown", x, 114)
     pic("Mic", "MicButtonLineImage", "LineH540.png", divider(540, 1), 228, 150)
     mp = Pic(150, 200)
     mp.glow(30, 20, 120, 180, 40, ACCENT, radius=18, alpha=40)
@@ -713,10 +719,8 @@ def generate(out):
 
     # ---------------------------------------------------------- [Virtual7ch1]
     pic("Virtual7ch1", "Back_Virtual7p1Image", "BackPage.png", back, 208, 100)
-    pic("Virtual7ch1", "VirtualEnableImageUp", "ToggleOff.png", toggle(False), 588, 150)
-    pic("Virtual7ch1", "VirtualEnableImageDown", "ToggleOn.png", toggle(True), 588, 150)
-    pic("Virtual7ch1", "VirtualDisableImageUp", "ToggleOff.png", toggle(False), 588, 150)
-    pic("Virtual7ch1", "VirtualDisableImageDown", "ToggleOn.png", toggle(True), 588, 150)
+    switch("Virtual7ch1", "VirtualEnableImageUp", "VirtualEnableImageDown", 588, 150)
+    switch("Virtual7ch1", "VirtualDisableImageUp", "VirtualDisableImageDown", 588, 150)
     for key, kind, y in (("Clockwise", "cw", 198), ("Counterclockwise", "ccw", 244),
                          ("Enlarge", "enlarge", 336), ("Narrow", "narrow", 290)):
         pic("Virtual7ch1", "Virtual%sUpImage" % key, "%sUp.png" % key, button(44, 36, icon_kind=kind), 588, y)
@@ -777,7 +781,7 @@ def generate(out):
     # LED colour page: choices in rows from y 144, speed bars from x 480 (220 long).
     hbar = groove(220, 8)
     pic("LED", "LEDBarImage", "LEDBar.png", hbar, 480, 222)
-    pic("LED", "LEDSliderDownImage", "KnobSmall.png", knob(16, 22, True), 560, 215)
+    pic("LED", "LEDSliderDownImage", "KnobSmall.png", knob(16, 22), 560, 215)
     pic("LED", "LEDSliderUpImage", "KnobSmall.png", knob(16, 22), 560, 215)
     rows = {"LEDOff": 144, "Single": 180, "Breathe": 216, "Rainbow": 252, "Pulsating": 288}
     for name in ("Breathe", "Rainbow", "Pulsating"):
@@ -807,8 +811,7 @@ def generate(out):
         sk.key("LED", "Color%02dShape" % (i + 1), "%d,326,30,30,1" % (340 + 40 * i))
     for i in range(11):
         sk.key("LED", "LED%02dShape" % (i + 1), "%d,380,26,26,1" % (262 + 40 * i))
-    pic("LED", "LEDEffectSaveUpImage", "ResetUp.png", button(96, 30), 560, 452)
-    pic("LED", "LEDEffectSaveDownImage", "ResetDown.png", button(96, 30, pressed=True), 560, 452)
+    reset("LED", "LEDEffectSaveUpImage", "LEDEffectSaveDownImage", 560, 452)
     pic("LED", "LEDEffectSetDefaultUpImage", "LEDDefaultUp.png", button(104, 30), 664, 452)
     pic("LED", "LEDEffectSetDefaultDownImage", "LEDDefaultDown.png", button(104, 30, pressed=True), 664, 452)
     sk.key("LED", "LEDSAEffectSaveUpImage", "")
@@ -848,8 +851,7 @@ def generate(out):
         sk.key("LED", "LED%02dMapColor" % nn, "$%06X" % PALETTE[nn - 1][1])
 
     # ---------------------------------------------------------- [ENC]
-    pic("ENC", "ENCFunctionUpImage", "ToggleOff.png", toggle(False), 232, 120)
-    pic("ENC", "ENCFunctionDownImage", "ToggleOn.png", toggle(True), 232, 120)
+    switch("ENC", "ENCFunctionUpImage", "ENCFunctionDownImage", 232, 120)
     # ENC travel: Top 160 to 340 (ENCSlider), knob 30 x 24 on a 216-pixel bar.
     pic("ENC", "ENCBarImage", "ENCBar.png", groove(10, 216), 465, 156)
     pic("ENC", "ENCSliderImage", "Knob.png", knob(30, 24), 455, 250)
@@ -874,8 +876,7 @@ def generate(out):
         x = 228 + 108 * i
         pic("VoiceMagic", "%sUpImage" % name, "Voice%dUp.png" % i, voice_card(i, False), x, 180)
         pic("VoiceMagic", "%sDownImage" % name, "Voice%dDown.png" % i, voice_card(i, True), x, 180)
-    pic("VoiceMagic", "VMFunctionUpImage", "ToggleOff.png", toggle(False), 232, 120)
-    pic("VoiceMagic", "VMFunctionDownImage", "ToggleOn.png", toggle(True), 232, 120)
+    switch("VoiceMagic", "VMFunctionUpImage", "VMFunctionDownImage", 232, 120)
 
     sk.write_ini()
     region_file(os.path.join(out, "MainForm_Frame.rgn"), W, H, 16)
