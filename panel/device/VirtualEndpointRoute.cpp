@@ -179,16 +179,27 @@ VirtualObject* AsObject(IUnknown* unknown, VirtualObject::Kind kind) {
 
 VirtualEndpoint* AsEndpoint(IMMDevice* device) { return dynamic_cast<VirtualEndpoint*>(device); }
 
-template <typename T>
-void HandOut(T* object, IUnknown** out) {
-  *out = object;
-}
-
 HRESULT ToHresult(int result) {
   if (result == 0) return S_OK;
   if (result == 4) return E_INVALIDARG;
   if (result == 5) return E_NOINTERFACE;
   return E_FAIL;
+}
+
+// A switch of an endpoint (mute, automatic gain) read or set through the
+// object of the given kind that carries the endpoint's index.
+long GetSwitch(IUnknown* object, VirtualObject::Kind kind, GetFlagFn get, BOOL& on) {
+  VirtualObject* own = AsObject(object, kind);
+  if (own == nullptr) return E_POINTER;
+  int value = 0;
+  const HRESULT hr = ToHresult(get(own->index(), &value));
+  if (SUCCEEDED(hr)) on = value ? TRUE : FALSE;
+  return hr;
+}
+long SetSwitch(IUnknown* object, VirtualObject::Kind kind, SetFlagFn set, BOOL on) {
+  VirtualObject* own = AsObject(object, kind);
+  if (own == nullptr) return E_POINTER;
+  return ToHresult(set(own->index(), on ? 1 : 0));
 }
 
 // Mixer handles are the mixer index + 1; the destination line is -1, its
@@ -243,7 +254,7 @@ class VirtualEndpointRoute final : public EndpointRoute {
     VirtualEndpoint* own = AsEndpoint(endpoint);
     if (own == nullptr || own->deviceSide()) return E_NOINTERFACE;
     if (!Step("Endpoint.ActivateVolume", static_cast<uint32_t>(own->index()))) return E_FAIL;
-    HandOut(new VirtualObject(VirtualObject::kVolume, own->index()), volume);
+    *volume = new VirtualObject(VirtualObject::kVolume, own->index());
     return S_OK;
   }
   long GetVolumeStepInfo(IUnknown* volume, uint32_t& step, uint32_t& stepCount) override {
@@ -263,23 +274,16 @@ class VirtualEndpointRoute final : public EndpointRoute {
     return ToHresult(TheExports().setVolumeScalar(own->index(), level));
   }
   long GetMute(IUnknown* volume, BOOL& muted) override {
-    VirtualObject* own = AsObject(volume, VirtualObject::kVolume);
-    if (own == nullptr) return E_POINTER;
-    int value = 0;
-    const HRESULT hr = ToHresult(TheExports().getMute(own->index(), &value));
-    if (SUCCEEDED(hr)) muted = value ? TRUE : FALSE;
-    return hr;
+    return GetSwitch(volume, VirtualObject::kVolume, TheExports().getMute, muted);
   }
   long SetMute(IUnknown* volume, BOOL muted) override {
-    VirtualObject* own = AsObject(volume, VirtualObject::kVolume);
-    if (own == nullptr) return E_POINTER;
-    return ToHresult(TheExports().setMute(own->index(), muted ? 1 : 0));
+    return SetSwitch(volume, VirtualObject::kVolume, TheExports().setMute, muted);
   }
 
   long CreateDeviceEnumerator(IUnknown** enumerator) override {
     *enumerator = nullptr;
     if (!Step("Endpoint.CreateDeviceEnumerator")) return E_FAIL;
-    HandOut(new VirtualObject(VirtualObject::kEnumerator, -1), enumerator);
+    *enumerator = new VirtualObject(VirtualObject::kEnumerator, -1);
     return S_OK;
   }
   long ActivateDeviceTopology(IMMDevice* device, IUnknown** topology) override {
@@ -288,7 +292,7 @@ class VirtualEndpointRoute final : public EndpointRoute {
     if (own == nullptr) return E_NOINTERFACE;
     const char* step = own->deviceSide() ? "Endpoint.ActivateConnectedTopology" : "Endpoint.ActivateDeviceTopology";
     if (!Step(step, static_cast<uint32_t>(own->index()))) return E_FAIL;
-    HandOut(new VirtualObject(VirtualObject::kTopology, own->index(), own->deviceSide()), topology);
+    *topology = new VirtualObject(VirtualObject::kTopology, own->index(), own->deviceSide());
     return S_OK;
   }
   long GetConnector(IUnknown* topology, uint32_t index, IUnknown** connector) override {
@@ -297,7 +301,7 @@ class VirtualEndpointRoute final : public EndpointRoute {
     if (own == nullptr) return E_POINTER;
     if (index != 0) return E_INVALIDARG;
     if (!Step("Endpoint.GetConnector", index)) return E_FAIL;
-    HandOut(new VirtualObject(VirtualObject::kConnector, own->index(), own->deviceSide()), connector);
+    *connector = new VirtualObject(VirtualObject::kConnector, own->index(), own->deviceSide());
     return S_OK;
   }
   long GetDeviceIdConnectedTo(IUnknown* connector, std::wstring& deviceId) override {
@@ -334,7 +338,7 @@ class VirtualEndpointRoute final : public EndpointRoute {
     if (own == nullptr) return E_POINTER;
     if (index >= kSubunits) return E_INVALIDARG;
     if (!Step("Endpoint.GetSubunit", index)) return E_FAIL;
-    HandOut(new VirtualObject(VirtualObject::kSubunit, own->index(), true, index), subunit);
+    *subunit = new VirtualObject(VirtualObject::kSubunit, own->index(), true, index);
     return S_OK;
   }
   long QueryPart(IUnknown* subunit, IUnknown** part) override {
@@ -342,7 +346,7 @@ class VirtualEndpointRoute final : public EndpointRoute {
     VirtualObject* own = AsObject(subunit, VirtualObject::kSubunit);
     if (own == nullptr) return E_NOINTERFACE;
     if (!Step("Endpoint.QueryPart", own->subunit())) return E_NOINTERFACE;
-    HandOut(new VirtualObject(VirtualObject::kPart, own->index(), true, own->subunit()), part);
+    *part = new VirtualObject(VirtualObject::kPart, own->index(), true, own->subunit());
     return S_OK;
   }
   long ActivateAutoGainControl(IUnknown* part, IUnknown** control) override {
@@ -354,21 +358,14 @@ class VirtualEndpointRoute final : public EndpointRoute {
     int enabled = 0;
     const HRESULT hr = ToHresult(TheExports().getAutoGain(own->index(), &enabled));
     if (FAILED(hr)) return hr;
-    HandOut(new VirtualObject(VirtualObject::kAutoGain, own->index()), control);
+    *control = new VirtualObject(VirtualObject::kAutoGain, own->index());
     return S_OK;
   }
   long GetAutoGainEnabled(IUnknown* control, BOOL& enabled) override {
-    VirtualObject* own = AsObject(control, VirtualObject::kAutoGain);
-    if (own == nullptr) return E_POINTER;
-    int value = 0;
-    const HRESULT hr = ToHresult(TheExports().getAutoGain(own->index(), &value));
-    if (SUCCEEDED(hr)) enabled = value ? TRUE : FALSE;
-    return hr;
+    return GetSwitch(control, VirtualObject::kAutoGain, TheExports().getAutoGain, enabled);
   }
   long SetAutoGainEnabled(IUnknown* control, BOOL enabled) override {
-    VirtualObject* own = AsObject(control, VirtualObject::kAutoGain);
-    if (own == nullptr) return E_POINTER;
-    return ToHresult(TheExports().setAutoGain(own->index(), enabled ? 1 : 0));
+    return SetSwitch(control, VirtualObject::kAutoGain, TheExports().setAutoGain, enabled);
   }
 
   uint32_t MixerCount() override {
