@@ -3,9 +3,12 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include <cstdlib>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
+#include "config/DeviceSetup.h"
 #include "panel/device/Win32Routes.h"
 
 namespace device {
@@ -33,18 +36,14 @@ class DeviceInfoList {
 std::vector<std::wstring> ReadHardwareIds(HDEVINFO list, SP_DEVINFO_DATA& info) {
   std::vector<std::wstring> ids;
   DWORD type = 0;
-  DWORD needed = 0;
-  SetupDiGetDeviceRegistryPropertyW(list, &info, SPDRP_HARDWAREID, &type, nullptr, 0, &needed);
-  if (needed == 0) return ids;
-  // Two extra nulls stay behind the property in case the stored list lacks them.
-  std::vector<wchar_t> buffer(needed / sizeof(wchar_t) + 2, L'\0');
-  if (!SetupDiGetDeviceRegistryPropertyW(list, &info, SPDRP_HARDWAREID, &type,
-                                         reinterpret_cast<BYTE*>(buffer.data()),
-                                         needed, nullptr)) {
-    return ids;
+  BYTE* buffer = GetDeviceRegistryProperty(list, &info, SPDRP_HARDWAREID, &type);
+  if (buffer == nullptr) return ids;
+  if (type == REG_MULTI_SZ || type == REG_SZ) {
+    for (const wchar_t* p = reinterpret_cast<const wchar_t*>(buffer); *p != L'\0'; p += wcslen(p) + 1) {
+      ids.emplace_back(p);
+    }
   }
-  if (type != REG_MULTI_SZ && type != REG_SZ) return ids;
-  for (const wchar_t* p = buffer.data(); *p != L'\0'; p += wcslen(p) + 1) ids.emplace_back(p);
+  std::free(buffer);
   return ids;
 }
 
