@@ -199,14 +199,8 @@ int WriteEQRegisters(HidHandle handle, const EQSettings& eq) {
 }
 
 int Write3DRegisters(HidHandle handle, const D3Settings& d3) {
-  {
-    auto lock = LockHidRegisters();
-    uint8_t mode = 0;
-    if (HidReadRegister(handle, HIDREG_3D_MODE, mode) != 0) return 1;
-    mode = d3.bFBM ? static_cast<uint8_t>(mode | k3DModeFBM)
-                   : static_cast<uint8_t>(mode & ~k3DModeFBM);
-    if (HidWriteRegister(handle, HIDREG_3D_MODE, mode) != 0) return 2;
-  }
+  const int mode = ChangeHidRegisterBits(handle, HIDREG_3D_MODE, k3DModeFBM, d3.bFBM != 0);
+  if (mode != 0) return mode;
   if (HidWriteRegister(handle, HIDREG_3D_LEFT, Nibbles(d3.btLeftAlpha, d3.btLeftBeta)) != 0) return 3;
   if (HidWriteRegister(handle, HIDREG_3D_RIGHT, Nibbles(d3.btRightAlpha, d3.btRightBeta)) != 0) {
     return 4;
