@@ -112,7 +112,7 @@ int LoadDefaultDeviceSettings(DefaultDeviceSettings& defaults, ConfigImage& imag
   eq.b3DOn = 0;
   eq.btExtra = 0;
   eq.bPresetFlag = 1;
-  defaults.Factory3D = D3Settings{0, 1, 10, 3, 10, 3};
+  Default3DSettings(defaults.Factory3D);
   return 0;
 }
 
