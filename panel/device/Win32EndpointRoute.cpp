@@ -90,6 +90,13 @@ BOOL CALLBACK DSoundEnumCallback(LPGUID guid, LPCWSTR description, LPCWSTR, LPVO
   return TRUE;
 }
 
+// A new Core Audio device enumerator; null when it cannot be created.
+HRESULT NewDeviceEnumerator(IMMDeviceEnumerator** enumerator) {
+  *enumerator = nullptr;
+  return CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                          reinterpret_cast<void**>(enumerator));
+}
+
 class Win32EndpointRoute final : public EndpointRoute {
  public:
   int ListCaptureDevices(std::vector<CaptureDeviceInfo>& devices) override {
@@ -104,10 +111,7 @@ class Win32EndpointRoute final : public EndpointRoute {
   int ListActiveCaptureEndpoints(std::vector<CaptureEndpointInfo>& endpoints) override {
     endpoints.clear();
     IMMDeviceEnumerator* enumerator = nullptr;
-    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
-                                __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator)))) {
-      return kRouteFailed;
-    }
+    if (FAILED(NewDeviceEnumerator(&enumerator))) return kRouteFailed;
     IMMDeviceCollection* collection = nullptr;
     UINT count = 0;
     int result = kRouteOk;
@@ -146,10 +150,7 @@ class Win32EndpointRoute final : public EndpointRoute {
   int OpenEndpoint(const std::wstring& id, IMMDevice** endpoint) override {
     *endpoint = nullptr;
     IMMDeviceEnumerator* enumerator = nullptr;
-    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
-                                __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator)))) {
-      return kRouteNotFound;
-    }
+    if (FAILED(NewDeviceEnumerator(&enumerator))) return kRouteNotFound;
     const HRESULT hr = enumerator->GetDevice(id.c_str(), endpoint);
     enumerator->Release();
     if (FAILED(hr)) *endpoint = nullptr;
@@ -181,9 +182,10 @@ class Win32EndpointRoute final : public EndpointRoute {
   }
 
   long CreateDeviceEnumerator(IUnknown** enumerator) override {
-    *enumerator = nullptr;
-    return CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                            reinterpret_cast<void**>(enumerator));
+    IMMDeviceEnumerator* created = nullptr;
+    const HRESULT hr = NewDeviceEnumerator(&created);
+    *enumerator = created;
+    return hr;
   }
   long ActivateDeviceTopology(IMMDevice* device, IUnknown** topology) override {
     *topology = nullptr;
@@ -265,17 +267,7 @@ class Win32EndpointRoute final : public EndpointRoute {
     controls.clear();
     if (line.controls == 0) return kRouteOk;
     std::vector<MIXERCONTROLW> list(line.controls);
-    MIXERLINECONTROLSW request;
-    std::memset(&request, 0, sizeof request);
-    request.cbStruct = sizeof request;
-    request.dwLineID = line.lineId;
-    request.cControls = line.controls;
-    request.cbmxctrl = sizeof(MIXERCONTROLW);
-    request.pamxctrl = list.data();
-    if (mixerGetLineControlsW(Object(mixer), &request, MIXER_GETLINECONTROLSF_ALL | MIXER_OBJECTF_HMIXER) !=
-        MMSYSERR_NOERROR) {
-      return kRouteFailed;
-    }
+    if (!LineControls(mixer, line, 0, list.data(), line.controls, MIXER_GETLINECONTROLSF_ALL)) return kRouteFailed;
     for (const MIXERCONTROLW& control : list) controls.push_back(FromControl(control));
     return kRouteOk;
   }
@@ -284,18 +276,7 @@ class Win32EndpointRoute final : public EndpointRoute {
     MIXERCONTROLW found;
     std::memset(&found, 0, sizeof found);
     found.cbStruct = sizeof found;
-    MIXERLINECONTROLSW request;
-    std::memset(&request, 0, sizeof request);
-    request.cbStruct = sizeof request;
-    request.dwLineID = line.lineId;
-    request.dwControlType = controlType;
-    request.cControls = 1;
-    request.cbmxctrl = sizeof found;
-    request.pamxctrl = &found;
-    if (mixerGetLineControlsW(Object(mixer), &request,
-                              MIXER_GETLINECONTROLSF_ONEBYTYPE | MIXER_OBJECTF_HMIXER) != MMSYSERR_NOERROR) {
-      return kRouteFailed;
-    }
+    if (!LineControls(mixer, line, controlType, &found, 1, MIXER_GETLINECONTROLSF_ONEBYTYPE)) return kRouteFailed;
     control = FromControl(found);
     return kRouteOk;
   }
@@ -333,6 +314,20 @@ class Win32EndpointRoute final : public EndpointRoute {
     if (mixerGetLineInfoW(Object(mixer), &info, by | MIXER_OBJECTF_HMIXER) != MMSYSERR_NOERROR) return kRouteFailed;
     line = FromLine(info);
     return kRouteOk;
+  }
+
+  // mixerGetLineControlsW for the line: all its controls, or the one of a type.
+  static bool LineControls(MixerHandle mixer, const MixerLineInfo& line, uint32_t controlType,
+                           MIXERCONTROLW* controls, uint32_t count, DWORD by) {
+    MIXERLINECONTROLSW request;
+    std::memset(&request, 0, sizeof request);
+    request.cbStruct = sizeof request;
+    request.dwLineID = line.lineId;
+    request.dwControlType = controlType;
+    request.cControls = count;
+    request.cbmxctrl = sizeof(MIXERCONTROLW);
+    request.pamxctrl = controls;
+    return mixerGetLineControlsW(Object(mixer), &request, by | MIXER_OBJECTF_HMIXER) == MMSYSERR_NOERROR;
   }
 
   static MixerLineInfo FromLine(const MIXERLINEW& info) {
