@@ -8,14 +8,16 @@
 
 void TAudioMainForm::CreateLEDShapes() {
   if (m_pLEDShapes[11] != nullptr) return;  // made once, at construction
-  for (int i = 0; i < 11; ++i) m_pLEDShapes[i] = new ui::TShape(this);
-  // The form's own LED01Shape-LED11Shape (Tags 481-491) take the place of those.
+  // The preview shapes are the form's own LED01Shape-LED11Shape (Tags 481-491);
+  // one the form lacks is made here.
   for (int i = 0; i < ComponentCount(); ++i) {
     ui::TComponent* component = Component(i);
     if (component == nullptr || std::wstring(component->ClassName()) != L"TShape") continue;
     const int tag = component->Tag();
     if (tag >= 481 && tag <= 491) m_pLEDShapes[tag - 481] = static_cast<ui::TShape*>(component);
   }
+  for (int i = 0; i < 11; ++i)
+    if (m_pLEDShapes[i] == nullptr) m_pLEDShapes[i] = new ui::TShape(this);
   // Palette-layout shapes: owned by the window, never given a parent, so they
   // never show on it; they only carry the layout to the picker.
   for (int i = 11; i < 59; ++i) m_pLEDShapes[i] = new ui::TShape(this);
