@@ -19,10 +19,6 @@ bool RecordFits(int offset) {
   return offset >= 0 && static_cast<size_t>(offset) + sizeof(EQPresetRecord) <= kConfigImageSize;
 }
 
-uint8_t PackNibbles(uint8_t high, uint8_t low) {
-  return static_cast<uint8_t>(((high << 4) & 0xF0) | (low & 0x0F));
-}
-
 void Decode3D(uint8_t flags, uint8_t left, uint8_t right, D3Settings& d3) {
   d3.bImageFlag = (flags >> 7) & 1;
   d3.bFBM = (flags >> 6) & 1;

@@ -77,6 +77,12 @@ struct ConfigImage {
 // The 256 bytes that become image bytes 0x000-0x0FF.
 const uint8_t* DefaultDeviceTemplate();
 
+// One byte of two nibbles: high << 4 | low, each cut to four bits (the 3D
+// alpha and beta bytes of the image and of registers 0x18B and 0x18C).
+constexpr uint8_t PackNibbles(uint8_t high, uint8_t low) {
+  return static_cast<uint8_t>(((high & 0x0F) << 4) | (low & 0x0F));
+}
+
 // Offset of the preset record of preset index 0-3.
 constexpr int EQPresetOffset(int index) { return kEQPresetBase + 16 * index; }
 

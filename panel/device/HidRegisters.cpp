@@ -40,13 +40,9 @@ bool HoldsCommand(int outputLength) {
   return outputLength >= static_cast<int>(sizeof(HidCommandReport));
 }
 
-uint8_t Nibbles(uint8_t high, uint8_t low) {
-  return static_cast<uint8_t>(((high & 0x0F) << 4) | (low & 0x0F));
-}
-
 int WriteNibbleRegister(HidHandle handle, uint16_t reg, uint8_t alpha, uint8_t beta) {
   if (alpha > 15 || beta > 15) return 1;
-  return HidWriteRegister(handle, reg, Nibbles(alpha, beta)) == 0 ? 0 : 2;
+  return HidWriteRegister(handle, reg, PackNibbles(alpha, beta)) == 0 ? 0 : 2;
 }
 
 }  // namespace
@@ -201,8 +197,8 @@ int WriteEQRegisters(HidHandle handle, const EQSettings& eq) {
 int Write3DRegisters(HidHandle handle, const D3Settings& d3) {
   const int mode = ChangeHidRegisterBits(handle, HIDREG_3D_MODE, k3DModeFBM, d3.bFBM != 0);
   if (mode != 0) return mode;
-  if (HidWriteRegister(handle, HIDREG_3D_LEFT, Nibbles(d3.btLeftAlpha, d3.btLeftBeta)) != 0) return 3;
-  if (HidWriteRegister(handle, HIDREG_3D_RIGHT, Nibbles(d3.btRightAlpha, d3.btRightBeta)) != 0) {
+  if (HidWriteRegister(handle, HIDREG_3D_LEFT, PackNibbles(d3.btLeftAlpha, d3.btLeftBeta)) != 0) return 3;
+  if (HidWriteRegister(handle, HIDREG_3D_RIGHT, PackNibbles(d3.btRightAlpha, d3.btRightBeta)) != 0) {
     return 4;
   }
   return 0;
