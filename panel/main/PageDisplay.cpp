@@ -3,8 +3,8 @@
 // visible and hiding the rest, from the skin and language records.
 #include <cwchar>
 
+#include "config/ProfileIni.h"
 #include "panel/main/USBAudioMain.h"
-#include "panel/skin/SkinIni.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
 
@@ -262,7 +262,7 @@ int TAudioMainForm::ShowPage(int page) {
     bool bee = false;
     if (page == 4) {
       wchar_t value[256] = {};
-      ReadIniStringWide(m_strProgramPath + L"AudioConfig.cfg", L"Version", L"Bee", value, 256);
+      ReadIniString(m_strProgramPath + L"AudioConfig.cfg", L"Version", L"Bee", value, 256);
       bee = SkinLenientInt(value) == 1;
     }
     BeeCheckBox->SetVisible(bee);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ProfileIni.h"
 #include "panel/main/USBAudioMain.h"
 #include "panel/skin/LanguageIni.h"
 #include "panel/skin/LanguageSkinMenus.h"
@@ -83,16 +84,16 @@ void TAudioMainForm::ReadLanguageSkinChoice(wchar_t* language, wchar_t* skin) {
   OutputDebugStringW(line);
 
   const std::wstring file = LanguageSkinChoicePath();
-  if (!FileExistsWide(file)) return;
+  if (!FileExists(file)) return;
   CopySkinText(language, 128, ReadProfileText(file, L"Language", L"DefaultLanguage").c_str());
   CopySkinText(skin, 128, ReadProfileText(file, L"Skin", L"DefaultSkin").c_str());
 }
 
 void TAudioMainForm::WriteLanguageSkinChoice(const wchar_t* language, const wchar_t* skin) {
   const std::wstring file = LanguageSkinChoicePath();
-  if (!FileExistsWide(file)) return;  // only a per-user file that is already there
-  WriteProfileText(file, L"Language", L"DefaultLanguage", language != nullptr ? language : L"");
-  WriteProfileText(file, L"Skin", L"DefaultSkin", skin != nullptr ? skin : L"");
+  if (!FileExists(file)) return;  // only a per-user file that is already there
+  WriteIniString(file, L"Language", L"DefaultLanguage", language != nullptr ? language : L"");
+  WriteIniString(file, L"Skin", L"DefaultSkin", skin != nullptr ? skin : L"");
 }
 
 int TAudioMainForm::BuildLanguageMenu() {

@@ -350,7 +350,7 @@ void TAudioMainForm::ApplySkin() {
 
   // Outline: the skin's region, or the background picture's size.
   wchar_t regionCut[256];
-  ReadIniStringWide(m_strProgramPath + L"AudioConfig.cfg", L"Skin", L"RegionCut", regionCut, 256);
+  ReadIniString(m_strProgramPath + L"AudioConfig.cfg", L"Skin", L"RegionCut", regionCut, 256);
   if (SkinLenientInt(regionCut) != 0) {
     ApplyWindowRegion(SkinFolderPath(m_tcSkin, true) + L"MainForm_Frame.rgn");
   } else if (MainFormImage != nullptr) {

@@ -1,4 +1,4 @@
-// Private-profile reads and writes on wide paths.
+// Private-profile reads on wide paths.
 #include "panel/skin/SkinIni.h"
 
 #include <windows.h>
@@ -6,32 +6,12 @@
 #include <algorithm>
 #include <cwchar>
 
-int ReadIniStringWide(const std::wstring& path, const wchar_t* section, const wchar_t* key,
-                      wchar_t* buffer, int bufferChars) {
-  if (buffer == nullptr || bufferChars <= 0) return 0;
-  buffer[0] = L'\0';
-  if (section == nullptr || key == nullptr || path.empty()) return 0;
-  GetPrivateProfileStringW(section, key, L"", buffer, static_cast<DWORD>(bufferChars), path.c_str());
-  buffer[bufferChars - 1] = L'\0';
-  return 0;
-}
+#include "config/ProfileIni.h"
 
 std::wstring ReadProfileText(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
   wchar_t buffer[256] = {};
-  ReadIniStringWide(file, section, key, buffer, 256);
+  ReadIniString(file, section, key, buffer, 256);
   return buffer;
-}
-
-int WriteProfileText(const std::wstring& file, const wchar_t* section, const wchar_t* key,
-                     const std::wstring& value) {
-  if (file.empty() || section == nullptr || key == nullptr) return 1;
-  return WritePrivateProfileStringW(section, key, value.c_str(), file.c_str()) ? 0 : 1;
-}
-
-int FileExistsWide(const std::wstring& path) {
-  if (path.empty()) return 0;
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) ? 1 : 0;
 }
 
 namespace {

@@ -1,31 +1,18 @@
 #pragma once
 // Reading the skin, language and per-user choice files on wide paths, so that
-// folder and file names outside the system code page are reached.
+// folder and file names outside the system code page are reached. Single
+// reads, writes and the file test are config/ProfileIni.h's wide-path ones.
 #include <string>
 
-// [section] key of the file at path into buffer (bufferChars characters,
-// terminator included; a longer value is cut), default "". A missing file,
-// section or key gives "". Returns 0.
-int ReadIniStringWide(const std::wstring& path, const wchar_t* section, const wchar_t* key,
-                      wchar_t* buffer, int bufferChars = 256);
-
-// The same read as a string (at most 255 characters).
+// ReadIniString on a wide path, as a string (at most 255 characters).
 std::wstring ReadProfileText(const std::wstring& file, const wchar_t* section, const wchar_t* key);
-
-// Writes [section] key = value, creating section and key as needed. 0 when the
-// system call succeeded, 1 when it failed.
-int WriteProfileText(const std::wstring& file, const wchar_t* section, const wchar_t* key,
-                     const std::wstring& value);
-
-// 1 when path names an existing file (not a folder), else 0.
-int FileExistsWide(const std::wstring& path);
 
 #include <map>
 #include <vector>
 
 // One INI file for the length of a load: each section is fetched once through
 // the private-profile reader and its keys answered from memory, as
-// ReadIniStringWide would answer them (first of equal keys, case-insensitive,
+// ReadIniString would answer them (first of equal keys, case-insensitive,
 // a value in double quotes without them, cut to the buffer). A skin load reads
 // a few hundred keys; this keeps it to one read per section.
 class SkinIniFile {

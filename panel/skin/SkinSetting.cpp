@@ -366,5 +366,5 @@ void TAudioMainForm::ChooseResolutionFolder(int width, int height) {
     height = GetSystemMetrics(SM_CYSCREEN);
   }
   CopySkinText(m_tcResolutionFolder, ResolutionFolderForScreen(width, height));
-  if (!FileExistsWide(SkinFolderPath(m_tcSkin, true) + L"SkinSetting.ini")) m_tcResolutionFolder[0] = L'\0';
+  if (!FileExists(SkinFolderPath(m_tcSkin, true) + L"SkinSetting.ini")) m_tcResolutionFolder[0] = L'\0';
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SkinTestSupport.h"
+#include "config/ProfileIni.h"
 #include "panel/skin/SkinIni.h"
 #include "ui/ExtCtrls.h"
 #include "ui/SysUtils.h"
@@ -306,7 +307,7 @@ TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
   for (const auto& key : keys) {
     SCOPED_TRACE(testing::Message() << "[" << std::wstring(key[0]) << "] " << std::wstring(key[1]));
     wchar_t expected[256], actual[256];
-    ReadIniStringWide(path, key[0], key[1], expected, 256);
+    ReadIniString(path, key[0], key[1], expected, 256);
     file.Read(key[0], key[1], actual, 256);
     EXPECT_EQ(std::wstring(expected), std::wstring(actual));
   }
