@@ -22,9 +22,9 @@ uint32_t Token(ControlHandle handle) { return static_cast<uint32_t>(reinterpret_
 class VirtualControlRoute final : public ControlRoute {
  public:
   VirtualControlRoute()
-      : open_(reinterpret_cast<OpenFn>(VirtualDeviceExport("VDev_ControlOpen"))),
-        close_(reinterpret_cast<CloseFn>(VirtualDeviceExport("VDev_ControlClose"))),
-        ioControl_(reinterpret_cast<IoControlFn>(VirtualDeviceExport("VDev_ControlIoControl"))) {}
+      : open_(VirtualDeviceFunction<OpenFn>("VDev_ControlOpen")),
+        close_(VirtualDeviceFunction<CloseFn>("VDev_ControlClose")),
+        ioControl_(VirtualDeviceFunction<IoControlFn>("VDev_ControlIoControl")) {}
 
   int Open(const std::wstring& path, ControlHandle& handle) override {
     handle = nullptr;

@@ -24,10 +24,10 @@ constexpr int kPathChars = 520;
 class VirtualEnumRoute final : public EnumRoute {
  public:
   VirtualEnumRoute()
-      : deviceCount_(reinterpret_cast<EnumDeviceCountFn>(VirtualDeviceExport("VDev_EnumDeviceCount"))),
-        device_(reinterpret_cast<EnumDeviceFn>(VirtualDeviceExport("VDev_EnumDevice"))),
-        interfaceCount_(reinterpret_cast<InterfaceCountFn>(VirtualDeviceExport("VDev_InterfaceCount"))),
-        interfacePath_(reinterpret_cast<InterfacePathFn>(VirtualDeviceExport("VDev_InterfacePath"))) {}
+      : deviceCount_(VirtualDeviceFunction<EnumDeviceCountFn>("VDev_EnumDeviceCount")),
+        device_(VirtualDeviceFunction<EnumDeviceFn>("VDev_EnumDevice")),
+        interfaceCount_(VirtualDeviceFunction<InterfaceCountFn>("VDev_InterfaceCount")),
+        interfacePath_(VirtualDeviceFunction<InterfacePathFn>("VDev_InterfacePath")) {}
 
   int ListPresentDevices(const GUID* setupClass, bool allClasses, std::vector<PresentDevice>& devices) override {
     devices.clear();

@@ -18,8 +18,8 @@ using UnregisterFn = int(__cdecl*)(uint32_t token);
 class VirtualNotifyRoute final : public NotifyRoute {
  public:
   VirtualNotifyRoute()
-      : register_(reinterpret_cast<RegisterFn>(VirtualDeviceExport("VDev_NotifyRegister"))),
-        unregister_(reinterpret_cast<UnregisterFn>(VirtualDeviceExport("VDev_NotifyUnregister"))) {}
+      : register_(VirtualDeviceFunction<RegisterFn>("VDev_NotifyRegister")),
+        unregister_(VirtualDeviceFunction<UnregisterFn>("VDev_NotifyUnregister")) {}
 
   int Register(HWND window, NotifyHandle& handle) override {
     handle = nullptr;
