@@ -18,6 +18,11 @@ uint32_t Bits(float f) {
   std::memcpy(&b, &f, sizeof b);
   return b;
 }
+// Four bytes as one little-endian log argument.
+uint32_t Pack4(const BYTE* p) {
+  return U(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+uint32_t Rgb(BYTE red, BYTE green, BYTE blue) { return U(red | (green << 8) | (blue << 16)); }
 
 constexpr int kHidSlavePath = -1;  // the _Ex LED calls reach the controller without an address
 
@@ -37,7 +42,7 @@ int WINAPI DLLQX_SetActive_Device(WORD vendorId, WORD productId) {
 
 int WINAPI DLLQX_AudioCommand(BYTE* packet, int* length) {
   SDK_ENTER("DLLQX_AudioCommand", packet ? packet[0] : 0, packet ? packet[1] : 0, length ? U(*length) : 0,
-            packet ? U(packet[2] | (packet[3] << 8) | (packet[4] << 16) | (static_cast<uint32_t>(packet[5]) << 24)) : 0);
+            packet ? Pack4(packet + 2) : 0);
   if (!packet || !length) return kSdkBadArgument;
   return VDev_SdkAudioCommand(packet, *length);
 }
@@ -67,7 +72,7 @@ int WINAPI DLLQX_SetEnc_Parameters(BYTE* block) {
 }
 
 int WINAPI DLLQX_SetOutputReport(BYTE* data, int length) {
-  SDK_ENTER("DLLQX_SetOutputReport", U(length), data && length >= 5 ? U(data[1] | (data[2] << 8) | (data[3] << 16) | (static_cast<uint32_t>(data[4]) << 24)) : 0, 0, 0);
+  SDK_ENTER("DLLQX_SetOutputReport", U(length), data && length >= 5 ? Pack4(data + 1) : 0, 0, 0);
   return VDev_SdkOutputReport(data, length);
 }
 
@@ -164,14 +169,14 @@ int WINAPI DLLQX_SetRGB_Mode_ById(BYTE slave, BYTE led, BYTE effect, BYTE speed,
 
 int WINAPI DLLQX_SetRGB_SingleColor_ById(BYTE slave, BYTE led, BYTE effect, BYTE red, BYTE green, BYTE blue,
                                          int timeout, BYTE reportId) {
-  SDK_ENTER("DLLQX_SetRGB_SingleColor_ById", slave, effect, U(red | (green << 8) | (blue << 16)), led);
+  SDK_ENTER("DLLQX_SetRGB_SingleColor_ById", slave, effect, Rgb(red, green, blue), led);
   SDK_REPORT_ID(reportId);
   return VDev_SdkLedSingleColour(slave, effect, red, green, blue);
 }
 
 int WINAPI DLLQX_SetRGB_Color_ById(BYTE slave, BYTE led, BYTE number, BYTE red, BYTE green, BYTE blue, int timeout,
                                    BYTE reportId) {
-  SDK_ENTER("DLLQX_SetRGB_Color_ById", slave, number, U(red | (green << 8) | (blue << 16)), led);
+  SDK_ENTER("DLLQX_SetRGB_Color_ById", slave, number, Rgb(red, green, blue), led);
   SDK_REPORT_ID(reportId);
   return VDev_SdkLedPaletteColour(slave, number, red, green, blue);
 }
@@ -188,12 +193,12 @@ int WINAPI DLLQX_SetRGB_Mode(BYTE slave, BYTE led, BYTE effect, BYTE speed, int 
 }
 
 int WINAPI DLLQX_SetRGB_SingleColor(BYTE slave, BYTE led, BYTE effect, BYTE red, BYTE green, BYTE blue, int timeout) {
-  SDK_ENTER("DLLQX_SetRGB_SingleColor", slave, effect, U(red | (green << 8) | (blue << 16)), led);
+  SDK_ENTER("DLLQX_SetRGB_SingleColor", slave, effect, Rgb(red, green, blue), led);
   return VDev_SdkLedSingleColour(slave, effect, red, green, blue);
 }
 
 int WINAPI DLLQX_SetRGB_Color(BYTE slave, BYTE led, BYTE number, BYTE red, BYTE green, BYTE blue, int timeout) {
-  SDK_ENTER("DLLQX_SetRGB_Color", slave, number, U(red | (green << 8) | (blue << 16)), led);
+  SDK_ENTER("DLLQX_SetRGB_Color", slave, number, Rgb(red, green, blue), led);
   return VDev_SdkLedPaletteColour(slave, number, red, green, blue);
 }
 
@@ -214,12 +219,12 @@ int WINAPI DLLQX_UsbHidSlave_SetRGB_Mode_Ex(BYTE led, BYTE effect, BYTE speed, i
 
 int WINAPI DLLQX_UsbHidSlave_SetRGB_SingleColor_Ex(BYTE led, BYTE effect, BYTE red, BYTE green, BYTE blue,
                                                    int timeout) {
-  SDK_ENTER("DLLQX_UsbHidSlave_SetRGB_SingleColor_Ex", led, effect, U(red | (green << 8) | (blue << 16)), U(timeout));
+  SDK_ENTER("DLLQX_UsbHidSlave_SetRGB_SingleColor_Ex", led, effect, Rgb(red, green, blue), U(timeout));
   return VDev_SdkLedSingleColour(kHidSlavePath, effect, red, green, blue);
 }
 
 int WINAPI DLLQX_UsbHidSlave_SetRGB_Color_Ex(BYTE led, BYTE number, BYTE red, BYTE green, BYTE blue, int timeout) {
-  SDK_ENTER("DLLQX_UsbHidSlave_SetRGB_Color_Ex", led, number, U(red | (green << 8) | (blue << 16)), U(timeout));
+  SDK_ENTER("DLLQX_UsbHidSlave_SetRGB_Color_Ex", led, number, Rgb(red, green, blue), U(timeout));
   return VDev_SdkLedPaletteColour(kHidSlavePath, number, red, green, blue);
 }
 
