@@ -38,10 +38,9 @@ enum ImageRecord {
   kPageEQUpImage = 173, kPageEffectUpImage = 175, kPageMicUpImage = 177,
   kPageVirtual7p1UpImage = 179, kPageLEDUpImage = 181, kPageENCUpImage = 183,
   kPageVMEffectUpImage = 185, kPageLEDGPIOUpImage = 419,
-  kENCFunctionUpImage = 209, kENCFunctionDownImage = 210, kENCBarImage = 211,
+  kENCFunctionUpImage = 209, kENCBarImage = 211,
   kENCSliderImage = 212, kENCValueImage = 213,
   kVMEffectNoneUpImage = 214, kVMFunctionUpImage = 224,
-  kLEDEffectSetDefaultUpImage = 264, kLEDEffectSaveUpImage = 265,
   kLEDEffectSetDefaultDownImage = 267, kLEDEffectSaveDownImage = 268,
 };
 
@@ -198,8 +197,7 @@ int TAudioMainForm::ShowPage(int page) {
                                    VirtualRBImage, VirtualRSImage, VirtualRImage,  VirtualSUBImage};
   for (int i = 0; i < 8; ++i) image(162 + i, speakers[i]);
 
-  // Noise cancellation and voice effect pages.
-  imageIf(m_bENCEnable != 0, kENCFunctionUpImage, ENCFunctionImage);
+  // Noise cancellation and voice effect pages (the switch is further down).
   image(kENCBarImage, ENCBarImage);
   image(kENCSliderImage, ENCSliderImage);
   image(kENCValueImage, ENCValueImage);
@@ -301,8 +299,7 @@ int TAudioMainForm::ShowPage(int page) {
                                        ColorSingleLabel,    ColorSlowLabel,    ColorFastLabel};
   for (int i = 0; i < 9; ++i) ShowLabelOnPage(t[kColorPulsatingLabel + i], colourLabels[i], colourPageNumber);
 
-  // The noise cancellation switch shows by its Up record.
-  image(kENCFunctionDownImage, ENCFunctionImage);
+  // The noise cancellation switch shows by its Up record, whatever its state.
   image(kENCFunctionUpImage, ENCFunctionImage);
   label(kENCFunctionLabel, ENCFunctionLabel);
   label(kLabelENCValue, ENCValueLabel);
@@ -313,9 +310,7 @@ int TAudioMainForm::ShowPage(int page) {
   // The LED effect page's buttons (LED page mode 4): the Down record decides.
   const bool effectPage = page == 6 && m_iLEDPageMode == 4;
   const int effectPicturePage = effectPage ? page : 0;
-  ShowImageOnPage(r[kLEDEffectSaveUpImage], LEDEffectSaveImage, effectPicturePage);
   ShowImageOnPage(r[kLEDEffectSaveDownImage], LEDEffectSaveImage, effectPicturePage);
-  ShowImageOnPage(r[kLEDEffectSetDefaultUpImage], LEDEffectSetDefaultImage, effectPicturePage);
   ShowImageOnPage(r[kLEDEffectSetDefaultDownImage], LEDEffectSetDefaultImage, effectPicturePage);
   const int effectLabelPage = effectPage ? page : 1;
   ShowLabelOnPage(t[kLEDEffectSaveLabel], LEDEffectSaveLabel, effectLabelPage);
