@@ -94,16 +94,18 @@ int Open_DLLQX_UsbAudio72xx(const wchar_t* fileName) {
     return 1;
   }
 
-  for (const EntryPointSlot& slot : kEntryPoints) {
-    const FARPROC address = GetProcAddress(g_hSDKLibrary, slot.name);
-    if (address == nullptr) {
+  // Every entry point is resolved before any pointer is stored, so a missing
+  // one leaves the table as cleared above.
+  FARPROC resolved[kDLLQXEntryPointCount];
+  for (int i = 0; i < kDLLQXEntryPointCount; ++i) {
+    const EntryPointSlot& slot = kEntryPoints[i];
+    resolved[i] = GetProcAddress(g_hSDKLibrary, slot.name);
+    if (resolved[i] == nullptr) {
       if (slot.position >= 3) WriteMissingLine(slot.name);
-      // A partial table is never left behind: every pointer goes back to null.
-      ClearTable();
       return slot.position + 1;
     }
-    StorePointer(slot, address);
   }
+  for (int i = 0; i < kDLLQXEntryPointCount; ++i) StorePointer(kEntryPoints[i], resolved[i]);
   return 0;
 }
 
