@@ -109,7 +109,7 @@ TEST_F(SdkBinding, ResultAndDebugLineForEachLibrary) {
 }
 
 TEST_F(SdkBinding, MissingLibraryShowsTheLoadErrorAndReturns1) {
-  const std::wstring file = ProgramFolder() + L"\\NoSuchLibrary72xx.dll";
+  const std::wstring file = testsupport::ProgramFolder() + L"NoSuchLibrary72xx.dll";
   EXPECT_EQ(1, Open_DLLQX_UsbAudio72xx(file.c_str()));
   EXPECT_EQ(nullptr, g_hSDKLibrary);
   EXPECT_EQ(0, BoundCount());
@@ -149,7 +149,7 @@ TEST_F(SdkBinding, SecondBindingReleasesTheFirstLibrary) {
 
 TEST_F(SdkBinding, FailedRebindingLeavesNoPointerIntoTheReleasedLibrary) {
   const std::wstring complete = SdkLibraryFile(SdkLibraryVariant::kComplete);
-  const std::wstring missing = ProgramFolder() + L"\\NoSuchLibrary72xx.dll";
+  const std::wstring missing = testsupport::ProgramFolder() + L"NoSuchLibrary72xx.dll";
   const struct {
     const char* what;
     std::wstring file;

@@ -4,10 +4,9 @@
 // and its sdkvariants/missing_NNN/ subfolders.
 #include <string>
 
-enum class SdkLibraryVariant { kComplete, kWithout1, kWithout2, kWithout3, kWithout274 };
+#include "tests/support/TestFiles.h"
 
-// The program folder (no trailing backslash).
-std::wstring ProgramFolder();
+enum class SdkLibraryVariant { kComplete, kWithout1, kWithout2, kWithout3, kWithout274 };
 
 // The full path of a variant, always named DLLQX_UsbAudio72xx_x32.dll.
 std::wstring SdkLibraryFile(SdkLibraryVariant variant);

@@ -159,14 +159,7 @@ TEST(LoadIdGroupFromConfig, RepeatedKeyGivesItsFirstValueTwice) {
   EXPECT_EQ(0u, mgr.m_mapIds.count(kOther));
 }
 
-// The program folder, where the configuration ships: build/out beside build/tests.
-std::wstring ProgramFolder() {
-  wchar_t exe[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring folder(exe);
-  folder.resize(folder.rfind(L'\\') + 1);
-  return folder + L"..\\out\\";
-}
+using testsupport::ProgramFolder;
 
 // The configuration that ships beside the programs: every device-ID entry in
 // it is signed correctly, and the control panel's device matches it.

@@ -64,6 +64,17 @@ bool WriteFile(const std::wstring& path, const std::string& bytes) {
   return ok && written == bytes.size();
 }
 
+std::wstring ProgramFolder() {
+  wchar_t exe[MAX_PATH] = {};
+  std::wstring folder(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
+  // <build>\tests\<name>.exe: two folders up, then out.
+  for (int up = 0; up < 2; ++up) {
+    const size_t slash = folder.find_last_of(L"\\/");
+    folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
+  }
+  return folder + L"\\out\\";
+}
+
 std::string Narrow(const std::wstring& text) {
   const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                     nullptr);

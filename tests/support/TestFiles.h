@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders and files for the test programs.
+// Scratch folders and files for the test programs, and the program folder.
 #include <string>
 
 namespace testsupport {
@@ -31,6 +31,10 @@ class TempFolder {
 // Writes bytes to path, making the folders on the way; false when the file
 // could not be written whole.
 bool WriteFile(const std::wstring& path, const std::string& bytes);
+
+// The program folder, where the build puts the programs and the files they
+// ship with: out\ beside the test programs' folder; with a trailing backslash.
+std::wstring ProgramFolder();
 
 // The 8-bit (system code page) form of a wide text.
 std::string Narrow(const std::wstring& text);
