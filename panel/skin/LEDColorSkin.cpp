@@ -20,9 +20,7 @@ namespace {
 
 // One [LED] value cut into the six fields of a skin value.
 int ReadFields(SkinIniFile& ini, const std::wstring& key, SkinField (&fields)[SKIN_IMAGE_FIELDS]) {
-  wchar_t value[256];
-  ini.Read(L"LED", key.c_str(), value, 256);
-  return SplitCommaList(value, fields);
+  return ini.ReadFields(L"LED", key.c_str(), fields);
 }
 
 void ReadImage(SkinIniFile& ini, const std::wstring& key, SkinImageRecord& record, int page,

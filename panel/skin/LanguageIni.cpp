@@ -115,12 +115,6 @@ const LanguageLabelKey g_LanguageLabelKeys[LANGUAGE_LABEL_KEY_COUNT] = {
 
 namespace {
 
-// The value of a key cut into the ten fields of a label value; fields beyond
-// the tenth are dropped by the split.
-int SplitLabelValue(const std::wstring& value, SkinField (&fields)[SKIN_LABEL_FIELDS]) {
-  return SplitCommaList(value.c_str(), fields);
-}
-
 std::wstring ReadValue(SkinIniFile& ini, const wchar_t* section, const wchar_t* key) {
   wchar_t value[256];
   ini.Read(section, key, value, 256);
@@ -131,7 +125,7 @@ std::wstring ReadValue(SkinIniFile& ini, const wchar_t* section, const wchar_t* 
 // value or its first field is empty.
 int ReadGlobalNumber(SkinIniFile& ini, const wchar_t* key, int fallback) {
   SkinField fields[SKIN_LABEL_FIELDS];
-  const int count = SplitLabelValue(ReadValue(ini, L"GlobalFont", key), fields);
+  const int count = ini.ReadFields(L"GlobalFont", key, fields);
   if (count == 0 || fields[0][0] == L'\0') return fallback;
   return ui::StrToInt(fields[0]);
 }
@@ -158,7 +152,7 @@ void ReadLanguageFile(const std::wstring& file, SkinLabelRecord* records, Langua
 
   for (const LanguageLabelKey& key : g_LanguageLabelKeys) {
     SkinField fields[SKIN_LABEL_FIELDS];
-    const int count = SplitLabelValue(ReadValue(ini, key.Section, key.Key), fields);
+    const int count = ini.ReadFields(key.Section, key.Key, fields);  // fields beyond the tenth dropped
     ParseLabelFields(records[key.Entry], fields, count, key.Page, oldVersion, keepLabelTexts);
   }
 }

@@ -375,10 +375,8 @@ void TAudioMainForm::LayOutLEDColorPageShapes() {
   };
   SkinIniFile file(baseFile);
   for (const auto& entry : shapes) {
-    wchar_t text[256];
-    file.Read(L"LED", entry.key, text, 256);
     SkinField fields[SKIN_IMAGE_FIELDS];
-    const int count = SplitCommaList(text, fields);
+    const int count = file.ReadFields(L"LED", entry.key, fields);
     LayOutShape(entry.shape, fields, count);
   }
   // With the ring-LED window or the LED effect page the colour page's shapes stay hidden.

@@ -10,6 +10,8 @@ std::wstring ReadProfileText(const std::wstring& file, const wchar_t* section, c
 #include <map>
 #include <vector>
 
+#include "config/ProfileIni.h"
+
 // One INI file for the length of a load: each section is fetched once through
 // the private-profile reader and its keys answered from memory, as
 // ReadIniString would answer them (first of equal keys, case-insensitive,
@@ -19,6 +21,14 @@ class SkinIniFile {
  public:
   explicit SkinIniFile(std::wstring path) : m_path(std::move(path)) {}
   int Read(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int bufferChars = 256);
+  // The value (as Read into 256 characters) cut into fields by SplitCommaList;
+  // the number of fields.
+  template <size_t N, size_t M>
+  int ReadFields(const wchar_t* section, const wchar_t* key, wchar_t (&fields)[N][M]) {
+    wchar_t value[256];
+    Read(section, key, value, 256);
+    return SplitCommaList(value, fields);
+  }
   const std::wstring& Path() const { return m_path; }
 
  private:

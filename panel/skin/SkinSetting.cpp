@@ -187,10 +187,8 @@ class SkinReader {
       : m_form(form), m_resolutionFile(std::move(resolutionFile)), m_baseFile(std::move(baseFile)) {}
 
   SkinValue Read(const wchar_t* section, const wchar_t* key, bool base = false) {
-    wchar_t text[256];
-    (base ? m_baseFile : m_resolutionFile).Read(section, key, text, 256);
     SkinValue value;
-    value.count = SplitCommaList(text, value.fields);
+    value.count = (base ? m_baseFile : m_resolutionFile).ReadFields(section, key, value.fields);
     return value;
   }
 
