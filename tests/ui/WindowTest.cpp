@@ -77,6 +77,16 @@ TEST(Menu, RadioAndCheckedItemsBuiltAtRunTime) {
   EXPECT_EQ(menu.Items()->FindCommand(id), skins->Items(1));
   DestroyMenu(built);
 
+  // Rebuilt with the skin submenu hidden, the ids start again: the id Close
+  // gets now was a skin item's before, and must lead to Close only.
+  skins->SetVisible(false);
+  next = 1;
+  built = menu.Items()->BuildMenu(next);
+  ASSERT_EQ(GetMenuItemCount(built), 1);
+  EXPECT_EQ(menu.Items()->FindCommand(GetMenuItemID(built, 0)), close);
+  DestroyMenu(built);
+  skins->SetVisible(true);
+
   delete skins->Items(1);  // deleting an item takes it out of its menu
   EXPECT_EQ(skins->Count(), 2);
 }
