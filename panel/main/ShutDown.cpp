@@ -5,10 +5,10 @@
 #include <iterator>
 
 #include "panel/device/AudioCommand.h"
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/HidRegisters.h"
-#include "panel/device/NotifyRoute.h"
+#include "panel/device/routes/NotifyRoute.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"

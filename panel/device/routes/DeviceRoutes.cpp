@@ -1,12 +1,12 @@
 // Chooses the side of every device route once per process.
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 
 #include <windows.h>
 
 #include <memory>
 
-#include "panel/device/VirtualRoutes.h"
-#include "panel/device/Win32Routes.h"
+#include "panel/device/routes/VirtualRoutes.h"
+#include "panel/device/routes/Win32Routes.h"
 
 namespace device {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/device/RouteResult.h"
+#include "panel/device/routes/RouteResult.h"
 
 struct IMMDevice;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "panel/device/RouteResult.h"
+#include "panel/device/routes/RouteResult.h"
 
 namespace device {
 

@@ -11,7 +11,7 @@
 // message per interface it announces), or when a test injects one.
 #include <windows.h>
 
-#include "panel/device/RouteResult.h"
+#include "panel/device/routes/RouteResult.h"
 
 namespace device {
 

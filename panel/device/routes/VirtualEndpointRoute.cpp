@@ -11,8 +11,8 @@
 #include <cwchar>
 #include <string>
 
-#include "panel/device/EndpointRoute.h"
-#include "panel/device/VirtualDeviceLibrary.h"
+#include "panel/device/routes/EndpointRoute.h"
+#include "panel/device/routes/VirtualDeviceLibrary.h"
 
 namespace device {
 namespace {

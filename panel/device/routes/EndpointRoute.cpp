@@ -1,8 +1,8 @@
 // Chooses the side of the audio endpoint route once per process, by the same
 // setting as the other device routes.
-#include "panel/device/EndpointRoute.h"
+#include "panel/device/routes/EndpointRoute.h"
 
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 
 namespace device {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/device/RouteResult.h"
+#include "panel/device/routes/RouteResult.h"
 
 namespace device {
 

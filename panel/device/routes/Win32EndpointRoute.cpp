@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "panel/device/EndpointRoute.h"
+#include "panel/device/routes/EndpointRoute.h"
 
 namespace device {
 namespace {

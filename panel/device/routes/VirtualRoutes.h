@@ -4,10 +4,10 @@
 // shared by everything in the process that talks to it.
 #include <memory>
 
-#include "panel/device/ControlRoute.h"
-#include "panel/device/EnumRoute.h"
-#include "panel/device/HidRoute.h"
-#include "panel/device/NotifyRoute.h"
+#include "panel/device/routes/ControlRoute.h"
+#include "panel/device/routes/EnumRoute.h"
+#include "panel/device/routes/HidRoute.h"
+#include "panel/device/routes/NotifyRoute.h"
 
 namespace device {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "panel/device/Win32Routes.h"
+#include "panel/device/routes/Win32Routes.h"
 
 namespace device {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "panel/device/VirtualDeviceLibrary.h"
-#include "panel/device/VirtualRoutes.h"
+#include "panel/device/routes/VirtualDeviceLibrary.h"
+#include "panel/device/routes/VirtualRoutes.h"
 
 namespace device {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/DeviceSetup.h"
-#include "panel/device/Win32Routes.h"
+#include "panel/device/routes/Win32Routes.h"
 
 namespace device {
 namespace {

@@ -10,7 +10,7 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-#include "panel/device/Win32Routes.h"
+#include "panel/device/routes/Win32Routes.h"
 
 namespace device {
 namespace {

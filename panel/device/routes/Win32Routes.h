@@ -3,10 +3,10 @@
 // functions, CreateFileW/DeviceIoControl and device-change notifications.
 #include <memory>
 
-#include "panel/device/ControlRoute.h"
-#include "panel/device/EnumRoute.h"
-#include "panel/device/HidRoute.h"
-#include "panel/device/NotifyRoute.h"
+#include "panel/device/routes/ControlRoute.h"
+#include "panel/device/routes/EnumRoute.h"
+#include "panel/device/routes/HidRoute.h"
+#include "panel/device/routes/NotifyRoute.h"
 
 namespace device {
 

@@ -3,10 +3,10 @@
 // they reach the real device through Win32 or the virtual 72xx device:
 // the environment variable CALDER_VIRTUAL_DEVICE set to "1". Everything above
 // the routes is the same code either way.
-#include "panel/device/ControlRoute.h"
-#include "panel/device/EnumRoute.h"
-#include "panel/device/HidRoute.h"
-#include "panel/device/NotifyRoute.h"
+#include "panel/device/routes/ControlRoute.h"
+#include "panel/device/routes/EnumRoute.h"
+#include "panel/device/routes/HidRoute.h"
+#include "panel/device/routes/NotifyRoute.h"
 
 namespace device {
 

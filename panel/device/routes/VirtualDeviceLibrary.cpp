@@ -1,4 +1,4 @@
-#include "panel/device/VirtualDeviceLibrary.h"
+#include "panel/device/routes/VirtualDeviceLibrary.h"
 
 #include <windows.h>
 
