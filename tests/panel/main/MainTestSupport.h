@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "panel/main/USBAudioMain.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
