@@ -183,9 +183,13 @@ TEST_F(StartUpTest, AnErrorDuringStartUpEndsItWithoutTouchingDeviceOrFiles) {
     SCOPED_TRACE(c.what);
     testsupport::TempFolder program(L"program");
     ASSERT_TRUE(testsupport::WriteFile(program / L"AudioConfig.cfg", c.config));
-    if (c.icon) ASSERT_TRUE(testsupport::WriteFile(program / L"Calder.ico", icon));
+    if (c.icon) {
+      ASSERT_TRUE(testsupport::WriteFile(program / L"Calder.ico", icon));
+    }
     const std::wstring userCopy = appData_.Path() + L"Calder Test\\AudioConfig.cfg";
-    if (c.userCopy) ASSERT_TRUE(testsupport::WriteFile(userCopy, "[Language]\r\n"));
+    if (c.userCopy) {
+      ASSERT_TRUE(testsupport::WriteFile(userCopy, "[Language]\r\n"));
+    }
     ASSERT_EQ(0, vdev().Reset());
     ASSERT_EQ(0, vdev().ClearCallLog());
     const uint32_t reports = vdev().Counter("HidOutputReports");
