@@ -206,8 +206,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   // The last profile is loaded here.
 
   if (m_bDeviceActive == 1) {
-    Sleep(100);
     if (m_iLEDPageMode == 3 || m_iLEDPageMode == 4) {
+      Sleep(100);  // the device settles before its LED micro-controller is read
       if (m_bLEDFromMCU == 1) {
         ClearRegister100Bit0(1);
         // The ring-LED controller reads its effects and the start effect from
