@@ -25,6 +25,7 @@
 #include "ui/Graphics.h"
 
 struct IMMDevice;
+class IniDocument;
 class TMyThread;
 
 namespace ui {
@@ -490,6 +491,81 @@ class TAudioMainForm : public ui::TForm {
   int m_bStartUpComplete = 0;
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
   std::vector<std::wstring> m_PluginFolders;  // folder of each Plugin item, in menu order
+  // ---- Noise cancellation page ----
+  // Enable from [DefaultSet] EncEnable, support and level from "EncValueMap",
+  // both sent to the device and shown. 0.
+  int InitENC();
+  // The on/off command (sent only when send is 1, once more when it fails).
+  void SetENCOnOff(int on, uint8_t send);
+  // The 16-byte parameter block m_ENCParams to the device.
+  void SendENCParameters();
+  // The level 0-30 of a slider position between top (30) and bottom (0).
+  int ENCLevelFromPosition(int top, int bottom, int position);
+  void ENCFunctionImageClick(ui::TObject* Sender);
+  void ENCSliderImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
+                               int X, int Y);
+  void ENCSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void ENCSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
+                             int X, int Y);
+  // Support, level and the device's parameter block from the map subkey
+  // ("\EncValueMap" or "\EncIndepValueMap"); clearSupport: a device missing
+  // from the map loses m_bENCSupported too. 0.
+  int ApplyENCFromMap(const wchar_t* map, int clearSupport);
+  // The page's click and slider handlers on their controls.
+  void ConnectENCAndVoiceHandlers();
+
+  // ---- Voice effect page ----
+  int InitVoiceMagic();
+  void ShowVoiceMagicState(int encOn, int voiceOn);
+  int SetVoiceMagicOnOff(int on, uint8_t send);
+  int SetVoiceMagicLevel(int mode);
+  void VMFunctionImageClick(ui::TObject* Sender);
+  void VMEffectNoneImageClick(ui::TObject* Sender);
+  void VMEffect1ImageClick(ui::TObject* Sender);
+  void VMEffect2ImageClick(ui::TObject* Sender);
+  void VMEffect3ImageClick(ui::TObject* Sender);
+  void VMEffect4ImageClick(ui::TObject* Sender);
+  // One effect button's click: effect mode 0-4.
+  void VMEffectImageClick(int mode);
+  // The global "VoiceMagicEnable" and "VoiceMagicLevel" into the members and the device. 0.
+  int RestoreVoiceMagicFromRegistry();
+
+  // ---- Per-device feature maps ----
+  int CheckIndepValueMaps();
+  int LoadEncIndepValue();
+  int LoadVoiceMagicFromRegistry();
+  // 1 refused (the not-supported box shown), 0 allowed.
+  int CheckIndepRGB();
+  // The device's value name in every map: "VID_%.4X&PID_%.4X".
+  std::wstring DeviceMapValueName() const;
+  // True when the feature maps refuse the device ENC or the voice effect.
+  bool ENCRefused() const;
+  bool VoiceMagicRefused() const;
+  // The LabelWarning1 box. pressOnce: the press handlers of one mouse press
+  // share one box (the thumb's own press and the application-wide drag).
+  void ShowNotSupportedWarning(bool pressOnce = false);
+  // The ENC and voice effect state as the mode asks, with the map flags read
+  // afresh first: device arrival, the poll and the start-up call this. 0.
+  int LoadENCAndVoiceMagic();
+  LONG m_nWarnedPressTime = 0;
+  int m_bWarnedPress = 0;
+
+  // ---- Sound profiles ----
+  // Every key of the profile into path in one step (temporary file, then a
+  // replace). 0 written; otherwise nothing changed and 1 the file could not
+  // be written, 2 it could not be replaced.
+  int SaveToINI(const std::wstring& path);
+  // Every section and key of the profile, in the order SaveToINI writes them.
+  void ComposeProfile(IniDocument* document, const std::wstring& path);
+  int SaveProfileDialog();
+  int SaveLastProfile(const wchar_t* userFolder);
+  int LoadProfileDialog();
+  int LoadLastProfile(const wchar_t* userFolder);
+  int LoadFromINI(const std::wstring& path);
+  int LoadDefaultProfile(const wchar_t* userFolder);
+  int LoadDefaultEnableFlags(const wchar_t* userFolder);
+  // %APPDATA% + "\" + userFolder + "\" + fileName ("" when APPDATA is unset).
+  std::wstring UserProfilePath(const wchar_t* userFolder, const wchar_t* fileName) const;
 
  private:
   void CreateControls();

@@ -476,5 +476,7 @@ void TAudioMainForm::CreateControls() {
   BeePlayTimer = NewTimer(this, L"BeePlayTimer", 100, false);
   Timer1 = NewTimer(this, L"Timer1", 2000, false);  // the device poll, started when no device is active
 
+  ConnectENCAndVoiceHandlers();
+
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
 }
