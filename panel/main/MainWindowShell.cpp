@@ -204,7 +204,6 @@ void TAudioMainForm::FormMouseDown(ui::TObject* Sender, ui::TMouseButton Button,
                                    int Y) {
   if (LEDForm != nullptr && LEDForm->Visible()) return;
   if (Button != ui::mbLeft) return;
-  ReleaseCapture();
-  SendMessageW(Handle(), WM_SYSCOMMAND, 0xF012, 0);
+  BeginMoveByMouse();  // WM_SYSCOMMAND 0xF012: the window follows the mouse
   ui::Application->ProcessMessages();
 }

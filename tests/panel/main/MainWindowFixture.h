@@ -33,6 +33,9 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
       boxes.push_back(call);
       return IDOK;
     });
+    // A press on the window's background starts the system's move loop, which
+    // waits for a real button; the tests count the moves instead.
+    ui::SetWindowMoveHook([this](ui::TForm&) { ++windowMoves; });
     SetCursorPos(0, 0);  // the real pointer stays off the window
     const std::wstring program = testsupport::ProgramFolder();
     form = std::make_unique<TAudioMainForm>(nullptr);
@@ -69,6 +72,7 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
     mouse.reset();
     form.reset();
     ui::SetMessageBoxHook(nullptr);
+    ui::SetWindowMoveHook(nullptr);
     VirtualDeviceTest::TearDown();
   }
 
@@ -92,6 +96,7 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
   std::unique_ptr<TAudioMainForm> form;
   std::unique_ptr<testsupport::MouseDriver> mouse;
   std::vector<ui::MessageBoxCall> boxes;
+  int windowMoves = 0;  // presses that started the system's move loop
 };
 
 }  // namespace mainwindow_test

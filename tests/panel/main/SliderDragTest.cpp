@@ -94,12 +94,15 @@ TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
   mouse->Release({bar->Left() + 5, bar->Top() + bar->Height() - 2});
   EXPECT_EQ(0, form->m_nENCValue);
   at = testsupport::MouseDriver::CentreOf(*form->ENCSliderImage);
+  // The thumb's own move handler runs after the hook and has the last word:
+  // its travel is the skin's ENCSlider top and length.
   mouse->Drag(*form->ENCSliderImage, {at.x, at.y - 400});
-  EXPECT_EQ(bar->Top() + 10, form->ENCSliderImage->Top());
+  EXPECT_EQ(form->m_nENCSliderTop, form->ENCSliderImage->Top());
+  EXPECT_EQ(30, form->m_nENCValue);
   at = testsupport::MouseDriver::CentreOf(*form->ENCSliderImage);
   mouse->Drag(*form->ENCSliderImage, {at.x, at.y + 400});
-  EXPECT_EQ(static_cast<int>(bar->Top() + bar->Height() - form->ENCSliderImage->Height() * 1.2),
-            form->ENCSliderImage->Top());
+  EXPECT_EQ(form->m_nENCSliderTop + form->m_nENCSliderLength, form->ENCSliderImage->Top());
+  EXPECT_EQ(0, form->m_nENCValue);
 
   // Microphone: a press above the bar puts the thumb at the top of its travel.
   form->m_nCurrentPage = 3;
@@ -216,7 +219,7 @@ TEST_F(SliderDragTest, TravelsOfNoLength) {
   form->ENCSliderImage->SetHeight(form->ENCBarImage->Height());
   at = testsupport::MouseDriver::CentreOf(*form->ENCSliderImage);
   mouse->Drag(*form->ENCSliderImage, {at.x, at.y + 10});
-  EXPECT_EQ(form->ENCBarImage->Top() + 10, form->ENCSliderImage->Top());
+  EXPECT_EQ(form->m_nENCSliderTop + form->m_nENCSliderLength, form->ENCSliderImage->Top());
 
   form->m_nCurrentPage = 3;
   form->ShowPage(3);
