@@ -23,7 +23,8 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
   // The last profile is saved here.
   // The test sound's player is closed here.
   if (eqWasOn == 1) {
-    ResetEQ();
+    ResetEQ();  // may take the default profile's enable
+    m_bEQEnable = eqWasOn;
     EQOffAtExit(0);
   }
   Reset3D();

@@ -257,6 +257,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   // Last: the device poll, when no device is active.
   if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
   m_bStartUpComplete = 1;
+  OutputDebugStringW(m_bDeviceActive == 1 ? L"[TAudioMainForm] start-up done, device active\n"
+                                          : L"[TAudioMainForm] start-up done, no active device\n");
 }
 
 void TAudioMainForm::FormCreate(ui::TObject* Sender) {

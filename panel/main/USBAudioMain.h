@@ -379,6 +379,8 @@ class TAudioMainForm : public ui::TForm {
   void ReadLanguageSkinChoice(wchar_t* language, wchar_t* skin);
   void WriteLanguageSkinChoice(const wchar_t* language, const wchar_t* skin);
   std::wstring LanguageSkinChoicePath() const;
+  // %APPDATA%\m_tcUserFolder\fileName: a file of the per-user folder ("" without APPDATA).
+  std::wstring UserFolderFile(const wchar_t* fileName) const;
 
   // ---- Device registers and read-back ----
   // Over the HID interface of m_wVID/m_wPID, opened and closed by each call.
