@@ -377,7 +377,7 @@ TAudioMainForm::TAudioMainForm(ui::TComponent* owner) : ui::TForm(owner) {
   CreateControls();
 }
 
-TAudioMainForm::~TAudioMainForm() = default;
+TAudioMainForm::~TAudioMainForm() { EndDeviceWork(); }
 
 void TAudioMainForm::CreateControls() {
   for (const ImageDesign& design : kImages) {
@@ -476,6 +476,7 @@ void TAudioMainForm::CreateControls() {
   BeeTimer = NewTimer(this, L"BeeTimer", 10, false);
   BeePlayTimer = NewTimer(this, L"BeePlayTimer", 100, false);
   Timer1 = NewTimer(this, L"Timer1", 2000, false);  // the device poll, started when no device is active
+  Timer1->OnTimer = [this](ui::TObject* sender) { Timer1Timer(sender); };
 
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
 }
