@@ -46,33 +46,6 @@ bool IsHidInterface(const GUID& interfaceClass) {
 
 void Log(const wchar_t* line) { OutputDebugStringW(line); }
 
-// Reads up to four hexadecimal digits; reading stops at the first other character.
-uint16_t ReadHex4(const wchar_t* text) {
-  unsigned value = 0;
-  for (int i = 0; i < 4 && text[i] != L'\0'; ++i) {
-    const wchar_t c = text[i];
-    unsigned digit;
-    if (c >= L'0' && c <= L'9') {
-      digit = c - L'0';
-    } else if (c >= L'A' && c <= L'F') {
-      digit = c - L'A' + 10;
-    } else if (c >= L'a' && c <= L'f') {
-      digit = c - L'a' + 10;
-    } else {
-      break;
-    }
-    value = value * 16 + digit;
-  }
-  return static_cast<uint16_t>(value);
-}
-
-// The four characters after "<upper>" or, when absent, after "<mixed>"; null when neither occurs.
-const wchar_t* FindIdField(const wchar_t* path, const wchar_t* upper, const wchar_t* mixed) {
-  const wchar_t* at = std::wcsstr(path, upper);
-  if (at == nullptr) at = std::wcsstr(path, mixed);
-  return at == nullptr ? nullptr : at + 4;
-}
-
 // A call repeated once at once when it fails; the first result.
 template <typename Call>
 int RetryOnce(Call call) {
@@ -87,10 +60,6 @@ int RetryOnce(Call call) {
 
 bool TAudioMainForm::HandleDeviceMessage(ui::TMessage& msg) {
   switch (msg.Msg) {
-    case WM_DEVICECHANGE:
-      OnDeviceChange(msg);
-      msg.Result = TRUE;
-      return true;
     case kMsgButtonReport: {
       uint8_t report[5];
       for (int i = 0; i < 4; ++i) report[i] = static_cast<uint8_t>(msg.WParam >> (8 * i));
@@ -149,20 +118,6 @@ void TAudioMainForm::RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE
 }
 
 // ---------------------------------------------------------------- IDs and search
-
-void TAudioMainForm::ParseVidPid(const wchar_t* path, uint16_t* vid, uint16_t* pid) {
-  // Both IDs are worked out first and stored together at the end, so that a
-  // worker reading the members never sees one old and one new ID.
-  uint16_t vendor = 0, product = 0;
-  if (path != nullptr) {
-    if (const wchar_t* v = FindIdField(path, L"VID_", L"Vid_")) {
-      vendor = ReadHex4(v);
-      if (const wchar_t* p = FindIdField(path, L"PID_", L"Pid_")) product = ReadHex4(p);
-    }
-  }
-  *vid = vendor;
-  *pid = product;
-}
 
 int TAudioMainForm::SearchDevicePresent() {
   CDeviceIdMgr list;

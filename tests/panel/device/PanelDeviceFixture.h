@@ -1,7 +1,6 @@
 #pragma once
-// The main window over the virtual device, with its window made and registered
-// for device-change messages, and the window's dispatch handing the device
-// messages to the device code.
+// The main window over the virtual device (built, not started up), with its
+// window made and registered for device-change messages.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -23,14 +22,6 @@ namespace panel_device_test {
 constexpr uint16_t kVid = 0x1D6F;
 constexpr uint16_t kPid = 0x72A4;
 
-class DeviceForm : public TAudioMainForm {
- public:
-  using TAudioMainForm::TAudioMainForm;
-  void Dispatch(ui::TMessage& message) override {
-    if (!HandleDeviceMessage(message)) TAudioMainForm::Dispatch(message);
-  }
-};
-
 class PanelDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,7 +33,7 @@ class PanelDeviceTest : public ::testing::Test {
     ASSERT_EQ(0, bound) << "the SDK library does not bind";
     ASSERT_TRUE(vdev().PumpDeviceChanges());
     ASSERT_EQ(0, vdev().Reset());
-    form_ = std::make_unique<DeviceForm>(nullptr);
+    form_ = std::make_unique<TAudioMainForm>(nullptr);
     AudioMainForm = form_.get();
     TAudioMainForm& f = *form_;
     f.m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
@@ -74,7 +65,7 @@ class PanelDeviceTest : public ::testing::Test {
     } while (GetTickCount() - start < ms);
   }
 
-  std::unique_ptr<DeviceForm> form_;
+  std::unique_ptr<TAudioMainForm> form_;
   device::NotifyHandle registration_ = nullptr;
 };
 
