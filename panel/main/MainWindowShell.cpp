@@ -75,8 +75,12 @@ void TAudioMainForm::WndProc(ui::TMessage& message) {
 void TAudioMainForm::Dispatch(ui::TMessage& message) {
   switch (message.Msg) {
     case WM_DEVICECHANGE:
-      // Device arrivals and removals are handled here (OnDeviceChange).
+      OnDeviceChange(message);
       break;
+    case kMsgButtonReport:
+    case kMsgReplayClick:
+      HandleDeviceMessage(message);
+      return;
     case MM_WIM_DATA:
       // The level meter's capture buffers are taken here (OnWaveInData).
       break;

@@ -75,8 +75,9 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
 TAudioMainForm::~TAudioMainForm() {
   // The destroy handler runs first, while every member still exists.
   BeforeDestruction();
+  // The button scan and the GPIO replay thread end before the window goes.
+  EndDeviceWork();
   if (AudioMainForm == this) AudioMainForm = nullptr;
-  // The GPIO replay thread is stopped here.
   if (m_hDevNotify != nullptr) {
     device::Notify().Unregister(m_hDevNotify);
     m_hDevNotify = nullptr;

@@ -11,6 +11,7 @@
 #include "panel/device/DeviceLookup.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/ExtensionControl.h"
+#include "panel/device/GPIOThread.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/NotifyRoute.h"
 #include "panel/skin/SkinRecords.h"
@@ -69,7 +70,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   // The device poll stays off until the very end: no modal box below may let
   // it run on a half-built window.
   Timer1->SetEnabled(false);
-  // The GPIO replay thread's event (g_hGPIOEvent) is created here.
+  if (g_hGPIOEvent == nullptr) g_hGPIOEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
   const int bound = Open_DLLQX_UsbAudio72xx(startUp.sdkLibrary.c_str());
   if (bound != 0) {
@@ -229,9 +230,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
     // With no last profile: the per-device noise cancellation and voice effect
     // values (m_bSupportIndepENCVMRGB 1) or their defaults are taken here.
   }
-  if (m_nGPIOMode == 1) {
-    // The GPIO pins are read and the window set from them here.
-  }
+  if (m_nGPIOMode == 1) ReadGPIOAndSetUI();
   if (m_bDeviceActive == 1) {
     if (m_bEQFromEEPROM == 1) {
       SyncEQFromDevice();
@@ -241,12 +240,15 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
       Sync3DFromDevice();
       Sync3DFromDevice();
     }
-    // The hardware buttons are scanned here (GPIO mode, or the ENC button's
-    // GPIO mode when m_bENCSupported and m_iEncButtonMode are 1).
+    if (m_bGPIOEnable == 1) {
+      ScanENCGPIO();
+    } else if (m_bENCSupported == 1 && m_iEncButtonMode == 1 && SetEncGpioMode() == 0) {
+      ScanENCGPIO();
+    }
     // The LED colour worker is started here.
   }
   m_nArrivalCount = 0;
-  // The GPIO replay thread is started here.
+  StartGPIOThread();
   if (m_bDeviceActive == 1 && m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
 
   // The five skin speeds are copied into the ring-LED controller here.

@@ -609,10 +609,67 @@ class TAudioMainForm : public ui::TForm {
   int m_nLanguageMenuFirst = 0;  // LanguageMenu index of the first language item
   int m_nLanguageMapFirst = 0;   // ListBoxLanguageMap index of its folder
 
+  // ---- Device arrival, poll and removal; hardware buttons and GPIO ----
+  // The device code's own window messages, a button report and a replayed
+  // click, as the window's dispatch hands them over (true: handled).
+  bool HandleDeviceMessage(ui::TMessage& msg);
+  void OnDeviceChange(ui::TMessage& msg);
+  void DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record);
+  void DeviceRemoval(DEV_BROADCAST_DEVICEINTERFACE_W* record);
+  void Timer1Timer(ui::TObject* Sender);
+  int ResetFeatureStates();
+  void StartGPIOThread();
+  // Stops the button scan and ends the replay thread; the window calls it
+  // before it is destroyed.
+  void EndDeviceWork();
+  // The button report as the scan delivered it, on the window's thread.
+  void OnButtonReport(const uint8_t* report);
+  int ScanENCGPIO();
+  void StopButtonScan();
+  int SetEncGpioMode();
+  int ReadGPIOAndSetUI();
+  int SendEncButton(const uint8_t* report);
+  int SendGPIOButton(const uint8_t* report);
+  int GPIOFunction(const uint8_t* report);
+  int GetGPIOFunction(unsigned index, int* function);
+  void GetButtonState(const uint8_t* report, int* pressed, int* level, int index);
+  // The replay thread's click on the image, on the window's thread; then
+  // m_bGPIOAction = 0.
+  void ReplayGPIOClick(ui::TImage* image);
+  // GPIO pins over HID and the SDK, and the LED GPIO page.
+  int ApplyLEDSwitchGpio(int on);
+  int SetLEDButtonGpio(int flag);
+  void SetLEDGpioOn();
+  void SetLEDGpioOff();
+  void OnImageLEDGPIOPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnImageLEDGPIOPageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelLEDGPIOPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelLEDGPIOPageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void GetEQEnable(int* on);
+  // Window messages posted by the button callback and the replay thread.
+  static constexpr UINT kMsgButtonReport = WM_APP + 0x210;
+  static constexpr UINT kMsgReplayClick = WM_APP + 0x211;
+
  private:
   void CreateControls();
   void BindShellEvents();
   void StartUp(const TStartUp& startUp);
+  // Device arrival, poll and removal: one runs at a time; device changes
+  // that arrive meanwhile wait here and are handled in order afterwards.
+  struct PendingDeviceChange {
+    WPARAM event;
+    std::vector<unsigned char> record;
+  };
+  bool m_bInDeviceChange = false;
+  std::vector<PendingDeviceChange> m_PendingDeviceChanges;
+  int SearchDevicePresent();
+  int ProbeDevice(int tries);
+  void ShowDeviceState(int active, int labelRecord);
+  void EndpointStep();
+  void ReapplySettings(bool arrival, bool hidArrival);
+  void RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE_W* record);
+  void ClickImageByTag(int tag);
+
   // ApplySkinImage with the record's picture already decoded (null: read from its file).
   void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image,
                       const std::shared_ptr<const ui::TGraphicData>& decoded);

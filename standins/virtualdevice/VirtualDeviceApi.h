@@ -184,6 +184,23 @@ VDEV_API int VDev_NotifyUnregister(uint32_t token);
 // and "\\?\USB#VID_1D6F&PID_72A4&MI_00#6&2C1F3E5A&0&0000#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\global".
 VDEV_API int VDev_InjectDeviceChange(int arrival, const GUID* interfaceClass, const wchar_t* path);
 
+// ---- Hot-plug and leak checks ----
+// Device-change messages (plug, unplug, HID coming and going, injected) are
+// sent from the device's own notification thread, one after the other, so a
+// window receives them when its thread pumps messages.
+// The next count messages are dropped instead of sent.
+VDEV_API int VDev_DropDeviceChanges(int count);
+// Messages queued or being sent; 0 once every one has been received.
+VDEV_API int VDev_DeviceChangesPending(void);
+// The n-th call (1 = the next) of the operation unplugs the device just
+// before it is served (names as in the call log); n 0 disarms.
+VDEV_API int VDev_UnplugAtCall(const char* operation, int n);
+// Handles of the HID and control routes opened and not closed yet.
+VDEV_API int VDev_OpenHandleCount(void);
+// Register and GPIO changes still waiting for their commit report, as text
+// ("reg 0x100 gpio 9") into text; their number.
+VDEV_API int VDev_GetPendingCommit(char* text, int chars);
+
 // ---- Capture endpoint and mixer (for the audio-endpoint route) ----
 // Capture devices, endpoints and mixers are one list each, in the same order:
 // the other vendor's microphone first (decoy 4), then the device's own while

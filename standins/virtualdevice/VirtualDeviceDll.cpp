@@ -13,6 +13,7 @@
 #include "standins/virtualdevice/VirtualDeviceApi.h"
 #include "standins/virtualdevice/ModelText.h"
 #include "standins/virtualdevice/VirtualDeviceModel.h"
+#include "standins/virtualdevice/VirtualDeviceNotify.h"
 
 #define VDEV_EXPORT VDEV_API
 
@@ -55,6 +56,13 @@ class Call {
     failed_ = operation && host_.device->Enter(operation, a0, a1, a2, a3, GetCurrentThreadId(), Now());
   }
   Call() : host_(TheHost()), guard_(host_.lock) {}
+  // An unplug armed for this call is announced like any other.
+  ~Call() {
+    if (!guard_.owns_lock()) return;
+    vdev::DeviceChange changes[2];
+    const int n = host_.device->TakeUnplugChanges(changes);
+    if (n > 0) vdev_host::QueueDeviceChanges(changes, n);
+  }
   VirtualDevice& operator*() { return *host_.device; }
   VirtualDevice* operator->() { return host_.device; }
   bool Failed() const { return failed_; }
@@ -67,39 +75,9 @@ class Call {
   bool failed_ = false;
 };
 
-// Sends WM_DEVICECHANGE for each change to every registered window, without the lock.
-void Deliver(const vdev::DeviceChange* changes, int count) {
-  if (count <= 0) return;
-  HWND windows[vdev::kMaxNotifyWindows];
-  int n = 0;
-  {
-    Host& host = TheHost();
-    std::lock_guard<std::mutex> guard(host.lock);
-    for (HWND w : host.windows) {
-      if (w) windows[n++] = w;
-    }
-  }
-  // The record with room for the longest path the model makes.
-  union Record {
-    DEV_BROADCAST_DEVICEINTERFACE_W record;
-    unsigned char bytes[sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + vdev::kTextChars * sizeof(wchar_t)];
-  };
-  for (int c = 0; c < count; ++c) {
-    const size_t chars = wcsnlen(changes[c].path, vdev::kTextChars - 1) + 1;
-    const size_t size = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + chars * sizeof(wchar_t);
-    Record buffer;
-    std::memset(&buffer, 0, sizeof buffer);
-    auto* record = &buffer.record;
-    record->dbcc_size = static_cast<DWORD>(size);
-    record->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    std::memcpy(&record->dbcc_classguid, &changes[c].interfaceClass, sizeof(GUID));
-    std::memcpy(record->dbcc_name, changes[c].path, (chars - 1) * sizeof(wchar_t));
-    const WPARAM event = changes[c].arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
-    for (int i = 0; i < n; ++i) {
-      if (IsWindow(windows[i])) SendMessageW(windows[i], WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record));
-    }
-  }
-}
+// Hands the changes to the notification thread, which sends them to the
+// registered windows on its own.
+void Deliver(const vdev::DeviceChange* changes, int count) { vdev_host::QueueDeviceChanges(changes, count); }
 
 // The button-report thread: takes queued reports and hands each to the
 // scan's callback with the lock released.
@@ -566,6 +544,36 @@ VDEV_EXPORT int VDev_ControlIoControl(uint32_t handle, uint32_t code, const void
 }
 
 // ---------------------------------------------------------------- notifications
+
+namespace vdev_host {
+
+int RegisteredWindows(HWND* windows, int capacity) {
+  Host& host = TheHost();
+  std::lock_guard<std::mutex> guard(host.lock);
+  int n = 0;
+  for (HWND w : host.windows) {
+    if (w && n < capacity) windows[n++] = w;
+  }
+  return n;
+}
+
+}  // namespace vdev_host
+
+VDEV_EXPORT int VDev_UnplugAtCall(const char* operation, int n) {
+  Call call;
+  call->UnplugAtCall(operation, n);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_OpenHandleCount(void) {
+  Call call;
+  return call->OpenHandleCount();
+}
+
+VDEV_EXPORT int VDev_GetPendingCommit(char* text, int chars) {
+  Call call;
+  return call->PendingCommit(text, chars);
+}
 
 VDEV_EXPORT int VDev_NotifyRegister(HWND window, uint32_t* token) {
   if (!token) return vdev::kBadArgument;

@@ -93,6 +93,7 @@ void VirtualDevice::powerOnMemories() {
 }
 
 void VirtualDevice::powerUpChip() {
+  commitArrived();
   std::memset(registers_, 0, sizeof registers_);
   registers_[kRegFunction] = 0x05;  // LED bracket bit and EQ enable
   for (int band = 0; band < 5; ++band) {
@@ -148,6 +149,9 @@ void VirtualDevice::Reset() {
   probeUnanswered_ = 0;
   controlNoData_ = 0;
   counters_ = {};
+  unplugAtCount_ = 0;
+  unplugChangeCount_ = 0;
+  commitArrived();
 }
 
 // ---- calls, log and faults ----
@@ -164,6 +168,7 @@ bool VirtualDevice::Enter(const char* operation, uint32_t a0, uint32_t a1, uint3
   entry.threadId = threadId;
   entry.timeMs = timeMs;
   ++logTotal_;
+  checkUnplugAt(operation);
   for (Fault& f : faults_) {
     if (f.remaining > 0 && std::strcmp(f.operation, operation) == 0) {
       --f.remaining;
@@ -239,6 +244,7 @@ int VirtualDevice::Unplug(DeviceChange* changes) {
   plugged_ = false;
   queueHead_ = queueCount_ = 0;
   ++generation_;
+  commitArrived();  // what was waiting is lost with the power
   return n;
 }
 
@@ -427,6 +433,7 @@ int VirtualDevice::ReadRegister(uint16_t reg, uint8_t& value) {
 int VirtualDevice::WriteRegister(uint16_t reg, uint8_t value) {
   if (!HidPresent()) return kNotPresent;
   registers_[reg] = value;
+  changeWaitsForCommit(reg, 0);
   return kOk;
 }
 
@@ -476,6 +483,7 @@ int VirtualDevice::SetGpioLevel(uint8_t pin, uint8_t level) {
   if (!HidPresent()) return kNotPresent;
   if (pin >= kGpioCount || level > 1) return kBadArgument;
   gpioLatch_[pin] = level;
+  changeWaitsForCommit(-1, 1 << pin);
   return kOk;
 }
 

@@ -330,6 +330,20 @@ class VirtualDevice {
   int PeekGpio(uint8_t pin, uint8_t& mode, uint8_t& latch, uint8_t& input) const;
   void GetFeatures(FeatureState& state) const;
 
+  // ---- hot-plug and leak checks (VirtualDeviceHotPlug.cpp) ----
+  // The n-th call (1 = the next) of the operation unplugs the device just
+  // before it is served; n 0 disarms.
+  void UnplugAtCall(const char* operation, int n);
+  // The device changes of such an unplug, for the host to deliver (at most 2);
+  // their count. They are handed out once.
+  int TakeUnplugChanges(DeviceChange* changes);
+  // Handles opened and not yet closed (a handle that died with an unplug still
+  // counts until it is closed).
+  int OpenHandleCount() const;
+  // Register and GPIO changes still waiting for their commit report, as text
+  // ("reg 0x100 reg 0x120 gpio 9"); their number.
+  int PendingCommit(char* text, int chars) const;
+
  private:
   struct Handle {
     bool used;
@@ -402,6 +416,19 @@ class VirtualDevice {
   int probeUnanswered_ = 0;
   int controlNoData_ = 0;
   Counters counters_ = {};
+
+  // Hot-plug and leak checks.
+  void checkUnplugAt(const char* operation);
+  void changeWaitsForCommit(int reg, int gpioMask);  // reg -1: none
+  void commitArrived() { pendingRegCount_ = 0; pendingGpio_ = 0; }
+  char unplugAtOperation_[kOperationChars] = {};
+  int unplugAtCount_ = 0;
+  DeviceChange unplugChanges_[2] = {};
+  int unplugChangeCount_ = 0;
+  static constexpr int kMaxPendingRegs = 32;
+  uint16_t pendingRegs_[kMaxPendingRegs] = {};
+  int pendingRegCount_ = 0;
+  uint32_t pendingGpio_ = 0;  // bit n: GPIO n
 };
 
 }  // namespace vdev

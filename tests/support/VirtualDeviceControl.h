@@ -94,6 +94,18 @@ class VirtualDeviceControl {
   // WM_DEVICECHANGE to every registered window, as a plug of another device would.
   int InjectDeviceChange(bool arrival, const GUID& interfaceClass, const std::wstring& path);
 
+  // ---- Hot-plug and leak checks (VirtualDeviceHotPlug.cpp) ----
+  // Device-change messages come from the device's own thread: pumps this
+  // thread's messages until every queued one has been received (false on time-out).
+  bool PumpDeviceChanges(uint32_t timeoutMs = 3000);
+  // The next count device-change messages are dropped.
+  int DropDeviceChanges(int count);
+  // The n-th call (1 = the next) of the operation unplugs the device first.
+  int UnplugAtCall(const char* operation, int n);
+  int OpenHandleCount();
+  // Register and GPIO changes waiting for their commit report ("" when none).
+  std::string PendingCommit();
+
  private:
   VirtualDeviceControl();
   void* proc(const char* name) const;
