@@ -480,5 +480,4 @@ void TAudioMainForm::CreateControls() {
 
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
   BindPointerHandlers();
-  InstallSliderMouseHook();
 }
