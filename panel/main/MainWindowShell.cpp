@@ -91,19 +91,8 @@ void TAudioMainForm::Dispatch(ui::TMessage& message) {
 }
 
 void TAudioMainForm::AppMessageHook(MSG& msg, bool& handled) {
-  switch (msg.message) {
-    case WM_MOUSEMOVE:
-      // A slider drag follows the mouse here (SliderDrag).
-      break;
-    case WM_LBUTTONDOWN:
-      // A slider drag starts here (SliderButtonDown).
-      break;
-    case WM_LBUTTONUP:
-      // A slider drag ends here (SliderButtonUp).
-      break;
-    default:
-      break;
-  }
+  // Press, move and release of the sliders; the message goes on as it is.
+  SliderMouseHook(msg);
 }
 
 void TAudioMainForm::LoadTrayIcons() {

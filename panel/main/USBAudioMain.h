@@ -598,13 +598,6 @@ class TAudioMainForm : public ui::TForm {
   void SliderButtonDown(POINT cursor);
   void SliderDrag(POINT cursor);
   void SliderButtonUp();
-  // The slider hook's link into the application's message hook, undone with the form.
-  struct MessageHookLink {
-    ui::TMessageEvent previous;
-    bool installed = false;
-    ~MessageHookLink();
-  } m_SliderHookLink;
-  void InstallSliderMouseHook();
   int m_bSpeakerDragStoppedTimer = 0;  // a speaker drag stopped the motion timer
   int m_nLanguageMenuFirst = 0;  // LanguageMenu index of the first language item
   int m_nLanguageMapFirst = 0;   // ListBoxLanguageMap index of its folder

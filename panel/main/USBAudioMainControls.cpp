@@ -481,5 +481,4 @@ void TAudioMainForm::CreateControls() {
 
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
   BindPointerHandlers();
-  InstallSliderMouseHook();
 }
