@@ -375,9 +375,8 @@ TAudioMainForm::TAudioMainForm(ui::TComponent* owner) : ui::TForm(owner) {
   SetColor(0x261F1C);
   SetClientSize(800, 520);
   CreateControls();
+  BindShellEvents();
 }
-
-TAudioMainForm::~TAudioMainForm() = default;
 
 void TAudioMainForm::CreateControls() {
   for (const ImageDesign& design : kImages) {
