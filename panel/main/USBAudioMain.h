@@ -21,6 +21,7 @@
 #include "panel/lighting/RingLED.h"
 #include "panel/main/MultiLanguage.h"
 #include "panel/skin/SkinRecords.h"
+#include "ui/Application.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
 
@@ -566,6 +567,45 @@ class TAudioMainForm : public ui::TForm {
   int LoadDefaultEnableFlags(const wchar_t* userFolder);
   // %APPDATA% + "\" + userFolder + "\" + fileName ("" when APPDATA is unset).
   std::wstring UserProfilePath(const wchar_t* userFolder, const wchar_t* fileName) const;
+  // ---- Pointer dispatch by Tag, page tabs and slider dragging ----
+  // The form's picture, shape or label of that Tag (the last created wins), or null.
+  ui::TImage* FindImageByTag(int tag) const;
+  ui::TShape* FindShapeByTag(int tag) const;
+  ui::TLabel* FindLabelByTag(int tag) const;
+  // The shared mouse events of the skinned pictures and their labels.
+  void OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  // The tab pictures, MainLeftImage and the tab label colours for a tab index
+  // (1, 3, 4, 5, 204, 205, 206; others: no tab selected).
+  void ShowPageTabs(int index);
+  // Gives the pictures and labels of the Tag map their mouse and click events.
+  void BindPointerHandlers();
+  // The warning box with the text of a language record (LabelWarning, LabelWarning1).
+  void ShowWarningBox(int labelRecord);
+  // Equalizer preset 1-4 chosen: buttons, device, sliders.
+  void SelectEQPreset(int preset);
+  void EQResetImageClick(ui::TObject* Sender);
+  void EQResetLabelClick(ui::TObject* Sender);
+  // Application-wide mouse messages of the sliders: a left press on the
+  // window starts a drag or a jump, a move drags, a left release anywhere ends
+  // it. The cursor is the message's own point (screen coordinates).
+  void SliderMouseHook(const MSG& msg);
+  void SliderButtonDown(POINT cursor);
+  void SliderDrag(POINT cursor);
+  void SliderButtonUp();
+  // The slider hook's link into the application's message hook, undone with the form.
+  struct MessageHookLink {
+    ui::TMessageEvent previous;
+    bool installed = false;
+    ~MessageHookLink();
+  } m_SliderHookLink;
+  void InstallSliderMouseHook();
+  int m_bSpeakerDragStoppedTimer = 0;  // a speaker drag stopped the motion timer
+  int m_nLanguageMenuFirst = 0;  // LanguageMenu index of the first language item
+  int m_nLanguageMapFirst = 0;   // ListBoxLanguageMap index of its folder
 
  private:
   void CreateControls();

@@ -479,4 +479,6 @@ void TAudioMainForm::CreateControls() {
   ConnectENCAndVoiceHandlers();
 
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
+  BindPointerHandlers();
+  InstallSliderMouseHook();
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/RegistryHelpers.h"
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/main/USBAudioMain.h"
 #include "tests/support/TestFiles.h"
