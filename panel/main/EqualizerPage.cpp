@@ -10,6 +10,7 @@
 #include "panel/device/ConfigImage.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
+#include "panel/main/DefaultProfile.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
@@ -52,6 +53,8 @@ uint16_t EQSliderPosToGain(int pos, int range) {
   return g;
 }
 
+}  // namespace
+
 // The equalizer defaults file of the per-user folder, as the INI functions take it.
 std::string DefaultProfilePath(const wchar_t* userFolder) {
   char appData[MAX_PATH] = {};
@@ -63,8 +66,6 @@ std::string DefaultProfilePath(const wchar_t* userFolder) {
   }
   return std::string(appData) + "\\" + folder + "\\DefaultProfile.ini";
 }
-
-}  // namespace
 
 int TAudioMainForm::InitConfigImage() {
   for (uint8_t& byte : m_ConfigImage.btData) byte = 0xFF;

@@ -478,4 +478,5 @@ void TAudioMainForm::CreateControls() {
   Timer1 = NewTimer(this, L"Timer1", 2000, false);  // the device poll, started when no device is active
 
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
+  HookSoundPageEvents();
 }

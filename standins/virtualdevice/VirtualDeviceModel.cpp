@@ -148,6 +148,7 @@ void VirtualDevice::Reset() {
   probeUnanswered_ = 0;
   controlNoData_ = 0;
   counters_ = {};
+  sound.Reset();
 }
 
 // ---- calls, log and faults ----

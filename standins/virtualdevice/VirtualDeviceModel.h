@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "standins/virtualdevice/VirtualSoundModel.h"
+
 #include "standins/virtualdevice/LedMicroController.h"
 
 namespace vdev {
@@ -402,6 +404,10 @@ class VirtualDevice {
   int probeUnanswered_ = 0;
   int controlNoData_ = 0;
   Counters counters_ = {};
+
+ public:
+  // Recording, playback, endpoint property stores and the audio service.
+  VirtualSound sound;
 };
 
 }  // namespace vdev
