@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "panel/device/AudioEndpoint.h"
-#include "panel/device/EndpointPropertyRoute.h"
+#include "panel/device/routes/EndpointPropertyRoute.h"
 #include "panel/device/SdkBinding.h"
-#include "panel/device/ServiceRoute.h"
-#include "panel/device/WaveRoute.h"
+#include "panel/device/routes/ServiceRoute.h"
+#include "panel/device/routes/WaveRoute.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"

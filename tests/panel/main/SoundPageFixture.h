@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/main/USBAudioMain.h"

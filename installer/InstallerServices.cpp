@@ -1,0 +1,125 @@
+// Service control with a bounded wait, and the service program's own
+// registration run.
+#include <windows.h>
+
+#include <cstdarg>
+#include <cwchar>
+#include <vector>
+
+#include "installer/InstallerSystem.h"
+
+void InstallerLog(const wchar_t* format, ...) {
+  wchar_t line[1024];
+  va_list args;
+  va_start(args, format);
+  const int length = _vsnwprintf(line, 1023, format, args);
+  va_end(args);
+  line[(length < 0 || length > 1023) ? 1023 : length] = L'\0';
+  OutputDebugStringW(line);
+}
+
+namespace {
+
+// Closes what it holds when the call leaves, on every way out.
+class ServiceHandle {
+ public:
+  explicit ServiceHandle(SC_HANDLE handle) : m_handle(handle) {}
+  ~ServiceHandle() {
+    if (m_handle != nullptr) CloseServiceHandle(m_handle);
+  }
+  ServiceHandle(const ServiceHandle&) = delete;
+  ServiceHandle& operator=(const ServiceHandle&) = delete;
+  SC_HANDLE Get() const { return m_handle; }
+
+ private:
+  SC_HANDLE m_handle;
+};
+
+// Reads the status until it shows the wanted state, at most `rounds` times;
+// a failed read counts as a round.
+bool WaitForServiceState(SC_HANDLE service, DWORD wantedState, int rounds, DWORD pauseMs) {
+  for (int round = 0; round < rounds; ++round) {
+    SERVICE_STATUS status = {};
+    if (QueryServiceStatus(service, &status) && status.dwCurrentState == wantedState) return true;
+    Sleep(pauseMs);
+  }
+  return false;
+}
+
+}  // namespace
+
+int ControlServiceAndWait(const std::wstring& serviceName, int code, int rounds, DWORD pauseMs) {
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (manager.Get() == nullptr) {
+    InstallerLog(L"***** ControlServiceAndWait: OpenSCManager FAIL! (%lu) *****\n", GetLastError());
+    return SERVICE_WAIT_NO_MANAGER;
+  }
+  ServiceHandle service(OpenServiceW(manager.Get(), serviceName.c_str(), SERVICE_ALL_ACCESS));
+  if (service.Get() == nullptr) {
+    InstallerLog(L"***** ControlServiceAndWait: OpenService %ls FAIL! (%lu) *****\n", serviceName.c_str(),
+                 GetLastError());
+    return SERVICE_WAIT_NO_SERVICE;
+  }
+  SERVICE_STATUS status = {};
+  if (!QueryServiceStatus(service.Get(), &status)) {
+    InstallerLog(L"***** ControlServiceAndWait: QueryServiceStatus FAIL! *****\n");
+    return SERVICE_WAIT_NO_STATUS;
+  }
+
+  if (code == SERVICE_CODE_STOP) {
+    if (status.dwCurrentState == SERVICE_STOPPED) return SERVICE_WAIT_OK;
+    if (!ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) {
+      InstallerLog(L"***** ControlServiceAndWait: stop %ls refused (%lu) *****\n", serviceName.c_str(),
+                   GetLastError());
+      return SERVICE_WAIT_STOP_REFUSED;
+    }
+    if (!WaitForServiceState(service.Get(), SERVICE_STOPPED, rounds, pauseMs)) {
+      InstallerLog(L"***** ControlServiceAndWait: %ls not stopped *****\n", serviceName.c_str());
+      return SERVICE_WAIT_NOT_STOPPED;
+    }
+    return SERVICE_WAIT_OK;
+  }
+
+  if (code == SERVICE_CODE_START) {
+    if (status.dwCurrentState == SERVICE_RUNNING) return SERVICE_WAIT_OK;
+    if (!StartServiceW(service.Get(), 0, nullptr)) {
+      InstallerLog(L"***** ControlServiceAndWait: start %ls refused (%lu) *****\n", serviceName.c_str(),
+                   GetLastError());
+      return SERVICE_WAIT_START_REFUSED;
+    }
+    if (!WaitForServiceState(service.Get(), SERVICE_RUNNING, rounds, pauseMs)) {
+      InstallerLog(L"***** ControlServiceAndWait: %ls not running *****\n", serviceName.c_str());
+      return SERVICE_WAIT_NOT_RUNNING;
+    }
+    return SERVICE_WAIT_OK;
+  }
+
+  if (!ControlService(service.Get(), static_cast<DWORD>(code), &status)) {
+    InstallerLog(L"***** ControlServiceAndWait: control %d to %ls FAIL! (%lu) *****\n", code,
+                 serviceName.c_str(), GetLastError());
+  }
+  return SERVICE_WAIT_OK;
+}
+
+int RunServiceProgramOnce(const std::wstring& programPath, DWORD waitMs) {
+  // CreateProcessW may write into its command line, so it gets a copy of its own.
+  const std::wstring commandText = programPath + L" /Service";
+  std::vector<wchar_t> commandLine(commandText.begin(), commandText.end());
+  commandLine.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, HIGH_PRIORITY_CLASS,
+                      nullptr, nullptr, &startup, &process)) {
+    InstallerLog(L"***** CreateProcess %ls FAIL! (%lu) *****\n", commandText.c_str(), GetLastError());
+    return SERVICE_RUN_NOT_STARTED;
+  }
+  const DWORD wait = WaitForSingleObject(process.hThread, waitMs);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  if (wait != WAIT_OBJECT_0) {
+    InstallerLog(L"***** %ls did not end (wait result %lu) *****\n", commandText.c_str(), wait);
+    return SERVICE_RUN_NOT_ENDED;
+  }
+  return SERVICE_RUN_OK;
+}
