@@ -82,7 +82,7 @@ void TAudioMainForm::Dispatch(ui::TMessage& message) {
       HandleDeviceMessage(message);
       return;
     case MM_WIM_DATA:
-      // The level meter's capture buffers are taken here (OnWaveInData).
+      OnWaveInData(message);
       break;
     default:
       break;

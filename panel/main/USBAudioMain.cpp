@@ -174,35 +174,38 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
     // The default profile and its enable flags are loaded here.
   }
   InitFBM();
-  // The default environment effect is set and its buttons shown here.
+  SetDefaultEffect();
+  ShowEffectButtons(m_nCurrentEffect);
 
   for (int i = 0; i < SPEAKER_COUNT; ++i) m_fSpeakerRadius[i] = m_fSpeakerAngle[i] = 0.0f;
-  // The speaker geometry of m_SpeakerPos is computed here.
+  Virtual7ch1Block geometry = {};
+  ComputeSpeakerGeometry(m_SpeakerPos, &geometry);
 
   if (m_bDeviceActive == 1) {
     uint32_t extension = 0;
     QueryExtensionValue(&extension);
     fnDLLQX_SetVirtual7ch1_OnOff(0);
-    // The virtual 7.1 field is sent here, with no position data.
+    SendVirtual7ch1(0);
     extension = 0;
     ExchangeExtensionParameter(0, &extension);
-    // The microphone is reset here.
+    ResetMic();
     m_pAudioEndpoint = FindAudioEndpoint(m_wVID, m_wPID);
     if (m_pAudioEndpoint != nullptr || m_byOSKind != 6) {
-      // The level meter is started here.
+      StartMicMeter();
       RefreshMic();
-      // The level meter is stopped here.
+      StopMicMeter();
       m_bEndpointFound = 1;
     }
     fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar);
   }
-  // The virtual 7.1 field is reset and the speakers laid out here.
+  ResetVirtual7ch1();
+  InitSpeakerLayout();
   ApplyExtensionEffect(1);
 
   device::Notify().Register(Handle(), m_hDevNotify);
   if (m_pAudioEndpoint != nullptr) ReleaseAudioEndpoint(m_pAudioEndpoint);
 
-  // The test-sound picture is hidden here.
+  ShowBeeImage(0);
   ShowPage(1);
   // The last profile is loaded here.
 

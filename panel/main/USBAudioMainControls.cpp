@@ -481,4 +481,5 @@ void TAudioMainForm::CreateControls() {
 
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
   BindPointerHandlers();
+  HookSoundPageEvents();
 }

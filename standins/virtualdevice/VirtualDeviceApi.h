@@ -284,3 +284,43 @@ VDEV_API int VDev_SdkLedBrightness(int slave, uint8_t brightness);
 // thread, the current levels first, then one per level change: byte 2 bit n =
 // GPIO n (0-7), byte 3 bits 0-1 = GPIO 8 and 9, bytes 0, 1 and 4 zero.
 VDEV_API int VDev_SdkScanButtons(uint16_t vid, uint16_t pid, VDevButtonCallback callback, int start);
+
+// ---- Sound around the device: recording, playback, endpoint properties, audio service ----
+// (for the wave, endpoint-property and service routes). Each call is logged
+// under its name in quotes and can be failed with VDev_FailNext (then 6).
+
+// "Wave.CaptureRead": count unsigned 8-bit samples of the default recording
+// device (present at power-on, giving silence: every sample 128); 1 when it is
+// absent.
+VDEV_API int VDev_CaptureRead(uint8_t* samples, uint32_t count);
+// Tests: presence and level (the mean deviation of every sample from 128).
+VDEV_API int VDev_SetCaptureDevice(int present, uint8_t meanDeviation);
+VDEV_API int VDev_CapturePresent(int* present);
+// "Wave.PlaybackWrite": the default playback device is given bytes; it counts them.
+VDEV_API int VDev_PlaybackWrite(uint32_t bytes);
+VDEV_API int VDev_PlaybackBytes(uint32_t* bytes);
+// The capture endpoints' property stores: two endpoints, the other vendor's
+// microphone then the device's own, each with the value
+// "{233164c8-1b2c-4c7d-bc68-b671687a2567},1" (REG_SZ) naming its device
+// path ("{1}.USB\VID_0ACE&PID_1234&MI_00\..." and "{1}.USB\VID_1D6F&PID_72A4&MI_00\...").
+VDEV_API int VDev_PropertyEndpointCount(void);
+VDEV_API int VDev_PropertyEndpointKey(int index, wchar_t* key, int chars);
+// "Property.Read": 0 read (type and size set); 1 absent; 4 buffer too small
+// or null (*size then holds the length).
+VDEV_API int VDev_PropertyRead(int index, const wchar_t* name, uint32_t* type, uint8_t* data, uint32_t* size);
+// "Property.Write": at most 1024 bytes.
+VDEV_API int VDev_PropertyWrite(int index, const wchar_t* name, uint32_t type, const uint8_t* data, uint32_t size);
+VDEV_API int VDev_PropertyDelete(int index, const wchar_t* name);
+// The audio service "audiosrv" (any other name is absent): present and running
+// at power-on; a stop is pending for stopQueries status queries (2) with the
+// wait hint (200 ms). "Service.Open" 1 absent; "Service.Query" state 1
+// stopped, 3 stop pending, 4 running; "Service.Stop" 2 refused or not
+// running; "Service.Start" 2 failed or already running.
+VDEV_API int VDev_ServiceOpen(const wchar_t* name);
+VDEV_API int VDev_ServiceQuery(uint32_t* state, uint32_t* waitHint);
+VDEV_API int VDev_ServiceStop(void);
+VDEV_API int VDev_ServiceStart(void);
+// Tests: the service's behaviour, and the stops, starts and queries it saw.
+VDEV_API int VDev_SetAudioService(int present, uint32_t state, int refuseStop, uint32_t stopQueries,
+                                  uint32_t waitHint, int startFails);
+VDEV_API int VDev_GetAudioServiceCounts(uint32_t* stops, uint32_t* starts, uint32_t* queries);

@@ -863,3 +863,118 @@ VDEV_EXPORT int VDev_SdkScanButtons(uint16_t vid, uint16_t pid, VDevButtonCallba
   if (result == 0 && start && callback) WakeButtonThread(call.host());
   return result;
 }
+
+// ---- Sound around the device ----
+
+VDEV_EXPORT int VDev_CaptureRead(uint8_t* samples, uint32_t count) {
+  if (!samples) return vdev::kBadArgument;
+  Call call("Wave.CaptureRead", count);
+  if (call.Failed()) return vdev::kInjected;
+  if (!call->sound.CapturePresent()) return vdev::kNotPresent;
+  call->sound.FillCapture8(samples, count);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_SetCaptureDevice(int present, uint8_t meanDeviation) {
+  Call call;
+  call->sound.SetCapture(present != 0, meanDeviation);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_CapturePresent(int* present) {
+  if (!present) return vdev::kBadArgument;
+  Call call;
+  *present = call->sound.CapturePresent() ? 1 : 0;
+  return 0;
+}
+
+VDEV_EXPORT int VDev_PlaybackWrite(uint32_t bytes) {
+  Call call("Wave.PlaybackWrite", bytes);
+  if (call.Failed()) return vdev::kInjected;
+  call->sound.AddPlayback(bytes);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_PlaybackBytes(uint32_t* bytes) {
+  if (!bytes) return vdev::kBadArgument;
+  Call call;
+  *bytes = call->sound.PlaybackBytes();
+  return 0;
+}
+
+VDEV_EXPORT int VDev_PropertyEndpointCount(void) {
+  Call call;
+  return call->sound.EndpointCount();
+}
+
+VDEV_EXPORT int VDev_PropertyEndpointKey(int index, wchar_t* key, int chars) {
+  Call call;
+  return call->sound.EndpointKey(index, key, chars) ? 0 : vdev::kNotPresent;
+}
+
+VDEV_EXPORT int VDev_PropertyRead(int index, const wchar_t* name, uint32_t* type, uint8_t* data, uint32_t* size) {
+  if (!name || !type || !size) return vdev::kBadArgument;
+  Call call("Property.Read", static_cast<uint32_t>(index));
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.ReadValue(index, name, *type, data, *size);
+}
+
+VDEV_EXPORT int VDev_PropertyWrite(int index, const wchar_t* name, uint32_t type, const uint8_t* data, uint32_t size) {
+  Call call("Property.Write", static_cast<uint32_t>(index), type, size);
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.WriteValue(index, name, type, data, size);
+}
+
+VDEV_EXPORT int VDev_PropertyDelete(int index, const wchar_t* name) {
+  Call call;
+  return call->sound.DeleteValue(index, name);
+}
+
+VDEV_EXPORT int VDev_ServiceOpen(const wchar_t* name) {
+  Call call("Service.Open");
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.Service().present && vdev::EqualNoCase(name, L"audiosrv") ? 0 : vdev::kNotPresent;
+}
+
+VDEV_EXPORT int VDev_ServiceQuery(uint32_t* state, uint32_t* waitHint) {
+  if (!state || !waitHint) return vdev::kBadArgument;
+  Call call("Service.Query");
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.QueryAudioService(*state, *waitHint);
+}
+
+VDEV_EXPORT int VDev_ServiceStop(void) {
+  Call call("Service.Stop");
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.StopAudioService();
+}
+
+VDEV_EXPORT int VDev_ServiceStart(void) {
+  Call call("Service.Start");
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.StartAudioService();
+}
+
+VDEV_EXPORT int VDev_SetAudioService(int present, uint32_t state, int refuseStop, uint32_t stopQueries,
+                                     uint32_t waitHint, int startFails) {
+  Call call;
+  vdev::AudioServiceState& service = call->sound.Service();
+  service.present = present != 0;
+  service.state = state;
+  service.refuseStop = refuseStop != 0;
+  service.stopQueries = stopQueries;
+  service.pendingLeft = stopQueries;
+  service.waitHint = waitHint;
+  service.startFails = startFails != 0;
+  return 0;
+}
+
+VDEV_EXPORT int VDev_GetAudioServiceCounts(uint32_t* stops, uint32_t* starts, uint32_t* queries) {
+  if (!stops || !starts || !queries) return vdev::kBadArgument;
+  Call call;
+  const vdev::AudioServiceState& service = call->sound.Service();
+  *stops = service.stops;
+  *starts = service.starts;
+  *queries = service.queries;
+  return 0;
+}

@@ -152,6 +152,7 @@ void VirtualDevice::Reset() {
   unplugAtCount_ = 0;
   unplugChangeCount_ = 0;
   commitArrived();
+  sound.Reset();
 }
 
 // ---- calls, log and faults ----

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "standins/virtualdevice/VirtualSoundModel.h"
+
 #include "standins/virtualdevice/LedMicroController.h"
 
 namespace vdev {
@@ -429,6 +431,10 @@ class VirtualDevice {
   uint16_t pendingRegs_[kMaxPendingRegs] = {};
   int pendingRegCount_ = 0;
   uint32_t pendingGpio_ = 0;  // bit n: GPIO n
+
+ public:
+  // Recording, playback, endpoint property stores and the audio service.
+  VirtualSound sound;
 };
 
 }  // namespace vdev
