@@ -75,6 +75,14 @@ VDEV_API int VDev_SetReportLengths(uint16_t inputLength, uint16_t outputLength);
 // "Enum.ListInterfaces", "Notify.Register", "Endpoint.*", "Mixer.*" and the
 // SDK entry points by name ("DLLQX_Write_Register_ById"...).
 VDEV_API int VDev_FailNext(const char* operation, int count);
+// A fault aimed at one LED memory address: kind 1 fails the next count writes
+// of address to the LED controller's pointer register 0xE1 (the pointer stays
+// where it was), kind 2 the next count reads of 0xE1 while the pointer is at
+// address; both with 2. Count 0 disarms; any other kind: 4.
+VDEV_API int VDev_FailLedEepromAt(uint8_t address, int kind, int count);
+// The next count SDK calls of the named entry point wait ms milliseconds
+// (after being logged, without the device's lock) before they act.
+VDEV_API int VDev_DelayNext(const char* operation, uint32_t ms, int count);
 // The next count probes (audio command 4/0 with value 0) fail with 2.
 VDEV_API int VDev_LeaveProbeUnanswered(int count);
 // The next count PARAM or QUERY requests succeed with 0 bytes returned and
@@ -86,6 +94,11 @@ VDEV_API int VDev_GetCallCount(uint32_t* total, uint32_t* firstKept);
 // Operation name, four arguments and the calling thread of call number index.
 VDEV_API int VDev_GetCall(uint32_t index, char* operation, int operationChars, uint32_t* args /*[4]*/,
                           uint32_t* threadId);
+// The same with six arguments (args[4] the time-out and args[5] the report ID
+// of the I2C and LED calls, else 0) and the time of the call in milliseconds
+// (a free-running clock of millisecond resolution).
+VDEV_API int VDev_GetCallEx(uint32_t index, char* operation, int operationChars, uint32_t* args /*[6]*/,
+                            uint32_t* threadId, uint32_t* timeMs);
 VDEV_API int VDev_ClearCallLog(void);
 // Counters since the reset: HidOutputReports, HidInputReports, CommitReports
 // (five zero bytes over HID or DLLQX_SetOutputReport), SdkOutputReports,
@@ -243,8 +256,12 @@ VDEV_API int VDev_MixerSetControl(int mixer, int line, uint32_t controlType, uin
 // ---- What the stand-in SDK library calls ----
 // Each needs the HID interface present (else 1).
 
-// Logs an SDK call under its entry-point name; 6 when a fault fails it.
+// Logs an SDK call under its entry-point name; 6 when a fault fails it. A
+// delay armed for the entry point is waited out before the call returns.
 VDEV_API int VDev_SdkEnter(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3);
+// The same with the call's time-out and report ID logged as well.
+VDEV_API int VDev_SdkEnterEx(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
+                             uint32_t timeout, uint32_t reportId);
 // 1 unless the device with these IDs is plugged (the HID interface need not be).
 VDEV_API int VDev_SdkSetActiveDevice(uint16_t vid, uint16_t pid);
 // 286-byte packets (else 4). Feature 4 (noise cancellation) and 7 (voice

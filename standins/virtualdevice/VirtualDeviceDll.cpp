@@ -46,7 +46,18 @@ Host& TheHost() {
   return *host;
 }
 
-uint32_t Now() { return GetTickCount(); }
+// Milliseconds from the performance counter: the tick count's steps (up to
+// 16 ms on Windows) are too coarse to check a 10 ms pause.
+uint32_t Now() {
+  static const LONGLONG frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<uint32_t>(now.QuadPart * 1000 / frequency);
+}
 
 // Holds the lock for one call and logs it; tells whether a fault fails it.
 class Call {
@@ -202,6 +213,20 @@ VDEV_EXPORT int VDev_FailNext(const char* operation, int count) {
   return 0;
 }
 
+VDEV_EXPORT int VDev_FailLedEepromAt(uint8_t address, int kind, int count) {
+  if (kind != vdev::kLedFailPointerWrite && kind != vdev::kLedFailRead) return vdev::kBadArgument;
+  Call call;
+  call->FailLedEepromAt(address, kind, count);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_DelayNext(const char* operation, uint32_t ms, int count) {
+  if (!operation) return vdev::kBadArgument;
+  Call call;
+  call->DelayNext(operation, ms, count);
+  return 0;
+}
+
 VDEV_EXPORT int VDev_LeaveProbeUnanswered(int count) {
   Call call;
   call->LeaveProbeUnanswered(count);
@@ -232,6 +257,23 @@ VDEV_EXPORT int VDev_GetCall(uint32_t index, char* operation, int operationChars
   }
   if (args) std::memcpy(args, entry.args, sizeof entry.args);
   if (threadId) *threadId = entry.threadId;
+  return 0;
+}
+
+VDEV_EXPORT int VDev_GetCallEx(uint32_t index, char* operation, int operationChars, uint32_t* args,
+                               uint32_t* threadId, uint32_t* timeMs) {
+  uint32_t thread = 0;
+  const int result = VDev_GetCall(index, operation, operationChars, args, &thread);
+  if (result != 0) return result;
+  Call call;
+  vdev::CallLogEntry entry;
+  if (!call->Call(index, entry)) return vdev::kNotPresent;
+  if (args) {
+    args[4] = entry.timeout;
+    args[5] = entry.reportId;
+  }
+  if (threadId) *threadId = thread;
+  if (timeMs) *timeMs = entry.timeMs;
   return 0;
 }
 
@@ -725,9 +767,19 @@ VDEV_EXPORT int VDev_MixerSetControl(int mixer, int line, uint32_t controlType, 
 
 // ---------------------------------------------------------------- the stand-in SDK library
 
+VDEV_EXPORT int VDev_SdkEnterEx(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
+                                uint32_t timeout, uint32_t reportId) {
+  const char* name = entryPoint ? entryPoint : "";
+  Call call;
+  const bool failed = call->Enter(name, a0, a1, a2, a3, GetCurrentThreadId(), Now(), timeout, reportId);
+  const uint32_t delay = call->TakeDelay(name);
+  call.Unlock();
+  if (delay != 0) Sleep(delay);  // held up without the lock, as a slow device would be
+  return failed ? vdev::kInjected : 0;
+}
+
 VDEV_EXPORT int VDev_SdkEnter(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
-  Call call(entryPoint ? entryPoint : "", a0, a1, a2, a3);
-  return call.Failed() ? vdev::kInjected : 0;
+  return VDev_SdkEnterEx(entryPoint, a0, a1, a2, a3, 0, 0);
 }
 
 VDEV_EXPORT int VDev_SdkSetActiveDevice(uint16_t vid, uint16_t pid) {

@@ -146,6 +146,8 @@ void VirtualDevice::Reset() {
   ++generation_;
   logTotal_ = 0;
   for (Fault& f : faults_) f.remaining = 0;
+  for (Fault& d : delays_) d.remaining = 0;
+  ledFaultRemaining_ = 0;
   probeUnanswered_ = 0;
   controlNoData_ = 0;
   counters_ = {};
@@ -158,7 +160,7 @@ void VirtualDevice::Reset() {
 // ---- calls, log and faults ----
 
 bool VirtualDevice::Enter(const char* operation, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
-                          uint32_t threadId, uint32_t timeMs) {
+                          uint32_t threadId, uint32_t timeMs, uint32_t timeout, uint32_t reportId) {
   if (!operation) operation = "";
   CallLogEntry& entry = log_[logTotal_ % kLogCapacity];
   CopyText(entry.operation, kOperationChars, operation);
@@ -168,6 +170,8 @@ bool VirtualDevice::Enter(const char* operation, uint32_t a0, uint32_t a1, uint3
   entry.args[3] = a3;
   entry.threadId = threadId;
   entry.timeMs = timeMs;
+  entry.timeout = timeout;
+  entry.reportId = reportId;
   ++logTotal_;
   checkUnplugAt(operation);
   for (Fault& f : faults_) {
@@ -193,6 +197,47 @@ void VirtualDevice::FailNext(const char* operation, int count) {
     CopyText(free->operation, kOperationChars, operation);
     free->remaining = count;
   }
+}
+
+void VirtualDevice::FailLedEepromAt(uint8_t address, int kind, int count) {
+  ledFaultAddress_ = address;
+  ledFaultKind_ = kind;
+  ledFaultRemaining_ = count < 0 ? 0 : count;
+}
+
+bool VirtualDevice::ledFaultHits(int kind, uint8_t address) {
+  if (ledFaultRemaining_ <= 0 || ledFaultKind_ != kind || ledFaultAddress_ != address) return false;
+  --ledFaultRemaining_;
+  return true;
+}
+
+void VirtualDevice::DelayNext(const char* operation, uint32_t ms, int count) {
+  if (!operation || !*operation) return;
+  Fault* free = nullptr;
+  for (Fault& d : delays_) {
+    if (d.remaining > 0 && std::strcmp(d.operation, operation) == 0) {
+      d.remaining = count < 0 ? 0 : count;
+      d.delayMs = ms;
+      return;
+    }
+    if (!free && d.remaining <= 0) free = &d;
+  }
+  if (free && count > 0) {
+    CopyText(free->operation, kOperationChars, operation);
+    free->remaining = count;
+    free->delayMs = ms;
+  }
+}
+
+uint32_t VirtualDevice::TakeDelay(const char* operation) {
+  if (!operation) return 0;
+  for (Fault& d : delays_) {
+    if (d.remaining > 0 && std::strcmp(d.operation, operation) == 0) {
+      --d.remaining;
+      return d.delayMs;
+    }
+  }
+  return 0;
 }
 
 bool VirtualDevice::Call(uint32_t index, CallLogEntry& entry) const {
@@ -513,6 +558,7 @@ int VirtualDevice::WriteI2C(uint8_t slave, uint8_t reg, const uint8_t* data, int
       case kSlaveConfigMemory: configMemory_[address] = data[i]; break;
       case kSlavePresetMemory: presetMemory_[address] = data[i]; break;
       case kSlaveLedController:
+        if (address == kLedEepromPointer && ledFaultHits(kLedFailPointerWrite, data[i])) return kFailed;
         if (led_.Write(address, data[i]) != 0) return kFailed;
         break;
       default: return kFailed;  // nobody answers at that address
@@ -525,6 +571,9 @@ int VirtualDevice::ReadI2C(uint8_t slave, uint8_t reg, uint8_t* data, int count)
   if (!HidPresent()) return kNotPresent;
   if (!data || count < 1 || count > 64) return kBadArgument;
   if (slave != kSlaveConfigMemory && slave != kSlavePresetMemory && slave != kSlaveLedController) return kFailed;
+  if (slave == kSlaveLedController && reg == kLedEepromPointer && ledFaultHits(kLedFailRead, led_.Pointer())) {
+    return kFailed;
+  }
   ++counters_.i2cReads;
   for (int i = 0; i < count; ++i) {
     const uint8_t address = static_cast<uint8_t>(reg + i);

@@ -150,7 +150,12 @@ struct CallLogEntry {
   uint32_t args[4];
   uint32_t threadId;
   uint32_t timeMs;
+  uint32_t timeout;   // the time-out argument of I2C and LED calls, else 0
+  uint32_t reportId;  // the report ID (device index) of I2C and LED calls, else 0
 };
+
+// Which LED memory access a fault aimed at one address fails.
+enum LedEepromFault { kLedFailPointerWrite = 1, kLedFailRead = 2 };
 
 struct Counters {
   uint32_t hidOutputReports;
@@ -219,8 +224,16 @@ class VirtualDevice {
   // ---- calls, log and faults ----
   // Logs the operation and tells whether an armed fault fails it (then true).
   bool Enter(const char* operation, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
-             uint32_t threadId, uint32_t timeMs);
+             uint32_t threadId, uint32_t timeMs, uint32_t timeout = 0, uint32_t reportId = 0);
   void FailNext(const char* operation, int count);
+  // The next count pointer writes of address (kind kLedFailPointerWrite), or
+  // reads of 0xE1 while the pointer is at address (kLedFailRead), fail;
+  // count 0 disarms.
+  void FailLedEepromAt(uint8_t address, int kind, int count);
+  // The next count calls of the operation are held up ms milliseconds before
+  // they act; TakeDelay gives the hold-up owed by one call (0 when none).
+  void DelayNext(const char* operation, uint32_t ms, int count);
+  uint32_t TakeDelay(const char* operation);
   void LeaveProbeUnanswered(int count) { probeUnanswered_ = count < 0 ? 0 : count; }
   void ControlAnswersNoData(int count) { controlNoData_ = count < 0 ? 0 : count; }
   uint32_t CallCount() const { return logTotal_; }
@@ -357,7 +370,9 @@ class VirtualDevice {
   struct Fault {
     char operation[kOperationChars];
     int remaining;
+    uint32_t delayMs;
   };
+  bool ledFaultHits(int kind, uint8_t address);
   struct ButtonReport {
     uint8_t bytes[kButtonReportSize];
   };
@@ -415,6 +430,10 @@ class VirtualDevice {
   CallLogEntry log_[kLogCapacity] = {};
   uint32_t logTotal_ = 0;
   Fault faults_[kMaxFaults] = {};
+  Fault delays_[kMaxFaults] = {};
+  uint8_t ledFaultAddress_ = 0;
+  int ledFaultKind_ = 0;
+  int ledFaultRemaining_ = 0;
   int probeUnanswered_ = 0;
   int controlNoData_ = 0;
   Counters counters_ = {};
