@@ -11,6 +11,7 @@
 #include <mmsystem.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,10 +22,12 @@
 #include "panel/lighting/RingLED.h"
 #include "panel/main/MultiLanguage.h"
 #include "panel/skin/SkinRecords.h"
+#include "ui/Application.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
 
 struct IMMDevice;
+class IniDocument;
 class TMyThread;
 
 namespace ui {
@@ -42,7 +45,18 @@ class TTrayIcon;
 class TSaveDialog;
 class TOpenDialog;
 class TColorDialog;
+class TMediaPlayer;
 }  // namespace ui
+
+// The speaker field as the SDK library takes it (68 bytes, little-endian).
+#pragma pack(push, 1)
+struct Virtual7ch1Block {
+  int32_t nEnable;
+  float fDistance[8];  // 0 ... 1.7, speakers L, R, C, SUB, LS, RS, LB, RB
+  float fAngle[8];     // radians 0 ... 2 pi, counter-clockwise from the right of the centre
+};
+#pragma pack(pop)
+static_assert(sizeof(Virtual7ch1Block) == 68);
 
 // One virtual speaker's place on the virtual 7.1 circle.
 #pragma pack(push, 1)
@@ -194,7 +208,7 @@ class TAudioMainForm : public ui::TForm {
   ui::TCheckBox *ListenToDeviceCheckBox = nullptr, *BeeCheckBox = nullptr;
   // Timers: speaker animation (20 ms), test sound (10 ms, 100 ms), device poll (2000 ms).
   ui::TTimer *Timer = nullptr, *BeeTimer = nullptr, *BeePlayTimer = nullptr, *Timer1 = nullptr;
-  // The test sound's player joins here with the test sound.
+  ui::TMediaPlayer* MediaPlayer = nullptr;  // the test sound's player (invisible)
 
   // ---- Own members, in declaration order ----
   std::wstring m_strProgramPath;   // program folder with its trailing backslash
@@ -492,11 +506,250 @@ class TAudioMainForm : public ui::TForm {
   int m_bStartUpComplete = 0;
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
   std::vector<std::wstring> m_PluginFolders;  // folder of each Plugin item, in menu order
+  // ---- Noise cancellation page ----
+  // Enable from [DefaultSet] EncEnable, support and level from "EncValueMap",
+  // both sent to the device and shown. 0.
+  int InitENC();
+  // The on/off command (sent only when send is 1, once more when it fails).
+  void SetENCOnOff(int on, uint8_t send);
+  // The 16-byte parameter block m_ENCParams to the device.
+  void SendENCParameters();
+  // The level 0-30 of a slider position between top (30) and bottom (0).
+  int ENCLevelFromPosition(int top, int bottom, int position);
+  void ENCFunctionImageClick(ui::TObject* Sender);
+  void ENCSliderImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
+                               int X, int Y);
+  void ENCSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void ENCSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
+                             int X, int Y);
+  // Support, level and the device's parameter block from the map subkey
+  // ("\EncValueMap" or "\EncIndepValueMap"); clearSupport: a device missing
+  // from the map loses m_bENCSupported too. 0.
+  int ApplyENCFromMap(const wchar_t* map, int clearSupport);
+  // The page's click and slider handlers on their controls.
+  void ConnectENCAndVoiceHandlers();
+
+  // ---- Voice effect page ----
+  int InitVoiceMagic();
+  void ShowVoiceMagicState(int encOn, int voiceOn);
+  int SetVoiceMagicOnOff(int on, uint8_t send);
+  int SetVoiceMagicLevel(int mode);
+  void VMFunctionImageClick(ui::TObject* Sender);
+  void VMEffectNoneImageClick(ui::TObject* Sender);
+  void VMEffect1ImageClick(ui::TObject* Sender);
+  void VMEffect2ImageClick(ui::TObject* Sender);
+  void VMEffect3ImageClick(ui::TObject* Sender);
+  void VMEffect4ImageClick(ui::TObject* Sender);
+  // One effect button's click: effect mode 0-4.
+  void VMEffectImageClick(int mode);
+  // The global "VoiceMagicEnable" and "VoiceMagicLevel" into the members and the device. 0.
+  int RestoreVoiceMagicFromRegistry();
+
+  // ---- Per-device feature maps ----
+  int CheckIndepValueMaps();
+  int LoadEncIndepValue();
+  int LoadVoiceMagicFromRegistry();
+  // 1 refused (the not-supported box shown), 0 allowed.
+  int CheckIndepRGB();
+  // The device's value name in every map: "VID_%.4X&PID_%.4X".
+  std::wstring DeviceMapValueName() const;
+  // True when the feature maps refuse the device ENC or the voice effect.
+  bool ENCRefused() const;
+  bool VoiceMagicRefused() const;
+  // The LabelWarning1 box. pressOnce: the press handlers of one mouse press
+  // share one box (the thumb's own press and the application-wide drag).
+  void ShowNotSupportedWarning(bool pressOnce = false);
+  // The ENC and voice effect state as the mode asks, with the map flags read
+  // afresh first: device arrival, the poll and the start-up call this. 0.
+  int LoadENCAndVoiceMagic();
+  LONG m_nWarnedPressTime = 0;
+  int m_bWarnedPress = 0;
+
+  // ---- Sound profiles ----
+  // Every key of the profile into path in one step (temporary file, then a
+  // replace). 0 written; otherwise nothing changed and 1 the file could not
+  // be written, 2 it could not be replaced.
+  int SaveToINI(const std::wstring& path);
+  // Every section and key of the profile, in the order SaveToINI writes them.
+  void ComposeProfile(IniDocument* document, const std::wstring& path);
+  int SaveProfileDialog();
+  int SaveLastProfile(const wchar_t* userFolder);
+  int LoadProfileDialog();
+  int LoadLastProfile(const wchar_t* userFolder);
+  int LoadFromINI(const std::wstring& path);
+  int LoadDefaultProfile(const wchar_t* userFolder);
+  int LoadDefaultEnableFlags(const wchar_t* userFolder);
+  // %APPDATA% + "\" + userFolder + "\" + fileName ("" when APPDATA is unset).
+  std::wstring UserProfilePath(const wchar_t* userFolder, const wchar_t* fileName) const;
+  // ---- Pointer dispatch by Tag, page tabs and slider dragging ----
+  // The form's picture, shape or label of that Tag (the last created wins), or null.
+  ui::TImage* FindImageByTag(int tag) const;
+  ui::TShape* FindShapeByTag(int tag) const;
+  ui::TLabel* FindLabelByTag(int tag) const;
+  // The shared mouse events of the skinned pictures and their labels.
+  void OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  // The tab pictures, MainLeftImage and the tab label colours for a tab index
+  // (1, 3, 4, 5, 204, 205, 206; others: no tab selected).
+  void ShowPageTabs(int index);
+  // Gives the pictures and labels of the Tag map their mouse and click events.
+  void BindPointerHandlers();
+  // The warning box with the text of a language record (LabelWarning, LabelWarning1).
+  void ShowWarningBox(int labelRecord);
+  // Equalizer preset 1-4 chosen: buttons, device, sliders.
+  void SelectEQPreset(int preset);
+  void EQResetImageClick(ui::TObject* Sender);
+  void EQResetLabelClick(ui::TObject* Sender);
+  // Application-wide mouse messages of the sliders: a left press on the
+  // window starts a drag or a jump, a move drags, a left release anywhere ends
+  // it. The cursor is the message's own point (screen coordinates).
+  void SliderMouseHook(const MSG& msg);
+  void SliderButtonDown(POINT cursor);
+  void SliderDrag(POINT cursor);
+  void SliderButtonUp();
+  int m_bSpeakerDragStoppedTimer = 0;  // a speaker drag stopped the motion timer
+  int m_nLanguageMenuFirst = 0;  // LanguageMenu index of the first language item
+  int m_nLanguageMapFirst = 0;   // ListBoxLanguageMap index of its folder
+
+  // ---- Device arrival, poll and removal; hardware buttons and GPIO ----
+  // The device code's own window messages, a button report and a replayed
+  // click, as the window's dispatch hands them over (true: handled).
+  bool HandleDeviceMessage(ui::TMessage& msg);
+  void OnDeviceChange(ui::TMessage& msg);
+  void DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record);
+  void DeviceRemoval(DEV_BROADCAST_DEVICEINTERFACE_W* record);
+  void Timer1Timer(ui::TObject* Sender);
+  int ResetFeatureStates();
+  void StartGPIOThread();
+  // Stops the button scan and ends the replay thread; the window calls it
+  // before it is destroyed.
+  void EndDeviceWork();
+  // The button report as the scan delivered it, on the window's thread.
+  void OnButtonReport(const uint8_t* report);
+  int ScanENCGPIO();
+  void StopButtonScan();
+  int SetEncGpioMode();
+  int ReadGPIOAndSetUI();
+  int SendEncButton(const uint8_t* report);
+  int SendGPIOButton(const uint8_t* report);
+  int GPIOFunction(const uint8_t* report);
+  int GetGPIOFunction(unsigned index, int* function);
+  void GetButtonState(const uint8_t* report, int* pressed, int* level, int index);
+  // The replay thread's click on the image, on the window's thread; then
+  // m_bGPIOAction = 0.
+  void ReplayGPIOClick(ui::TImage* image);
+  // GPIO pins over HID and the SDK, and the LED GPIO page.
+  int ApplyLEDSwitchGpio(int on);
+  int SetLEDButtonGpio(int flag);
+  void SetLEDGpioOn();
+  void SetLEDGpioOff();
+  void OnImageLEDGPIOPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnImageLEDGPIOPageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelLEDGPIOPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelLEDGPIOPageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void GetEQEnable(int* on);
+  // Window messages posted by the button callback and the replay thread.
+  static constexpr UINT kMsgButtonReport = WM_APP + 0x210;
+  static constexpr UINT kMsgReplayClick = WM_APP + 0x211;
+
+  // ---- Sound pages: 3D, environment effects, speaker field, test sound, microphone ----
+  // Event handlers of the sound pages' own controls (the timers, the two check
+  // boxes and the reset pictures and labels); called once the controls exist.
+  void HookSoundPageEvents();
+  // 3D page. During a 3D drag: the partner slider follows the dragged one by
+  // the coupling state of its pair (1 the same Top, 2 mirrored; others stay).
+  void Pair3DSliders(const wchar_t* name, int alphaState, int betaState, int top);
+  // A press on the alpha (Tag 14) or beta (Tag 15) coupling picture: the next
+  // state (0 after 2) and its picture from the skin's "3D" folder.
+  void CycleD3AlphaBetaImage(int tag, int& state);
+  // The four 3D sliders placed for the levels of m_3DSettings.
+  void Show3DSliders();
+  void D3ResetImageClick(ui::TObject* Sender);
+  void D3ResetLabelClick(ui::TObject* Sender);
+  // Environment effects (effect 1-5; Tags 16-20).
+  void ShowEffectButtons(int effect);
+  int SetDefaultEffect();
+  // A press on an effect button: selects Tag - 15, redraws and tells the driver.
+  void SelectEffect(int tag);
+  // The driver requests for an effect: SetExtensionEffect(effect - 1) and
+  // ApplyExtensionEffect(1). An effect outside 1-5 is sent as 1 (none). The
+  // effect sent.
+  int SendEnvironmentEffect(int effect);
+  // Speaker field. The picture of a speaker (SPEAKER_L ... SPEAKER_RB).
+  ui::TImage* SpeakerImage(int speaker) const;
+  int ComputeSpeakerGeometry(SpeakerPosition* pos, Virtual7ch1Block* scratch);
+  int SendVirtual7ch1(int enable);
+  int ApplyVirtual7ch1(Virtual7ch1Block* scratch);
+  // Measures the pictures into a temporary record and sends the field.
+  int SendSpeakerField();
+  void RotateSpeakersClockwise();
+  void RotateSpeakersCounterclockwise();
+  void NarrowSpeakers();
+  void EnlargeSpeakers();
+  void TimerTimer(ui::TObject* Sender);
+  void InitSpeakerLayout();
+  int ResetVirtual7ch1();
+  int ResetSpeakers();
+  // One picture at (x, y) from the profile's fields; a malformed field leaves
+  // the speaker at its computed place. The enable button redrawn.
+  void PlaceSpeakerFromProfile(int tag, const wchar_t* x, const wchar_t* y, int enable);
+  void ShowVirtualEnable(int enable);
+  void VirtualResetImageClick(ui::TObject* Sender);
+  void VirtualResetLabelClick(ui::TObject* Sender);
+  // Test sound.
+  void BeeCheckBoxClick(ui::TObject* Sender);
+  int ShowBeeImage(int flag);
+  void BeeTimerTimer(ui::TObject* Sender);
+  void BeePlayTimerTimer(ui::TObject* Sender);
+  // The user's own place of a speaker picture (Left, Top): while the test
+  // sound runs, where it stood before the test; otherwise where it stands.
+  // Saving a profile and the shut-down store these.
+  POINT UserSpeakerPlace(int speaker) const;
+  int m_bBeeRunning = 0;
+  POINT m_SpeakerPlaceSaved[SPEAKER_COUNT] = {};
+  // Microphone page.
+  int ResetMic();
+  int SetMicVolume(unsigned percent);
+  int SetMicMute(int on);
+  int GetMicMute(int* out);
+  int SetMicBoost(int on);
+  int GetMicBoost(int* out);
+  int SetMicMonitor(int isMonitor);
+  void StartMicMeter();
+  int StopMicMeter();
+  void OnWaveInData(ui::TMessage& message);
+  void ListenToDeviceCheckBoxClick(ui::TObject* Sender);
+  // Runs a microphone operation on the window's thread: at once when called
+  // there, otherwise posted to it (the hardware buttons call from the SDK's thread).
+  void RunOnWindowThread(std::function<void()> operation);
+  // Holds the endpoint for one operation: looked up when missing, released
+  // after a successful operation. False (with 1 to return) when not found.
+  bool UseAudioEndpoint(bool trackFound);
+  DWORD m_dwWindowThreadId = GetCurrentThreadId();
 
  private:
   void CreateControls();
   void BindShellEvents();
   void StartUp(const TStartUp& startUp);
+  // Device arrival, poll and removal: one runs at a time; device changes
+  // that arrive meanwhile wait here and are handled in order afterwards.
+  struct PendingDeviceChange {
+    WPARAM event;
+    std::vector<unsigned char> record;
+  };
+  bool m_bInDeviceChange = false;
+  std::vector<PendingDeviceChange> m_PendingDeviceChanges;
+  int SearchDevicePresent();
+  int ProbeDevice(int tries);
+  void ShowDeviceState(int active, int labelRecord);
+  void EndpointStep();
+  void ReapplySettings(bool arrival, bool hidArrival);
+  void RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE_W* record);
+  void ClickImageByTag(int tag);
+
   // ApplySkinImage with the record's picture already decoded (null: read from its file).
   void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image,
                       const std::shared_ptr<const ui::TGraphicData>& decoded);
