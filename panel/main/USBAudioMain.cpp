@@ -231,15 +231,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   ShowImageOnPage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage, m_nCurrentPage);
   // The LED effect page's pictures for m_nLEDEffect are selected here.
 
-  if (m_bNoLastProfile == 1) {
-    if (m_bSupportIndepENCVMRGB == 1) {
-      LoadEncIndepValue();
-      LoadVoiceMagicFromRegistry();
-    } else {
-      InitENC();
-      InitVoiceMagic();
-    }
-  }
+  if (m_bNoLastProfile == 1) LoadENCAndVoiceMagic();
   if (m_nGPIOMode == 1) ReadGPIOAndSetUI();
   if (m_bDeviceActive == 1) {
     if (m_bEQFromEEPROM == 1) {
