@@ -498,6 +498,10 @@ class TAudioMainForm : public ui::TForm {
   void FormMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   // The About window with the language's texts and the skin's logo, modally.
   void ShowAboutForm();
+  // The speaker field's 20 ms motion timer keeps its handler, and so wakes
+  // the program, only while a rotate, narrow or enlarge button is held: its
+  // ticks do nothing otherwise.
+  void ArmSpeakerMotionTimer();
   // Vendor and product ID from a device path or hardware ID ("VID_"/"Vid_",
   // "PID_"/"Pid_", four hexadecimal digits each); 0 for an ID not found.
   void ParseVidPid(const wchar_t* path, uint16_t* vid, uint16_t* pid);
