@@ -18,20 +18,12 @@
 #include "panel/device/SdkBinding.h"
 #include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
 
 namespace {
-
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path);
-  folder.resize(folder.find_last_of(L'\\'));
-  folder.resize(folder.find_last_of(L'\\') + 1);
-  return folder + L"out\\";
-}
 
 // The part of the window each paint covers, summed between two reads: the
 // update region of every WM_PAINT the loop takes for the window.
@@ -99,7 +91,7 @@ int wmain() {
     return 1;
   }
   SetCursorPos(0, 0);
-  auto form = testsupport::NewDefaultMainWindow(ProgramFolder(), 0x1D6F, 0x72A4);
+  auto form = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), 0x1D6F, 0x72A4);
   testsupport::MouseDriver mouse(*form);
   const HWND window = form->Handle();
   g_window = window;
