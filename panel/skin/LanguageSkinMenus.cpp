@@ -71,12 +71,14 @@ std::vector<std::wstring> ListSubFolderNames(ui::TDirectoryListBox& list,
   return names;
 }
 
-std::wstring TAudioMainForm::LanguageSkinChoicePath() const {
+std::wstring TAudioMainForm::UserFolderFile(const wchar_t* fileName) const {
   // Without an application data folder there is no per-user file.
   const std::wstring appData = AppDataFolder();
   if (appData.empty()) return std::wstring();
-  return appData + L"\\" + m_tcUserFolder + L"\\AudioConfig.cfg";
+  return appData + L"\\" + m_tcUserFolder + L"\\" + fileName;
 }
+
+std::wstring TAudioMainForm::LanguageSkinChoicePath() const { return UserFolderFile(L"AudioConfig.cfg"); }
 
 void TAudioMainForm::ReadLanguageSkinChoice(wchar_t* language, wchar_t* skin) {
   wchar_t line[300];

@@ -34,6 +34,9 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
       boxes.push_back(call);
       return IDOK;
     });
+    // A press on the window's background starts the system's move loop, which
+    // waits for a real button; the tests count the moves instead.
+    ui::SetWindowMoveHook([this](ui::TForm&) { ++windowMoves; });
     SetCursorPos(0, 0);  // the real pointer stays off the window
     ui::SetDialogHook([this](ui::TCommonDialog&) {
       ++dialogs;
@@ -48,6 +51,7 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
     mouse.reset();
     form.reset();
     ui::SetMessageBoxHook(nullptr);
+    ui::SetWindowMoveHook(nullptr);
     ui::SetDialogHook(nullptr);
     VirtualDeviceTest::TearDown();
   }
@@ -72,6 +76,7 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
   std::unique_ptr<TAudioMainForm> form;
   std::unique_ptr<testsupport::MouseDriver> mouse;
   std::vector<ui::MessageBoxCall> boxes;
+  int windowMoves = 0;  // presses that started the system's move loop
   int dialogs = 0;  // file dialogs shown
 };
 
