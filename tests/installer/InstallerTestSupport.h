@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/Wow64Helpers.h"
+#include "tests/support/ReadOnlyKey.h"
 #include "tests/support/TestFiles.h"
 
 namespace installertest {
@@ -125,14 +126,14 @@ class ReadOnlyMachine {
         RegCloseKey(key);
       }
     }
-    // Deepest keys first does not matter: each key gets its own read-only list.
+    // Each key on the way gets the read-only list of its own.
     for (const std::wstring& path : readOnlyKeys) {
       std::wstring partial;
       size_t start = 0;
       while (start <= path.size()) {
         const size_t slash = path.find(L'\\', start);
         partial = path.substr(0, slash == std::wstring::npos ? path.size() : slash);
-        MakeReadOnly(std::wstring(kRoot) + L"\\" + partial);
+        testsupport::MakeUserKeyReadOnly(std::wstring(kRoot) + L"\\" + partial);
         if (slash == std::wstring::npos) break;
         start = slash + 1;
       }
@@ -152,25 +153,6 @@ class ReadOnlyMachine {
 
  private:
   static constexpr const wchar_t* kRoot = L"Software\\InstallerTest\\Machine";
-
-  // Everyone may read, delete and change the permissions; nothing else.
-  static void MakeReadOnly(const std::wstring& path) {
-    BYTE sidBytes[SECURITY_MAX_SID_SIZE] = {};
-    DWORD sidSize = sizeof sidBytes;
-    CreateWellKnownSid(WinWorldSid, nullptr, sidBytes, &sidSize);
-    BYTE aclBytes[256] = {};
-    auto* acl = reinterpret_cast<PACL>(aclBytes);
-    InitializeAcl(acl, sizeof aclBytes, ACL_REVISION);
-    AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ | DELETE | WRITE_DAC, sidBytes);
-    SECURITY_DESCRIPTOR sd = {};
-    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
-      RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &sd);
-      RegCloseKey(key);
-    }
-  }
 
   HKEY m_root = nullptr;
   bool m_active = false;
