@@ -1,7 +1,9 @@
 # Sourced by the run and test scripts: the Wine environment that belongs to one build folder.
 # Needs CALDER_BUILD_DIR (absolute). Never touches the user's own ~/.wine or home.
+# CALDER_WINEPREFIX (absolute) picks another prefix of the build folder, such
+# as the installer tests' own.
 : "${CALDER_BUILD_DIR:?}"
-export WINEPREFIX="$CALDER_BUILD_DIR/wineprefix"
+export WINEPREFIX="${CALDER_WINEPREFIX:-$CALDER_BUILD_DIR/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -28,5 +30,12 @@ calder_wine_prefix() {
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.calder-ready"
-  ) 9>"$CALDER_BUILD_DIR/.wineprefix.lock"
+  ) 9>"$WINEPREFIX.lock"
+}
+
+# Removes the prefix (after ending its wineserver) and makes it again.
+calder_fresh_wine_prefix() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  calder_wine_prefix
 }

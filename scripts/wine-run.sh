@@ -9,5 +9,16 @@ if [ -z "${CALDER_BUILD_DIR:-}" ]; then
   export CALDER_BUILD_DIR="$d"
 fi
 . "$(dirname "$0")/wine-env.sh"
+if [ "${CALDER_FRESH_PREFIX:-0}" = 1 ]; then
+  # A prefix made fresh for this one run, with its own warm wineserver that
+  # is ended afterwards (together with any service or driver the run left).
+  calder_fresh_wine_prefix
+  wineserver -p || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  rc=0
+  wine "$@" || rc=$?
+  wineserver -k >/dev/null 2>&1 || true
+  exit $rc
+fi
 calder_wine_prefix
 exec wine "$@"
