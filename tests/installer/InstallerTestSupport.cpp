@@ -64,6 +64,13 @@ HKEY OpenSoftware(const std::wstring& key) {
 
 std::wstring InstallerFolder() { return ExeFolder(); }
 
+void RemoveTree(const std::wstring& folder) {
+  std::wstring path = folder;
+  if (!path.empty() && path.back() == L'\\') path.pop_back();
+  DeleteTree(path + L"\\", L"");
+  RemoveDirectoryW(path.c_str());
+}
+
 std::wstring ShippedFolder() {
   // <build>\tests\installer\: two folders up is the build folder.
   std::wstring folder = ExeFolder();

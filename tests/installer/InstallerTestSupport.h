@@ -20,6 +20,8 @@ namespace installertest {
 std::wstring InstallerFolder();
 // The build's program folder (out\), where the shipped files are made.
 std::wstring ShippedFolder();
+// Removes a folder with everything in it (read-only files too).
+void RemoveTree(const std::wstring& folder);
 // Removes everything beside the test program but the program itself.
 void ClearInstallerFolder();
 // Copies a file or a whole folder tree from the program folder beside the test program.
