@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "config/IniDocument.h"
+
 namespace {
 
 // The 8-bit path (system code page) as a wide string of at most
@@ -27,6 +29,16 @@ int ReadIniString(const std::wstring& filePath, const wchar_t* section, const wc
   if (buffer == nullptr || bufferChars <= 0) return 0;
   buffer[0] = L'\0';
   if (section == nullptr || key == nullptr || filePath.empty()) return 0;
+  if (IsUtf32Encoding(DetectIniFileEncoding(filePath))) {
+    // The system's reader does not know UTF-32 text.
+    IniDocument document;
+    std::wstring value;
+    if (document.Load(filePath) == 0 && document.Get(section, key, &value)) {
+      value.copy(buffer, static_cast<size_t>(bufferChars - 1));
+      buffer[std::min(value.size(), static_cast<size_t>(bufferChars - 1))] = L'\0';
+    }
+    return 0;
+  }
   GetPrivateProfileStringW(section, key, L"", buffer, static_cast<DWORD>(bufferChars),
                            filePath.c_str());
   buffer[bufferChars - 1] = L'\0';
@@ -45,6 +57,17 @@ int ReadIniString(const char* filePath, const wchar_t* section, const wchar_t* k
 int WriteIniString(const std::wstring& filePath, const wchar_t* section, const wchar_t* key,
                    const wchar_t* value) {
   if (section == nullptr || key == nullptr || filePath.empty()) return 1;
+  if (IsUtf32Encoding(DetectIniFileEncoding(filePath))) {
+    // The system's writer would turn every key of a UTF-32 file into garbage:
+    // such a file is changed in its own encoding, or left as it is.
+    if (value == nullptr) return 1;
+    const int result = WriteUtf32IniValue(filePath, section, key, value);
+    if (result != 0) {
+      OutputDebugStringW((L"WriteIniString: " + filePath + L" left unchanged (UTF-32 text " +
+                          (result == 1 ? L"not readable)\n" : L"not written)\n")).c_str());
+    }
+    return result == 0 ? 0 : 1;
+  }
   return WritePrivateProfileStringW(section, key, value, filePath.c_str()) ? 0 : 1;
 }
 

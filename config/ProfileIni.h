@@ -19,12 +19,16 @@ int ReadIniString(const char* filePath, const wchar_t* section, const wchar_t* k
 int WriteIniString(const char* filePath, const wchar_t* section, const wchar_t* key,
                    const wchar_t* value);
 
-// The same read on a wide path (any length; an empty path gives "").
+// The same read on a wide path (any length; an empty path gives ""). A UTF-32
+// file, which the system's reader cannot read, is read through IniDocument.
 int ReadIniString(const std::wstring& filePath, const wchar_t* section, const wchar_t* key,
                   wchar_t* buffer, int bufferChars = 256);
 
 // The same write on a wide path, this one reporting: 0 written; 1 the path is
-// empty, section or key is missing, or the system call failed.
+// empty, section or key is missing, or the system call failed. A UTF-32 file,
+// which the system's writer destroys, is changed through IniDocument in its
+// own encoding; when it cannot be read it stays as it is (1, and a debug line).
+// A null value (removing a key) is not done on a UTF-32 file.
 int WriteIniString(const std::wstring& filePath, const wchar_t* section, const wchar_t* key,
                    const wchar_t* value);
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 

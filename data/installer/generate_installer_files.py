@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws what ships beside the installer and is a picture or a sound: the
-program icon (InstallIconFileName), the wizard's background picture
-(InstallBackgroundFileName) and the device's test sound (bee.wav).
+wizard's background picture (InstallBackgroundFileName) and the device's test
+sound (bee.wav).
 
-    generate_installer_files.py <program folder> <icon name> <background name>
+    generate_installer_files.py <program folder> <background name>
 """
 import math
 import os
@@ -12,24 +12,6 @@ import sys
 import wave
 
 from PIL import Image, ImageDraw
-
-
-def draw_icon(size):
-    img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
-    m = max(1, size // 16)
-    d.ellipse([m, m, size - 1 - m, size - 1 - m], fill=(24, 32, 44, 255),
-              outline=(0, 144, 255, 255), width=max(1, size // 12))
-    # Seven bars and a sub-woofer bar: a 7.1 level display.
-    bars = [0.45, 0.7, 0.9, 0.6, 0.8, 0.5, 0.65, 0.35]
-    left, right = size * 0.24, size * 0.76
-    step = (right - left) / len(bars)
-    base = size * 0.72
-    for i, h in enumerate(bars):
-        x0 = left + i * step + step * 0.15
-        x1 = left + (i + 1) * step - step * 0.15
-        d.rectangle([x0, base - h * size * 0.42, x1, base], fill=(200, 200, 200, 255))
-    return img
 
 
 def draw_background(path, width=1280, height=800):
@@ -60,10 +42,8 @@ def write_beep(path, rate=44100, seconds=0.25, frequency=1000):
 
 
 def main():
-    out, icon_name, background_name = sys.argv[1:4]
+    out, background_name = sys.argv[1:3]
     os.makedirs(out, exist_ok=True)
-    big = draw_icon(256)
-    big.save(os.path.join(out, icon_name), sizes=[(16, 16), (32, 32), (48, 48), (256, 256)])
     draw_background(os.path.join(out, background_name))
     write_beep(os.path.join(out, "bee.wav"))
 

@@ -12,7 +12,7 @@
 
 #include <mmdeviceapi.h>
 
-#include "panel/device/EndpointRoute.h"
+#include "panel/device/routes/EndpointRoute.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/RegistryHelpers.h"
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 
 const GUID g_guidAudioDeviceClass = {0x6994AD04, 0x93EF, 0x11D0, {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 const wchar_t g_szDeviceIdCompareTemplate[] = L"USB\\VID_1D6F&PID_72XX&REV_0100&MI_00";

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/DeviceIdMgr.h"
-#include "panel/device/EnumRoute.h"
+#include "panel/device/routes/EnumRoute.h"
 
 // The values the device search is called with.
 extern const GUID g_guidAudioDeviceClass;           // KSCATEGORY_AUDIO {6994AD04-93EF-11D0-A3CC-00A0C9223196}

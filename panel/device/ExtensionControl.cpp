@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <mutex>
 
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 
 namespace {
 

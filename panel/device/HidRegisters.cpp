@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 
 using device::HidHandle;
 

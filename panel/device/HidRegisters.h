@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "panel/device/ConfigImage.h"
-#include "panel/device/HidRoute.h"
+#include "panel/device/routes/HidRoute.h"
 
 // Output report of the vendor interface. Only the first five bytes carry
 // meaning; the rest of the interface's report length stays zero.

@@ -3,6 +3,7 @@
 // library's equalizer switch and the preset buttons.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -37,7 +38,9 @@ bool AllFlat(const EQSettings& eq) {
 // Slider offset from the top of its travel for a gain (the top is 2559, the
 // middle 1024, the bottom 512).
 int EQGainToSliderPos(uint16_t gain, int range) {
-  uint16_t g = gain;
+  // A gain beyond the sliders' own (a profile's or the device's) stands the
+  // thumb at the end of its travel, not off the window.
+  uint16_t g = std::clamp<uint16_t>(gain, 512, 2559);
   if (g > 1024) g = static_cast<uint16_t>((g - 1023) / 3 + 1024);
   const uint16_t above = static_cast<uint16_t>(g - 512);
   return range - static_cast<int>((static_cast<long long>(above) * range) / 1024);
@@ -89,7 +92,7 @@ void TAudioMainForm::ApplyEQPresetString(wchar_t (*fields)[128], int a, int b) {
     m_EQSettings.wGain[band] = static_cast<uint16_t>(gain);
   }
   EncodeEQPreset(a);
-  int enable = 0;
+  int enable = m_bEQEnable;
   ui::TryStrToInt(fields[5], enable);
   m_bEQEnable = enable;
   if (m_bEQEnable != 0) WriteEQPreset(a + 1);
@@ -288,3 +291,19 @@ void TAudioMainForm::EQOffAtExit(int) {
   }
   SendHIDCommit();
 }
+
+void TAudioMainForm::SelectEQPreset(int preset) {
+  m_nEQPreset = preset;
+  ShowEQPresetButtons(preset);
+  if (m_bEQEnable != 0) WriteEQPreset(preset);
+  RefreshEQPreset(preset - 1);
+  if (m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
+}
+
+void TAudioMainForm::EQResetImageClick(ui::TObject*) {
+  if (m_bEQEnable == 0) return;
+  ResetEQ();
+  if (m_bDeviceActive != 0) SendHIDCommit();
+}
+
+void TAudioMainForm::EQResetLabelClick(ui::TObject* Sender) { EQResetImageClick(Sender); }

@@ -2,6 +2,7 @@
 // together, and a page shows by making its controls and the main frame's
 // visible and hiding the rest, from the skin and language records.
 #include <cwchar>
+#include <iterator>
 
 #include "config/ProfileIni.h"
 #include "panel/main/USBAudioMain.h"
@@ -28,6 +29,7 @@ enum ImageRecord {
   kBack_EQImage = 26, kEQEQENImageUp = 27, kEQ3DENImageUp = 29, kEQResetImageUp = 31,
   kEQS1ImageUp = 33, kEQButtonLineImage1 = 41, kEQGraduationImage = 46, kEQ60HzBarImage = 47,
   kEQ60HzSliderImage = 52, kEQ60HzBarDownImage = 57,
+  kBack_3DImage = 66, kD33DENImageUp = 67, kD3FBMImageUp = 69,
   kBack_EffectImage = 96, kEffectButtonLineImage1 = 107, kEffectPicNonImage = 111,
   kBack_MicImage = 126, kMicBoostImageUp = 127, kMicMuteImageUp = 129,
   kMicMonitorImageUp = 139,
@@ -205,7 +207,20 @@ int TAudioMainForm::ShowPage(int page) {
   ui::TImage* const voiceEffects[5] = {VMEffectNoneImage, VMEffect1Image, VMEffect2Image,
                                        VMEffect3Image, VMEffect4Image};
   for (int i = 0; i < 5; ++i) imageIf(m_nVoiceMagicMode == i, kVMEffectNoneUpImage + 2 * i, voiceEffects[i]);
-  // The 3D page's pictures keep what the skin gave them.
+  // The 3D page's pictures: on their own page what the skin gave them; on the
+  // other pages they do not cover that page's controls.
+  imageIf(m_b3DEnable != 0, kD33DENImageUp, D33DENImage);
+  imageIf(m_bFBM != 0, kD3FBMImageUp, D3FBMImage);
+  ui::TImage* const d3Pictures[] = {Back_3DImage,       D3ResetImage,         D3LChannelImage,
+                                    D3RChannelImage,    D3ConnectionImage,    D3AlphaImage,
+                                    D3BetaImage,        D3ButtonLineImage1,   D3ButtonLineImage2,
+                                    D3LAlphaGraduationImage, D3LBetaGraduationImage, D3RAlphaGraduationImage,
+                                    D3RBetaGraduationImage,  D3LAlphaBarImage,       D3LBetaBarImage,
+                                    D3RAlphaBarImage,        D3RBetaBarImage,        D3LAlphaSliderImage,
+                                    D3LBetaSliderImage,      D3RAlphaSliderImage,    D3RBetaSliderImage};
+  constexpr int d3Records[] = {kBack_3DImage, 71, 73, 74, 75, 77, 80, 82, 83, 84, 85, 86, 87,
+                               88, 89, 90, 91, 92, 93, 94, 95};
+  for (size_t i = 0; i < std::size(d3Records); ++i) image(d3Records[i], d3Pictures[i]);
 
   // Labels.
   label(kLabelMenu1, Menu1Label);

@@ -1,7 +1,5 @@
 // The two-state buttons of the main window: a picture with an Up and a Down
 // skin record and a label whose colour follows the state.
-#include <cwchar>
-
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
@@ -39,26 +37,14 @@ constexpr int kVirtualEnableUp = 147, kVirtualEnableDown = 148;
 constexpr int kVirtualDisableUp = 149, kVirtualDisableDown = 150;
 constexpr int kLabel7ch1Enable = 49;
 
-// The form's component of that class and Tag; the last created wins.
-template <typename T>
-T* FindByTag(const ui::TComponent& form, const wchar_t* className, int tag) {
-  for (int i = form.ComponentCount() - 1; i >= 0; --i) {
-    ui::TComponent* component = form.Component(i);
-    if (component != nullptr && component->Tag() == tag && std::wcscmp(component->ClassName(), className) == 0) {
-      return static_cast<T*>(component);
-    }
-  }
-  return nullptr;
-}
-
 bool NamesFile(const SkinImageRecord& record) { return record.FileName[0] != L'\0'; }
 
 }  // namespace
 
 void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
   if (state == nullptr) return;
-  ui::TImage* image = FindByTag<ui::TImage>(*this, L"TImage", tag);
-  ui::TLabel* label = FindByTag<ui::TLabel>(*this, L"TLabel", tag);
+  ui::TImage* image = FindImageByTag(tag);
+  ui::TLabel* label = FindLabelByTag(tag);
 
   if (tag == kTagVirtualEnable) {
     if (m_bGPIOEnable == 1) {

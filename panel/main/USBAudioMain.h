@@ -13,15 +13,20 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "config/AudioConfig.h"
 #include "panel/device/ConfigImage.h"
+#include "panel/device/SdkBinding.h"
 #include "panel/lighting/RingLED.h"
+#include "panel/main/MultiLanguage.h"
 #include "panel/skin/SkinRecords.h"
+#include "ui/Application.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
 
 struct IMMDevice;
+class IniDocument;
 class TMyThread;
 
 namespace ui {
@@ -53,10 +58,21 @@ struct SpeakerPosition {
 enum { SPEAKER_L, SPEAKER_R, SPEAKER_C, SPEAKER_SUB, SPEAKER_LS, SPEAKER_RS, SPEAKER_LB, SPEAKER_RB,
        SPEAKER_COUNT };
 
+// Selects the whole start-up of the control panel when the main window is
+// built: the program file whose folder holds AudioConfig.cfg and what ships
+// beside it (empty: the running program), and the SDK library's file name.
+struct TStartUp {
+  std::wstring programFile;
+  std::wstring sdkLibrary = DLLQX_LIBRARY_NAME;
+};
+
 class TAudioMainForm : public ui::TForm {
  public:
   // Builds the controls and sets the members' start values.
   explicit TAudioMainForm(ui::TComponent* owner);
+  // The same, then the start-up: SDK binding, configuration, skin, language,
+  // menus, the device search and the device's starting state.
+  TAudioMainForm(ui::TComponent* owner, const TStartUp& startUp);
   ~TAudioMainForm() override;
   const wchar_t* ClassName() const override { return L"TAudioMainForm"; }
 
@@ -236,8 +252,7 @@ class TAudioMainForm : public ui::TForm {
   EQSettings m_EQSettings = {};
   D3Settings m_3DSettings = {};
   ConfigImage m_ConfigImage = {};
-  // m_MultiLanguage, the language holder of the simple-mode and about
-  // windows, joins here with those windows.
+  MultiLanguage m_MultiLanguage;  // language holder of the simple-mode and About windows
   uint8_t* m_pMeterBuffer[2] = {};
   WAVEHDR* m_pMeterHeader[2] = {};
   uint8_t m_byOSKind = 0;  // 6: Vista or later (Core Audio)
@@ -446,8 +461,156 @@ class TAudioMainForm : public ui::TForm {
   // Display colour to device colour through the palette tables.
   int LEDColorToDeviceColor(int colour);
 
+  // ---- Start-up, options, window messages, tray icon, plug-ins, shut-down ----
+  void FormCreate(ui::TObject* Sender);
+  void FormActivate(ui::TObject* Sender);
+  void FormDestroy(ui::TObject* Sender);
+  void WndProc(ui::TMessage& message) override;
+  void Dispatch(ui::TMessage& message) override;
+  // Sees every queued message of the program before it is dispatched.
+  void AppMessageHook(MSG& msg, bool& handled);
+  // [DefaultSet], and [GPIO], [GPIOActive], [GPIOFunction] of AudioConfig.cfg.
+  void LoadAudioConfig_DefaultSet();
+  void LoadAudioConfig_GPIO();
+  // The configured icon on the application and in the tray.
+  void LoadTrayIcons();
+  // The Plugin submenu from the plug-in folders; the number of items.
+  int BuildPluginMenu();
+  void PluginMenuClick(ui::TObject* Sender);
+  void CTrayIconRestore(ui::TObject* Sender);
+  void CloseMenuClick(ui::TObject* Sender);
+  void CloseImageClick(ui::TObject* Sender);
+  void MinimizeImageClick(ui::TObject* Sender);
+  void FormMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  // The About window with the language's texts and the skin's logo, modally.
+  void ShowAboutForm();
+  // Vendor and product ID from a device path or hardware ID ("VID_"/"Vid_",
+  // "PID_"/"Pid_", four hexadecimal digits each); 0 for an ID not found.
+  void ParseVidPid(const wchar_t* path, uint16_t* vid, uint16_t* pid);
+  // 1 once the start-up ran to its end; shut-down touches the device and the
+  // stored settings only then.
+  int m_bStartUpComplete = 0;
+  bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
+  std::vector<std::wstring> m_PluginFolders;  // folder of each Plugin item, in menu order
+  // ---- Noise cancellation page ----
+  // Enable from [DefaultSet] EncEnable, support and level from "EncValueMap",
+  // both sent to the device and shown. 0.
+  int InitENC();
+  // The on/off command (sent only when send is 1, once more when it fails).
+  void SetENCOnOff(int on, uint8_t send);
+  // The 16-byte parameter block m_ENCParams to the device.
+  void SendENCParameters();
+  // The level 0-30 of a slider position between top (30) and bottom (0).
+  int ENCLevelFromPosition(int top, int bottom, int position);
+  void ENCFunctionImageClick(ui::TObject* Sender);
+  void ENCSliderImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
+                               int X, int Y);
+  void ENCSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void ENCSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
+                             int X, int Y);
+  // Support, level and the device's parameter block from the map subkey
+  // ("\EncValueMap" or "\EncIndepValueMap"); clearSupport: a device missing
+  // from the map loses m_bENCSupported too. 0.
+  int ApplyENCFromMap(const wchar_t* map, int clearSupport);
+  // The page's click and slider handlers on their controls.
+  void ConnectENCAndVoiceHandlers();
+
+  // ---- Voice effect page ----
+  int InitVoiceMagic();
+  void ShowVoiceMagicState(int encOn, int voiceOn);
+  int SetVoiceMagicOnOff(int on, uint8_t send);
+  int SetVoiceMagicLevel(int mode);
+  void VMFunctionImageClick(ui::TObject* Sender);
+  void VMEffectNoneImageClick(ui::TObject* Sender);
+  void VMEffect1ImageClick(ui::TObject* Sender);
+  void VMEffect2ImageClick(ui::TObject* Sender);
+  void VMEffect3ImageClick(ui::TObject* Sender);
+  void VMEffect4ImageClick(ui::TObject* Sender);
+  // One effect button's click: effect mode 0-4.
+  void VMEffectImageClick(int mode);
+  // The global "VoiceMagicEnable" and "VoiceMagicLevel" into the members and the device. 0.
+  int RestoreVoiceMagicFromRegistry();
+
+  // ---- Per-device feature maps ----
+  int CheckIndepValueMaps();
+  int LoadEncIndepValue();
+  int LoadVoiceMagicFromRegistry();
+  // 1 refused (the not-supported box shown), 0 allowed.
+  int CheckIndepRGB();
+  // The device's value name in every map: "VID_%.4X&PID_%.4X".
+  std::wstring DeviceMapValueName() const;
+  // True when the feature maps refuse the device ENC or the voice effect.
+  bool ENCRefused() const;
+  bool VoiceMagicRefused() const;
+  // The LabelWarning1 box. pressOnce: the press handlers of one mouse press
+  // share one box (the thumb's own press and the application-wide drag).
+  void ShowNotSupportedWarning(bool pressOnce = false);
+  // The ENC and voice effect state as the mode asks, with the map flags read
+  // afresh first: device arrival, the poll and the start-up call this. 0.
+  int LoadENCAndVoiceMagic();
+  LONG m_nWarnedPressTime = 0;
+  int m_bWarnedPress = 0;
+
+  // ---- Sound profiles ----
+  // Every key of the profile into path in one step (temporary file, then a
+  // replace). 0 written; otherwise nothing changed and 1 the file could not
+  // be written, 2 it could not be replaced.
+  int SaveToINI(const std::wstring& path);
+  // Every section and key of the profile, in the order SaveToINI writes them.
+  void ComposeProfile(IniDocument* document, const std::wstring& path);
+  int SaveProfileDialog();
+  int SaveLastProfile(const wchar_t* userFolder);
+  int LoadProfileDialog();
+  int LoadLastProfile(const wchar_t* userFolder);
+  int LoadFromINI(const std::wstring& path);
+  int LoadDefaultProfile(const wchar_t* userFolder);
+  int LoadDefaultEnableFlags(const wchar_t* userFolder);
+  // %APPDATA% + "\" + userFolder + "\" + fileName ("" when APPDATA is unset).
+  std::wstring UserProfilePath(const wchar_t* userFolder, const wchar_t* fileName) const;
+  // ---- Pointer dispatch by Tag, page tabs and slider dragging ----
+  // The form's picture, shape or label of that Tag (the last created wins), or null.
+  ui::TImage* FindImageByTag(int tag) const;
+  ui::TShape* FindShapeByTag(int tag) const;
+  ui::TLabel* FindLabelByTag(int tag) const;
+  // The shared mouse events of the skinned pictures and their labels.
+  void OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  // The tab pictures, MainLeftImage and the tab label colours for a tab index
+  // (1, 3, 4, 5, 204, 205, 206; others: no tab selected).
+  void ShowPageTabs(int index);
+  // Gives the pictures and labels of the Tag map their mouse and click events.
+  void BindPointerHandlers();
+  // The warning box with the text of a language record (LabelWarning, LabelWarning1).
+  void ShowWarningBox(int labelRecord);
+  // Equalizer preset 1-4 chosen: buttons, device, sliders.
+  void SelectEQPreset(int preset);
+  void EQResetImageClick(ui::TObject* Sender);
+  void EQResetLabelClick(ui::TObject* Sender);
+  // Application-wide mouse messages of the sliders: a left press on the
+  // window starts a drag or a jump, a move drags, a left release anywhere ends
+  // it. The cursor is the message's own point (screen coordinates).
+  void SliderMouseHook(const MSG& msg);
+  void SliderButtonDown(POINT cursor);
+  void SliderDrag(POINT cursor);
+  void SliderButtonUp();
+  // The slider hook's link into the application's message hook, undone with the form.
+  struct MessageHookLink {
+    ui::TMessageEvent previous;
+    bool installed = false;
+    ~MessageHookLink();
+  } m_SliderHookLink;
+  void InstallSliderMouseHook();
+  int m_bSpeakerDragStoppedTimer = 0;  // a speaker drag stopped the motion timer
+  int m_nLanguageMenuFirst = 0;  // LanguageMenu index of the first language item
+  int m_nLanguageMapFirst = 0;   // ListBoxLanguageMap index of its folder
+
  private:
   void CreateControls();
+  void BindShellEvents();
+  void StartUp(const TStartUp& startUp);
   // ApplySkinImage with the record's picture already decoded (null: read from its file).
   void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image,
                       const std::shared_ptr<const ui::TGraphicData>& decoded);
@@ -455,5 +618,10 @@ class TAudioMainForm : public ui::TForm {
   std::unordered_map<const ui::TControl*, int> m_SkinPageOf;
 };
 
-// The one main window (set when the application creates it).
+// The one main window (set when the application creates it, cleared when it
+// is destroyed); worker threads reach the window only through it.
 extern TAudioMainForm* AudioMainForm;
+
+// The OS kind: 1 Windows 95, 2 Windows 2000, 3 Windows Me, 4 XP, 6 major
+// version 6 or later; 0 anything else or when the version cannot be read.
+uint8_t GetOSKind();

@@ -375,9 +375,8 @@ TAudioMainForm::TAudioMainForm(ui::TComponent* owner) : ui::TForm(owner) {
   SetColor(0x261F1C);
   SetClientSize(800, 520);
   CreateControls();
+  BindShellEvents();
 }
-
-TAudioMainForm::~TAudioMainForm() = default;
 
 void TAudioMainForm::CreateControls() {
   for (const ImageDesign& design : kImages) {
@@ -477,5 +476,9 @@ void TAudioMainForm::CreateControls() {
   BeePlayTimer = NewTimer(this, L"BeePlayTimer", 100, false);
   Timer1 = NewTimer(this, L"Timer1", 2000, false);  // the device poll, started when no device is active
 
+  ConnectENCAndVoiceHandlers();
+
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
+  BindPointerHandlers();
+  InstallSliderMouseHook();
 }

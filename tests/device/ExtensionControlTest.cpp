@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "tests/device/VirtualDeviceEnvironment.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/device/Win32Routes.h"
+#include "panel/device/routes/Win32Routes.h"
 
 namespace {
 

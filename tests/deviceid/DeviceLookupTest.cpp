@@ -9,7 +9,7 @@
 
 #include "config/DeviceIdMgr.h"
 #include "panel/device/DeviceLookup.h"
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "tests/deviceid/DeviceIdTestSupport.h"
 #include "tests/support/VirtualDeviceControl.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "panel/device/AudioEndpoint.h"
-#include "panel/device/EndpointRoute.h"
-#include "panel/device/Win32Routes.h"
+#include "panel/device/routes/EndpointRoute.h"
+#include "panel/device/routes/Win32Routes.h"
 #include "tests/registers/RegistersFixture.h"
 
 namespace registers_test {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
 #include "tests/support/VirtualDeviceControl.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/device/VirtualRoutes.h"
+#include "panel/device/routes/VirtualRoutes.h"
 #include "tests/standins/StandinsTestSupport.h"
 
 namespace standins_test {

@@ -1,0 +1,209 @@
+// INI lines in memory: lookups in the manner of the system's profile reader,
+// in-place changes, and the text encoded back in the file's own encoding.
+#include "config/IniDocument.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cwctype>
+
+#include "config/AtomicFile.h"
+
+namespace {
+
+std::wstring TrimBlanks(const std::wstring& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && (text[begin] == L' ' || text[begin] == L'\t')) ++begin;
+  while (end > begin && (text[end - 1] == L' ' || text[end - 1] == L'\t')) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool SameName(const std::wstring& a, const wchar_t* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != L'\0'; ++i) {
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  }
+  return i == a.size() && b[i] == L'\0';
+}
+
+bool IsHeader(const std::wstring& line) { return !line.empty() && line[0] == L'['; }
+
+std::wstring HeaderName(const std::wstring& line) {
+  const size_t close = line.find(L']');
+  return TrimBlanks(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+}
+
+// Key of a "key=value" line (trimmed), or false for a comment or a line without '='.
+bool KeyOf(const std::wstring& line, std::wstring* key, std::wstring* value) {
+  if (line.empty() || line[0] == L';') return false;
+  const size_t eq = line.find(L'=');
+  if (eq == std::wstring::npos) return false;
+  *key = TrimBlanks(line.substr(0, eq));
+  if (value != nullptr) *value = TrimBlanks(line.substr(eq + 1));
+  return true;
+}
+
+void AppendCodePoint(std::string& out, uint32_t cp, bool bigEndian) {
+  const uint8_t b[4] = {static_cast<uint8_t>(cp), static_cast<uint8_t>(cp >> 8),
+                        static_cast<uint8_t>(cp >> 16), static_cast<uint8_t>(cp >> 24)};
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(bigEndian ? b[3 - i] : b[i]);
+}
+
+}  // namespace
+
+int IniDocument::Load(const std::wstring& path) {
+  m_lines.clear();
+  CIniMgr reader;
+  if (reader.LoadFromFile(path) != 0) return 1;
+  m_lines = reader.m_vecLines;
+  m_encoding = reader.m_nEncoding;
+  return 0;
+}
+
+int IniDocument::FindSection(const wchar_t* section) const {
+  for (size_t i = 0; i < m_lines.size(); ++i) {
+    if (IsHeader(m_lines[i]) && SameName(HeaderName(m_lines[i]), section)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool IniDocument::Get(const wchar_t* section, const wchar_t* key, std::wstring* value) const {
+  if (section == nullptr || key == nullptr) return false;
+  const int header = FindSection(section);
+  if (header < 0) return false;
+  std::wstring name, text;
+  for (size_t i = static_cast<size_t>(header) + 1; i < m_lines.size() && !IsHeader(m_lines[i]); ++i) {
+    if (!KeyOf(m_lines[i], &name, &text) || !SameName(name, key)) continue;
+    if (text.size() >= 2 && ((text.front() == L'"' && text.back() == L'"') ||
+                             (text.front() == L'\'' && text.back() == L'\''))) {
+      text = text.substr(1, text.size() - 2);
+    }
+    if (value != nullptr) *value = text;
+    return true;
+  }
+  return false;
+}
+
+void IniDocument::Set(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+  if (section == nullptr || key == nullptr) return;
+  const std::wstring line = std::wstring(key) + L"=" + value;
+  const int header = FindSection(section);
+  if (header < 0) {
+    m_lines.push_back(L"[" + std::wstring(section) + L"]");
+    m_lines.push_back(line);
+    return;
+  }
+  size_t end = static_cast<size_t>(header) + 1;
+  std::wstring name;
+  for (; end < m_lines.size() && !IsHeader(m_lines[end]); ++end) {
+    if (KeyOf(m_lines[end], &name, nullptr) && SameName(name, key)) {
+      m_lines[end] = line;
+      return;
+    }
+  }
+  // After the section's last non-empty line.
+  while (end > static_cast<size_t>(header) + 1 && m_lines[end - 1].empty()) --end;
+  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(end), line);
+}
+
+std::string IniDocument::Encode() const {
+  std::string out = EncodeMark();
+  for (size_t i = 0; i < m_lines.size(); ++i) out += EncodeLine(i);
+  return out;
+}
+
+std::string IniDocument::EncodeMark() const {
+  switch (m_encoding) {
+    case INI_ENCODING_UTF8: return "\xEF\xBB\xBF";
+    case INI_ENCODING_UTF16LE: return std::string("\xFF\xFE", 2);
+    case INI_ENCODING_UTF16BE: return std::string("\xFE\xFF", 2);
+    case INI_ENCODING_UTF32LE: return std::string("\xFF\xFE\0\0", 4);
+    case INI_ENCODING_UTF32BE: return std::string("\0\0\xFE\xFF", 4);
+    default: return std::string();
+  }
+}
+
+std::string IniDocument::EncodeLine(size_t i) const {
+  return i < m_lines.size() ? EncodeText(m_lines[i] + L"\r\n") : std::string();
+}
+
+std::string IniDocument::EncodeText(const std::wstring& text) const {
+  std::string out;
+  switch (m_encoding) {
+    case INI_ENCODING_UTF8: {
+      const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
+      out.assign(static_cast<size_t>(n > 0 ? n : 0), '\0');
+      if (n > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                            nullptr, nullptr);
+      }
+      break;
+    }
+    case INI_ENCODING_UTF16LE:
+    case INI_ENCODING_UTF16BE: {
+      const bool big = m_encoding == INI_ENCODING_UTF16BE;
+      for (wchar_t c : text) {
+        const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>((c >> 8) & 0xFF);
+        out += big ? hi : lo;
+        out += big ? lo : hi;
+      }
+      break;
+    }
+    case INI_ENCODING_UTF32LE:
+    case INI_ENCODING_UTF32BE: {
+      const bool big = m_encoding == INI_ENCODING_UTF32BE;
+      for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t cp = static_cast<uint16_t>(text[i]);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size()) {
+          const uint32_t low = static_cast<uint16_t>(text[i + 1]);
+          if (low >= 0xDC00 && low < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+          }
+        }
+        AppendCodePoint(out, cp, big);
+      }
+      break;
+    }
+    default: {
+      // Bytes read as ANSI were widened by sign extension: they narrow back
+      // to themselves. Anything else goes through the system code page.
+      for (wchar_t c : text) {
+        const uint16_t u = static_cast<uint16_t>(c);
+        if (u < 0x80 || u >= 0xFF80) {
+          out += static_cast<char>(u & 0xFF);
+          continue;
+        }
+        char mb[8];
+        const int n = WideCharToMultiByte(CP_ACP, 0, &c, 1, mb, sizeof mb, nullptr, nullptr);
+        out.append(mb, static_cast<size_t>(n > 0 ? n : 0));
+      }
+      break;
+    }
+  }
+  return out;
+}
+
+int DetectIniFileEncoding(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return INI_ENCODING_ANSI;
+  unsigned char head[4] = {};
+  DWORD read = 0;
+  ReadFile(file, head, 4, &read, nullptr);
+  CloseHandle(file);
+  CIniMgr probe;
+  int length = static_cast<int>(read);
+  probe.DetectBom(head, &length);
+  return probe.m_nEncoding;
+}
+
+int WriteUtf32IniValue(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                       const std::wstring& value) {
+  IniDocument document;
+  if (document.Load(path) != 0) return 1;
+  document.Set(section, key, value);
+  const std::string bytes = document.Encode();
+  return WriteFileAtomic(path, bytes.data(), bytes.size()) == ATOMIC_WRITE_OK ? 0 : 2;
+}

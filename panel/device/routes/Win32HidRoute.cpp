@@ -1,0 +1,100 @@
+// The HID class route over SetupAPI and the HID class functions.
+#include <windows.h>
+
+// The HID class headers of some SDKs lack C++ linkage guards.
+extern "C" {
+#include <hidsdi.h>
+#include <hidpi.h>
+}
+
+#include <memory>
+#include <vector>
+
+#include "panel/device/routes/Win32Routes.h"
+
+namespace device {
+namespace {
+
+bool IsOpen(HidHandle handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+class Win32HidRoute : public HidRoute {
+ public:
+  Win32HidRoute() : enumRoute_(CreateWin32EnumRoute()) {}
+
+  int ListInterfaces(std::vector<std::wstring>& paths) override {
+    GUID hidClass{};
+    HidD_GetHidGuid(&hidClass);
+    return enumRoute_->ListInterfaces(hidClass, paths);
+  }
+
+  int Open(const std::wstring& path, HidHandle& handle) override {
+    handle = nullptr;
+    if (path.empty()) return kRouteNotFound;
+    HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
+    if (opened == INVALID_HANDLE_VALUE || opened == nullptr) return kRouteNotFound;
+    handle = opened;
+    return kRouteOk;
+  }
+
+  int GetAttributes(HidHandle handle, HidAttributes& attributes) override {
+    if (!IsOpen(handle)) return kRouteFailed;
+    HIDD_ATTRIBUTES raw{};
+    raw.Size = sizeof raw;
+    if (!HidD_GetAttributes(handle, &raw)) return kRouteFailed;
+    attributes.vendorId = raw.VendorID;
+    attributes.productId = raw.ProductID;
+    attributes.versionNumber = raw.VersionNumber;
+    return kRouteOk;
+  }
+
+  int GetCaps(HidHandle handle, HidCaps& caps) override {
+    if (!IsOpen(handle)) return kRouteFailed;
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    if (!HidD_GetPreparsedData(handle, &preparsed) || preparsed == nullptr) return kRouteFailed;
+    HIDP_CAPS raw{};
+    const NTSTATUS status = HidP_GetCaps(preparsed, &raw);
+    HidD_FreePreparsedData(preparsed);
+    if (status != HIDP_STATUS_SUCCESS) return kRouteFailed;
+    caps.usage = raw.Usage;
+    caps.usagePage = raw.UsagePage;
+    caps.inputReportByteLength = raw.InputReportByteLength;
+    caps.outputReportByteLength = raw.OutputReportByteLength;
+    caps.featureReportByteLength = raw.FeatureReportByteLength;
+    return kRouteOk;
+  }
+
+  int SetOutputReport(HidHandle handle, const uint8_t* report, size_t length) override {
+    if (!IsOpen(handle) || report == nullptr || length == 0 || length > MAXDWORD) {
+      return kRouteFailed;
+    }
+    // The class function takes a writable buffer; hand it a copy.
+    std::vector<uint8_t> buffer(report, report + length);
+    if (!HidD_SetOutputReport(handle, buffer.data(), static_cast<ULONG>(buffer.size()))) {
+      return kRouteFailed;
+    }
+    return kRouteOk;
+  }
+
+  int GetInputReport(HidHandle handle, uint8_t* report, size_t length) override {
+    if (!IsOpen(handle) || report == nullptr || length == 0 || length > MAXDWORD) {
+      return kRouteFailed;
+    }
+    if (!HidD_GetInputReport(handle, report, static_cast<ULONG>(length))) return kRouteFailed;
+    return kRouteOk;
+  }
+
+  void Close(HidHandle handle) override {
+    if (IsOpen(handle)) CloseHandle(handle);
+  }
+
+ private:
+  std::unique_ptr<EnumRoute> enumRoute_;
+};
+
+}  // namespace
+
+std::unique_ptr<HidRoute> CreateWin32HidRoute() { return std::make_unique<Win32HidRoute>(); }
+
+}  // namespace device

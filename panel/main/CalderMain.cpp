@@ -1,0 +1,61 @@
+// The control panel's entry: one instance per session, the six windows, the
+// message loop, all inside the top-level exception box.
+#include <windows.h>
+
+#include "panel/lighting/ULEDColorForm.h"
+#include "panel/lighting/ULEDForm.h"
+#include "panel/lighting/URingLEDForm.h"
+#include "panel/main/SimpleModeForm.h"
+#include "panel/main/USBAudioAboutForm.h"
+#include "panel/main/USBAudioMain.h"
+#include "ui/Application.h"
+#include "ui/SysUtils.h"
+
+namespace {
+
+const wchar_t kInstanceMutex[] = L"{196BFF53-13AC-4BB7-8F82-D7E5E55E19F7}";
+
+// Brings the running instance forward: its main window is found by its class,
+// which never changes at run time. A window hidden in the tray or minimised
+// is restored through its application window, as a double click on the tray
+// icon would; nothing is found while the running instance is still starting.
+void BringRunningInstanceForward() {
+  HWND main = FindWindowW(L"TAudioMainForm", nullptr);
+  if (main == nullptr) return;
+  HWND application = GetWindow(main, GW_OWNER);
+  if (application != nullptr && (!IsWindowVisible(main) || IsIconic(main)))
+    SendMessageTimeoutW(application, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_NORMAL, 1000, nullptr);
+  SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetForegroundWindow(main);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  try {
+    // Created, not only opened: of two starts at the same moment exactly one
+    // finds that the mutex already existed. Its handle stays open for the
+    // life of the process.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, kInstanceMutex);
+    const DWORD created = GetLastError();
+    if (mutex == nullptr || created == ERROR_ALREADY_EXISTS) {
+      // A second instance ends before building any window: it never touches
+      // the device or the stored settings.
+      BringRunningInstanceForward();
+      return 0;
+    }
+    ui::Application->Initialize();
+    ui::Application->CreateForm(AudioMainForm, TStartUp{});
+    ui::Application->CreateForm(AboutForm);
+    ui::Application->CreateForm(LEDForm);
+    ui::Application->CreateForm(SimpleForm);
+    ui::Application->CreateForm(LEDColorForm);
+    ui::Application->CreateForm(RingLEDForm);
+    ui::Application->Run();
+  } catch (const std::exception& e) {
+    ui::Application->ShowException(e);
+  } catch (...) {
+    ui::Application->ShowException(ui::Exception(L""));
+  }
+  return 0;
+}

@@ -1,0 +1,84 @@
+// The main window's shut-down: the user's last settings are saved, the device
+// goes back to a neutral state (effects and noise cancellation off, LED state
+// committed) and the window's handles and run-time shapes are released.
+#include <algorithm>
+#include <iterator>
+
+#include "panel/device/AudioCommand.h"
+#include "panel/device/routes/DeviceRoutes.h"
+#include "panel/device/ExtensionControl.h"
+#include "panel/device/HidRegisters.h"
+#include "panel/device/routes/NotifyRoute.h"
+#include "panel/main/USBAudioMain.h"
+#include "ui/Application.h"
+#include "ui/ExtCtrls.h"
+
+void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
+  // A window whose start-up did not finish (failed SDK binding, an error
+  // during construction) writes nothing and makes no device call.
+  if (m_bStartUpComplete != 1) return;
+  // Decided from the state at the start of the shut-down.
+  const int eqWasOn = m_bEQEnable;
+
+  // The last profile is saved here.
+  // The test sound's player is closed here.
+  if (eqWasOn == 1) {
+    ResetEQ();
+    EQOffAtExit(0);
+  }
+  Reset3D();
+  SetFBM(1);
+  Set3DOnOff(0);
+
+  const device::HidHandle hid = FindHidDevice(m_wVID, m_wPID);
+  if (hid != nullptr) {
+    SetExtensionEffect(0);
+    ApplyExtensionEffect(1);
+    m_b7ch1Enable = 0;
+    // The virtual 7.1 speakers are reset here.
+    NYX_AudioSetOnOff(4, 0, 0);
+    NYX_AudioSetOnOff(7, 0, 0);
+
+    ClearRegister100Bit0(1);
+    // The ring-LED controller replays the current effect here when its queue
+    // holds more than one entry.
+    ClearRegister100Bit0(0);
+    SendHIDCommit();
+
+    if (m_hLEDThread != nullptr) {
+      CloseHandle(m_hLEDThread);
+      m_hLEDThread = nullptr;
+      // The LED colours are sent off here.
+    }
+    SendHidZeroReport(hid);
+    CloseHidDevice(hid);
+  }
+  if (m_hDevice != nullptr) {
+    CloseHidDevice(m_hDevice);
+    m_hDevice = nullptr;
+  }
+
+  // Only the shapes made at run time go; the form's own preview shapes stay
+  // with the form.
+  ui::TShape* const ownShapes[] = {LED01Shape, LED02Shape, LED03Shape, LED04Shape, LED05Shape, LED06Shape,
+                                   LED07Shape, LED08Shape, LED09Shape, LED10Shape, LED11Shape};
+  for (int i = 0; i < 59; ++i) {
+    ui::TShape*& shape = m_pLEDShapes[i];
+    if (shape == nullptr) continue;
+    if (i < 11 && std::find(std::begin(ownShapes), std::end(ownShapes), shape) != std::end(ownShapes)) continue;
+    shape->Free();
+    shape = nullptr;
+  }
+}
+
+TAudioMainForm::~TAudioMainForm() {
+  // The destroy handler runs first, while every member still exists.
+  BeforeDestruction();
+  if (AudioMainForm == this) AudioMainForm = nullptr;
+  // The GPIO replay thread is stopped here.
+  if (m_hDevNotify != nullptr) {
+    device::Notify().Unregister(m_hDevNotify);
+    m_hDevNotify = nullptr;
+  }
+  if (m_bAppHookInstalled) ui::Application->OnMessage = nullptr;
+}

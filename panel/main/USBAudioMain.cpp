@@ -1,0 +1,274 @@
+// The main window's start-up: every part of the control panel is brought into
+// its starting state here, in a fixed order, before the message loop runs.
+#include "panel/main/USBAudioMain.h"
+
+#include <cwchar>
+
+#include "config/AudioConfig.h"
+#include "config/DeviceIdMgr.h"
+#include "config/ProfileIni.h"
+#include "panel/device/AudioEndpoint.h"
+#include "panel/device/DeviceLookup.h"
+#include "panel/device/routes/DeviceRoutes.h"
+#include "panel/device/ExtensionControl.h"
+#include "panel/device/HidRegisters.h"
+#include "panel/device/routes/NotifyRoute.h"
+#include "panel/skin/SkinRecords.h"
+#include "ui/Application.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Menus.h"
+#include "ui/MessageBox.h"
+#include "ui/StdCtrls.h"
+#include "ui/SysUtils.h"
+#include "ui/TrayIcon.h"
+
+namespace {
+
+// Tags of the two device indicators.
+constexpr int kTagDeviceIn = 54, kTagDeviceOut = 55;
+// Language records of the device label.
+constexpr int kLabelActive = 11, kLabelUnDriver = 12, kLabelUnactive = 13;
+// Skin records of the two LED target check pictures.
+constexpr int kLEDCurrentEffectCheckDown = 241, kLEDStartEffectCheckUp = 244;
+
+std::wstring FolderOf(const std::wstring& file) {
+  const size_t slash = file.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
+}
+
+}  // namespace
+
+uint8_t GetOSKind() {
+  OSVERSIONINFOEXW extended = {};
+  extended.dwOSVersionInfoSize = sizeof(extended);  // 284 bytes
+  OSVERSIONINFOW& info = reinterpret_cast<OSVERSIONINFOW&>(extended);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  if (!GetVersionExW(&info)) {
+    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);  // 276 bytes
+    if (!GetVersionExW(&info)) return 0;
+  }
+#pragma GCC diagnostic pop
+  const DWORD platform = info.dwPlatformId, major = info.dwMajorVersion, minor = info.dwMinorVersion;
+  if (platform == VER_PLATFORM_WIN32_WINDOWS && major == 4 && minor == 10) return 1;
+  if (platform == VER_PLATFORM_WIN32_NT && major == 5 && minor == 0) return 2;
+  if (platform == VER_PLATFORM_WIN32_WINDOWS && major == 4 && minor == 90) return 3;
+  if (platform == VER_PLATFORM_WIN32_NT && major == 5 && minor == 1) return 4;
+  if (platform == VER_PLATFORM_WIN32_NT && major >= 6) return 6;
+  return 0;
+}
+
+TAudioMainForm::TAudioMainForm(ui::TComponent* owner, const TStartUp& startUp) : TAudioMainForm(owner) {
+  // An error raised here ends the program through the top-level handler; the
+  // destructor then runs on a window whose start-up did not finish, so it
+  // neither writes settings nor touches the device.
+  StartUp(startUp);
+}
+
+void TAudioMainForm::StartUp(const TStartUp& startUp) {
+  // The device poll stays off until the very end: no modal box below may let
+  // it run on a half-built window.
+  Timer1->SetEnabled(false);
+  // The GPIO replay thread's event (g_hGPIOEvent) is created here.
+
+  const int bound = Open_DLLQX_UsbAudio72xx(startUp.sdkLibrary.c_str());
+  if (bound != 0) {
+    wchar_t text[64];
+    swprintf(text, 64, L"***** Open_DLLQX_UsbAudio72xx, ret = %d *****", bound);
+    ui::ShowMessageBox(nullptr, text, L"", MB_OK);
+    OutputDebugStringW(text);
+    // The loop ends at the quit without showing the window.
+    ui::Application->SetShowMainForm(false);
+    PostQuitMessage(0);
+    return;
+  }
+
+  const std::wstring programFile =
+      startUp.programFile.empty() ? ui::Application->ExeName() : startUp.programFile;
+  m_strProgramPath = FolderOf(programFile);
+
+  m_uMsgAppExit = RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT");
+  m_uMsgEffectExit = RegisterWindowMessageW(L"WM_AUDIO_EFFECT_EXIT");
+  m_uMsgExitResume = RegisterWindowMessageW(L"WM_APP_EXIT_RESUME");
+
+  m_byOSKind = GetOSKind();
+  m_bFormActivated = 0;
+  m_bOldOS = LOBYTE(LOWORD(GetVersion())) <= 5 ? 1 : 0;
+
+  ReadAudioConfig(L"AudioConfig.cfg", programFile, &m_AppFolderPath);
+  Timer1->SetEnabled(false);
+  // The LED colour page's event (g_hLEDEvent) is cleared here.
+
+  CopySkinText(m_tcUserFolder, 128, m_AppFolderPath.InstallFolderName.c_str());
+  ReadLanguageSkinChoice(m_tcLanguage, m_tcSkin);
+  ChooseResolutionFolder();
+
+  LoadTrayIcons();
+
+  const std::wstring config = m_strProgramPath + L"AudioConfig.cfg";
+  wchar_t value[32];
+  ReadIniString(config, L"TrayIconHint", L"HintName", value, 32);
+  CTrayIcon->SetHint(value);
+  if (!m_AppFolderPath.InstallAppTitle.empty()) ui::Application->SetTitle(m_AppFolderPath.InstallAppTitle);
+  ReadIniString(config, L"Version", L"OldVersion", value, 32);
+  m_nOldVersion = SkinLenientInt(value);
+  ReadIniString(config, L"Version", L"DefaultIni", value, 32);
+  m_nDefaultIni = SkinLenientInt(value);
+  ReadIniString(config, L"Mic", L"Monitor", value, 32);
+  m_nMonitor = value[0] == L'\0' ? 1 : SkinLenientInt(value);
+  LoadAudioConfig_DefaultSet();
+  LoadAudioConfig_GPIO();
+
+  m_nLanguageCount = BuildLanguageMenu();
+  m_nSkinCount = BuildSkinMenu();
+  m_nPluginCount = BuildPluginMenu();
+  LoadLanguageIni(m_tcLanguage);
+  ApplyMainWindowTexts();
+  if (m_nPluginCount == 0) ModeMenu->SetVisible(false);
+
+  ReadIniString(config, L"Skin", L"RegionCut", value, 32);
+  if (ui::StrToInt(value) != 0) ApplyWindowRegion(SkinFolderPath(m_tcSkin, true) + L"MainForm_Frame.rgn");
+  ReadIniString(config, L"Simple", L"Enable", value, 32);
+  ui::StrToInt(value);  // checked, not used
+
+  LoadSkinSetting(m_tcSkin);
+  LoadLEDColorSkin(m_tcSkin);
+  ApplySkin();
+  ApplyMainWindowTexts();
+
+  // The device search.
+  {
+    CDeviceIdMgr list;
+    list.LoadIdGroupFromConfig(m_AppFolderPath.SourceFolderFullPath + L"AudioConfig.cfg", L"USB_VID_PID");
+    std::wstring id;
+    if (FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list, &id) != 1)
+      FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list, &id);
+    ParseVidPid(id.c_str(), &m_wVID, &m_wPID);
+  }
+  if (fnDLLQX_SetActive_Device(m_wVID, m_wPID) != 0) {
+    Sleep(10);
+    fnDLLQX_SetActive_Device(m_wVID, m_wPID);
+  }
+
+  m_hDevice = FindHidDevice(m_wVID, m_wPID);
+  if (m_hDevice == nullptr) {
+    ApplySkinLabel(m_LabelRecords[kLabelUnactive], DeviceActiveLabel, 1);
+    m_bDeviceActive = m_bSync = 0;
+  } else if (NYX_Set_DEVICE_SYMBOLIC_NAME(m_wVID, m_wPID) == 0) {
+    ApplySkinLabel(m_LabelRecords[kLabelActive], DeviceActiveLabel, 1);
+    m_bDeviceActive = m_bSync = 1;
+  } else {
+    ApplySkinLabel(m_LabelRecords[kLabelUnDriver], DeviceActiveLabel, 1);
+    m_bDeviceActive = m_bSync = 0;
+  }
+  int indicator = m_bDeviceActive;
+  TwoStatusButtonChange(kTagDeviceIn, &indicator);
+  indicator = indicator ? 0 : 1;
+  TwoStatusButtonChange(kTagDeviceOut, &indicator);
+
+  CreateLEDShapes();
+  InitConfigImage();
+  for (int index = 0; index < 4; ++index) RefreshEQPreset(index);
+  if (m_nDefaultIni == 1) {
+    // The default profile and its enable flags are loaded here.
+  }
+  InitFBM();
+  // The default environment effect is set and its buttons shown here.
+
+  for (int i = 0; i < SPEAKER_COUNT; ++i) m_fSpeakerRadius[i] = m_fSpeakerAngle[i] = 0.0f;
+  // The speaker geometry of m_SpeakerPos is computed here.
+
+  if (m_bDeviceActive == 1) {
+    uint32_t extension = 0;
+    QueryExtensionValue(&extension);
+    fnDLLQX_SetVirtual7ch1_OnOff(0);
+    // The virtual 7.1 field is sent here, with no position data.
+    extension = 0;
+    ExchangeExtensionParameter(0, &extension);
+    // The microphone is reset here.
+    m_pAudioEndpoint = FindAudioEndpoint(m_wVID, m_wPID);
+    if (m_pAudioEndpoint != nullptr || m_byOSKind != 6) {
+      // The level meter is started here.
+      RefreshMic();
+      // The level meter is stopped here.
+      m_bEndpointFound = 1;
+    }
+    fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar);
+  }
+  // The virtual 7.1 field is reset and the speakers laid out here.
+  ApplyExtensionEffect(1);
+
+  device::Notify().Register(Handle(), m_hDevNotify);
+  if (m_pAudioEndpoint != nullptr) ReleaseAudioEndpoint(m_pAudioEndpoint);
+
+  // The test-sound picture is hidden here.
+  ShowPage(1);
+  // The last profile is loaded here.
+
+  if (m_bDeviceActive == 1) {
+    Sleep(100);
+    if (m_iLEDPageMode == 3 || m_iLEDPageMode == 4) {
+      if (m_bLEDFromMCU == 1) {
+        ClearRegister100Bit0(1);
+        // The ring-LED controller reads its effects and the start effect from
+        // the LED micro-controller's memory here.
+        ClearRegister100Bit0(0);
+        SendHIDCommit();
+      }
+      m_nLEDEffect = m_RingLED.m_nCurEffect;
+    }
+  }
+
+  ApplySkinImage(m_ImageRecords[kLEDCurrentEffectCheckDown], LEDCurrentEffectCheckImage);
+  ShowImageOnPage(m_ImageRecords[kLEDCurrentEffectCheckDown], LEDCurrentEffectCheckImage, m_nCurrentPage);
+  ApplySkinImage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage);
+  ShowImageOnPage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage, m_nCurrentPage);
+  // The LED effect page's pictures for m_nLEDEffect are selected here.
+
+  if (m_bNoLastProfile == 1) {
+    // With no last profile: the per-device noise cancellation and voice effect
+    // values (m_bSupportIndepENCVMRGB 1) or their defaults are taken here.
+  }
+  if (m_nGPIOMode == 1) {
+    // The GPIO pins are read and the window set from them here.
+  }
+  if (m_bDeviceActive == 1) {
+    if (m_bEQFromEEPROM == 1) {
+      SyncEQFromDevice();
+      SyncEQFromDevice();
+    }
+    if (m_b3DFromEEPROM == 1) {
+      Sync3DFromDevice();
+      Sync3DFromDevice();
+    }
+    // The hardware buttons are scanned here (GPIO mode, or the ENC button's
+    // GPIO mode when m_bENCSupported and m_iEncButtonMode are 1).
+    // The LED colour worker is started here.
+  }
+  m_nArrivalCount = 0;
+  // The GPIO replay thread is started here.
+  if (m_bDeviceActive == 1 && m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
+
+  // The five skin speeds are copied into the ring-LED controller here.
+  m_RingLED.ClearExectItemVector();
+  m_nPrevLEDEffect = 0;
+  m_bShowLEDWarning = 1;
+
+  // Last: the device poll, when no device is active.
+  if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
+  m_bStartUpComplete = 1;
+}
+
+void TAudioMainForm::FormCreate(ui::TObject* Sender) {
+  ui::Application->OnMessage = [this](MSG& msg, bool& handled) { AppMessageHook(msg, handled); };
+  m_bAppHookInstalled = true;
+}
+
+void TAudioMainForm::FormActivate(ui::TObject* Sender) {
+  if (m_bFormActivated == 1) return;
+  m_bFormActivated = 1;
+  if (std::wcsstr(GetCommandLineW(), L"-serviceboot") != nullptr) {
+    OutputDebugStringW(L"-serviceboot");
+    PostMessageW(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  }
+}

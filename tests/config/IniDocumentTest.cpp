@@ -1,0 +1,196 @@
+// Files written in one step, INI text kept in every encoding, and the INI
+// access that keeps a UTF-32 file whole.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "ConfigTestFiles.h"
+#include "config/AtomicFile.h"
+#include "config/IniDocument.h"
+#include "config/ProfileIni.h"
+
+namespace {
+
+std::string ReadAll(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes(GetFileSize(file, nullptr), '\0');
+  DWORD read = 0;
+  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+  CloseHandle(file);
+  return bytes;
+}
+
+// Names of the files in a folder other than "." and "..".
+int FilesIn(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do {
+    if (std::wstring(data.cFileName) != L"." && std::wstring(data.cFileName) != L"..") ++count;
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return count;
+}
+
+// Text in an encoding, with its byte-order mark.
+std::string Encoded(const std::wstring& text, int encoding) {
+  IniDocument document;
+  document.SetEncoding(encoding);
+  std::string out = document.EncodeMark();
+  switch (encoding) {
+    case INI_ENCODING_UTF8: {
+      const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+      std::string body(size_t(n), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), body.data(), n, nullptr, nullptr);
+      return out + body;
+    }
+    case INI_ENCODING_UTF16LE:
+    case INI_ENCODING_UTF16BE:
+      for (wchar_t c : text) {
+        const char lo = char(c & 0xFF), hi = char(c >> 8);
+        out += encoding == INI_ENCODING_UTF16BE ? hi : lo;
+        out += encoding == INI_ENCODING_UTF16BE ? lo : hi;
+      }
+      return out;
+    case INI_ENCODING_UTF32LE:
+    case INI_ENCODING_UTF32BE:
+      for (wchar_t c : text) {
+        const char b[4] = {char(c & 0xFF), char(c >> 8), 0, 0};
+        for (int i = 0; i < 4; ++i) out += encoding == INI_ENCODING_UTF32BE ? b[3 - i] : b[i];
+      }
+      return out;
+    default:
+      for (wchar_t c : text) out += char(c);
+      return out;
+  }
+}
+
+struct EncodingCase {
+  int encoding;
+  const char* name;
+};
+const EncodingCase kEncodings[] = {
+    {INI_ENCODING_ANSI, "ANSI"},         {INI_ENCODING_UTF8, "UTF-8"},
+    {INI_ENCODING_UTF16LE, "UTF-16LE"},  {INI_ENCODING_UTF16BE, "UTF-16BE"},
+    {INI_ENCODING_UTF32LE, "UTF-32LE"},  {INI_ENCODING_UTF32BE, "UTF-32BE"},
+};
+
+// A configuration file with a comment, blanks around "=", a quoted value and
+// a name outside ASCII (Latin-1, so that the ANSI case can hold it too).
+const wchar_t kConfigText[] =
+    L"; settings\r\n[Language]\r\nDefaultLanguage = Fran\x00E7" L"ais\r\n\r\n"
+    L"[Skin]\r\nDefaultSkin=\"Blue\"\r\n[LastINI]\r\nPath=C:\\old.ini\r\n";
+
+TEST(IniDocument, ReadsChangesAndWritesBackEveryEncoding) {
+  for (const EncodingCase& c : kEncodings) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = cfgtest::WriteBytes(L"doc.ini", Encoded(kConfigText, c.encoding));
+    IniDocument document;
+    ASSERT_EQ(0, document.Load(path));
+    EXPECT_EQ(c.encoding, document.Encoding());
+    EXPECT_EQ(c.encoding, DetectIniFileEncoding(path));
+
+    std::wstring value;
+    EXPECT_TRUE(document.Get(L"language", L"DEFAULTLANGUAGE", &value)) << "names without case";
+    // 8-bit text is widened byte by byte, with the reader's sign extension.
+    const wchar_t cedilla = c.encoding == INI_ENCODING_ANSI ? L'\xFFE7' : L'\x00E7';
+    EXPECT_EQ(std::wstring(L"Fran") + cedilla + L"ais", value) << "blanks around = dropped";
+    EXPECT_TRUE(document.Get(L"Skin", L"DefaultSkin", &value));
+    EXPECT_EQ(L"Blue", value) << "quotes dropped";
+    EXPECT_FALSE(document.Get(L"Skin", L"Missing", &value));
+    EXPECT_FALSE(document.Get(L"Nowhere", L"Path", &value));
+
+    // Unchanged, the text comes back byte for byte.
+    EXPECT_EQ(Encoded(kConfigText, c.encoding), document.Encode());
+
+    document.Set(L"LastINI", L"Path", L"D:\\new.ini");
+    document.Set(L"Skin", L"Extra", L"1");
+    document.Set(L"New", L"Key", L"v");
+    const std::wstring expected =
+        L"; settings\r\n[Language]\r\nDefaultLanguage = Fran\x00E7" L"ais\r\n\r\n"
+        L"[Skin]\r\nDefaultSkin=\"Blue\"\r\nExtra=1\r\n[LastINI]\r\nPath=D:\\new.ini\r\n"
+        L"[New]\r\nKey=v\r\n";
+    EXPECT_EQ(Encoded(expected, c.encoding), document.Encode());
+  }
+}
+
+TEST(IniDocument, UnreadableFileLoadsEmpty) {
+  IniDocument document;
+  EXPECT_EQ(1, document.Load(cfgtest::ScratchFolder() + L"no such file.ini"));
+  // A UTF-32 code point beyond the 16-bit range is refused by the reader.
+  std::string bytes("\xFF\xFE\0\0", 4);
+  bytes += std::string("\x00\x00\x01\x00", 4);
+  EXPECT_EQ(1, document.Load(cfgtest::WriteBytes(L"wide.ini", bytes)));
+  EXPECT_TRUE(document.Lines().empty());
+}
+
+// The system's writer destroys a UTF-32 file; the INI access writes it in its
+// own encoding, and reads it.
+TEST(IniDocument, ProfileWritesKeepUtf32Files) {
+  for (int encoding : {INI_ENCODING_UTF32LE, INI_ENCODING_UTF32BE}) {
+    SCOPED_TRACE(encoding);
+    const std::wstring path = cfgtest::WriteBytes(L"AudioConfig.cfg", Encoded(kConfigText, encoding));
+    EXPECT_EQ(0, WriteIniString(path, L"LastINI", L"Path", L"E:\\p\x0416.ini"));
+    EXPECT_EQ(0, WriteIniString(cfgtest::Narrow(path).c_str(), L"Skin", L"DefaultSkin", L"Red"));
+    IniDocument document;
+    ASSERT_EQ(0, document.Load(path));
+    EXPECT_EQ(encoding, document.Encoding());
+    std::wstring value;
+    EXPECT_TRUE(document.Get(L"Language", L"DefaultLanguage", &value));
+    EXPECT_EQ(L"Fran\x00E7" L"ais", value) << "other keys stay";
+    wchar_t buffer[256];
+    ReadIniString(path, L"LastINI", L"Path", buffer);
+    EXPECT_STREQ(L"E:\\p\x0416.ini", buffer);
+    ReadIniString(cfgtest::Narrow(path).c_str(), L"Skin", L"DefaultSkin", buffer);
+    EXPECT_STREQ(L"Red", buffer);
+  }
+  // One that our reader refuses is left exactly as it was.
+  std::string bytes = Encoded(kConfigText, INI_ENCODING_UTF32LE) + std::string("\x00\x00\x02\x00", 4);
+  const std::wstring path = cfgtest::WriteBytes(L"bad.cfg", bytes);
+  EXPECT_EQ(1, WriteIniString(path, L"LastINI", L"Path", L"x"));
+  EXPECT_EQ(bytes, ReadAll(path));
+}
+
+TEST(AtomicFile, ReplacesInOneStep) {
+  testsupport::TempFolder folder(L"atomic");
+  const std::wstring path = folder / L"profile.ini";
+  EXPECT_EQ(ATOMIC_WRITE_OK, WriteFileAtomic(path, "new", 3)) << "a new file";
+  EXPECT_EQ("new", ReadAll(path));
+  EXPECT_EQ(ATOMIC_WRITE_OK, WriteFileAtomic(path, "second", 6)) << "over an old one";
+  EXPECT_EQ("second", ReadAll(path));
+  EXPECT_EQ(1, FilesIn(folder.Path())) << "no temporary file stays";
+}
+
+TEST(AtomicFile, FailureLeavesTheOldFileWhole) {
+  testsupport::TempFolder folder(L"atomic");
+  const std::wstring path = folder / L"profile.ini";
+  ASSERT_EQ(ATOMIC_WRITE_OK, WriteFileAtomic(path, "old text", 8));
+  for (int failAt = 1; failAt <= 3; ++failAt) {
+    SCOPED_TRACE(failAt);
+    SetAtomicWriteFailAt(failAt);
+    int result = ATOMIC_WRITE_OK;
+    {
+      AtomicFileWriter writer(path);
+      for (int i = 0; i < 3 && result == ATOMIC_WRITE_OK; ++i) result = writer.Write("abc", 3);
+      EXPECT_EQ(ATOMIC_WRITE_FAILED, result);
+      EXPECT_EQ(ATOMIC_WRITE_FAILED, writer.Commit());
+    }
+    SetAtomicWriteFailAt(0);
+    EXPECT_EQ("old text", ReadAll(path));
+    EXPECT_EQ(1, FilesIn(folder.Path()));
+  }
+
+  // No folder, an empty name, and a target that is a folder.
+  EXPECT_EQ(ATOMIC_WRITE_NO_TEMP, WriteFileAtomic(folder / L"missing\\p.ini", "x", 1));
+  EXPECT_EQ(ATOMIC_WRITE_NO_TEMP, WriteFileAtomic(L"", "x", 1));
+  const std::wstring blocked = folder.MakeFolder(L"blocked.ini");
+  EXPECT_EQ(ATOMIC_WRITE_NOT_REPLACED,
+            WriteFileAtomic(blocked.substr(0, blocked.size() - 1), "x", 1));
+  EXPECT_EQ(2, FilesIn(folder.Path())) << "the profile and the blocking folder only";
+}
+
+}  // namespace

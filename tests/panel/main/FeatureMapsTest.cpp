@@ -1,0 +1,105 @@
+// The per-device feature maps: the three independent maps' flags, the gates
+// they set, and the independent-mode readers.
+#include <cstring>
+
+#include "tests/panel/main/SoundFeatureFixture.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
+
+namespace soundtest {
+namespace {
+
+class FeatureMapsTest : public SoundFeatureTest {};
+
+TEST_F(FeatureMapsTest, IndependentMapsGateEachFeature) {
+  struct Case {
+    const char* what;
+    int mode;
+    bool enc, vm, rgb;  // listed in the independent maps
+    int encRefused, vmRefused, rgbRefused;
+  } const cases[] = {
+      {"mode 1: ENC and RGB listed, voice not", 1, true, false, true, 0, 1, 0},
+      {"mode 1: nothing listed", 1, false, false, false, 1, 1, 1},
+      {"mode 1: all listed", 1, true, true, true, 0, 0, 0},
+      {"mode 0 ignores the maps for lighting", 0, false, false, false, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearFeatureRegistry();
+    if (c.enc) SetRegDword(kEncIndepMap, kValueName, 5);
+    if (c.vm) SetRegDword(kVMIndepMap, kValueName, 0);
+    if (c.rgb) SetRegDword(kRGBIndepMap, kValueName, 0);
+    // Another device's values never count.
+    SetRegDword(kVMIndepMap, L"VID_1D6F&PID_7201", 0);
+    form_ = MakeForm();
+    form_->m_bSupportIndepENCVMRGB = c.mode;
+    EXPECT_EQ(0, form_->CheckIndepValueMaps());
+    EXPECT_EQ(c.enc ? 1 : 0, form_->m_bSupportIndepENC);
+    EXPECT_EQ(c.vm ? 1 : 0, form_->m_bSupportIndepVM);
+    EXPECT_EQ(c.rgb ? 1 : 0, form_->m_bSupportIndepRGB);
+
+    boxes_.clear();
+    form_->ENCFunctionImage->Click();
+    EXPECT_EQ(size_t(c.encRefused), boxes_.size()) << "ENC switch";
+    boxes_.clear();
+    form_->VMEffect1Image->Click();
+    EXPECT_EQ(size_t(c.vmRefused), boxes_.size()) << "voice effect button";
+    boxes_.clear();
+    EXPECT_EQ(c.rgbRefused, form_->CheckIndepRGB());
+    EXPECT_EQ(size_t(c.rgbRefused), boxes_.size()) << "lighting";
+  }
+  // An inactive device leaves the flags as they were.
+  form_->m_bDeviceActive = 0;
+  form_->m_bSupportIndepENC = 1;
+  form_->CheckIndepValueMaps();
+  EXPECT_EQ(1, form_->m_bSupportIndepENC);
+}
+
+TEST_F(FeatureMapsTest, IndependentReadersFollowTheirMaps) {
+  form_->m_bSupportIndepENCVMRGB = 1;
+  SetRegDword(kEncMap, kValueName, 3);
+  SetRegDword(kEncIndepMap, kValueName, 40);  // out of range: clamped
+  SetRegDword(kVMIndepMap, kValueName, 0);
+  SetRegDword(kSoftware, L"VoiceMagicEnable", 1);
+  SetRegDword(kSoftware, L"VoiceMagicLevel", 19);
+
+  // A first start: the flags are not refreshed yet, yet a listed device gets
+  // its features, because loading reads the maps afresh.
+  ASSERT_EQ(0, form_->m_bSupportIndepENC);
+  ASSERT_EQ(0, form_->m_bSupportIndepVM);
+  EXPECT_EQ(0, form_->LoadENCAndVoiceMagic());
+  EXPECT_EQ(1, form_->m_bENCSupported);
+  EXPECT_EQ(30, form_->m_nENCValue) << "from EncIndepValueMap, not EncValueMap";
+  int32_t level = 0;
+  std::memcpy(&level, vdev().EncParams().data() + 8, 4);
+  EXPECT_EQ(30, level);
+  EXPECT_EQ(2, form_->m_nVoiceMagicMode) << "the voice effect is restored";
+  EXPECT_EQ(7, vdev().Feature("VoiceMagicLevel"));
+
+  // The device leaves the ENC map: support stays, ENC goes off.
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software\\EncIndepValueMap",
+                     kValueName);
+  form_->m_bENCEnable = 1;
+  form_->LoadEncIndepValue();
+  EXPECT_EQ(1, form_->m_bENCSupported);
+  EXPECT_EQ(0, form_->m_bENCEnable);
+
+  // Not in "VMIndepValueMap": the voice effect is not touched.
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software\\VMIndepValueMap",
+                     kValueName);
+  form_->CheckIndepValueMaps();
+  vdev().ClearCallLog();
+  form_->LoadVoiceMagicFromRegistry();
+  EXPECT_TRUE(AudioCommands().empty());
+
+  // A level stored by the slider goes to "EncValueMap" in both modes.
+  SetRegDword(kEncIndepMap, kValueName, 12);
+  form_->LoadENCAndVoiceMagic();
+  form_->m_nENCValue = 20;
+  form_->ENCSliderImageMouseUp(nullptr, ui::mbLeft, 0, 0, 0);
+  EXPECT_EQ(20, RegDword(kEncMap, kValueName));
+  EXPECT_EQ(12, RegDword(kEncIndepMap, kValueName));
+}
+
+}  // namespace
+}  // namespace soundtest

@@ -1,0 +1,97 @@
+#pragma once
+// The main window as a user meets it: the default skin and the English texts
+// from the program folder, shown on the screen over the virtual device with
+// the device active, driven by mouse messages through the message loop.
+// Message boxes are caught, not shown.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/AudioConfig.h"
+#include "panel/main/USBAudioMain.h"
+#include "panel/skin/LanguageIni.h"
+#include "tests/registers/RegistersFixture.h"
+#include "tests/support/MouseDriver.h"
+#include "tests/support/TestFiles.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Graphics.h"
+#include "ui/MessageBox.h"
+#include "ui/StdCtrls.h"
+
+namespace mainwindow_test {
+
+class MainWindowTest : public registers_test::VirtualDeviceTest {
+ protected:
+  void SetUp() override {
+    VirtualDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (const int bound = registers_test::BindSdkLibrary(); bound != 0)
+      GTEST_SKIP() << "the SDK library does not bind: " << bound;
+    ui::SetMessageBoxHook([this](const ui::MessageBoxCall& call) {
+      boxes.push_back(call);
+      return IDOK;
+    });
+    SetCursorPos(0, 0);  // the real pointer stays off the window
+    const std::wstring program = testsupport::ProgramFolder();
+    form = std::make_unique<TAudioMainForm>(nullptr);
+    TAudioMainForm& f = *form;
+    f.m_strProgramPath = program;
+    ReadAudioConfig(L"AudioConfig.cfg", program + L"Calder.exe", &f.m_AppFolderPath);
+    f.m_byOSKind = 6;
+    wcscpy(f.m_tcLanguage, L"English");
+    f.LoadLanguageIni(f.m_tcLanguage);
+    f.LoadSkinSetting(f.m_tcSkin);
+    f.m_wVID = registers_test::kVid;
+    f.m_wPID = registers_test::kPid;
+    f.InitConfigImage();
+    f.InitFBM();
+    f.m_bDeviceActive = 1;
+    f.m_bSync = 1;
+    f.m_bENCSupported = 1;
+    f.ApplySkin();
+    f.ApplyMainWindowTexts();
+    f.ShowEQPresetButtons(1);
+    f.ShowEQPreset(0);
+    f.ShowPageTabs(1);
+    f.ShowPage(1);
+    // The lighting page's own pictures are hidden off its page by its own
+    // display, which this window does not have yet.
+    for (int i = 0; i < f.ComponentCount(); ++i) {
+      auto* control = dynamic_cast<ui::TControl*>(f.Component(i));
+      if (control != nullptr && f.SkinPageOf(control) == 6) control->SetVisible(false);
+    }
+    mouse = std::make_unique<testsupport::MouseDriver>(f);
+    vdev().ClearCallLog();
+  }
+  void TearDown() override {
+    mouse.reset();
+    form.reset();
+    ui::SetMessageBoxHook(nullptr);
+    VirtualDeviceTest::TearDown();
+  }
+
+ public:
+  using VirtualDeviceTest::vdev;
+  // Whether the picture shows the file of a skin record.
+  bool Shows(const ui::TImage* image, int record) const {
+    const SkinImageRecord& r = form->m_ImageRecords[record];
+    if (r.FileName[0] == L'\0') return false;
+    return image->Picture().Graphic() == ui::LoadGraphic(form->SkinFolderPath(form->m_tcSkin, true) + r.FileName);
+  }
+  ui::TColor Up(int labelRecord) const { return form->m_LabelRecords[labelRecord].ColorUp; }
+  ui::TColor Down(int labelRecord) const { return form->m_LabelRecords[labelRecord].ColorDown; }
+  // The gain a band register pair holds (12 bits).
+  int BandRegister(int band) {
+    return vdev().Register(static_cast<uint16_t>(0x120 + 2 * band)) |
+           ((vdev().Register(static_cast<uint16_t>(0x121 + 2 * band)) & 0x0F) << 8);
+  }
+  size_t HidReports() { return vdev().CallsOf("Hid.SetOutputReport").size(); }
+
+  std::unique_ptr<TAudioMainForm> form;
+  std::unique_ptr<testsupport::MouseDriver> mouse;
+  std::vector<ui::MessageBoxCall> boxes;
+};
+
+}  // namespace mainwindow_test

@@ -1,0 +1,245 @@
+// Slider dragging through the application's message hook: thumbs dragged,
+// bars pressed, the limits of each travel, the values and registers each move
+// gives, and the presses, moves and releases that must start or move nothing.
+#include <functional>
+
+#include "tests/panel/main/MainWindowFixture.h"
+
+namespace mainwindow_test {
+namespace {
+
+using SliderDragTest = MainWindowTest;
+
+// The default skin: EQ travel from Top 250 over 120 pixels.
+constexpr int kEQTop = 250, kEQRange = 120;
+
+TEST_F(SliderDragTest, EqualizerThumbsAndBars) {
+  struct Case {
+    const char* what;
+    int band;
+    enum { kDrag, kBar, kLowerBar } how;
+    int y;  // drag: rows moved; bar: the form row pressed
+    int gain;
+    int top;
+    int startGain = 1024;  // the middle of the travel
+  } const cases[] = {
+      {"thumb dragged past the top stops there", 0, Case::kDrag, -200, 2559, kEQTop},
+      {"thumb dragged past the bottom stops there", 4, Case::kDrag, 200, 512, kEQTop + kEQRange},
+      {"thumb dragged a little up", 2, Case::kDrag, -33, 0x74D, kEQTop + 27},
+      {"bar pressed above the travel: the top", 1, Case::kBar, 258, 2559, kEQTop},
+      {"bar pressed in its middle: the thumb's middle there", 3, Case::kBar, 289, 0x74D, kEQTop + 27},
+      // The lower bar reaches from its top down to the thumb: it shows below
+      // a thumb in the lower half.
+      {"lower bar pressed over a thumb at the bottom", 1, Case::kLowerBar, 330, 0x3BC, kEQTop + 68, 512},
+  };
+  ui::TImage* const thumbs[5] = {form->EQ60HzSliderImage, form->EQ300HzSliderImage, form->EQ1200HzSliderImage,
+                                 form->EQ3600HzSliderImage, form->EQ12000HzSliderImage};
+  ui::TImage* const bars[5] = {form->EQ60HzBarImage, form->EQ300HzBarImage, form->EQ1200HzBarImage,
+                               form->EQ3600HzBarImage, form->EQ12000HzBarImage};
+  ui::TImage* const lowerBars[5] = {form->EQ60HzBarDownImage, form->EQ300HzBarDownImage,
+                                    form->EQ1200HzBarDownImage, form->EQ3600HzBarDownImage,
+                                    form->EQ12000HzBarDownImage};
+  ui::TLabel* const values[5] = {form->EQ60HzValueLabel, form->EQ300HzValueLabel, form->EQ1200HzValueLabel,
+                                 form->EQ3600HzValueLabel, form->EQ12000HzValueLabel};
+  form->m_bEQEnable = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->m_EQSettings.wGain[c.band] = static_cast<uint16_t>(c.startGain);
+    form->EncodeEQPreset(0);
+    form->ShowEQPreset(0);
+    if (c.how == Case::kDrag) {
+      const POINT from = testsupport::MouseDriver::CentreOf(*thumbs[c.band]);
+      mouse->Drag(*thumbs[c.band], {from.x, from.y + c.y}, 4);
+    } else {
+      ui::TImage* bar = c.how == Case::kBar ? bars[c.band] : lowerBars[c.band];
+      const POINT at = {bar->Left() + bar->Width() / 2, c.y};
+      mouse->Press(at);
+      mouse->Release(at);
+    }
+    EXPECT_EQ(c.top, thumbs[c.band]->Top());
+    EXPECT_EQ(c.gain, form->m_EQSettings.wGain[c.band]);
+    EXPECT_EQ(c.gain, BandRegister(c.band));
+    EXPECT_EQ(c.top - kEQTop, form->m_nEQSliderPos[0][c.band]);
+    wchar_t hex[8];
+    swprintf(hex, 8, L"%x", c.gain);
+    EXPECT_EQ(std::wstring(hex), values[c.band]->Caption());
+    EXPECT_EQ(0, form->m_bDragging);
+  }
+}
+
+// The other sliders of the window on their own pages.
+TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
+  // 3D: a level 15 at the top (Top 105) and 0 at the bottom (Top 225).
+  form->m_nCurrentPage = 5;
+  form->ShowPage(5);
+  POINT at = testsupport::MouseDriver::CentreOf(*form->D3LAlphaSliderImage);
+  mouse->Drag(*form->D3LAlphaSliderImage, {at.x, at.y - 300});
+  EXPECT_EQ(105, form->D3LAlphaSliderImage->Top());
+  EXPECT_EQ(15, form->m_3DSettings.btLeftAlpha);
+  at = testsupport::MouseDriver::CentreOf(*form->D3RBetaSliderImage);
+  mouse->Drag(*form->D3RBetaSliderImage, {at.x, at.y + 300});
+  EXPECT_EQ(225, form->D3RBetaSliderImage->Top());
+  EXPECT_EQ(0, form->m_3DSettings.btRightBeta);
+
+  // Noise cancellation: the bar's top is level 30, its foot 0; the thumb's
+  // own drag keeps 10 pixels under the bar's top and 1.2 knobs above its foot.
+  form->m_nCurrentPage = 7;
+  form->ShowPage(7);
+  const ui::TImage* bar = form->ENCBarImage;
+  mouse->Press({bar->Left() + 5, bar->Top() + 2});
+  mouse->Release({bar->Left() + 5, bar->Top() + 2});
+  EXPECT_EQ(30, form->m_nENCValue);
+  EXPECT_EQ(L"30", form->ENCValueLabel->Caption());
+  mouse->Press({bar->Left() + 5, bar->Top() + bar->Height() - 2});
+  mouse->Release({bar->Left() + 5, bar->Top() + bar->Height() - 2});
+  EXPECT_EQ(0, form->m_nENCValue);
+  at = testsupport::MouseDriver::CentreOf(*form->ENCSliderImage);
+  mouse->Drag(*form->ENCSliderImage, {at.x, at.y - 400});
+  EXPECT_EQ(bar->Top() + 10, form->ENCSliderImage->Top());
+  at = testsupport::MouseDriver::CentreOf(*form->ENCSliderImage);
+  mouse->Drag(*form->ENCSliderImage, {at.x, at.y + 400});
+  EXPECT_EQ(static_cast<int>(bar->Top() + bar->Height() - form->ENCSliderImage->Height() * 1.2),
+            form->ENCSliderImage->Top());
+
+  // Microphone: a press above the bar puts the thumb at the top of its travel.
+  form->m_nCurrentPage = 3;
+  form->ShowPage(3);
+  mouse->Press({form->MicBarImage->Left() + 5, form->MicBarImage->Top() + 1});
+  mouse->Release({form->MicBarImage->Left() + 5, form->MicBarImage->Top() + 1});
+  EXPECT_EQ(form->m_nMicSliderMin, form->MicSliderImage->Top());
+
+  // Speakers: inside the circle and the field they follow the mouse; past
+  // the circle they stay where they were.
+  form->m_nCurrentPage = 4;
+  form->ShowPage(4);
+  ui::TImage* centre = form->VirtualCImage;
+  const int left = centre->Left(), top = centre->Top();
+  at = testsupport::MouseDriver::CentreOf(*centre);
+  mouse->Press(at);
+  mouse->Move({at.x + 20, at.y + 30});
+  EXPECT_EQ(left + 20, centre->Left());
+  EXPECT_EQ(top + 30, centre->Top());
+  EXPECT_FALSE(form->Timer->Enabled()) << "the motions wait while a speaker is dragged";
+  mouse->Move({at.x + 20, at.y - 300});
+  EXPECT_EQ(top + 30, centre->Top());
+  mouse->Release({at.x + 20, at.y - 300});
+  EXPECT_TRUE(form->Timer->Enabled());
+}
+
+// With the hardware switch in charge of virtual 7.1, the release on the
+// speaker picture is gated; the motion timer still comes back.
+TEST_F(SliderDragTest, SpeakerDragInHardwareSwitchModeRestartsTheMotions) {
+  form->m_nCurrentPage = 4;
+  form->ShowPage(4);
+  form->m_bGPIOEnable = 1;
+  form->m_bGPIOAction = 0;
+  struct Case {
+    int onOff;
+    bool moves;
+  } const cases[] = {{1, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.onOff);
+    form->m_nGPIOOnOff = c.onOff;
+    ui::TImage* speaker = form->VirtualLImage;
+    const int left = speaker->Left();
+    const POINT at = testsupport::MouseDriver::CentreOf(*speaker);
+    mouse->Drag(*speaker, {at.x + 5, at.y});
+    EXPECT_EQ(c.moves ? left + 5 : left, speaker->Left());
+    EXPECT_TRUE(form->Timer->Enabled());
+  }
+}
+
+TEST_F(SliderDragTest, PressesThatStartNothing) {
+  ui::TImage* thumb = form->EQ1200HzSliderImage;
+  const POINT at = testsupport::MouseDriver::CentreOf(*thumb);
+  const int top = thumb->Top();
+  auto movesThumb = [&] {
+    mouse->Move({at.x, at.y - 40});
+    const bool moved = thumb->Top() != top;
+    mouse->Release({at.x, at.y - 40});
+    return moved;
+  };
+
+  // The right button.
+  mouse->Press(at, ui::mbRight);
+  EXPECT_FALSE(movesThumb());
+  mouse->Release(at, ui::mbRight);
+
+  // A press on another window of the program at the same place.
+  ui::TForm other(nullptr);
+  other.SetBounds(form->Left(), form->Top(), 400, 400);
+  other.Show();
+  testsupport::MouseDriver::PostTo(other.Handle(), WM_LBUTTONDOWN, at, MK_LBUTTON);
+  testsupport::MouseDriver::Pump();
+  EXPECT_EQ(0, form->m_bDragging);
+  EXPECT_FALSE(movesThumb());
+
+  // A press on the main window and the release in another: the drag ends.
+  mouse->Press(at);
+  EXPECT_EQ(1, form->m_bDragging);
+  testsupport::MouseDriver::PostTo(other.Handle(), WM_LBUTTONUP, at, 0);
+  testsupport::MouseDriver::Pump();
+  EXPECT_EQ(0, form->m_bDragging);
+  EXPECT_FALSE(movesThumb());
+
+  // The lighting page moves no slider of the sound pages.
+  mouse->Press(at);
+  form->m_nCurrentPage = 6;
+  EXPECT_FALSE(movesThumb());
+  form->m_nCurrentPage = 1;
+
+  // Without an active device: one warning for the thumb, nothing moves.
+  form->m_bDeviceActive = 0;
+  mouse->Press(at);
+  EXPECT_EQ(1u, boxes.size());
+  EXPECT_FALSE(movesThumb());
+  EXPECT_EQ(1024, form->m_EQSettings.wGain[2]);
+}
+
+// A skin whose travels have no length, or whose knob is as tall as its bar,
+// moves the thumbs to the start of the travel and divides by nothing.
+TEST_F(SliderDragTest, TravelsOfNoLength) {
+  form->m_nEQSliderRange = 0;
+  form->m_nENCSliderLength = 0;
+  form->m_nMicSliderRange = 0;
+  form->m_bEQEnable = 1;
+  POINT at = testsupport::MouseDriver::CentreOf(*form->EQ60HzSliderImage);
+  mouse->Drag(*form->EQ60HzSliderImage, {at.x, at.y + 50});
+  EXPECT_EQ(kEQTop, form->EQ60HzSliderImage->Top());
+  mouse->Click(*form->EQ300HzBarImage);
+  EXPECT_EQ(kEQTop, form->EQ300HzSliderImage->Top());
+
+  form->m_nCurrentPage = 7;
+  form->ShowPage(7);
+  mouse->Click(*form->ENCBarImage);
+  EXPECT_EQ(0, form->m_nENCValue);
+  form->ENCSliderImage->SetHeight(form->ENCBarImage->Height());
+  at = testsupport::MouseDriver::CentreOf(*form->ENCSliderImage);
+  mouse->Drag(*form->ENCSliderImage, {at.x, at.y + 10});
+  EXPECT_EQ(form->ENCBarImage->Top() + 10, form->ENCSliderImage->Top());
+
+  form->m_nCurrentPage = 3;
+  form->ShowPage(3);
+  mouse->Click(*form->MicBarDownImage);
+  EXPECT_EQ(form->m_nMicSliderMin, form->MicSliderImage->Top());
+}
+
+// Gains beyond the sliders' own (from a profile or the device) stand the
+// thumb at the end of its travel.
+TEST_F(SliderDragTest, GainsOutsideTheTravelStayOnIt) {
+  const struct {
+    uint16_t gain;
+    int top;
+  } cases[] = {{3000, kEQTop}, {0xFFF, kEQTop}, {100, kEQTop + kEQRange}, {0, kEQTop + kEQRange}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gain);
+    form->m_EQSettings.wGain[0] = c.gain;
+    form->EncodeEQPreset(0);
+    form->ShowEQPreset(0);
+    EXPECT_EQ(c.top, form->EQ60HzSliderImage->Top());
+    EXPECT_EQ(c.gain, form->m_EQSettings.wGain[0]) << "the gain itself is kept";
+  }
+}
+
+}  // namespace
+}  // namespace mainwindow_test

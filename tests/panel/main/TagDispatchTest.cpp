@@ -1,0 +1,312 @@
+// Clicks on the skinned pictures and labels of the main window, through the
+// message loop: what each Tag does to the members, pictures, label colours
+// and the device, under the device and hardware-switch gates.
+#include <functional>
+
+#include "tests/panel/main/MainWindowFixture.h"
+
+namespace mainwindow_test {
+namespace {
+
+// Skin records and language records the cases look at.
+constexpr int kCloseImageUp = 1, kMenu1ImageDown = 7, kMenu3ImageDown = 11;
+constexpr int kEQEnableUp = 27, kEQEnableDown = 28, kEQResetUp = 31, kEQResetDown = 32;
+constexpr int kEQS1Up = 33, kEQS3Down = 38, kVirtualResetUp = 159, kVirtualResetDown = 160;
+constexpr int kMainLeftMic = 17, kPageMicDown = 178, kPageEQUp = 173, kPageENCDown = 184;
+constexpr int kLabelEQEnable = 21, kLabelEQReset = 23, kLabelEQS1 = 24, kLabel7ch1Reset = 54;
+
+using Control = std::function<ui::TControl*(TAudioMainForm&)>;
+
+struct ClickCase {
+  const char* what;
+  std::function<void(TAudioMainForm&)> arrange;
+  Control control;
+  ui::TMouseButton button;
+  std::function<void(MainWindowTest&, TAudioMainForm&)> check;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.what; }
+
+template <typename T>
+Control Member(T* TAudioMainForm::*member) {
+  return [member](TAudioMainForm& f) -> ui::TControl* { return f.*member; };
+}
+
+using TagDispatchTest = MainWindowTest;
+
+// Each row on a fresh window over a fresh device: arrange, click, check.
+class TagClickTest : public MainWindowTest, public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(TagClickTest, ClickThroughTheMessageLoop) {
+  const ClickCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  if (c.arrange) c.arrange(*form);
+  vdev().ClearCallLog();
+  mouse->Click(*c.control(*form), c.button);
+  c.check(*this, *form);
+}
+
+const ClickCase kClickCases[] = {
+      {"EQ switch picture: on, Down picture, selected colour, enable bit and SDK equalizer on", nullptr,
+       Member(&TAudioMainForm::EQEQENImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_bEQEnable);
+         EXPECT_TRUE(t.Shows(f.EQEQENImage, kEQEnableDown));
+         EXPECT_EQ(t.Down(kLabelEQEnable), f.EQEQENLabel->Font().Color());
+         EXPECT_EQ(0x04, t.vdev().Register(0x100) & 0x04);
+         EXPECT_EQ(1, t.vdev().Feature("EqOn"));
+       }},
+      {"EQ switch label: forwarded to its picture, any button", nullptr, Member(&TAudioMainForm::EQEQENLabel),
+       ui::mbRight,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_bEQEnable);
+         EXPECT_TRUE(t.Shows(f.EQEQENImage, kEQEnableDown));
+       }},
+      {"EQ switch off again", [](TAudioMainForm& f) { f.TwoStatusButtonChange(7, &f.m_bEQEnable); },
+       Member(&TAudioMainForm::EQEQENImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(0, f.m_bEQEnable);
+         EXPECT_TRUE(t.Shows(f.EQEQENImage, kEQEnableUp));
+         EXPECT_EQ(t.Up(kLabelEQEnable), f.EQEQENLabel->Font().Color());
+         EXPECT_EQ(0, t.vdev().Register(0x100) & 0x04);
+       }},
+      {"preset 3: its button down, the others up, SXLabel named after it", nullptr,
+       Member(&TAudioMainForm::EQS3Image), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(3, f.m_nEQPreset);
+         EXPECT_TRUE(t.Shows(f.EQS3Image, kEQS3Down));
+         EXPECT_TRUE(t.Shows(f.EQS1Image, kEQS1Up));
+         EXPECT_EQ(t.Down(kLabelEQS1), f.EQS3Label->Font().Color());
+         EXPECT_EQ(t.Up(kLabelEQS1), f.EQS1Label->Font().Color());
+         EXPECT_EQ(f.EQS3Label->Caption(), f.SXLabel->Caption());
+       }},
+      {"3D switch: on, the enable bit and the SDK 3D", nullptr, Member(&TAudioMainForm::EQ3DENImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_b3DEnable);
+         EXPECT_EQ(1, t.vdev().Feature("3DOn"));
+       }},
+      {"3D switch with the 3D / virtual 7.1 exclusion: 7.1 and its rotation off, its picture hidden",
+       [](TAudioMainForm& f) {
+         fnDLLQX_SetVirtual7ch1_OnOff(1);
+         f.m_b3DV7ch1MutuallyExclusive = 1;
+         f.m_b7ch1Enable = 1;
+         f.m_bClockwise = 1;
+         f.VirtualEnableImage->SetVisible(true);
+       },
+       Member(&TAudioMainForm::EQ3DENImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_b3DEnable);
+         EXPECT_EQ(0, f.m_b7ch1Enable);
+         EXPECT_EQ(0, f.m_bClockwise);
+         EXPECT_FALSE(f.VirtualEnableImage->Visible());
+         EXPECT_EQ(0, t.vdev().Feature("Virtual7ch1On"));
+       }},
+      {"FBM picture on the 3D page: off, and the FBM bit cleared",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 5;
+         f.ShowPage(5);
+       },
+       Member(&TAudioMainForm::D3FBMImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(0, f.m_bFBM);
+         EXPECT_EQ(0, f.m_3DSettings.bFBM);
+       }},
+      {"Mic tab: page 3, its Down picture, the left picture, tab label colours", nullptr,
+       Member(&TAudioMainForm::PageMicImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(3, f.m_nCurrentPage);
+         EXPECT_TRUE(t.Shows(f.PageMicImage, kPageMicDown));
+         EXPECT_TRUE(t.Shows(f.PageEQImage, kPageEQUp));
+         EXPECT_TRUE(t.Shows(f.MainLeftImage, kMainLeftMic));
+         EXPECT_EQ(t.Down(LANG_LABEL_PAGE_EQ), f.PageMicLabel->Font().Color());
+         EXPECT_EQ(t.Up(LANG_LABEL_PAGE_EQ), f.PageEQLabel->Font().Color());
+         EXPECT_TRUE(f.Back_MicImage->Visible());
+         EXPECT_FALSE(f.Back_EQImage->Visible());
+       }},
+      {"Effect tab label: page 2", nullptr, Member(&TAudioMainForm::PageEffectLabel), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(2, f.m_nCurrentPage); }},
+      {"3D tab picture: nothing", [](TAudioMainForm& f) { f.Page3DImage->SetVisible(true); },
+       Member(&TAudioMainForm::Page3DImage), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_nCurrentPage); }},
+      {"3D tab label made visible: page 5, every other tab not selected",
+       [](TAudioMainForm& f) { f.Page3DLabel->SetVisible(true); }, Member(&TAudioMainForm::Page3DLabel),
+       ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(5, f.m_nCurrentPage);
+         EXPECT_TRUE(t.Shows(f.PageEQImage, kPageEQUp));
+         EXPECT_EQ(t.Down(LANG_LABEL_PAGE_EQ), f.Page3DLabel->Font().Color());
+       }},
+      {"noise cancellation tab: page 7, its picture stays down with the device active", nullptr,
+       Member(&TAudioMainForm::PageENCImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(7, f.m_nCurrentPage);
+         EXPECT_TRUE(t.Shows(f.PageENCImage, kPageENCDown));
+       }},
+      {"lighting tab in LED page mode 2: no page change", [](TAudioMainForm& f) { f.m_iLEDPageMode = 2; },
+       Member(&TAudioMainForm::PageLEDImage), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_nCurrentPage); }},
+      {"device inactive, Save picture: the warning box, no Down picture",
+       [](TAudioMainForm& f) { f.m_bDeviceActive = 0; }, Member(&TAudioMainForm::Menu1Image), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         ASSERT_EQ(1u, t.boxes.size());
+         EXPECT_EQ(std::wstring(f.m_LabelRecords[LANG_LABEL_WARNING].Text), t.boxes[0].text);
+         EXPECT_EQ(f.m_AppFolderPath.InstallAppTitle, t.boxes[0].caption);
+         EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), t.boxes[0].flags);
+         EXPECT_FALSE(t.Shows(f.Menu1Image, kMenu1ImageDown));
+       }},
+      {"device inactive, About picture: no warning", [](TAudioMainForm& f) { f.m_bDeviceActive = 0; },
+       Member(&TAudioMainForm::Menu3Image), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_TRUE(t.boxes.empty());
+         EXPECT_FALSE(t.Shows(f.Menu3Image, kMenu3ImageDown)) << "the release puts the Up picture back";
+       }},
+      {"device inactive, tab label: the warning, the page stays",
+       [](TAudioMainForm& f) { f.m_bDeviceActive = 0; }, Member(&TAudioMainForm::PageMicLabel), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1u, t.boxes.size());
+         EXPECT_EQ(1, f.m_nCurrentPage);
+       }},
+      {"device inactive, EQ switch: the warning once, the switch stays off",
+       [](TAudioMainForm& f) { f.m_bDeviceActive = 0; }, Member(&TAudioMainForm::EQEQENLabel), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1u, t.boxes.size());
+         EXPECT_EQ(0, f.m_bEQEnable);
+       }},
+      {"close: the Up picture after the click", nullptr, Member(&TAudioMainForm::CloseImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) { EXPECT_TRUE(t.Shows(f.CloseImage, kCloseImageUp)); }},
+      {"EQ reset while the equalizer is off: the button clicks, nothing is reset",
+       [](TAudioMainForm& f) { f.m_EQSettings.wGain[0] = 2000; }, Member(&TAudioMainForm::EQResetLabel),
+       ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_TRUE(t.Shows(f.EQResetImage, kEQResetUp));
+         EXPECT_EQ(t.Up(kLabelEQReset), f.EQResetLabel->Font().Color());
+         EXPECT_EQ(2000, f.m_EQSettings.wGain[0]);
+       }},
+      {"clockwise with virtual 7.1 off: nothing", [](TAudioMainForm& f) { f.m_nCurrentPage = 4; f.ShowPage(4); },
+       Member(&TAudioMainForm::VirtualClockwiseImage), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(0, f.m_bClockwise); }},
+      {"clockwise while counter-clockwise runs: only clockwise",
+       [](TAudioMainForm& f) {
+         f.m_b7ch1Enable = 1;
+         f.m_bCounterclockwise = 1;
+         f.m_bNarrow = 1;
+         f.m_nCurrentPage = 4;
+         f.ShowPage(4);
+       },
+       Member(&TAudioMainForm::VirtualClockwiseLabel), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_bClockwise);
+         EXPECT_EQ(0, f.m_bCounterclockwise);
+         EXPECT_EQ(0, f.m_bNarrow);
+       }},
+      {"narrow with virtual 7.1 off still toggles and stops enlarge",
+       [](TAudioMainForm& f) {
+         f.m_bEnlarge = 1;
+         f.m_nCurrentPage = 4;
+         f.ShowPage(4);
+       },
+       Member(&TAudioMainForm::VirtualNarrowImage), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_bNarrow);
+         EXPECT_EQ(0, f.m_bEnlarge);
+       }},
+      {"speaker reset with the hardware switch off and no replayed click: no Down picture, no colour",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 4;
+         f.ShowPage(4);
+         f.m_bGPIOEnable = 1;
+         f.m_nGPIOOnOff = 0;
+         f.VirtualResetLabel->Font().SetColor(0x123456);
+       },
+       Member(&TAudioMainForm::VirtualResetLabel), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(0x123456, f.VirtualResetLabel->Font().Color()); }},
+      {"speaker reset with the hardware switch on: pressed and released",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 4;
+         f.ShowPage(4);
+         f.m_bGPIOEnable = 1;
+         f.m_nGPIOOnOff = 1;
+       },
+       Member(&TAudioMainForm::VirtualResetImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_TRUE(t.Shows(f.VirtualResetImage, kVirtualResetUp));
+         EXPECT_EQ(t.Up(kLabel7ch1Reset), f.VirtualResetLabel->Font().Color());
+       }},
+      {"sync: nothing changes", nullptr, Member(&TAudioMainForm::SyncLabel), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_bSync);
+         EXPECT_TRUE(t.boxes.empty());
+       }},
+      {"a hidden picture takes no click: what lies under it does",
+       [](TAudioMainForm& f) { f.EQEQENImage->SetVisible(false); f.EQEQENLabel->SetVisible(false); },
+       Member(&TAudioMainForm::EQEQENImage), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(0, f.m_bEQEnable); }},
+      {"a picture of a page not shown takes no click", nullptr, Member(&TAudioMainForm::D3FBMImage), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_bFBM); }},
+};
+INSTANTIATE_TEST_SUITE_P(Tags, TagClickTest, testing::ValuesIn(kClickCases));
+
+// The press shows the Down picture and colour while the button is held.
+TEST_F(TagDispatchTest, HeldButtonsShowTheirDownPictureUntilReleased) {
+  const POINT at = testsupport::MouseDriver::CentreOf(*form->EQResetImage);
+  mouse->Press(at);
+  EXPECT_TRUE(Shows(form->EQResetImage, kEQResetDown));
+  EXPECT_EQ(Down(kLabelEQReset), form->EQResetLabel->Font().Color());
+  mouse->Release(at);
+  EXPECT_TRUE(Shows(form->EQResetImage, kEQResetUp));
+
+  // A release with no press before it is no click.
+  form->m_bEQEnable = 1;
+  form->m_EQSettings.wGain[0] = 2000;
+  form->EncodeEQPreset(0);
+  mouse->Release(at);
+  EXPECT_EQ(2000, form->m_EQSettings.wGain[0]);
+
+  // Clicks outside every control and on the window's bare edge do nothing.
+  mouse->Press({-5, -5});
+  mouse->Release({-5, -5});
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(TagDispatchTest, LookUpsByTagTakeTheLastCreatedOfTheirClass) {
+  EXPECT_EQ(form->EQEQENImage, form->FindImageByTag(7));
+  EXPECT_EQ(form->EQEQENLabel, form->FindLabelByTag(7));
+  EXPECT_EQ(form->ColorSelectShape, form->FindShapeByTag(190));  // ColorPaletteShape was made first
+  EXPECT_EQ(form->VMFunctionImage, form->FindImageByTag(338));
+  EXPECT_EQ(nullptr, form->FindImageByTag(9999));
+}
+
+TEST_F(TagDispatchTest, HandlersTakeNoNullOrForeignSender) {
+  form->OnImageMouseDown(nullptr, ui::mbLeft, 0, 0, 0);
+  form->OnImageMouseUp(form->EQEQENLabel, ui::mbLeft, 0, 0, 0);  // a label is no picture
+  form->OnLabelMouseDown(nullptr, ui::mbLeft, 0, 0, 0);
+  form->OnLabelMouseUp(form->EQEQENImage, ui::mbLeft, 0, 0, 0);
+  form->OnLabelPageMouseDown(nullptr, ui::mbLeft, 0, 0, 0);
+  EXPECT_EQ(0, form->m_bEQEnable);
+  EXPECT_EQ(1, form->m_nCurrentPage);
+}
+
+TEST_F(TagDispatchTest, ShowPageTabsDrawsTheSelectedTab) {
+  struct Case {
+    int index;
+    ui::TImage* TAudioMainForm::*selected;
+    int downRecord;
+    bool leftShown;
+  } const cases[] = {
+      {1, &TAudioMainForm::PageEQImage, 174, true},
+      {5, &TAudioMainForm::PageVirtual7p1Image, 180, true},
+      {205, &TAudioMainForm::PageENCImage, 184, false},  // no left picture for the later tabs
+      {206, &TAudioMainForm::PageLEDImage, 182, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    form->ShowPageTabs(c.index);
+    EXPECT_TRUE(Shows((*form).*c.selected, c.downRecord));
+    EXPECT_EQ(c.leftShown, form->MainLeftImage->Visible());
+  }
+  form->ShowPageTabs(2);  // the 3D tab draws nothing selected, the left picture stays
+  EXPECT_TRUE(Shows(form->PageEQImage, kPageEQUp));
+}
+
+}  // namespace
+}  // namespace mainwindow_test
