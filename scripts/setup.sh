@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Makes a Debian 12 machine ready to build and test: the i386 architecture,
-# the cross compiler, Wine, Xvfb, CMake, Ninja and the GoogleTest sources.
+# the cross compilers (32-bit for the programs, 64-bit for the 64-bit builds
+# the installer carries), Wine, Xvfb, CMake, Ninja and the GoogleTest sources.
 # Does nothing slow when everything is already installed.
 set -euo pipefail
 
 packages=(
   g++-mingw-w64-i686-posix
   binutils-mingw-w64-i686
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+  mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 wine32:i386
   fonts-wine
   xvfb xauth x11-apps

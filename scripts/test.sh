@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets the machine up, configures, builds and runs every test under Wine and Xvfb.
+# Sets the machine up, configures, builds and runs every test under Wine and Xvfb;
+# a full run (no arguments, no TARGETS) then starts Calder from the program
+# folder as shipped through scripts/run.sh, headless.
 # Exits non-zero on any failure. Extra arguments go to ctest (for example -R config).
 #   BUILD_DIR  build folder (default: build)     TARGETS  build only these targets
 set -euo pipefail
@@ -28,3 +30,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wineserver -k || true
   exit $rc
 ' ctest "$@"
+
+if [ $# -eq 0 ] && [ -z "${TARGETS:-}" ]; then
+  BUILD_DIR="$build" env -u DISPLAY bash "$root/scripts/run.sh"
+fi

@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "ui/Internal.h"
 #include "ui/MessageBox.h"
@@ -12,6 +13,7 @@ TApplication* Application = new TApplication;  // lives for the whole process
 
 namespace {
 const UINT kSyncMessage = WM_APP + 0x3A1;
+const UINT kQueueMessage = WM_APP + 0x3A2;
 
 std::wstring Widen(const char* text) {
   if (!text || !*text) return std::wstring();
@@ -227,6 +229,14 @@ void TApplication::Synchronize(const std::function<void()>& fn) {
   SendMessageW(m_hwnd, kSyncMessage, 0, reinterpret_cast<LPARAM>(&fn));
 }
 
+bool TApplication::Queue(std::function<void()> fn) {
+  if (!fn || !m_hwnd) return false;
+  auto* queued = new std::function<void()>(std::move(fn));
+  if (PostMessageW(m_hwnd, kQueueMessage, 0, reinterpret_cast<LPARAM>(queued))) return true;
+  delete queued;
+  return false;
+}
+
 int TApplication::AddSysCommandWatcher(SysCommandWatcher watcher) {
   int id = m_nextWatcherId++;
   m_sysWatchers.emplace_back(id, std::move(watcher));
@@ -253,6 +263,15 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LP
   TApplication* app = Application;
   try {
     switch (msg) {
+      case kQueueMessage: {
+        std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lParam));
+        try {
+          (*fn)();
+        } catch (...) {
+          app->HandleException(app);
+        }
+        return 0;
+      }
       case kSyncMessage: {
         auto* fn = reinterpret_cast<const std::function<void()>*>(lParam);
         try {

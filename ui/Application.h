@@ -78,6 +78,9 @@ class TApplication : public TComponent {
   // Runs fn on this (the user-interface) thread and waits for it; called on the
   // UI thread it runs at once.
   void Synchronize(const std::function<void()>& fn);
+  // Posts fn to this thread's message loop and returns at once; false when
+  // there is no application window to post to (fn is then dropped).
+  bool Queue(std::function<void()> fn);
 
   TMessageEvent OnMessage;
   TExceptionEvent OnException;

@@ -17,6 +17,7 @@ using namespace detail;
 namespace {
 std::mutex g_modalHookLock;
 ShowModalHook g_modalHook;
+WindowMoveHook g_moveHook;
 
 bool PngEncoder(CLSID& clsid) {
   UINT count = 0, size = 0;
@@ -55,6 +56,25 @@ TButton* FindKeyButton(TWinControl* parent, bool cancel) {
 void SetShowModalHook(ShowModalHook hook) {
   std::lock_guard<std::mutex> lock(g_modalHookLock);
   g_modalHook = std::move(hook);
+}
+
+void SetWindowMoveHook(WindowMoveHook hook) {
+  std::lock_guard<std::mutex> lock(g_modalHookLock);
+  g_moveHook = std::move(hook);
+}
+
+void TForm::BeginMoveByMouse() {
+  WindowMoveHook hook;
+  {
+    std::lock_guard<std::mutex> lock(g_modalHookLock);
+    hook = g_moveHook;
+  }
+  if (hook) {
+    hook(*this);
+    return;
+  }
+  ReleaseCapture();
+  SendMessageW(Handle(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
 }
 
 bool TFormImage::SaveToPng(const std::wstring& path) const {

@@ -85,6 +85,10 @@ class TForm : public TWinControl {
   void Close();
   // Runs the form modally and returns its ModalResult (see SetShowModalHook).
   int ShowModal();
+  // Lets the user drag a borderless window by any point: releases the mouse
+  // capture and hands the window to the system's move loop, which follows the
+  // pointer until the button is released (see SetWindowMoveHook).
+  void BeginMoveByMouse();
   int ModalResult() const { return m_modalResult; }
   void SetModalResult(int result) { m_modalResult = result; }
   bool Modal() const { return m_inModal; }
@@ -145,5 +149,10 @@ class TForm : public TWinControl {
 // running a modal loop, stores and returns its result. nullptr: real loops.
 using ShowModalHook = std::function<int(TForm& form)>;
 void SetShowModalHook(ShowModalHook hook);
+
+// Test hook: while set, BeginMoveByMouse calls it instead of entering the
+// system's move loop (which waits for a real button release). nullptr: real.
+using WindowMoveHook = std::function<void(TForm& form)>;
+void SetWindowMoveHook(WindowMoveHook hook);
 
 }  // namespace ui

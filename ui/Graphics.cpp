@@ -5,6 +5,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <mutex>
@@ -270,8 +272,63 @@ std::shared_ptr<const TGraphicData> FromGdiplusBitmap(Gdiplus::Bitmap& bitmap) {
                                         std::move(pixels), hasAlpha);
 }
 
+// The largest picture decoded: far beyond any skin's (a few thousand pixels
+// a side), well within what a 32-bit process can hold twice over.
+constexpr uint64_t kMaxPictureSide = 16384;
+constexpr uint64_t kMaxPicturePixels = 32u << 20;
+
+uint32_t LittleEndian32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint32_t BigEndian32(const unsigned char* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+bool SaneSize(uint64_t width, uint64_t height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+
+// What the header of a bitmap or PNG says, before any decoder sees the bytes:
+// a size that is 0, too large or overflows, an unknown bit depth, or a header
+// cut short is no picture. Other formats are left to the decoder.
+bool PlausibleHeader(const std::vector<unsigned char>& bytes) {
+  const unsigned char* b = bytes.data();
+  if (bytes.size() >= 2 && b[0] == 'B' && b[1] == 'M') {
+    if (bytes.size() < 14 + 12) return false;
+    const uint32_t infoSize = LittleEndian32(b + 14);
+    uint64_t width = 0, height = 0;
+    unsigned planes = 0, bits = 0;
+    if (infoSize == 12) {  // the old core header: 16-bit sizes
+      width = b[18] | (b[19] << 8);
+      height = b[20] | (b[21] << 8);
+      planes = b[22] | (b[23] << 8);
+      bits = b[24] | (b[25] << 8);
+    } else {
+      if (infoSize < 40 || bytes.size() < 14 + 40) return false;
+      const int32_t w = static_cast<int32_t>(LittleEndian32(b + 18));
+      const int32_t h = static_cast<int32_t>(LittleEndian32(b + 22));  // negative: top-down
+      if (w <= 0 || h == 0 || h == INT32_MIN) return false;
+      width = static_cast<uint64_t>(w);
+      height = static_cast<uint64_t>(h < 0 ? -static_cast<int64_t>(h) : h);
+      planes = b[26] | (b[27] << 8);
+      bits = b[28] | (b[29] << 8);
+    }
+    if (planes != 1) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    return SaneSize(width, height);
+  }
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() >= 8 && std::equal(kPng, kPng + 8, b)) {
+    if (bytes.size() < 24 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+    return SaneSize(BigEndian32(b + 16), BigEndian32(b + 20));
+  }
+  return true;
+}
+
 std::shared_ptr<const TGraphicData> Decode(const std::wstring& path,
                                            const std::vector<unsigned char>& bytes) {
+  if (!PlausibleHeader(bytes)) throw EInvalidGraphic(L"The picture file \"" + path + L"\" is not valid");
   detail::StartGdiplus();
   std::shared_ptr<const TGraphicData> result;
   IStream* stream = bytes.empty() ? nullptr

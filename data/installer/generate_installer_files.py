@@ -1,15 +1,11 @@
 #!/usr/bin/env python3
-"""Draws what ships beside the installer and is a picture or a sound: the
-wizard's background picture (InstallBackgroundFileName) and the device's test
-sound (bee.wav).
+"""Draws the wizard's background picture (InstallBackgroundFileName), which
+ships beside the installer.
 
     generate_installer_files.py <program folder> <background name>
 """
-import math
 import os
-import struct
 import sys
-import wave
 
 from PIL import Image, ImageDraw
 
@@ -27,25 +23,10 @@ def draw_background(path, width=1280, height=800):
     img.save(path)
 
 
-def write_beep(path, rate=44100, seconds=0.25, frequency=1000):
-    frames = bytearray()
-    count = int(rate * seconds)
-    for n in range(count):
-        fade = min(1.0, n / 400, (count - n) / 400)
-        sample = int(12000 * fade * math.sin(2 * math.pi * frequency * n / rate))
-        frames += struct.pack("<hh", sample, sample)
-    with wave.open(path, "wb") as w:
-        w.setnchannels(2)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(bytes(frames))
-
-
 def main():
     out, background_name = sys.argv[1:3]
     os.makedirs(out, exist_ok=True)
     draw_background(os.path.join(out, background_name))
-    write_beep(os.path.join(out, "bee.wav"))
 
 
 if __name__ == "__main__":

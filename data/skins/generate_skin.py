@@ -643,6 +643,11 @@ def generate(out):
     pic("3D", "D3BetaIndepImage", "D3Indep.png", d3_mode("indep"), 448, 160)
     pic("3D", "D3BetaDepImage", "D3Dep.png", d3_mode("dep"), 448, 160)
     pic("3D", "D3BetaInvImage", "D3Inv.png", d3_mode("inv"), 448, 160)
+    # The coupling pictures are also read from the skin's "3D" folder, where a
+    # press on the alpha or beta picture loads them.
+    os.makedirs(os.path.join(out, "3D"), exist_ok=True)
+    for kind, name in (("indep", "D3Indep.png"), ("dep", "D3Dep.png"), ("inv", "D3Inv.png")):
+        d3_mode(kind).save(os.path.join(out, "3D", name))
     pic("3D", "D3ButtonLineImage1", "LineH540.png", divider(540, 1), 228, 300)
     pic("3D", "D3ButtonLineImage2", "LineH540.png", divider(540, 1), 228, 352)
     # Travel of the 3D knobs: Top 105 to 225, knob 30 x 24: centres 117 to 237.

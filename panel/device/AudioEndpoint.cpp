@@ -200,10 +200,7 @@ int WalkToAutoGain(IMMDevice* endpoint, UseControl use) {
     if (FAILED(route.QueryPart(subunit.get(), part.out())) || !part.get()) return 10;
     Ref<IUnknown> control;
     last = route.ActivateAutoGainControl(part.get(), control.out());
-    if (last == S_OK && control.get() != nullptr) {
-      use(route, control.get());
-      break;
-    }
+    if (last == S_OK && control.get() != nullptr) return use(route, control.get());
   }
   return static_cast<int>(last);
 }
@@ -300,13 +297,15 @@ int SetEndpointMute(IMMDevice* endpoint, BOOL muted) {
 int GetEndpointAutoGain(IMMDevice* endpoint, BOOL& enabled) {
   return WalkToAutoGain(endpoint, [&](device::EndpointRoute& route, IUnknown* control) {
     BOOL value = FALSE;
-    if (SUCCEEDED(route.GetAutoGainEnabled(control, value))) enabled = value;
+    if (FAILED(route.GetAutoGainEnabled(control, value))) return 11;
+    enabled = value;
+    return 0;
   });
 }
 
 int SetEndpointAutoGain(IMMDevice* endpoint, BOOL enabled) {
   return WalkToAutoGain(endpoint, [&](device::EndpointRoute& route, IUnknown* control) {
-    route.SetAutoGainEnabled(control, enabled);
+    return FAILED(route.SetAutoGainEnabled(control, enabled)) ? 11 : 0;
   });
 }
 

@@ -51,8 +51,9 @@ int SetEndpointMute(IMMDevice* endpoint, BOOL muted);
 // The walk to the automatic gain control: 2 the device enumerator, 3 the
 // endpoint's topology, 4 its connector 0, 5 the connected device's ID, 6 that
 // device, 7 its topology, 8 its subunit count, 9 a subunit, 10 its part; then
-// the HRESULT of the last control activation (0 when the control was found
-// and used; the output is unchanged otherwise; 0 with no subunits at all).
+// the HRESULT of the last control activation when no subunit has the control
+// (0 with no subunits at all); 11 the control was found but reading or setting
+// it failed; 0 done. The output is unchanged unless 0.
 int GetEndpointAutoGain(IMMDevice* endpoint, BOOL& enabled);
 int SetEndpointAutoGain(IMMDevice* endpoint, BOOL enabled);
 

@@ -173,6 +173,9 @@ int HidSendReport(HidHandle handle, uint8_t data1, uint8_t data2, uint8_t data3,
 }
 
 int SendHidZeroReport(HidHandle handle) {
+  // Under the register lock, so that no other thread's commit lands between
+  // a selection and its write.
+  const auto lock = LockHidRegisters();
   const int outputLength = GetHidOutputReportLength(handle);
   if (!HoldsCommand(outputLength)) return 1;
   return SendCommandReport(handle, outputLength, CommitReport()) == 0 ? 0 : 2;

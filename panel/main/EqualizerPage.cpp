@@ -11,6 +11,7 @@
 #include "panel/device/ConfigImage.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
+#include "panel/main/DefaultProfile.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
@@ -53,18 +54,6 @@ uint16_t EQSliderPosToGain(int pos, int range) {
   uint16_t g = static_cast<uint16_t>(1536 - d);
   if (g > 1024) g = static_cast<uint16_t>(3 * (g - 1024) + 1023);
   return g;
-}
-
-// The equalizer defaults file of the per-user folder, as the INI functions take it.
-std::string DefaultProfilePath(const wchar_t* userFolder) {
-  char appData[MAX_PATH] = {};
-  const DWORD n = GetEnvironmentVariableA("APPDATA", appData, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::string();
-  char folder[MAX_PATH] = {};
-  if (WideCharToMultiByte(CP_ACP, 0, userFolder, -1, folder, MAX_PATH, nullptr, nullptr) == 0) {
-    return std::string();
-  }
-  return std::string(appData) + "\\" + folder + "\\DefaultProfile.ini";
 }
 
 }  // namespace
@@ -255,12 +244,12 @@ int TAudioMainForm::WriteEQEnableAndBands(int on) {
 
 int TAudioMainForm::ResetEQ() {
   if (m_nDefaultIni != 0) {
-    const std::string path = DefaultProfilePath(m_tcUserFolder);
+    const std::wstring path = UserFolderFile(L"DefaultProfile.ini");
     if (m_bDeviceActive == 0) m_bSync = 0;
     if (m_nEQPreset >= 1 && m_nEQPreset <= 4) {
       const wchar_t keys[4][3] = {L"S1", L"S2", L"S3", L"S4"};
       wchar_t value[256] = {};
-      ReadIniString(path.c_str(), L"EQ", keys[m_nEQPreset - 1], value, 256);
+      ReadIniString(path, L"EQ", keys[m_nEQPreset - 1], value, 256);
       wchar_t fields[6][128] = {};
       SplitCommaList(value, fields);
       ApplyEQPresetString(fields, m_nEQPreset - 1, m_nEQPreset - 1);

@@ -75,10 +75,14 @@ void TAudioMainForm::WndProc(ui::TMessage& message) {
 void TAudioMainForm::Dispatch(ui::TMessage& message) {
   switch (message.Msg) {
     case WM_DEVICECHANGE:
-      // Device arrivals and removals are handled here (OnDeviceChange).
+      OnDeviceChange(message);
       break;
+    case kMsgButtonReport:
+    case kMsgReplayClick:
+      HandleDeviceMessage(message);
+      return;
     case MM_WIM_DATA:
-      // The level meter's capture buffers are taken here (OnWaveInData).
+      OnWaveInData(message);
       break;
     default:
       break;
@@ -87,19 +91,8 @@ void TAudioMainForm::Dispatch(ui::TMessage& message) {
 }
 
 void TAudioMainForm::AppMessageHook(MSG& msg, bool& handled) {
-  switch (msg.message) {
-    case WM_MOUSEMOVE:
-      // A slider drag follows the mouse here (SliderDrag).
-      break;
-    case WM_LBUTTONDOWN:
-      // A slider drag starts here (SliderButtonDown).
-      break;
-    case WM_LBUTTONUP:
-      // A slider drag ends here (SliderButtonUp).
-      break;
-    default:
-      break;
-  }
+  // Press, move and release of the sliders; the message goes on as it is.
+  SliderMouseHook(msg);
 }
 
 void TAudioMainForm::LoadTrayIcons() {
@@ -204,7 +197,6 @@ void TAudioMainForm::FormMouseDown(ui::TObject* Sender, ui::TMouseButton Button,
                                    int Y) {
   if (LEDForm != nullptr && LEDForm->Visible()) return;
   if (Button != ui::mbLeft) return;
-  ReleaseCapture();
-  SendMessageW(Handle(), WM_SYSCOMMAND, 0xF012, 0);
+  BeginMoveByMouse();  // WM_SYSCOMMAND 0xF012: the window follows the mouse
   ui::Application->ProcessMessages();
 }

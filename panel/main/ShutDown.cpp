@@ -10,6 +10,7 @@
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/NotifyRoute.h"
 #include "panel/main/USBAudioMain.h"
+#include "ui/MediaPlayer.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
 
@@ -21,9 +22,10 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
   const int eqWasOn = m_bEQEnable;
 
   // The last profile is saved here.
-  // The test sound's player is closed here.
+  if (MediaPlayer != nullptr) MediaPlayer->Close();
   if (eqWasOn == 1) {
-    ResetEQ();
+    ResetEQ();  // may take the default profile's enable
+    m_bEQEnable = eqWasOn;
     EQOffAtExit(0);
   }
   Reset3D();
@@ -35,7 +37,7 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
     SetExtensionEffect(0);
     ApplyExtensionEffect(1);
     m_b7ch1Enable = 0;
-    // The virtual 7.1 speakers are reset here.
+    ResetSpeakers();
     NYX_AudioSetOnOff(4, 0, 0);
     NYX_AudioSetOnOff(7, 0, 0);
 
@@ -74,8 +76,9 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
 TAudioMainForm::~TAudioMainForm() {
   // The destroy handler runs first, while every member still exists.
   BeforeDestruction();
+  // The button scan and the GPIO replay thread end before the window goes.
+  EndDeviceWork();
   if (AudioMainForm == this) AudioMainForm = nullptr;
-  // The GPIO replay thread is stopped here.
   if (m_hDevNotify != nullptr) {
     device::Notify().Unregister(m_hDevNotify);
     m_hDevNotify = nullptr;

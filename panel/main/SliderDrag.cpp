@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "panel/lighting/ULEDForm.h"
 #include "panel/main/USBAudioMain.h"
 #include "panel/skin/LanguageIni.h"
 #include "ui/Application.h"
@@ -76,23 +77,10 @@ bool IsENC(const std::wstring& name) { return name.rfind(L"ENC", 0) == 0; }
 
 }  // namespace
 
-TAudioMainForm::MessageHookLink::~MessageHookLink() {
-  if (installed) ui::Application->OnMessage = previous;
-}
-
-void TAudioMainForm::InstallSliderMouseHook() {
-  m_SliderHookLink.previous = ui::Application->OnMessage;
-  m_SliderHookLink.installed = true;
-  ui::Application->OnMessage = [this, previous = m_SliderHookLink.previous](MSG& msg, bool& handled) {
-    if (previous) previous(msg, handled);
-    SliderMouseHook(msg);
-  };
-}
-
 void TAudioMainForm::SliderMouseHook(const MSG& msg) {
   if (msg.message != WM_LBUTTONDOWN && msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP) return;
-  // The LED test window, while shown, takes the mouse: nothing here then
-  // (the test joins here with the LED test window).
+  // The LED test window, while shown, takes the mouse.
+  if (LEDForm != nullptr && LEDForm->Visible()) return;
   POINT cursor = {GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
   if (msg.hwnd != nullptr) ::ClientToScreen(msg.hwnd, &cursor);
   switch (msg.message) {

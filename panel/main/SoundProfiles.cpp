@@ -122,35 +122,17 @@ void TAudioMainForm::ComposeProfile(IniDocument* profile, const std::wstring& pa
   profile->Set(L"Effect", L"CurrentEffect", Decimal(m_nCurrentEffect));
 
   // While the test sound runs the speakers all sit on the bee: the layout
-  // saved is the user's own, kept in m_SpeakerPosSaved for the test.
+  // saved is the user's own, from before the test.
   struct Speaker {
     const wchar_t* key;
-    ui::TImage* image;
     int index;
   };
   const Speaker speakers[SPEAKER_COUNT] = {
-      {L"C", VirtualCImage, SPEAKER_C},     {L"L", VirtualLImage, SPEAKER_L},
-      {L"LS", VirtualLSImage, SPEAKER_LS},  {L"LB", VirtualLBImage, SPEAKER_LB},
-      {L"RB", VirtualRBImage, SPEAKER_RB},  {L"RS", VirtualRSImage, SPEAKER_RS},
-      {L"SUB", VirtualSUBImage, SPEAKER_SUB}, {L"R", VirtualRImage, SPEAKER_R}};
-  const bool testSoundRuns = BeeCheckBox != nullptr && BeeCheckBox->Checked();
+      {L"C", SPEAKER_C},   {L"L", SPEAKER_L},   {L"LS", SPEAKER_LS},   {L"LB", SPEAKER_LB},
+      {L"RB", SPEAKER_RB}, {L"RS", SPEAKER_RS}, {L"SUB", SPEAKER_SUB}, {L"R", SPEAKER_R}};
   for (const Speaker& speaker : speakers) {
-    int left = 0, top = 0;
-    if (speaker.image != nullptr) {
-      left = speaker.image->Left();
-      top = speaker.image->Top();
-      if (testSoundRuns) {
-        SpeakerPosition saved = m_SpeakerPosSaved[speaker.index];
-        double radius = saved.dRadius;
-        PlaceSpeakerImage(speaker.image, &saved, &radius, 2);
-        const int userLeft = speaker.image->Left(), userTop = speaker.image->Top();
-        speaker.image->SetLeft(left);
-        speaker.image->SetTop(top);
-        left = userLeft;
-        top = userTop;
-      }
-    }
-    profile->Set(L"Virtual7ch1", speaker.key, Format(L"%d,%d", left, top));
+    const POINT place = UserSpeakerPlace(speaker.index);
+    profile->Set(L"Virtual7ch1", speaker.key, Format(L"%d,%d", place.x, place.y));
   }
   profile->Set(L"Virtual7ch1", L"7ch1EN", Decimal(m_b7ch1Enable));
 
@@ -340,10 +322,8 @@ int TAudioMainForm::LoadFromINI(const std::wstring& path) {
 
   RunLoadStep(L"Effect", [&] {
     if (ProfileInt(profile, L"Effect", L"CurrentEffect", 1, 5, &m_nCurrentEffect)) {
-      // The effect buttons are redrawn here by ShowEffectButtons
-      // (m_nCurrentEffect) of the environment effect page.
-      SetExtensionEffect(static_cast<uint32_t>(m_nCurrentEffect - 1));
-      ApplyExtensionEffect(1);
+      ShowEffectButtons(m_nCurrentEffect);
+      SendEnvironmentEffect(m_nCurrentEffect);
     }
   });
 
@@ -363,12 +343,12 @@ int TAudioMainForm::LoadFromINI(const std::wstring& path) {
                             text + L"\" kept\n").c_str());
         continue;
       }
-      // The speaker picture of Tag 39 + k goes to (x, y) through
-      // PlaceSpeakerFromProfile of the virtual 7.1 page.
+      PlaceSpeakerFromProfile(39 + k, fields[0], fields[1], m_b7ch1Enable);
     }
-    // The speaker field is measured (ComputeSpeakerGeometry) and sent
-    // (SendVirtual7ch1) by the virtual 7.1 page; its switch goes here.
+    Virtual7ch1Block geometry = {};
+    ComputeSpeakerGeometry(m_SpeakerPos, &geometry);
     if (fnDLLQX_SetVirtual7ch1_OnOff != nullptr) fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable);
+    SendVirtual7ch1(m_b7ch1Enable);
   });
 
   m_strProfilePath = path;

@@ -263,12 +263,12 @@ void TAudioMainForm::OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton, ui::T
     }
     case 2:
       ApplySkinImage(m_ImageRecords[kMenu1ImageUp], Menu1Image);
-      // SaveProfileDialog() joins here with the sound profiles.
+      SaveProfileDialog();
       ColourLabelByState(kLabelMenu1, label, false);
       break;
     case 3:
       ApplySkinImage(m_ImageRecords[kMenu2ImageUp], Menu2Image);
-      // LoadProfileDialog() joins here with the sound profiles.
+      LoadProfileDialog();
       ColourLabelByState(kLabelMenu2, label, false);
       break;
     case 4:
@@ -297,8 +297,7 @@ void TAudioMainForm::OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton, ui::T
     default:
       break;
   }
-  // With the device active the About picture opens the about box; the box
-  // joins here with the About window.
+  if (tag == 4 && m_bDeviceActive != 0) ShowAboutForm();
 }
 
 void TAudioMainForm::OnLabelMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X,
@@ -420,7 +419,6 @@ void TAudioMainForm::BindPointerHandlers() {
     label->OnMouseDown = pageDown;
   EQResetImage->OnClick = [this](ui::TObject* s) { EQResetImageClick(s); };
   EQResetLabel->OnClick = [this](ui::TObject* s) { EQResetLabelClick(s); };
-  // The clicks of the close, minimise, 3D reset and virtual 7.1 reset
-  // pictures and labels are bound with the window's messages and the sound
-  // pages that own them.
+  // The clicks of the 3D reset and virtual 7.1 reset pictures and labels are
+  // bound with the sound pages that own them.
 }

@@ -1,5 +1,8 @@
 // The two-state buttons of the main window: a picture with an Up and a Down
 // skin record and a label whose colour follows the state.
+#include <cwchar>
+
+#include "panel/main/ComponentByTag.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"

@@ -11,6 +11,7 @@
 #include "panel/device/DeviceLookup.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/ExtensionControl.h"
+#include "panel/device/GPIOThread.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/NotifyRoute.h"
 #include "panel/skin/SkinRecords.h"
@@ -69,7 +70,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   // The device poll stays off until the very end: no modal box below may let
   // it run on a half-built window.
   Timer1->SetEnabled(false);
-  // The GPIO replay thread's event (g_hGPIOEvent) is created here.
+  if (g_hGPIOEvent == nullptr) g_hGPIOEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
   const int bound = Open_DLLQX_UsbAudio72xx(startUp.sdkLibrary.c_str());
   if (bound != 0) {
@@ -173,35 +174,38 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
     // The default profile and its enable flags are loaded here.
   }
   InitFBM();
-  // The default environment effect is set and its buttons shown here.
+  SetDefaultEffect();
+  ShowEffectButtons(m_nCurrentEffect);
 
   for (int i = 0; i < SPEAKER_COUNT; ++i) m_fSpeakerRadius[i] = m_fSpeakerAngle[i] = 0.0f;
-  // The speaker geometry of m_SpeakerPos is computed here.
+  Virtual7ch1Block geometry = {};
+  ComputeSpeakerGeometry(m_SpeakerPos, &geometry);
 
   if (m_bDeviceActive == 1) {
     uint32_t extension = 0;
     QueryExtensionValue(&extension);
     fnDLLQX_SetVirtual7ch1_OnOff(0);
-    // The virtual 7.1 field is sent here, with no position data.
+    SendVirtual7ch1(0);
     extension = 0;
     ExchangeExtensionParameter(0, &extension);
-    // The microphone is reset here.
+    ResetMic();
     m_pAudioEndpoint = FindAudioEndpoint(m_wVID, m_wPID);
     if (m_pAudioEndpoint != nullptr || m_byOSKind != 6) {
-      // The level meter is started here.
+      StartMicMeter();
       RefreshMic();
-      // The level meter is stopped here.
+      StopMicMeter();
       m_bEndpointFound = 1;
     }
     fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar);
   }
-  // The virtual 7.1 field is reset and the speakers laid out here.
+  ResetVirtual7ch1();
+  InitSpeakerLayout();
   ApplyExtensionEffect(1);
 
   device::Notify().Register(Handle(), m_hDevNotify);
   if (m_pAudioEndpoint != nullptr) ReleaseAudioEndpoint(m_pAudioEndpoint);
 
-  // The test-sound picture is hidden here.
+  ShowBeeImage(0);
   ShowPage(1);
   // The last profile is loaded here.
 
@@ -229,9 +233,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
     // With no last profile: the per-device noise cancellation and voice effect
     // values (m_bSupportIndepENCVMRGB 1) or their defaults are taken here.
   }
-  if (m_nGPIOMode == 1) {
-    // The GPIO pins are read and the window set from them here.
-  }
+  if (m_nGPIOMode == 1) ReadGPIOAndSetUI();
   if (m_bDeviceActive == 1) {
     if (m_bEQFromEEPROM == 1) {
       SyncEQFromDevice();
@@ -241,12 +243,15 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
       Sync3DFromDevice();
       Sync3DFromDevice();
     }
-    // The hardware buttons are scanned here (GPIO mode, or the ENC button's
-    // GPIO mode when m_bENCSupported and m_iEncButtonMode are 1).
+    if (m_bGPIOEnable == 1) {
+      ScanENCGPIO();
+    } else if (m_bENCSupported == 1 && m_iEncButtonMode == 1 && SetEncGpioMode() == 0) {
+      ScanENCGPIO();
+    }
     // The LED colour worker is started here.
   }
   m_nArrivalCount = 0;
-  // The GPIO replay thread is started here.
+  StartGPIOThread();
   if (m_bDeviceActive == 1 && m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
 
   // The five skin speeds are copied into the ring-LED controller here.
@@ -257,6 +262,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   // Last: the device poll, when no device is active.
   if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
   m_bStartUpComplete = 1;
+  OutputDebugStringW(m_bDeviceActive == 1 ? L"[TAudioMainForm] start-up done, device active\n"
+                                          : L"[TAudioMainForm] start-up done, no active device\n");
 }
 
 void TAudioMainForm::FormCreate(ui::TObject* Sender) {

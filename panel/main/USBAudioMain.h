@@ -11,6 +11,7 @@
 #include <mmsystem.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,7 +45,18 @@ class TTrayIcon;
 class TSaveDialog;
 class TOpenDialog;
 class TColorDialog;
+class TMediaPlayer;
 }  // namespace ui
+
+// The speaker field as the SDK library takes it (68 bytes, little-endian).
+#pragma pack(push, 1)
+struct Virtual7ch1Block {
+  int32_t nEnable;
+  float fDistance[8];  // 0 ... 1.7, speakers L, R, C, SUB, LS, RS, LB, RB
+  float fAngle[8];     // radians 0 ... 2 pi, counter-clockwise from the right of the centre
+};
+#pragma pack(pop)
+static_assert(sizeof(Virtual7ch1Block) == 68);
 
 // One virtual speaker's place on the virtual 7.1 circle.
 #pragma pack(push, 1)
@@ -196,7 +208,7 @@ class TAudioMainForm : public ui::TForm {
   ui::TCheckBox *ListenToDeviceCheckBox = nullptr, *BeeCheckBox = nullptr;
   // Timers: speaker animation (20 ms), test sound (10 ms, 100 ms), device poll (2000 ms).
   ui::TTimer *Timer = nullptr, *BeeTimer = nullptr, *BeePlayTimer = nullptr, *Timer1 = nullptr;
-  // The test sound's player joins here with the test sound.
+  ui::TMediaPlayer* MediaPlayer = nullptr;  // the test sound's player (invisible)
 
   // ---- Own members, in declaration order ----
   std::wstring m_strProgramPath;   // program folder with its trailing backslash
@@ -379,6 +391,8 @@ class TAudioMainForm : public ui::TForm {
   void ReadLanguageSkinChoice(wchar_t* language, wchar_t* skin);
   void WriteLanguageSkinChoice(const wchar_t* language, const wchar_t* skin);
   std::wstring LanguageSkinChoicePath() const;
+  // %APPDATA%\m_tcUserFolder\fileName: a file of the per-user folder ("" without APPDATA).
+  std::wstring UserFolderFile(const wchar_t* fileName) const;
 
   // ---- Device registers and read-back ----
   // Over the HID interface of m_wVID/m_wPID, opened and closed by each call.
@@ -596,21 +610,146 @@ class TAudioMainForm : public ui::TForm {
   void SliderButtonDown(POINT cursor);
   void SliderDrag(POINT cursor);
   void SliderButtonUp();
-  // The slider hook's link into the application's message hook, undone with the form.
-  struct MessageHookLink {
-    ui::TMessageEvent previous;
-    bool installed = false;
-    ~MessageHookLink();
-  } m_SliderHookLink;
-  void InstallSliderMouseHook();
   int m_bSpeakerDragStoppedTimer = 0;  // a speaker drag stopped the motion timer
   int m_nLanguageMenuFirst = 0;  // LanguageMenu index of the first language item
   int m_nLanguageMapFirst = 0;   // ListBoxLanguageMap index of its folder
+
+  // ---- Device arrival, poll and removal; hardware buttons and GPIO ----
+  // The device code's own window messages, a button report and a replayed
+  // click, as the window's dispatch hands them over (true: handled).
+  bool HandleDeviceMessage(ui::TMessage& msg);
+  void OnDeviceChange(ui::TMessage& msg);
+  void DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record);
+  void DeviceRemoval(DEV_BROADCAST_DEVICEINTERFACE_W* record);
+  void Timer1Timer(ui::TObject* Sender);
+  int ResetFeatureStates();
+  void StartGPIOThread();
+  // Stops the button scan and ends the replay thread; the window calls it
+  // before it is destroyed.
+  void EndDeviceWork();
+  // The button report as the scan delivered it, on the window's thread.
+  void OnButtonReport(const uint8_t* report);
+  int ScanENCGPIO();
+  void StopButtonScan();
+  int SetEncGpioMode();
+  int ReadGPIOAndSetUI();
+  int SendEncButton(const uint8_t* report);
+  int SendGPIOButton(const uint8_t* report);
+  int GPIOFunction(const uint8_t* report);
+  int GetGPIOFunction(unsigned index, int* function);
+  void GetButtonState(const uint8_t* report, int* pressed, int* level, int index);
+  // The replay thread's click on the image, on the window's thread; then
+  // m_bGPIOAction = 0.
+  void ReplayGPIOClick(ui::TImage* image);
+  // GPIO pins over HID and the SDK, and the LED GPIO page.
+  int ApplyLEDSwitchGpio(int on);
+  int SetLEDButtonGpio(int flag);
+  void SetLEDGpioOn();
+  void SetLEDGpioOff();
+  void OnImageLEDGPIOPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnImageLEDGPIOPageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelLEDGPIOPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLabelLEDGPIOPageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void GetEQEnable(int* on);
+  // Window messages posted by the button callback and the replay thread.
+  static constexpr UINT kMsgButtonReport = WM_APP + 0x210;
+  static constexpr UINT kMsgReplayClick = WM_APP + 0x211;
+
+  // ---- Sound pages: 3D, environment effects, speaker field, test sound, microphone ----
+  // Event handlers of the sound pages' own controls (the timers, the two check
+  // boxes and the reset pictures and labels); called once the controls exist.
+  void HookSoundPageEvents();
+  // 3D page. During a 3D drag: the partner slider follows the dragged one by
+  // the coupling state of its pair (1 the same Top, 2 mirrored; others stay).
+  void Pair3DSliders(const wchar_t* name, int alphaState, int betaState, int top);
+  // A press on the alpha (Tag 14) or beta (Tag 15) coupling picture: the next
+  // state (0 after 2) and its picture from the skin's "3D" folder.
+  void CycleD3AlphaBetaImage(int tag, int& state);
+  // The four 3D sliders placed for the levels of m_3DSettings.
+  void Show3DSliders();
+  void D3ResetImageClick(ui::TObject* Sender);
+  void D3ResetLabelClick(ui::TObject* Sender);
+  // Environment effects (effect 1-5; Tags 16-20).
+  void ShowEffectButtons(int effect);
+  int SetDefaultEffect();
+  // A press on an effect button: selects Tag - 15, redraws and tells the driver.
+  void SelectEffect(int tag);
+  // The driver requests for an effect: SetExtensionEffect(effect - 1) and
+  // ApplyExtensionEffect(1). An effect outside 1-5 is sent as 1 (none). The
+  // effect sent.
+  int SendEnvironmentEffect(int effect);
+  // Speaker field. The picture of a speaker (SPEAKER_L ... SPEAKER_RB).
+  ui::TImage* SpeakerImage(int speaker) const;
+  int ComputeSpeakerGeometry(SpeakerPosition* pos, Virtual7ch1Block* scratch);
+  int SendVirtual7ch1(int enable);
+  int ApplyVirtual7ch1(Virtual7ch1Block* scratch);
+  // Measures the pictures into a temporary record and sends the field.
+  int SendSpeakerField();
+  void RotateSpeakersClockwise();
+  void RotateSpeakersCounterclockwise();
+  void NarrowSpeakers();
+  void EnlargeSpeakers();
+  void TimerTimer(ui::TObject* Sender);
+  void InitSpeakerLayout();
+  int ResetVirtual7ch1();
+  int ResetSpeakers();
+  // One picture at (x, y) from the profile's fields; a malformed field leaves
+  // the speaker at its computed place. The enable button redrawn.
+  void PlaceSpeakerFromProfile(int tag, const wchar_t* x, const wchar_t* y, int enable);
+  void ShowVirtualEnable(int enable);
+  void VirtualResetImageClick(ui::TObject* Sender);
+  void VirtualResetLabelClick(ui::TObject* Sender);
+  // Test sound.
+  void BeeCheckBoxClick(ui::TObject* Sender);
+  int ShowBeeImage(int flag);
+  void BeeTimerTimer(ui::TObject* Sender);
+  void BeePlayTimerTimer(ui::TObject* Sender);
+  // The user's own place of a speaker picture (Left, Top): while the test
+  // sound runs, where it stood before the test; otherwise where it stands.
+  // Saving a profile and the shut-down store these.
+  POINT UserSpeakerPlace(int speaker) const;
+  int m_bBeeRunning = 0;
+  POINT m_SpeakerPlaceSaved[SPEAKER_COUNT] = {};
+  // Microphone page.
+  int ResetMic();
+  int SetMicVolume(unsigned percent);
+  int SetMicMute(int on);
+  int GetMicMute(int* out);
+  int SetMicBoost(int on);
+  int GetMicBoost(int* out);
+  int SetMicMonitor(int isMonitor);
+  void StartMicMeter();
+  int StopMicMeter();
+  void OnWaveInData(ui::TMessage& message);
+  void ListenToDeviceCheckBoxClick(ui::TObject* Sender);
+  // Runs a microphone operation on the window's thread: at once when called
+  // there, otherwise posted to it (the hardware buttons call from the SDK's thread).
+  void RunOnWindowThread(std::function<void()> operation);
+  // Holds the endpoint for one operation: looked up when missing, released
+  // after a successful operation. False (with 1 to return) when not found.
+  bool UseAudioEndpoint(bool trackFound);
+  DWORD m_dwWindowThreadId = GetCurrentThreadId();
 
  private:
   void CreateControls();
   void BindShellEvents();
   void StartUp(const TStartUp& startUp);
+  // Device arrival, poll and removal: one runs at a time; device changes
+  // that arrive meanwhile wait here and are handled in order afterwards.
+  struct PendingDeviceChange {
+    WPARAM event;
+    std::vector<unsigned char> record;
+  };
+  bool m_bInDeviceChange = false;
+  std::vector<PendingDeviceChange> m_PendingDeviceChanges;
+  int SearchDevicePresent();
+  int ProbeDevice(int tries);
+  void ShowDeviceState(int active, int labelRecord);
+  void EndpointStep();
+  void ReapplySettings(bool arrival, bool hidArrival);
+  void RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE_W* record);
+  void ClickImageByTag(int tag);
+
   // ApplySkinImage with the record's picture already decoded (null: read from its file).
   void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image,
                       const std::shared_ptr<const ui::TGraphicData>& decoded);

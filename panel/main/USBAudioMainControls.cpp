@@ -475,10 +475,11 @@ void TAudioMainForm::CreateControls() {
   BeeTimer = NewTimer(this, L"BeeTimer", 10, false);
   BeePlayTimer = NewTimer(this, L"BeePlayTimer", 100, false);
   Timer1 = NewTimer(this, L"Timer1", 2000, false);  // the device poll, started when no device is active
+  Timer1->OnTimer = [this](ui::TObject* sender) { Timer1Timer(sender); };
 
   ConnectENCAndVoiceHandlers();
 
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
   BindPointerHandlers();
-  InstallSliderMouseHook();
+  HookSoundPageEvents();
 }

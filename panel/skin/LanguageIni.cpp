@@ -166,7 +166,12 @@ void TAudioMainForm::LoadLanguageIni(const wchar_t* language) {
   const std::wstring file =
       LanguageFilePath(m_strProgramPath, m_AppFolderPath.LanguageFolderName, m_tcResolutionFolder,
                        language != nullptr ? language : L"");
+  // A bad value stops the load at its key: the members after it stay as they were.
   LanguageGlobalFont font;
+  font.clrFontUp = m_clrFontUp;
+  font.clrFontDown = m_clrFontDown;
+  CopySkinText(font.tcFontName, m_tcFontName);
+  font.nFontSize = m_nFontSize;
   // The global font is stored whatever happens to the labels after it.
   struct StoreFont {
     TAudioMainForm* form;

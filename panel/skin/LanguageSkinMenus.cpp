@@ -71,12 +71,14 @@ std::vector<std::wstring> ListSubFolderNames(ui::TDirectoryListBox& list,
   return names;
 }
 
-std::wstring TAudioMainForm::LanguageSkinChoicePath() const {
+std::wstring TAudioMainForm::UserFolderFile(const wchar_t* fileName) const {
   // Without an application data folder there is no per-user file.
   const std::wstring appData = AppDataFolder();
   if (appData.empty()) return std::wstring();
-  return appData + L"\\" + m_tcUserFolder + L"\\AudioConfig.cfg";
+  return appData + L"\\" + m_tcUserFolder + L"\\" + fileName;
 }
+
+std::wstring TAudioMainForm::LanguageSkinChoicePath() const { return UserFolderFile(L"AudioConfig.cfg"); }
 
 void TAudioMainForm::ReadLanguageSkinChoice(wchar_t* language, wchar_t* skin) {
   wchar_t line[300];
@@ -104,6 +106,8 @@ int TAudioMainForm::BuildLanguageMenu() {
       m_strProgramPath + m_AppFolderPath.LanguageFolderName + L"\\" + m_tcResolutionFolder);
 
   const int first = LanguageMenu->Count();
+  m_nLanguageMenuFirst = first;
+  m_nLanguageMapFirst = ListBoxLanguageMap != nullptr ? ListBoxLanguageMap->Items().Count() : 0;
   for (const std::wstring& folder : folders) {
     ui::TMenuItem* item = new ui::TMenuItem(this);
     wchar_t shown[256];
@@ -155,14 +159,16 @@ int TAudioMainForm::BuildSkinMenu() {
 void TAudioMainForm::LanguageMenuClick(ui::TObject* Sender) {
   ui::TMenuItem* clicked = dynamic_cast<ui::TMenuItem*>(Sender);
   if (clicked == nullptr || LanguageMenu == nullptr) return;
-  for (int i = 0; i < m_nLanguageCount && i < LanguageMenu->Count(); ++i) {
+  // The language items follow whatever the menu held before them.
+  for (int i = m_nLanguageMenuFirst; i < m_nLanguageMenuFirst + m_nLanguageCount && i < LanguageMenu->Count(); ++i) {
     LanguageMenu->Items(i)->SetChecked(false);
   }
   clicked->SetChecked(true);
 
   // The clicked item's own folder, by its position: two folders may share a
   // shown name.
-  const int index = LanguageMenu->IndexOf(clicked);
+  const int position = LanguageMenu->IndexOf(clicked);
+  const int index = position < m_nLanguageMenuFirst ? -1 : position - m_nLanguageMenuFirst + m_nLanguageMapFirst;
   if (index < 0 || ListBoxLanguageMap == nullptr || index >= ListBoxLanguageMap->Items().Count()) {
     return;
   }

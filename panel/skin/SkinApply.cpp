@@ -8,6 +8,8 @@
 #include <cwchar>
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <new>
 #include <memory>
 #include <map>
 #include <string>
@@ -18,6 +20,7 @@
 #include "config/ProfileIni.h"
 #include "panel/skin/LEDColorSkin.h"
 #include "panel/skin/SkinIni.h"
+#include "panel/skin/SkinPictures.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
 #include "ui/SysUtils.h"
@@ -38,17 +41,21 @@ void LayOutShape(ui::TShape* shape, const SkinField* fields, int count) {
 
 void DebugLine(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
 
-// Decodes pictures (each file once) on a few threads and hands them back in
-// the order of files; a picture that fails is null, its error left for the
-// pass to report on its control.
-std::vector<std::shared_ptr<const ui::TGraphicData>> DecodePictures(const std::vector<std::wstring>& files) {
+}  // namespace
+
+std::vector<std::shared_ptr<const ui::TGraphicData>> DecodeSkinPictures(
+    const std::vector<std::wstring>& files,
+    const std::function<std::shared_ptr<const ui::TGraphicData>(const std::wstring&)>& decode) {
   std::vector<std::shared_ptr<const ui::TGraphicData>> decoded(files.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i = next++; i < files.size(); i = next++) {
+      // Whatever fails (a corrupt file, a picture too large for memory) fails
+      // that picture alone; the pass reports it on its control.
       try {
-        decoded[i] = ui::LoadGraphic(files[i]);
-      } catch (const ui::Exception&) {
+        decoded[i] = decode(files[i]);
+      } catch (...) {
+        decoded[i] = nullptr;
       }
     }
   };
@@ -59,8 +66,6 @@ std::vector<std::shared_ptr<const ui::TGraphicData>> DecodePictures(const std::v
   for (std::thread& worker : workers) worker.join();
   return decoded;
 }
-
-}  // namespace
 
 // The LED colour page's pictures, each with its normal (Up) record.
 struct LEDColorPagePicture {
@@ -123,6 +128,8 @@ void TAudioMainForm::ApplySkinImage(const SkinImageRecord& record, ui::TImage* i
       // One unreadable picture does not end the skin: this control keeps the
       // picture it had and the pass goes on.
       DebugLine(L"[TAudioMainForm::ApplySkinImage] " + e.Message() + L"\n");
+    } catch (const std::bad_alloc&) {
+      DebugLine(L"[TAudioMainForm::ApplySkinImage] out of memory for " + path + L"\n");
     }
   }
   if (record.bLeftGiven) image->SetLeft(record.Left);
@@ -336,7 +343,7 @@ void TAudioMainForm::ApplySkin() {
   std::vector<std::wstring> files;
   const std::wstring folder = SkinFolderPath(m_tcSkin, true);
   for (const auto& [name, unused] : pictures) files.push_back(folder + name);
-  const auto decoded = DecodePictures(files);
+  const auto decoded = DecodeSkinPictures(files, ui::LoadGraphic);
   size_t next = 0;
   for (auto& [name, data] : pictures) data = decoded[next++];
   for (const Step& step : steps) {
@@ -390,15 +397,16 @@ void TAudioMainForm::LayOutLEDColorPageShapes() {
 }
 
 void TAudioMainForm::ApplyWindowRegion(const std::wstring& path) {
-  const auto sizeFromBackground = [this] {
-    if (MainFormImage != nullptr)
-      SetClientSize(MainFormImage->Picture().Width(), MainFormImage->Picture().Height());
+  // A region file that cannot be read or is no region: the window loses the
+  // earlier skin's outline (shows unclipped) and keeps its size.
+  const auto noRegion = [this](const std::wstring& line) {
+    DebugLine(line);
+    SetWindowRgn(nullptr, true);
   };
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    DebugLine(L"[TAudioMainForm::ApplyWindowRegion] cannot open " + path + L"\n");
-    sizeFromBackground();
+    noRegion(L"[TAudioMainForm::ApplyWindowRegion] cannot open " + path + L"\n");
     return;
   }
   LARGE_INTEGER size = {};
@@ -422,16 +430,17 @@ void TAudioMainForm::ApplyWindowRegion(const std::wstring& path) {
     valid = header.dwSize == sizeof(RGNDATAHEADER) && header.iType == RDH_RECTANGLES &&
             header.nCount <= (buffer.size() - sizeof(RGNDATAHEADER)) / sizeof(RECT);
   }
-  if (!valid) {
-    DebugLine(L"[TAudioMainForm::ApplyWindowRegion] not a region file: " + path + L"\n");
-    sizeFromBackground();
+  HRGN region = valid ? ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()),
+                                        reinterpret_cast<const RGNDATA*>(buffer.data()))
+                      : nullptr;
+  if (region == nullptr) {
+    noRegion(L"[TAudioMainForm::ApplyWindowRegion] not a region file: " + path + L"\n");
     return;
   }
   SetBounds(Left(), Top(), header.rcBound.right, header.rcBound.bottom);
-  HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()),
-                                reinterpret_cast<const RGNDATA*>(buffer.data()));
-  SetWindowRgn(region, true);
-  sizeFromBackground();
+  SetWindowRgn(region, true);  // the window owns it from here
+  if (MainFormImage != nullptr)
+    SetClientSize(MainFormImage->Picture().Width(), MainFormImage->Picture().Height());
 }
 
 double TAudioMainForm::SkinRadiusRatio() const {

@@ -43,7 +43,8 @@ const SkinIniFile::Entries& SkinIniFile::Section(const wchar_t* section) {
     const wchar_t* equals = wcschr(line, L'=');
     if (equals == nullptr) continue;
     std::wstring value(equals + 1);
-    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
+    // Enclosing quotes of either kind go, as the profile reader drops them.
+    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
       value = value.substr(1, value.size() - 2);
     entries.emplace_back(Lower(std::wstring(line, equals).c_str()), std::move(value));
   }

@@ -15,7 +15,7 @@ std::wstring ReadProfileText(const std::wstring& file, const wchar_t* section, c
 // One INI file for the length of a load: each section is fetched once through
 // the private-profile reader and its keys answered from memory, as
 // ReadIniString would answer them (first of equal keys, case-insensitive,
-// a value in double quotes without them, cut to the buffer). A skin load reads
+// a value in single or double quotes without them, cut to the buffer). A skin load reads
 // a few hundred keys; this keeps it to one read per section.
 class SkinIniFile {
  public:

@@ -30,6 +30,9 @@ constexpr int kHidSlavePath = -1;  // the _Ex LED calls reach the controller wit
 
 #define SDK_ENTER(name, a0, a1, a2, a3) \
   if (int injected = VDev_SdkEnter(name, a0, a1, a2, a3)) return injected
+// I2C and LED calls log their time-out and report ID too.
+#define SDK_ENTER_EX(name, a0, a1, a2, a3, timeout, id) \
+  if (int injected = VDev_SdkEnterEx(name, a0, a1, a2, a3, U(timeout), id)) return injected
 #define SDK_REPORT_ID(id) \
   if ((id) != 0) return kSdkNoSuchDevice
 
@@ -91,13 +94,13 @@ int WINAPI DLLQX_Read_Register_ById(WORD reg, BYTE* value, BYTE reportId) {
 }
 
 int WINAPI DLLQX_Write_I2C_ById(BYTE slave, BYTE reg, BYTE* data, int count, int timeout, BYTE reportId) {
-  SDK_ENTER("DLLQX_Write_I2C_ById", slave, reg, data && count > 0 ? data[0] : 0, U(count));
+  SDK_ENTER_EX("DLLQX_Write_I2C_ById", slave, reg, data && count > 0 ? data[0] : 0, U(count), timeout, reportId);
   SDK_REPORT_ID(reportId);
   return VDev_SdkWriteI2C(slave, reg, data, count);
 }
 
 int WINAPI DLLQX_Read_I2C_ById(BYTE slave, BYTE reg, BYTE* data, int count, int timeout, BYTE reportId) {
-  SDK_ENTER("DLLQX_Read_I2C_ById", slave, reg, U(count), U(timeout));
+  SDK_ENTER_EX("DLLQX_Read_I2C_ById", slave, reg, U(count), U(timeout), timeout, reportId);
   SDK_REPORT_ID(reportId);
   return VDev_SdkReadI2C(slave, reg, data, count);
 }
@@ -162,79 +165,79 @@ int WINAPI DLLQX_ScanButton_ById(WORD vendorId, WORD productId, VDevButtonCallba
 // ---- LED controller: by I2C address (_ById and the chip-master calls) or the HID slave path (_Ex) ----
 
 int WINAPI DLLQX_SetRGB_Mode_ById(BYTE slave, BYTE led, BYTE effect, BYTE speed, int timeout, BYTE reportId) {
-  SDK_ENTER("DLLQX_SetRGB_Mode_ById", slave, led, effect, speed);
+  SDK_ENTER_EX("DLLQX_SetRGB_Mode_ById", slave, led, effect, speed, timeout, reportId);
   SDK_REPORT_ID(reportId);
   return VDev_SdkLedMode(slave, effect, speed);
 }
 
 int WINAPI DLLQX_SetRGB_SingleColor_ById(BYTE slave, BYTE led, BYTE effect, BYTE red, BYTE green, BYTE blue,
                                          int timeout, BYTE reportId) {
-  SDK_ENTER("DLLQX_SetRGB_SingleColor_ById", slave, effect, Rgb(red, green, blue), led);
+  SDK_ENTER_EX("DLLQX_SetRGB_SingleColor_ById", slave, effect, Rgb(red, green, blue), led, timeout, reportId);
   SDK_REPORT_ID(reportId);
   return VDev_SdkLedSingleColour(slave, effect, red, green, blue);
 }
 
 int WINAPI DLLQX_SetRGB_Color_ById(BYTE slave, BYTE led, BYTE number, BYTE red, BYTE green, BYTE blue, int timeout,
                                    BYTE reportId) {
-  SDK_ENTER("DLLQX_SetRGB_Color_ById", slave, number, Rgb(red, green, blue), led);
+  SDK_ENTER_EX("DLLQX_SetRGB_Color_ById", slave, number, Rgb(red, green, blue), led, timeout, reportId);
   SDK_REPORT_ID(reportId);
   return VDev_SdkLedPaletteColour(slave, number, red, green, blue);
 }
 
 int WINAPI DLLQX_SetRGB_Step_ById(BYTE slave, BYTE step, int timeout, BYTE reportId) {
-  SDK_ENTER("DLLQX_SetRGB_Step_ById", slave, step, U(timeout), reportId);
+  SDK_ENTER_EX("DLLQX_SetRGB_Step_ById", slave, step, U(timeout), reportId, timeout, reportId);
   SDK_REPORT_ID(reportId);
   return VDev_SdkLedStep(slave, step);
 }
 
 int WINAPI DLLQX_SetRGB_Mode(BYTE slave, BYTE led, BYTE effect, BYTE speed, int timeout) {
-  SDK_ENTER("DLLQX_SetRGB_Mode", slave, led, effect, speed);
+  SDK_ENTER_EX("DLLQX_SetRGB_Mode", slave, led, effect, speed, timeout, 0);
   return VDev_SdkLedMode(slave, effect, speed);
 }
 
 int WINAPI DLLQX_SetRGB_SingleColor(BYTE slave, BYTE led, BYTE effect, BYTE red, BYTE green, BYTE blue, int timeout) {
-  SDK_ENTER("DLLQX_SetRGB_SingleColor", slave, effect, Rgb(red, green, blue), led);
+  SDK_ENTER_EX("DLLQX_SetRGB_SingleColor", slave, effect, Rgb(red, green, blue), led, timeout, 0);
   return VDev_SdkLedSingleColour(slave, effect, red, green, blue);
 }
 
 int WINAPI DLLQX_SetRGB_Color(BYTE slave, BYTE led, BYTE number, BYTE red, BYTE green, BYTE blue, int timeout) {
-  SDK_ENTER("DLLQX_SetRGB_Color", slave, number, Rgb(red, green, blue), led);
+  SDK_ENTER_EX("DLLQX_SetRGB_Color", slave, number, Rgb(red, green, blue), led, timeout, 0);
   return VDev_SdkLedPaletteColour(slave, number, red, green, blue);
 }
 
 int WINAPI DLLQX_SetRGB_Brightness(BYTE slave, BYTE led, BYTE brightness, int timeout) {
-  SDK_ENTER("DLLQX_SetRGB_Brightness", slave, led, brightness, U(timeout));
+  SDK_ENTER_EX("DLLQX_SetRGB_Brightness", slave, led, brightness, U(timeout), timeout, 0);
   return VDev_SdkLedBrightness(slave, brightness);
 }
 
 int WINAPI DLLQX_SetRGB_Step(BYTE slave, BYTE step, int timeout) {
-  SDK_ENTER("DLLQX_SetRGB_Step", slave, step, U(timeout), 0);
+  SDK_ENTER_EX("DLLQX_SetRGB_Step", slave, step, U(timeout), 0, timeout, 0);
   return VDev_SdkLedStep(slave, step);
 }
 
 int WINAPI DLLQX_UsbHidSlave_SetRGB_Mode_Ex(BYTE led, BYTE effect, BYTE speed, int timeout) {
-  SDK_ENTER("DLLQX_UsbHidSlave_SetRGB_Mode_Ex", led, effect, speed, U(timeout));
+  SDK_ENTER_EX("DLLQX_UsbHidSlave_SetRGB_Mode_Ex", led, effect, speed, U(timeout), timeout, 0);
   return VDev_SdkLedMode(kHidSlavePath, effect, speed);
 }
 
 int WINAPI DLLQX_UsbHidSlave_SetRGB_SingleColor_Ex(BYTE led, BYTE effect, BYTE red, BYTE green, BYTE blue,
                                                    int timeout) {
-  SDK_ENTER("DLLQX_UsbHidSlave_SetRGB_SingleColor_Ex", led, effect, Rgb(red, green, blue), U(timeout));
+  SDK_ENTER_EX("DLLQX_UsbHidSlave_SetRGB_SingleColor_Ex", led, effect, Rgb(red, green, blue), U(timeout), timeout, 0);
   return VDev_SdkLedSingleColour(kHidSlavePath, effect, red, green, blue);
 }
 
 int WINAPI DLLQX_UsbHidSlave_SetRGB_Color_Ex(BYTE led, BYTE number, BYTE red, BYTE green, BYTE blue, int timeout) {
-  SDK_ENTER("DLLQX_UsbHidSlave_SetRGB_Color_Ex", led, number, Rgb(red, green, blue), U(timeout));
+  SDK_ENTER_EX("DLLQX_UsbHidSlave_SetRGB_Color_Ex", led, number, Rgb(red, green, blue), U(timeout), timeout, 0);
   return VDev_SdkLedPaletteColour(kHidSlavePath, number, red, green, blue);
 }
 
 int WINAPI DLLQX_UsbHidSlave_SetRGB_Step_Ex(BYTE step, int timeout) {
-  SDK_ENTER("DLLQX_UsbHidSlave_SetRGB_Step_Ex", step, U(timeout), 0, 0);
+  SDK_ENTER_EX("DLLQX_UsbHidSlave_SetRGB_Step_Ex", step, U(timeout), 0, 0, timeout, 0);
   return VDev_SdkLedStep(kHidSlavePath, step);
 }
 
 int WINAPI DLLQX_UsbHidSlave_SetRGB_Brightness_Ex(BYTE led, BYTE brightness, int timeout) {
-  SDK_ENTER("DLLQX_UsbHidSlave_SetRGB_Brightness_Ex", led, brightness, U(timeout), 0);
+  SDK_ENTER_EX("DLLQX_UsbHidSlave_SetRGB_Brightness_Ex", led, brightness, U(timeout), 0, timeout, 0);
   return VDev_SdkLedBrightness(kHidSlavePath, brightness);
 }
 

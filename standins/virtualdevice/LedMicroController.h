@@ -48,6 +48,7 @@ class LedMicroController {
   void PokeRegister(uint8_t reg, uint8_t value) { registers_[reg] = value; }
   uint8_t PeekEeprom(uint8_t address) const { return eeprom_[address]; }
   void PokeEeprom(uint8_t address, uint8_t value) { eeprom_[address] = value; }
+  uint8_t Pointer() const { return pointer_; }
   uint8_t Step() const { return step_; }
   uint8_t Brightness() const { return brightness_; }
 

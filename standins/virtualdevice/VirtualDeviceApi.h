@@ -75,6 +75,14 @@ VDEV_API int VDev_SetReportLengths(uint16_t inputLength, uint16_t outputLength);
 // "Enum.ListInterfaces", "Notify.Register", "Endpoint.*", "Mixer.*" and the
 // SDK entry points by name ("DLLQX_Write_Register_ById"...).
 VDEV_API int VDev_FailNext(const char* operation, int count);
+// A fault aimed at one LED memory address: kind 1 fails the next count writes
+// of address to the LED controller's pointer register 0xE1 (the pointer stays
+// where it was), kind 2 the next count reads of 0xE1 while the pointer is at
+// address; both with 2. Count 0 disarms; any other kind: 4.
+VDEV_API int VDev_FailLedEepromAt(uint8_t address, int kind, int count);
+// The next count SDK calls of the named entry point wait ms milliseconds
+// (after being logged, without the device's lock) before they act.
+VDEV_API int VDev_DelayNext(const char* operation, uint32_t ms, int count);
 // The next count probes (audio command 4/0 with value 0) fail with 2.
 VDEV_API int VDev_LeaveProbeUnanswered(int count);
 // The next count PARAM or QUERY requests succeed with 0 bytes returned and
@@ -86,6 +94,11 @@ VDEV_API int VDev_GetCallCount(uint32_t* total, uint32_t* firstKept);
 // Operation name, four arguments and the calling thread of call number index.
 VDEV_API int VDev_GetCall(uint32_t index, char* operation, int operationChars, uint32_t* args /*[4]*/,
                           uint32_t* threadId);
+// The same with six arguments (args[4] the time-out and args[5] the report ID
+// of the I2C and LED calls, else 0) and the time of the call in milliseconds
+// (a free-running clock of millisecond resolution).
+VDEV_API int VDev_GetCallEx(uint32_t index, char* operation, int operationChars, uint32_t* args /*[6]*/,
+                            uint32_t* threadId, uint32_t* timeMs);
 VDEV_API int VDev_ClearCallLog(void);
 // Counters since the reset: HidOutputReports, HidInputReports, CommitReports
 // (five zero bytes over HID or DLLQX_SetOutputReport), SdkOutputReports,
@@ -184,6 +197,23 @@ VDEV_API int VDev_NotifyUnregister(uint32_t token);
 // and "\\?\USB#VID_1D6F&PID_72A4&MI_00#6&2C1F3E5A&0&0000#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\global".
 VDEV_API int VDev_InjectDeviceChange(int arrival, const GUID* interfaceClass, const wchar_t* path);
 
+// ---- Hot-plug and leak checks ----
+// Device-change messages (plug, unplug, HID coming and going, injected) are
+// sent from the device's own notification thread, one after the other, so a
+// window receives them when its thread pumps messages.
+// The next count messages are dropped instead of sent.
+VDEV_API int VDev_DropDeviceChanges(int count);
+// Messages queued or being sent; 0 once every one has been received.
+VDEV_API int VDev_DeviceChangesPending(void);
+// The n-th call (1 = the next) of the operation unplugs the device just
+// before it is served (names as in the call log); n 0 disarms.
+VDEV_API int VDev_UnplugAtCall(const char* operation, int n);
+// Handles of the HID and control routes opened and not closed yet.
+VDEV_API int VDev_OpenHandleCount(void);
+// Register and GPIO changes still waiting for their commit report, as text
+// ("reg 0x100 gpio 9") into text; their number.
+VDEV_API int VDev_GetPendingCommit(char* text, int chars);
+
 // ---- Capture endpoint and mixer (for the audio-endpoint route) ----
 // Capture devices, endpoints and mixers are one list each, in the same order:
 // the other vendor's microphone first (decoy 4), then the device's own while
@@ -226,8 +256,12 @@ VDEV_API int VDev_MixerSetControl(int mixer, int line, uint32_t controlType, uin
 // ---- What the stand-in SDK library calls ----
 // Each needs the HID interface present (else 1).
 
-// Logs an SDK call under its entry-point name; 6 when a fault fails it.
+// Logs an SDK call under its entry-point name; 6 when a fault fails it. A
+// delay armed for the entry point is waited out before the call returns.
 VDEV_API int VDev_SdkEnter(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3);
+// The same with the call's time-out and report ID logged as well.
+VDEV_API int VDev_SdkEnterEx(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
+                             uint32_t timeout, uint32_t reportId);
 // 1 unless the device with these IDs is plugged (the HID interface need not be).
 VDEV_API int VDev_SdkSetActiveDevice(uint16_t vid, uint16_t pid);
 // 286-byte packets (else 4). Feature 4 (noise cancellation) and 7 (voice
@@ -267,3 +301,43 @@ VDEV_API int VDev_SdkLedBrightness(int slave, uint8_t brightness);
 // thread, the current levels first, then one per level change: byte 2 bit n =
 // GPIO n (0-7), byte 3 bits 0-1 = GPIO 8 and 9, bytes 0, 1 and 4 zero.
 VDEV_API int VDev_SdkScanButtons(uint16_t vid, uint16_t pid, VDevButtonCallback callback, int start);
+
+// ---- Sound around the device: recording, playback, endpoint properties, audio service ----
+// (for the wave, endpoint-property and service routes). Each call is logged
+// under its name in quotes and can be failed with VDev_FailNext (then 6).
+
+// "Wave.CaptureRead": count unsigned 8-bit samples of the default recording
+// device (present at power-on, giving silence: every sample 128); 1 when it is
+// absent.
+VDEV_API int VDev_CaptureRead(uint8_t* samples, uint32_t count);
+// Tests: presence and level (the mean deviation of every sample from 128).
+VDEV_API int VDev_SetCaptureDevice(int present, uint8_t meanDeviation);
+VDEV_API int VDev_CapturePresent(int* present);
+// "Wave.PlaybackWrite": the default playback device is given bytes; it counts them.
+VDEV_API int VDev_PlaybackWrite(uint32_t bytes);
+VDEV_API int VDev_PlaybackBytes(uint32_t* bytes);
+// The capture endpoints' property stores: two endpoints, the other vendor's
+// microphone then the device's own, each with the value
+// "{233164c8-1b2c-4c7d-bc68-b671687a2567},1" (REG_SZ) naming its device
+// path ("{1}.USB\VID_0ACE&PID_1234&MI_00\..." and "{1}.USB\VID_1D6F&PID_72A4&MI_00\...").
+VDEV_API int VDev_PropertyEndpointCount(void);
+VDEV_API int VDev_PropertyEndpointKey(int index, wchar_t* key, int chars);
+// "Property.Read": 0 read (type and size set); 1 absent; 4 buffer too small
+// or null (*size then holds the length).
+VDEV_API int VDev_PropertyRead(int index, const wchar_t* name, uint32_t* type, uint8_t* data, uint32_t* size);
+// "Property.Write": at most 1024 bytes.
+VDEV_API int VDev_PropertyWrite(int index, const wchar_t* name, uint32_t type, const uint8_t* data, uint32_t size);
+VDEV_API int VDev_PropertyDelete(int index, const wchar_t* name);
+// The audio service "audiosrv" (any other name is absent): present and running
+// at power-on; a stop is pending for stopQueries status queries (2) with the
+// wait hint (200 ms). "Service.Open" 1 absent; "Service.Query" state 1
+// stopped, 3 stop pending, 4 running; "Service.Stop" 2 refused or not
+// running; "Service.Start" 2 failed or already running.
+VDEV_API int VDev_ServiceOpen(const wchar_t* name);
+VDEV_API int VDev_ServiceQuery(uint32_t* state, uint32_t* waitHint);
+VDEV_API int VDev_ServiceStop(void);
+VDEV_API int VDev_ServiceStart(void);
+// Tests: the service's behaviour, and the stops, starts and queries it saw.
+VDEV_API int VDev_SetAudioService(int present, uint32_t state, int refuseStop, uint32_t stopQueries,
+                                  uint32_t waitHint, int startFails);
+VDEV_API int VDev_GetAudioServiceCounts(uint32_t* stops, uint32_t* starts, uint32_t* queries);

@@ -13,6 +13,7 @@
 #include "standins/virtualdevice/VirtualDeviceApi.h"
 #include "standins/virtualdevice/ModelText.h"
 #include "standins/virtualdevice/VirtualDeviceModel.h"
+#include "standins/virtualdevice/VirtualDeviceNotify.h"
 
 #define VDEV_EXPORT VDEV_API
 
@@ -45,7 +46,18 @@ Host& TheHost() {
   return *host;
 }
 
-uint32_t Now() { return GetTickCount(); }
+// Milliseconds from the performance counter: the tick count's steps (up to
+// 16 ms on Windows) are too coarse to check a 10 ms pause.
+uint32_t Now() {
+  static const LONGLONG frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<uint32_t>(now.QuadPart * 1000 / frequency);
+}
 
 // Holds the lock for one call and logs it; tells whether a fault fails it.
 class Call {
@@ -55,6 +67,13 @@ class Call {
     failed_ = operation && host_.device->Enter(operation, a0, a1, a2, a3, GetCurrentThreadId(), Now());
   }
   Call() : host_(TheHost()), guard_(host_.lock) {}
+  // An unplug armed for this call is announced like any other.
+  ~Call() {
+    if (!guard_.owns_lock()) return;
+    vdev::DeviceChange changes[2];
+    const int n = host_.device->TakeUnplugChanges(changes);
+    if (n > 0) vdev_host::QueueDeviceChanges(changes, n);
+  }
   VirtualDevice& operator*() { return *host_.device; }
   VirtualDevice* operator->() { return host_.device; }
   bool Failed() const { return failed_; }
@@ -67,39 +86,9 @@ class Call {
   bool failed_ = false;
 };
 
-// Sends WM_DEVICECHANGE for each change to every registered window, without the lock.
-void Deliver(const vdev::DeviceChange* changes, int count) {
-  if (count <= 0) return;
-  HWND windows[vdev::kMaxNotifyWindows];
-  int n = 0;
-  {
-    Host& host = TheHost();
-    std::lock_guard<std::mutex> guard(host.lock);
-    for (HWND w : host.windows) {
-      if (w) windows[n++] = w;
-    }
-  }
-  // The record with room for the longest path the model makes.
-  union Record {
-    DEV_BROADCAST_DEVICEINTERFACE_W record;
-    unsigned char bytes[sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + vdev::kTextChars * sizeof(wchar_t)];
-  };
-  for (int c = 0; c < count; ++c) {
-    const size_t chars = wcsnlen(changes[c].path, vdev::kTextChars - 1) + 1;
-    const size_t size = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + chars * sizeof(wchar_t);
-    Record buffer;
-    std::memset(&buffer, 0, sizeof buffer);
-    auto* record = &buffer.record;
-    record->dbcc_size = static_cast<DWORD>(size);
-    record->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    std::memcpy(&record->dbcc_classguid, &changes[c].interfaceClass, sizeof(GUID));
-    std::memcpy(record->dbcc_name, changes[c].path, (chars - 1) * sizeof(wchar_t));
-    const WPARAM event = changes[c].arrival ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
-    for (int i = 0; i < n; ++i) {
-      if (IsWindow(windows[i])) SendMessageW(windows[i], WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record));
-    }
-  }
-}
+// Hands the changes to the notification thread, which sends them to the
+// registered windows on its own.
+void Deliver(const vdev::DeviceChange* changes, int count) { vdev_host::QueueDeviceChanges(changes, count); }
 
 // The button-report thread: takes queued reports and hands each to the
 // scan's callback with the lock released.
@@ -224,6 +213,20 @@ VDEV_EXPORT int VDev_FailNext(const char* operation, int count) {
   return 0;
 }
 
+VDEV_EXPORT int VDev_FailLedEepromAt(uint8_t address, int kind, int count) {
+  if (kind != vdev::kLedFailPointerWrite && kind != vdev::kLedFailRead) return vdev::kBadArgument;
+  Call call;
+  call->FailLedEepromAt(address, kind, count);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_DelayNext(const char* operation, uint32_t ms, int count) {
+  if (!operation) return vdev::kBadArgument;
+  Call call;
+  call->DelayNext(operation, ms, count);
+  return 0;
+}
+
 VDEV_EXPORT int VDev_LeaveProbeUnanswered(int count) {
   Call call;
   call->LeaveProbeUnanswered(count);
@@ -254,6 +257,23 @@ VDEV_EXPORT int VDev_GetCall(uint32_t index, char* operation, int operationChars
   }
   if (args) std::memcpy(args, entry.args, sizeof entry.args);
   if (threadId) *threadId = entry.threadId;
+  return 0;
+}
+
+VDEV_EXPORT int VDev_GetCallEx(uint32_t index, char* operation, int operationChars, uint32_t* args,
+                               uint32_t* threadId, uint32_t* timeMs) {
+  uint32_t thread = 0;
+  const int result = VDev_GetCall(index, operation, operationChars, args, &thread);
+  if (result != 0) return result;
+  Call call;
+  vdev::CallLogEntry entry;
+  if (!call->Call(index, entry)) return vdev::kNotPresent;
+  if (args) {
+    args[4] = entry.timeout;
+    args[5] = entry.reportId;
+  }
+  if (threadId) *threadId = thread;
+  if (timeMs) *timeMs = entry.timeMs;
   return 0;
 }
 
@@ -567,6 +587,36 @@ VDEV_EXPORT int VDev_ControlIoControl(uint32_t handle, uint32_t code, const void
 
 // ---------------------------------------------------------------- notifications
 
+namespace vdev_host {
+
+int RegisteredWindows(HWND* windows, int capacity) {
+  Host& host = TheHost();
+  std::lock_guard<std::mutex> guard(host.lock);
+  int n = 0;
+  for (HWND w : host.windows) {
+    if (w && n < capacity) windows[n++] = w;
+  }
+  return n;
+}
+
+}  // namespace vdev_host
+
+VDEV_EXPORT int VDev_UnplugAtCall(const char* operation, int n) {
+  Call call;
+  call->UnplugAtCall(operation, n);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_OpenHandleCount(void) {
+  Call call;
+  return call->OpenHandleCount();
+}
+
+VDEV_EXPORT int VDev_GetPendingCommit(char* text, int chars) {
+  Call call;
+  return call->PendingCommit(text, chars);
+}
+
 VDEV_EXPORT int VDev_NotifyRegister(HWND window, uint32_t* token) {
   if (!token) return vdev::kBadArgument;
   *token = 0;
@@ -717,9 +767,19 @@ VDEV_EXPORT int VDev_MixerSetControl(int mixer, int line, uint32_t controlType, 
 
 // ---------------------------------------------------------------- the stand-in SDK library
 
+VDEV_EXPORT int VDev_SdkEnterEx(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
+                                uint32_t timeout, uint32_t reportId) {
+  const char* name = entryPoint ? entryPoint : "";
+  Call call;
+  const bool failed = call->Enter(name, a0, a1, a2, a3, GetCurrentThreadId(), Now(), timeout, reportId);
+  const uint32_t delay = call->TakeDelay(name);
+  call.Unlock();
+  if (delay != 0) Sleep(delay);  // held up without the lock, as a slow device would be
+  return failed ? vdev::kInjected : 0;
+}
+
 VDEV_EXPORT int VDev_SdkEnter(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
-  Call call(entryPoint ? entryPoint : "", a0, a1, a2, a3);
-  return call.Failed() ? vdev::kInjected : 0;
+  return VDev_SdkEnterEx(entryPoint, a0, a1, a2, a3, 0, 0);
 }
 
 VDEV_EXPORT int VDev_SdkSetActiveDevice(uint16_t vid, uint16_t pid) {
@@ -854,4 +914,119 @@ VDEV_EXPORT int VDev_SdkScanButtons(uint16_t vid, uint16_t pid, VDevButtonCallba
   const int result = call->ScanButtons(vid, pid, reinterpret_cast<vdev::ButtonCallback>(callback), start);
   if (result == 0 && start && callback) WakeButtonThread(call.host());
   return result;
+}
+
+// ---- Sound around the device ----
+
+VDEV_EXPORT int VDev_CaptureRead(uint8_t* samples, uint32_t count) {
+  if (!samples) return vdev::kBadArgument;
+  Call call("Wave.CaptureRead", count);
+  if (call.Failed()) return vdev::kInjected;
+  if (!call->sound.CapturePresent()) return vdev::kNotPresent;
+  call->sound.FillCapture8(samples, count);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_SetCaptureDevice(int present, uint8_t meanDeviation) {
+  Call call;
+  call->sound.SetCapture(present != 0, meanDeviation);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_CapturePresent(int* present) {
+  if (!present) return vdev::kBadArgument;
+  Call call;
+  *present = call->sound.CapturePresent() ? 1 : 0;
+  return 0;
+}
+
+VDEV_EXPORT int VDev_PlaybackWrite(uint32_t bytes) {
+  Call call("Wave.PlaybackWrite", bytes);
+  if (call.Failed()) return vdev::kInjected;
+  call->sound.AddPlayback(bytes);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_PlaybackBytes(uint32_t* bytes) {
+  if (!bytes) return vdev::kBadArgument;
+  Call call;
+  *bytes = call->sound.PlaybackBytes();
+  return 0;
+}
+
+VDEV_EXPORT int VDev_PropertyEndpointCount(void) {
+  Call call;
+  return call->sound.EndpointCount();
+}
+
+VDEV_EXPORT int VDev_PropertyEndpointKey(int index, wchar_t* key, int chars) {
+  Call call;
+  return call->sound.EndpointKey(index, key, chars) ? 0 : vdev::kNotPresent;
+}
+
+VDEV_EXPORT int VDev_PropertyRead(int index, const wchar_t* name, uint32_t* type, uint8_t* data, uint32_t* size) {
+  if (!name || !type || !size) return vdev::kBadArgument;
+  Call call("Property.Read", static_cast<uint32_t>(index));
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.ReadValue(index, name, *type, data, *size);
+}
+
+VDEV_EXPORT int VDev_PropertyWrite(int index, const wchar_t* name, uint32_t type, const uint8_t* data, uint32_t size) {
+  Call call("Property.Write", static_cast<uint32_t>(index), type, size);
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.WriteValue(index, name, type, data, size);
+}
+
+VDEV_EXPORT int VDev_PropertyDelete(int index, const wchar_t* name) {
+  Call call;
+  return call->sound.DeleteValue(index, name);
+}
+
+VDEV_EXPORT int VDev_ServiceOpen(const wchar_t* name) {
+  Call call("Service.Open");
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.Service().present && vdev::EqualNoCase(name, L"audiosrv") ? 0 : vdev::kNotPresent;
+}
+
+VDEV_EXPORT int VDev_ServiceQuery(uint32_t* state, uint32_t* waitHint) {
+  if (!state || !waitHint) return vdev::kBadArgument;
+  Call call("Service.Query");
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.QueryAudioService(*state, *waitHint);
+}
+
+VDEV_EXPORT int VDev_ServiceStop(void) {
+  Call call("Service.Stop");
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.StopAudioService();
+}
+
+VDEV_EXPORT int VDev_ServiceStart(void) {
+  Call call("Service.Start");
+  if (call.Failed()) return vdev::kInjected;
+  return call->sound.StartAudioService();
+}
+
+VDEV_EXPORT int VDev_SetAudioService(int present, uint32_t state, int refuseStop, uint32_t stopQueries,
+                                     uint32_t waitHint, int startFails) {
+  Call call;
+  vdev::AudioServiceState& service = call->sound.Service();
+  service.present = present != 0;
+  service.state = state;
+  service.refuseStop = refuseStop != 0;
+  service.stopQueries = stopQueries;
+  service.pendingLeft = stopQueries;
+  service.waitHint = waitHint;
+  service.startFails = startFails != 0;
+  return 0;
+}
+
+VDEV_EXPORT int VDev_GetAudioServiceCounts(uint32_t* stops, uint32_t* starts, uint32_t* queries) {
+  if (!stops || !starts || !queries) return vdev::kBadArgument;
+  Call call;
+  const vdev::AudioServiceState& service = call->sound.Service();
+  *stops = service.stops;
+  *starts = service.starts;
+  *queries = service.queries;
+  return 0;
 }

@@ -59,6 +59,7 @@ int VirtualDevice::processReport(const uint8_t* r) {
   std::memcpy(&report, r, sizeof report);
   if (report.reportId == 0 && report.marker == 0 && report.arg1 == 0 && report.arg2 == 0 && report.command == 0) {
     ++counters_.commitReports;
+    commitArrived();
     return kOk;
   }
   if (report.marker != kHidMarker) return kOk;  // not a command: the chip ignores it
@@ -68,6 +69,7 @@ int VirtualDevice::processReport(const uint8_t* r) {
   } else if (report.command == kHidWriteRegister && report.arg2 == 0x01) {
     registers_[hidSelected_] = report.arg1;
     hidLastCommand_ = kHidWriteRegister;
+    changeWaitsForCommit(hidSelected_, 0);
   } else if (report.command == kHidReadGpio) {
     hidLastCommand_ = kHidReadGpio;
   } else if ((report.command & 0xFC) == kHidWriteGpio && report.arg2 == 0xFF) {
@@ -75,6 +77,7 @@ int VirtualDevice::processReport(const uint8_t* r) {
     gpioLatch_[8] = report.command & 1;
     gpioLatch_[9] = (report.command >> 1) & 1;
     hidLastCommand_ = kHidWriteGpio;
+    changeWaitsForCommit(-1, (1 << kGpioCount) - 1);
   }
   return kOk;
 }

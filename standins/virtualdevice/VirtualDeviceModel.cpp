@@ -93,6 +93,7 @@ void VirtualDevice::powerOnMemories() {
 }
 
 void VirtualDevice::powerUpChip() {
+  commitArrived();
   std::memset(registers_, 0, sizeof registers_);
   registers_[kRegFunction] = 0x05;  // LED bracket bit and EQ enable
   for (int band = 0; band < 5; ++band) {
@@ -145,15 +146,21 @@ void VirtualDevice::Reset() {
   ++generation_;
   logTotal_ = 0;
   for (Fault& f : faults_) f.remaining = 0;
+  for (Fault& d : delays_) d.remaining = 0;
+  ledFaultRemaining_ = 0;
   probeUnanswered_ = 0;
   controlNoData_ = 0;
   counters_ = {};
+  unplugAtCount_ = 0;
+  unplugChangeCount_ = 0;
+  commitArrived();
+  sound.Reset();
 }
 
 // ---- calls, log and faults ----
 
 bool VirtualDevice::Enter(const char* operation, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
-                          uint32_t threadId, uint32_t timeMs) {
+                          uint32_t threadId, uint32_t timeMs, uint32_t timeout, uint32_t reportId) {
   if (!operation) operation = "";
   CallLogEntry& entry = log_[logTotal_ % kLogCapacity];
   CopyText(entry.operation, kOperationChars, operation);
@@ -163,7 +170,10 @@ bool VirtualDevice::Enter(const char* operation, uint32_t a0, uint32_t a1, uint3
   entry.args[3] = a3;
   entry.threadId = threadId;
   entry.timeMs = timeMs;
+  entry.timeout = timeout;
+  entry.reportId = reportId;
   ++logTotal_;
+  checkUnplugAt(operation);
   for (Fault& f : faults_) {
     if (f.remaining > 0 && std::strcmp(f.operation, operation) == 0) {
       --f.remaining;
@@ -187,6 +197,47 @@ void VirtualDevice::FailNext(const char* operation, int count) {
     CopyText(free->operation, kOperationChars, operation);
     free->remaining = count;
   }
+}
+
+void VirtualDevice::FailLedEepromAt(uint8_t address, int kind, int count) {
+  ledFaultAddress_ = address;
+  ledFaultKind_ = kind;
+  ledFaultRemaining_ = count < 0 ? 0 : count;
+}
+
+bool VirtualDevice::ledFaultHits(int kind, uint8_t address) {
+  if (ledFaultRemaining_ <= 0 || ledFaultKind_ != kind || ledFaultAddress_ != address) return false;
+  --ledFaultRemaining_;
+  return true;
+}
+
+void VirtualDevice::DelayNext(const char* operation, uint32_t ms, int count) {
+  if (!operation || !*operation) return;
+  Fault* free = nullptr;
+  for (Fault& d : delays_) {
+    if (d.remaining > 0 && std::strcmp(d.operation, operation) == 0) {
+      d.remaining = count < 0 ? 0 : count;
+      d.delayMs = ms;
+      return;
+    }
+    if (!free && d.remaining <= 0) free = &d;
+  }
+  if (free && count > 0) {
+    CopyText(free->operation, kOperationChars, operation);
+    free->remaining = count;
+    free->delayMs = ms;
+  }
+}
+
+uint32_t VirtualDevice::TakeDelay(const char* operation) {
+  if (!operation) return 0;
+  for (Fault& d : delays_) {
+    if (d.remaining > 0 && std::strcmp(d.operation, operation) == 0) {
+      --d.remaining;
+      return d.delayMs;
+    }
+  }
+  return 0;
 }
 
 bool VirtualDevice::Call(uint32_t index, CallLogEntry& entry) const {
@@ -239,6 +290,7 @@ int VirtualDevice::Unplug(DeviceChange* changes) {
   plugged_ = false;
   queueHead_ = queueCount_ = 0;
   ++generation_;
+  commitArrived();  // what was waiting is lost with the power
   return n;
 }
 
@@ -427,6 +479,7 @@ int VirtualDevice::ReadRegister(uint16_t reg, uint8_t& value) {
 int VirtualDevice::WriteRegister(uint16_t reg, uint8_t value) {
   if (!HidPresent()) return kNotPresent;
   registers_[reg] = value;
+  changeWaitsForCommit(reg, 0);
   return kOk;
 }
 
@@ -476,6 +529,7 @@ int VirtualDevice::SetGpioLevel(uint8_t pin, uint8_t level) {
   if (!HidPresent()) return kNotPresent;
   if (pin >= kGpioCount || level > 1) return kBadArgument;
   gpioLatch_[pin] = level;
+  changeWaitsForCommit(-1, 1 << pin);
   return kOk;
 }
 
@@ -504,6 +558,7 @@ int VirtualDevice::WriteI2C(uint8_t slave, uint8_t reg, const uint8_t* data, int
       case kSlaveConfigMemory: configMemory_[address] = data[i]; break;
       case kSlavePresetMemory: presetMemory_[address] = data[i]; break;
       case kSlaveLedController:
+        if (address == kLedEepromPointer && ledFaultHits(kLedFailPointerWrite, data[i])) return kFailed;
         if (led_.Write(address, data[i]) != 0) return kFailed;
         break;
       default: return kFailed;  // nobody answers at that address
@@ -516,6 +571,9 @@ int VirtualDevice::ReadI2C(uint8_t slave, uint8_t reg, uint8_t* data, int count)
   if (!HidPresent()) return kNotPresent;
   if (!data || count < 1 || count > 64) return kBadArgument;
   if (slave != kSlaveConfigMemory && slave != kSlavePresetMemory && slave != kSlaveLedController) return kFailed;
+  if (slave == kSlaveLedController && reg == kLedEepromPointer && ledFaultHits(kLedFailRead, led_.Pointer())) {
+    return kFailed;
+  }
   ++counters_.i2cReads;
   for (int i = 0; i < count; ++i) {
     const uint8_t address = static_cast<uint8_t>(reg + i);

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "standins/virtualdevice/VirtualSoundModel.h"
+
 #include "standins/virtualdevice/LedMicroController.h"
 
 namespace vdev {
@@ -148,7 +150,12 @@ struct CallLogEntry {
   uint32_t args[4];
   uint32_t threadId;
   uint32_t timeMs;
+  uint32_t timeout;   // the time-out argument of I2C and LED calls, else 0
+  uint32_t reportId;  // the report ID (device index) of I2C and LED calls, else 0
 };
+
+// Which LED memory access a fault aimed at one address fails.
+enum LedEepromFault { kLedFailPointerWrite = 1, kLedFailRead = 2 };
 
 struct Counters {
   uint32_t hidOutputReports;
@@ -217,8 +224,16 @@ class VirtualDevice {
   // ---- calls, log and faults ----
   // Logs the operation and tells whether an armed fault fails it (then true).
   bool Enter(const char* operation, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
-             uint32_t threadId, uint32_t timeMs);
+             uint32_t threadId, uint32_t timeMs, uint32_t timeout = 0, uint32_t reportId = 0);
   void FailNext(const char* operation, int count);
+  // The next count pointer writes of address (kind kLedFailPointerWrite), or
+  // reads of 0xE1 while the pointer is at address (kLedFailRead), fail;
+  // count 0 disarms.
+  void FailLedEepromAt(uint8_t address, int kind, int count);
+  // The next count calls of the operation are held up ms milliseconds before
+  // they act; TakeDelay gives the hold-up owed by one call (0 when none).
+  void DelayNext(const char* operation, uint32_t ms, int count);
+  uint32_t TakeDelay(const char* operation);
   void LeaveProbeUnanswered(int count) { probeUnanswered_ = count < 0 ? 0 : count; }
   void ControlAnswersNoData(int count) { controlNoData_ = count < 0 ? 0 : count; }
   uint32_t CallCount() const { return logTotal_; }
@@ -330,6 +345,20 @@ class VirtualDevice {
   int PeekGpio(uint8_t pin, uint8_t& mode, uint8_t& latch, uint8_t& input) const;
   void GetFeatures(FeatureState& state) const;
 
+  // ---- hot-plug and leak checks (VirtualDeviceHotPlug.cpp) ----
+  // The n-th call (1 = the next) of the operation unplugs the device just
+  // before it is served; n 0 disarms.
+  void UnplugAtCall(const char* operation, int n);
+  // The device changes of such an unplug, for the host to deliver (at most 2);
+  // their count. They are handed out once.
+  int TakeUnplugChanges(DeviceChange* changes);
+  // Handles opened and not yet closed (a handle that died with an unplug still
+  // counts until it is closed).
+  int OpenHandleCount() const;
+  // Register and GPIO changes still waiting for their commit report, as text
+  // ("reg 0x100 reg 0x120 gpio 9"); their number.
+  int PendingCommit(char* text, int chars) const;
+
  private:
   struct Handle {
     bool used;
@@ -341,7 +370,9 @@ class VirtualDevice {
   struct Fault {
     char operation[kOperationChars];
     int remaining;
+    uint32_t delayMs;
   };
+  bool ledFaultHits(int kind, uint8_t address);
   struct ButtonReport {
     uint8_t bytes[kButtonReportSize];
   };
@@ -399,9 +430,30 @@ class VirtualDevice {
   CallLogEntry log_[kLogCapacity] = {};
   uint32_t logTotal_ = 0;
   Fault faults_[kMaxFaults] = {};
+  Fault delays_[kMaxFaults] = {};
+  uint8_t ledFaultAddress_ = 0;
+  int ledFaultKind_ = 0;
+  int ledFaultRemaining_ = 0;
   int probeUnanswered_ = 0;
   int controlNoData_ = 0;
   Counters counters_ = {};
+
+  // Hot-plug and leak checks.
+  void checkUnplugAt(const char* operation);
+  void changeWaitsForCommit(int reg, int gpioMask);  // reg -1: none
+  void commitArrived() { pendingRegCount_ = 0; pendingGpio_ = 0; }
+  char unplugAtOperation_[kOperationChars] = {};
+  int unplugAtCount_ = 0;
+  DeviceChange unplugChanges_[2] = {};
+  int unplugChangeCount_ = 0;
+  static constexpr int kMaxPendingRegs = 32;
+  uint16_t pendingRegs_[kMaxPendingRegs] = {};
+  int pendingRegCount_ = 0;
+  uint32_t pendingGpio_ = 0;  // bit n: GPIO n
+
+ public:
+  // Recording, playback, endpoint property stores and the audio service.
+  VirtualSound sound;
 };
 
 }  // namespace vdev

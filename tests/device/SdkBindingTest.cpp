@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/support/DebugOutputCapture.h"
 #include "tests/device/SdkLibraryFiles.h"
+#include "tests/support/VirtualDeviceControl.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -51,17 +54,19 @@ class SdkBinding : public testing::Test {
 };
 
 TEST_F(SdkBinding, TableNamesTheEntryPointsInBindingOrder) {
-  const struct {
-    int position;
-    const char* name;
-  } rows[] = {{1, "DLLQX_GetAP_VersionW"},
-              {3, "DLLQX_SetCheckDeviceId"},
-              {7, "DLLQX_SetActive_Device"},
-              {13, "DLLQX_AudioCommand"},
-              {165, "DLLQX_ScanButton_ById"},
-              {174, "DLLQX_Write_Register_ById"},
-              {274, "DLLQX_UART_SetOnUartReceiveCallback_ById"}};
-  for (const auto& row : rows) EXPECT_STREQ(row.name, DLLQX_EntryPointName(row.position));
+  // The stand-in library's own list of its names, in its order.
+  std::ifstream file("SdkEntryPoints.txt");
+  ASSERT_TRUE(file.good()) << "SdkEntryPoints.txt beside the tests";
+  std::vector<std::string> names;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("DLLQX_", 0) == 0) names.push_back(line);
+  }
+  ASSERT_EQ(static_cast<size_t>(kDLLQXEntryPointCount), names.size());
+  for (int p = 1; p <= kDLLQXEntryPointCount; ++p) {
+    ASSERT_NE(nullptr, DLLQX_EntryPointName(p)) << "position " << p;
+    EXPECT_EQ(names[p - 1], DLLQX_EntryPointName(p)) << "position " << p;
+  }
   EXPECT_EQ(nullptr, DLLQX_EntryPointName(0));
   EXPECT_EQ(nullptr, DLLQX_EntryPointName(275));
   EXPECT_EQ(nullptr, DLLQX_EntryPointAddress(275));
@@ -168,3 +173,66 @@ TEST_F(SdkBinding, FailedRebindingLeavesNoPointerIntoTheReleasedLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calls fn with count 32-bit arguments (args[0] first) and reports how far the
+// stack pointer moved over the call: 0 when the callee removed exactly what
+// was pushed, as the Windows API calling convention requires.
+extern "C" int CallMeasuringStack(FARPROC fn, const uint32_t* args, int count, int* moved);
+asm(".text\n"
+    ".globl _CallMeasuringStack\n"
+    "_CallMeasuringStack:\n"
+    "  push %ebp\n  mov %esp, %ebp\n  push %ebx\n  push %esi\n  push %edi\n"
+    "  mov 8(%ebp), %eax\n  mov 12(%ebp), %esi\n  mov 16(%ebp), %ecx\n"
+    "  mov %esp, %edi\n"
+    "1:\n  test %ecx, %ecx\n  jz 2f\n  dec %ecx\n  push (%esi,%ecx,4)\n  jmp 1b\n"
+    "2:\n  call *%eax\n"
+    "  mov %esp, %ecx\n  sub %edi, %ecx\n  mov 20(%ebp), %edx\n  mov %ecx, (%edx)\n"
+    "  mov %edi, %esp\n  pop %edi\n  pop %esi\n  pop %ebx\n  pop %ebp\n  ret\n");
+
+// Zeroed room for whatever an entry point writes through a pointer argument.
+alignas(16) unsigned char g_Scratch[4096];
+
+template <class T>
+uint32_t ArgumentOf() {
+  if constexpr (std::is_pointer_v<T> && !std::is_function_v<std::remove_pointer_t<T>>) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_Scratch));
+  } else {
+    return 0;  // numbers, floats and callbacks: zero
+  }
+}
+
+template <class... Args>
+std::vector<uint32_t> ArgumentsOf(int(WINAPI*)(Args...)) {
+  static_assert(((sizeof(Args) <= 4) && ...), "every argument takes one stack slot");
+  return {ArgumentOf<Args>()...};
+}
+
+struct EntryPointArguments {
+  int position;
+  std::vector<uint32_t> arguments;
+};
+
+#define DLLQX_ARGUMENT_ROW(position, name, args) {position, ArgumentsOf(static_cast<PFN_##name>(nullptr))},
+const std::vector<EntryPointArguments> kArguments = {DLLQX_ENTRY_POINTS(DLLQX_ARGUMENT_ROW)};
+#undef DLLQX_ARGUMENT_ROW
+
+}  // namespace
+
+// Every entry point of the stand-in library takes the arguments the binding
+// declares and removes them from the stack itself; one that takes fewer or
+// more would unbalance the caller's stack on its first call.
+TEST_F(SdkBinding, EveryEntryPointTakesTheDeclaredArguments) {
+  ASSERT_EQ(0, Open_DLLQX_UsbAudio72xx(SdkLibraryFile(SdkLibraryVariant::kComplete).c_str()));
+  ASSERT_EQ(static_cast<size_t>(kDLLQXEntryPointCount), kArguments.size());
+  for (const EntryPointArguments& row : kArguments) {
+    std::fill(std::begin(g_Scratch), std::end(g_Scratch), 0);
+    int moved = -1;
+    CallMeasuringStack(DLLQX_EntryPointAddress(row.position), row.arguments.data(),
+                       static_cast<int>(row.arguments.size()), &moved);
+    EXPECT_EQ(0, moved) << DLLQX_EntryPointName(row.position) << " with " << row.arguments.size()
+                        << " arguments";
+  }
+  testsupport::VirtualDeviceControl::Get().Reset();
+}

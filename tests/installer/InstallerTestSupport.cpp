@@ -71,12 +71,7 @@ void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(path.c_str());
 }
 
-std::wstring ShippedFolder() {
-  // <build>\tests\installer\: two folders up is the build folder.
-  std::wstring folder = ExeFolder();
-  for (int up = 0; up < 2; ++up) folder = folder.substr(0, folder.find_last_of(L'\\', folder.size() - 2) + 1);
-  return folder + L"out\\";
-}
+std::wstring ShippedFolder() { return testsupport::ProgramFolder(); }
 
 void ClearInstallerFolder() {
   wchar_t exe[MAX_PATH] = {};

@@ -1,20 +1,191 @@
 #pragma once
-// The installer's test fixtures. The test program plays the installer: the
-// files that ship beside the installer are put beside the test program, and
-// the per-user folder (APPDATA) is a scratch folder.
+// Shared by the installer tests: the payload files beside the build, registry
+// reads in a chosen view, the machine key made read-only, the real system
+// folder reached past the file-system redirection, and the wizard fixtures.
+// The wizard's tests play the installer: the files that ship beside the
+// installer are put beside the test program, and the per-user folder
+// (APPDATA) is a scratch folder.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "config/Wow64Helpers.h"
 #include "installer/UMainForm.h"
 #include "tests/support/TestFiles.h"
 #include "ui/MessageBox.h"
 
 namespace installertest {
+
+// A file the build put into payload/ beside the program folder.
+inline std::wstring PayloadPath(const std::wstring& name) {
+  return testsupport::ProgramFolder() + L"..\\payload\\" + name;
+}
+
+inline std::string ReadBytes(const std::wstring& path) {
+  std::ifstream file(path.c_str(), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+inline bool FileExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline bool FolderExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// One registry value as stored: its type and its bytes.
+struct StoredValue {
+  bool found = false;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> bytes;
+
+  std::wstring Text() const {
+    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return text;
+  }
+  DWORD Dword() const { return bytes.size() == sizeof(DWORD) ? *reinterpret_cast<const DWORD*>(bytes.data()) : 0; }
+};
+
+inline StoredValue ReadValue(HKEY root, const std::wstring& keyPath, const std::wstring& name, REGSAM view = 0) {
+  StoredValue value;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return value;
+  DWORD size = 0;
+  if (RegQueryValueExW(key, name.c_str(), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+    value.bytes.resize(size);
+    value.found = RegQueryValueExW(key, name.c_str(), nullptr, &value.type, value.bytes.data(), &size) ==
+                  ERROR_SUCCESS;
+    value.bytes.resize(size);
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+inline bool KeyExists(HKEY root, const std::wstring& keyPath, REGSAM view = 0) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+inline void DeleteTree(HKEY root, const std::wstring& keyPath, REGSAM view = 0) {
+  RegDeleteKeyExW(root, keyPath.c_str(), view, 0);  // a key without subkeys
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+    RegDeleteTreeW(key, nullptr);
+    RegCloseKey(key);
+    RegDeleteKeyExW(root, keyPath.c_str(), view, 0);
+  }
+}
+
+inline void SetDword(HKEY root, const std::wstring& keyPath, const std::wstring& name, DWORD data, REGSAM view = 0) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key, nullptr) ==
+      ERROR_SUCCESS) {
+    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+    RegCloseKey(key);
+  }
+}
+
+// Switches the file-system redirection off for its lifetime, so that a 32-bit
+// test reaches the real system folder as a 64-bit program would.
+class RedirectionOff {
+ public:
+  RedirectionOff() { DisableWow64Redirection(&m_old); }
+  ~RedirectionOff() { RevertWow64Redirection(m_old); }
+  RedirectionOff(const RedirectionOff&) = delete;
+  RedirectionOff& operator=(const RedirectionOff&) = delete;
+
+ private:
+  void* m_old = nullptr;
+};
+
+inline std::wstring SystemFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  GetSystemDirectoryW(folder, MAX_PATH);
+  return std::wstring(folder) + L"\\";
+}
+
+// HKEY_LOCAL_MACHINE turned, for this process and the object's lifetime, into
+// a key of the current user whose SOFTWARE and SYSTEM keys (and every key
+// given) may be read but neither written nor given new keys: what a
+// standard user meets.
+class ReadOnlyMachine {
+ public:
+  explicit ReadOnlyMachine(const std::vector<std::wstring>& readOnlyKeys) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRoot);
+    for (const std::wstring& path : readOnlyKeys) {
+      HKEY key = nullptr;
+      if (RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kRoot) + L"\\" + path).c_str(), 0, nullptr, 0,
+                          KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+      }
+    }
+    // Deepest keys first does not matter: each key gets its own read-only list.
+    for (const std::wstring& path : readOnlyKeys) {
+      std::wstring partial;
+      size_t start = 0;
+      while (start <= path.size()) {
+        const size_t slash = path.find(L'\\', start);
+        partial = path.substr(0, slash == std::wstring::npos ? path.size() : slash);
+        MakeReadOnly(std::wstring(kRoot) + L"\\" + partial);
+        if (slash == std::wstring::npos) break;
+        start = slash + 1;
+      }
+    }
+    RegOpenKeyExW(HKEY_CURRENT_USER, kRoot, 0, KEY_READ, &m_root);
+    m_active = RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_root) == ERROR_SUCCESS;
+  }
+  ~ReadOnlyMachine() {
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    if (m_root != nullptr) RegCloseKey(m_root);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRoot);
+    RegDeleteKeyW(HKEY_CURRENT_USER, kRoot);
+  }
+  ReadOnlyMachine(const ReadOnlyMachine&) = delete;
+  ReadOnlyMachine& operator=(const ReadOnlyMachine&) = delete;
+  bool Active() const { return m_active; }
+
+ private:
+  static constexpr const wchar_t* kRoot = L"Software\\InstallerTest\\Machine";
+
+  // Everyone may read, delete and change the permissions; nothing else.
+  static void MakeReadOnly(const std::wstring& path) {
+    BYTE sidBytes[SECURITY_MAX_SID_SIZE] = {};
+    DWORD sidSize = sizeof sidBytes;
+    CreateWellKnownSid(WinWorldSid, nullptr, sidBytes, &sidSize);
+    BYTE aclBytes[256] = {};
+    auto* acl = reinterpret_cast<PACL>(aclBytes);
+    InitializeAcl(acl, sizeof aclBytes, ACL_REVISION);
+    AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ | DELETE | WRITE_DAC, sidBytes);
+    SECURITY_DESCRIPTOR sd = {};
+    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+      RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &sd);
+      RegCloseKey(key);
+    }
+  }
+
+  HKEY m_root = nullptr;
+  bool m_active = false;
+};
+
+// ---------------------------------------------------------------- the wizard
+
 
 // The test program's folder, where the installer's files go; with a backslash.
 std::wstring InstallerFolder();

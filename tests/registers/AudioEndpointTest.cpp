@@ -46,7 +46,7 @@ class EndpointTest : public VirtualDeviceTest {
  protected:
   void SetUp() override {
     VirtualDeviceTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     com_ = SUCCEEDED(CoInitialize(nullptr));
   }
   void TearDown() override {
@@ -164,6 +164,16 @@ TEST_F(EndpointTest, AutoGainWalkCodes) {
   EXPECT_EQ(static_cast<int>(E_NOINTERFACE), GetEndpointAutoGain(endpoint_, enabled));
   EXPECT_EQ(7, enabled);
   EXPECT_EQ(3, GetEndpointAutoGain(nullptr, enabled));
+
+  // The control is found but refuses the read or the change: a failure, not success.
+  ASSERT_EQ(0, vdev().SetAutoGainPresent(true));
+  ASSERT_EQ(0, vdev().FailNext("Endpoint.SetAutoGain", 1));
+  EXPECT_EQ(11, SetEndpointAutoGain(endpoint_, TRUE));
+  EXPECT_FALSE(vdev().MicrophoneAutoGain());
+  ASSERT_EQ(0, vdev().UnplugAtCall("Endpoint.GetAutoGain", 2));  // the read after the activation's own
+  enabled = 7;
+  EXPECT_EQ(11, GetEndpointAutoGain(endpoint_, enabled));
+  EXPECT_EQ(7, enabled);
 }
 
 TEST_F(VirtualDeviceTest, MixerRequests) {

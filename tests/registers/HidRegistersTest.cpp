@@ -122,6 +122,7 @@ TEST_F(VirtualDeviceTest, BandRegistersKeepTheFlagNibble) {
   const uint8_t expected[10] = {0x00, 0x02, 0x00, 0x04, 0x00, 0x06, 0xFF, 0x09, 0xFE, 0xA7};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(expected[i], vdev().Register(0x120 + i)) << std::hex << 0x120 + i;
   EXPECT_EQ(1u, vdev().Counter("CommitReports"));
+  EXPECT_EQ("", vdev().PendingCommit());
 }
 
 TEST_F(VirtualDeviceTest, FunctionRegisterBits) {
@@ -143,6 +144,7 @@ TEST_F(VirtualDeviceTest, FunctionRegisterBits) {
     EXPECT_EQ(0, c.operation(kVid, kPid, c.flag));
     EXPECT_EQ(c.after, vdev().Register(0x100));
     EXPECT_EQ(1u, vdev().Counter("CommitReports"));
+    EXPECT_EQ("", vdev().PendingCommit());
   }
 }
 
@@ -371,6 +373,43 @@ TEST_F(VirtualDeviceTest, ConcurrentWritersKeepTheirRegisters) {
   for (uint16_t reg = 0x300; reg < 0x308; ++reg) {
     EXPECT_EQ(owner(reg), vdev().Register(reg) & 0xF0) << std::hex << reg;
   }
+}
+
+// A commit report from another thread never lands between a register's
+// selection and its write.
+TEST_F(VirtualDeviceTest, CommitWaitsForASelectedRegistersWrite) {
+  constexpr int kRounds = 600;
+  vdev().ClearCallLog();
+  std::atomic<int> ready{0};
+  auto run = [&ready](bool commits) {
+    device::HidHandle handle = FindHidDevice(kVid, kPid);
+    ++ready;
+    while (ready.load() < 2) std::this_thread::yield();  // both start together
+    for (int round = 0; handle != nullptr && round < kRounds; ++round) {
+      if (commits) {
+        SendHidZeroReport(handle);
+      } else {
+        HidWriteRegister(handle, 0x300, static_cast<uint8_t>(round));
+      }
+    }
+    CloseHidDevice(handle);
+  };
+  std::thread committer(run, true);
+  std::thread writer(run, false);
+  committer.join();
+  writer.join();
+  bool selected = false;
+  int split = 0, commits = 0;
+  for (const Report& report : SentReports()) {
+    if (report[4] == kHidCmdSelectRegister) selected = true;
+    if (report[4] == kHidCmdWriteRegister) selected = false;
+    if (report == Report{0, 0, 0, 0, 0}) {
+      ++commits;
+      if (selected) ++split;
+    }
+  }
+  EXPECT_EQ(kRounds, commits);
+  EXPECT_EQ(0, split) << "commit reports between a selection and its write";
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ class MainFormTest : public VirtualDeviceTest {
  protected:
   void SetUp() override {
     VirtualDeviceTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (const int bound = BindSdkLibrary(); bound != 0) GTEST_SKIP() << "the SDK library does not bind: " << bound;
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, BindSdkLibrary()) << "the SDK library does not bind";
     form_ = std::make_unique<TAudioMainForm>(nullptr);
     form_->m_wVID = kVid;
     form_->m_wPID = kPid;
@@ -26,6 +26,10 @@ class MainFormTest : public VirtualDeviceTest {
     vdev().ClearCallLog();
   }
   void TearDown() override {
+    // The operations end their register and pin changes with the commit report.
+    if (form_ && expectCommitted_) {
+      EXPECT_EQ("", vdev().PendingCommit()) << "changes left without their commit report";
+    }
     form_.reset();
     VirtualDeviceTest::TearDown();
   }
@@ -45,6 +49,9 @@ class MainFormTest : public VirtualDeviceTest {
     }
   }
   std::unique_ptr<TAudioMainForm> form_;
+  // False where a test stops an operation midway or calls one that leaves
+  // the commit to its caller.
+  bool expectCommitted_ = true;
 };
 
 TEST_F(MainFormTest, RegisterMembersUseTheWindowsDevice) {
@@ -225,6 +232,7 @@ TEST_F(MainFormTest, ThreeDEnableRaisesTheNibblesOfA) {
 }
 
 TEST_F(MainFormTest, StepCodes) {
+  expectCommitted_ = false;  // failing steps end operations before their commit
   FailingHidRoute route;
   SetRegisterRouteForTesting(&route);
   using K = FailingHidRoute;
@@ -326,6 +334,7 @@ TEST_F(MainFormTest, FlatCurveSwitchesTheSdkEqualizerOff) {
 }
 
 TEST_F(MainFormTest, EQIndicatorPin) {
+  expectCommitted_ = false;  // the pin alone: its callers send the commit
   struct Case {
     int eqGpio, number;
     uint8_t pin;
@@ -409,6 +418,7 @@ TEST_F(MainFormTest, PresetButtons) {
 }
 
 TEST_F(MainFormTest, ResetTakesTheCurrentPresetBack) {
+  expectCommitted_ = false;  // the reset writes the bands without a commit of its own
   Activate();
   for (int index = 0; index < 4; ++index) {
     for (int b = 0; b < 5; ++b) form_->m_EQSettings.wGain[b] = static_cast<uint16_t>(0x500 + index);

@@ -29,8 +29,8 @@ class ReadBackTest : public VirtualDeviceTest {
  protected:
   void SetUp() override {
     VirtualDeviceTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (const int bound = BindSdkLibrary(); bound != 0) GTEST_SKIP() << "the SDK library does not bind: " << bound;
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, BindSdkLibrary()) << "the SDK library does not bind";
     g_realRead = fnDLLQX_Read_I2C_ById;
     fnDLLQX_Read_I2C_ById = CountingRead;
     g_readCount = 0;

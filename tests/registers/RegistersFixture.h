@@ -77,8 +77,10 @@ inline int BindSdkLibrary() {
 class VirtualDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!device::UsingVirtualDevice()) GTEST_SKIP() << "needs CALDER_VIRTUAL_DEVICE=1";
-    if (!vdev().Loaded()) GTEST_SKIP() << "VirtualDevice72xx.dll does not load";
+    // The suite selects the virtual device and ships it beside the tests: a
+    // test that cannot reach it fails.
+    ASSERT_TRUE(device::UsingVirtualDevice()) << "CALDER_VIRTUAL_DEVICE=1 is not set";
+    ASSERT_TRUE(vdev().Loaded()) << "VirtualDevice72xx.dll does not load";
     ASSERT_EQ(0, vdev().Reset());
   }
   void TearDown() override {
@@ -93,7 +95,7 @@ class OpenDeviceTest : public VirtualDeviceTest {
  protected:
   void SetUp() override {
     VirtualDeviceTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     handle_ = FindHidDevice(kVid, kPid);
     ASSERT_NE(nullptr, handle_);
     vdev().ClearCallLog();

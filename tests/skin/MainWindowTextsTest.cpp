@@ -11,6 +11,7 @@
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
+#include "ui/SysUtils.h"
 
 using testsupport::TempFolder;
 using langtest::WriteTextFile;
@@ -38,6 +39,25 @@ struct TextsFixture : testing::Test {
     form->LoadLanguageIni(form->m_tcLanguage);
   }
 };
+
+}  // namespace
+
+// A value that is no number stops the load at its key: the global font
+// members after it keep what the earlier language gave them.
+TEST_F(TextsFixture, BadGlobalFontValueLeavesTheMembersAfterIt) {
+  LoadLanguage(L"one", L"Font=Tahoma\nFontSize=9\n");
+  ASSERT_STREQ(L"Tahoma", form->m_tcFontName);
+  const std::wstring path = program.MakeFolder(L"Language\\two");
+  ASSERT_TRUE(WriteTextFile(path + L"Language.ini",
+                            L"[GlobalFont]\nColorUp=$333333\nColorDown=dark\nFont=Arial\nFontSize=12\n"));
+  EXPECT_THROW(form->LoadLanguageIni(L"two"), ui::EConvertError);
+  EXPECT_EQ(0x333333, form->m_clrFontUp);
+  EXPECT_EQ(kDown, form->m_clrFontDown);
+  EXPECT_STREQ(L"Tahoma", form->m_tcFontName);
+  EXPECT_EQ(9, form->m_nFontSize);
+}
+
+namespace {
 
 const wchar_t kTabs[] =
     L"[Main]\nLabelPageEQ=EQ\nLabelPage3D=3D\nLabelPageEffect=Effect\nLabelPageMic=Mic\n"

@@ -138,6 +138,24 @@ TEST_F(MenuFixture, ClickingALanguageLoadsItsOwnFolder) {
   EXPECT_EQ(GetFileAttributesW(UserFile().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Items the menu holds before the language items leave each item its own folder.
+TEST_F(MenuFixture, ItemsBeforeTheLanguagesShiftNothing) {
+  for (const wchar_t* caption : {L"Auto", L"-"}) {
+    auto* item = new ui::TMenuItem(form.get());
+    item->SetCaption(caption);
+    form->LanguageMenu->Add(item);
+  }
+  form->m_nLanguageCount = form->BuildLanguageMenu();
+  ASSERT_EQ(7, form->LanguageMenu->Count());
+  for (int index : {4, 2, 6}) {
+    form->LanguageMenu->Items(index)->Click();
+    const std::wstring folder = form->ListBoxLanguageMap->Items()[index - 2];
+    EXPECT_EQ(std::wstring(form->m_tcLanguage), folder);
+    EXPECT_EQ(std::wstring(form->m_LabelRecords[0].Text), L"text of " + folder);
+    EXPECT_EQ(CheckedItems(form->LanguageMenu), std::vector<int>{index});
+  }
+}
+
 TEST_F(MenuFixture, ChoiceIsKeptOnlyInAnExistingPerUserFile) {
   wchar_t language[128] = L"before", skin[128] = L"before";
   form->ReadLanguageSkinChoice(language, skin);

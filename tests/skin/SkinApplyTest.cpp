@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "SkinTestSupport.h"
+#include "panel/skin/SkinPictures.h"
+#include "tests/support/DebugOutputCapture.h"
+#include "ui/SysUtils.h"
 #include "ui/ExtCtrls.h"
 
 namespace {
@@ -146,6 +151,50 @@ TEST_F(SkinPassTest, LEDPageModeHidesTheColourShapes) {
   }
 }
 
+// A huge picture (its header refused before decoding) and a corrupt one in
+// the skin folder: each fails alone, is reported, and its control keeps what
+// it showed.
+TEST_F(SkinPassTest, HugeOrCorruptPicturesFailAlone) {
+  std::string huge = skintest::Bitmap(2, 2, 0);
+  huge[18] = 0;  // 65536 x 16384 pixels of 32 bits: the byte size wraps to 0
+  huge[19] = 0;
+  huge[20] = 1;
+  huge[22] = 0;
+  huge[23] = 0x40;
+  huge[28] = 32;
+  WriteFile(m_folder.Path() + L"Skin\\S\\huge.bmp", huge);
+  WriteFile(m_folder.Path() + L"Skin\\S\\corrupt.png", std::string("\x89PNG\r\n\x1a\n") + std::string(40, '\xee'));
+  wcscpy(m_form->m_ImageRecords[1].FileName, L"huge.bmp");      // CloseImage
+  wcscpy(m_form->m_ImageRecords[26].FileName, L"corrupt.png");  // Back_EQImage
+  m_form->CloseImage->Picture().LoadFromFile(m_folder.Path() + L"Skin\\S\\p.bmp");
+  testsupport::DebugOutputCapture debug;
+  m_form->ApplySkin();
+  EXPECT_EQ(4, m_form->CloseImage->Picture().Width());
+  EXPECT_EQ(0, m_form->Back_EQImage->Picture().Width());
+  EXPECT_EQ(4, m_form->EQS1Image->Picture().Width());
+  int reported = 0;
+  for (const std::wstring& line : debug.Lines())
+    if (line.find(L"ApplySkinImage") != std::wstring::npos) ++reported;
+  EXPECT_EQ(2, reported);
+}
+
+// Any failure on a decoder thread fails that picture alone.
+TEST(DecodeSkinPicturesTest, EveryKindOfFailureStaysWithItsPicture) {
+  const auto picture = std::make_shared<const ui::TGraphicData>(1, 1, std::vector<uint32_t>{0xFF000000u}, false);
+  std::vector<std::wstring> files;
+  for (int i = 0; i < 40; ++i) files.push_back(std::to_wstring(i));
+  const auto decoded = DecodeSkinPictures(files, [&](const std::wstring& file) -> std::shared_ptr<const ui::TGraphicData> {
+    switch (std::stoi(file) % 4) {
+      case 1: throw std::bad_alloc();
+      case 2: throw ui::EInvalidGraphic(L"corrupt");
+      case 3: throw std::runtime_error("other");
+      default: return picture;
+    }
+  });
+  ASSERT_EQ(files.size(), decoded.size());
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(i % 4 == 0 ? picture : nullptr, decoded[i]) << i;
+}
+
 class WindowRegionTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -174,7 +223,9 @@ TEST_F(WindowRegionTest, RegionFileCutsTheWindow) {
   EXPECT_EQ(510, m_form->ClientHeight());
 }
 
-TEST_F(WindowRegionTest, ShortOrMalformedFilesAreRefused) {
+// A region file that is no region, or cannot be read, takes the earlier
+// skin's outline away and leaves the window its size.
+TEST_F(WindowRegionTest, ShortOrMalformedFilesRemoveTheRegion) {
   const std::string good = skintest::RegionData({{0, 0, 10, 10}}, {0, 0, 10, 10});
   std::string manyRects = good;
   reinterpret_cast<RGNDATAHEADER*>(manyRects.data())->nCount = 1000;  // more than the file holds
@@ -195,15 +246,14 @@ TEST_F(WindowRegionTest, ShortOrMalformedFilesAreRefused) {
     m_form->SetWindowRgn(earlier, false);
     WriteFile(RegionPath(), c.bytes);
     m_form->ApplyWindowRegion(RegionPath());
-    HRGN region = m_form->WindowRgnCopy();
-    ASSERT_NE(nullptr, region);  // the earlier region stays
-    EXPECT_TRUE(PtInRegion(region, 40, 40));
-    EXPECT_FALSE(PtInRegion(region, 60, 60));
-    DeleteObject(region);
-    EXPECT_EQ(790, m_form->ClientWidth());
+    EXPECT_EQ(nullptr, m_form->WindowRgnCopy());
+    EXPECT_EQ(100, m_form->ClientWidth());
+    EXPECT_EQ(100, m_form->ClientHeight());
   }
-  m_form->ApplyWindowRegion(m_folder.Path() + L"Skin\\R\\none.rgn");  // cannot open: nothing breaks
-  EXPECT_EQ(790, m_form->ClientWidth());
+  m_form->SetWindowRgn(CreateRectRgn(0, 0, 50, 50), false);
+  m_form->ApplyWindowRegion(m_folder.Path() + L"Skin\\R\\none.rgn");  // cannot open
+  EXPECT_EQ(nullptr, m_form->WindowRgnCopy());
+  EXPECT_EQ(100, m_form->ClientWidth());
 }
 
 TEST_F(WindowRegionTest, RegionCutInTheConfigurationUsesTheSkinsRegion) {

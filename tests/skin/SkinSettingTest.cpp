@@ -293,13 +293,17 @@ TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
   const std::wstring path = folder.Path() + L"SkinSetting.ini";
   const std::string longValue(300, 'v');
   WriteFile(path, "; comment line\r\n[Main]\r\nPlain=a.png,1,2\r\n  Spaced  =  b.png , 3  \r\n"
-                  "Quoted=\"c.png,4\"\r\nHalfQuoted=\"d.png\",5\r\nMIXEDcase=e.png\r\nDup=first\r\n"
+                  "Quoted=\"c.png,4\"\r\nHalfQuoted=\"d.png\",5\r\nSingle='a.png,1'\r\n"
+                  "Mixed='m.png\"\r\nLoneQuote='\r\nTwoQuotes=''\r\nInner=x'y'\r\n"
+                  "SpacedQuotes=  ' s.png '  \r\nMIXEDcase=e.png\r\nDup=first\r\n"
                   "Dup=second\r\nEmpty=\r\nLong=" + longValue + "\r\n;Hidden=x\r\nNoEquals\r\n"
                   "[main]\r\nSecondSection=z\r\n[EQ]\r\nPlain=eq.png\r\n");
   SkinIniFile file(path);
   const wchar_t* keys[][2] = {
       {L"Main", L"Plain"},     {L"Main", L"Spaced"},      {L"Main", L"Quoted"},
       {L"Main", L"HalfQuoted"}, {L"MAIN", L"mixedCASE"},  {L"Main", L"Dup"},
+      {L"Main", L"Single"},    {L"Main", L"Mixed"},       {L"Main", L"LoneQuote"},
+      {L"Main", L"TwoQuotes"}, {L"Main", L"Inner"},       {L"Main", L"SpacedQuotes"},
       {L"Main", L"Empty"},     {L"Main", L"Long"},
       {L"Main", L"NoEquals"},  {L"Main", L"Missing"},     {L"EQ", L"Plain"},
       {L"None", L"Plain"},     {L"main", L"SecondSection"},
@@ -314,6 +318,9 @@ TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
   wchar_t missing[256];
   SkinIniFile(folder.Path() + L"none.ini").Read(L"Main", L"Plain", missing, 256);
   EXPECT_STREQ(L"", missing);
+  wchar_t single[256];
+  file.Read(L"Main", L"Single", single, 256);
+  EXPECT_STREQ(L"a.png,1", single);
 }
 
 TEST(ResolutionFolderTest, StrictAreaThresholds) {

@@ -372,6 +372,8 @@ TEST_F(DeviceChanges, PlugAndUnplugReachTheRegisteredWindow) {
   device.Plug(false);
   device.SetHidPresent(true);
   device.InjectDeviceChange(true, kAudioInterface, L"\\\\?\\USB#VID_0ACE&PID_1234&MI_00#x#{6994ad04-93ef-11d0-a3cc-00a0c9223196}");
+  EXPECT_TRUE(received.empty()) << "messages come from the device's own thread, not inside the call";
+  ASSERT_TRUE(device.PumpDeviceChanges());
 
   const wchar_t* hidPath = L"\\\\?\\HID#VID_1D6F&PID_72A4&MI_03#7&1A2B3C4D&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
   const struct {
@@ -396,6 +398,7 @@ TEST_F(DeviceChanges, PlugAndUnplugReachTheRegisteredWindow) {
   // Without the HID interface the device is listed but its HID interface is not.
   received.clear();
   device.SetHidPresent(false);
+  ASSERT_TRUE(device.PumpDeviceChanges());
   std::vector<std::wstring> paths;
   ASSERT_EQ(device::kRouteOk, hid->ListInterfaces(paths));
   EXPECT_EQ(3u, paths.size());
@@ -405,6 +408,7 @@ TEST_F(DeviceChanges, PlugAndUnplugReachTheRegisteredWindow) {
   notify->Unregister(registration);
   registration = nullptr;
   device.Unplug();
+  ASSERT_TRUE(device.PumpDeviceChanges());
   EXPECT_EQ(1u, received.size()) << "nothing after the registration ends";
 }
 

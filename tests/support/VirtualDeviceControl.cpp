@@ -61,6 +61,12 @@ int VirtualDeviceControl::SetReportLengths(uint16_t inputLength, uint16_t output
 int VirtualDeviceControl::FailNext(const char* operation, int count) {
   return CallInt<int (*)(const char*, int)>(proc("VDev_FailNext"), operation, count);
 }
+int VirtualDeviceControl::FailLedEepromAt(uint8_t address, LedEepromFault kind, int count) {
+  return CallInt<int (*)(uint8_t, int, int)>(proc("VDev_FailLedEepromAt"), address, static_cast<int>(kind), count);
+}
+int VirtualDeviceControl::DelayNext(const char* operation, uint32_t ms, int count) {
+  return CallInt<int (*)(const char*, uint32_t, int)>(proc("VDev_DelayNext"), operation, ms, count);
+}
 int VirtualDeviceControl::LeaveProbeUnanswered(int count) {
   return CallInt<int (*)(int)>(proc("VDev_LeaveProbeUnanswered"), count);
 }
@@ -72,13 +78,18 @@ std::vector<LoggedCall> VirtualDeviceControl::Calls() {
   std::vector<LoggedCall> calls;
   uint32_t total = 0, first = 0;
   if (CallInt<int (*)(uint32_t*, uint32_t*)>(proc("VDev_GetCallCount"), &total, &first) != 0) return calls;
-  void* get = proc("VDev_GetCall");
+  void* get = proc("VDev_GetCallEx");
   for (uint32_t i = first; i < total; ++i) {
     char name[64] = {};
     LoggedCall call = {};
-    if (CallInt<int (*)(uint32_t, char*, int, uint32_t*, uint32_t*)>(get, i, name, 64, call.args, &call.threadId) != 0) {
+    uint32_t args[6] = {};
+    if (CallInt<int (*)(uint32_t, char*, int, uint32_t*, uint32_t*, uint32_t*)>(get, i, name, 64, args,
+                                                                              &call.threadId, &call.timeMs) != 0) {
       continue;
     }
+    for (int a = 0; a < 4; ++a) call.args[a] = args[a];
+    call.timeout = args[4];
+    call.reportId = args[5];
     call.operation = name;
     calls.push_back(call);
   }

@@ -17,7 +17,13 @@ struct LoggedCall {
   std::string operation;  // "Hid.SetOutputReport", "DLLQX_Write_Register_ById", ...
   uint32_t args[4];
   uint32_t threadId;
+  uint32_t timeout;   // time-out argument of I2C and LED calls, else 0
+  uint32_t reportId;  // report ID of I2C and LED calls, else 0
+  uint32_t timeMs;    // when the call was made (millisecond clock)
 };
+
+// Which LED memory access FailLedEepromAt fails.
+enum LedEepromFault { kLedFailPointerWrite = 1, kLedFailRead = 2 };
 
 struct GpioPin {
   uint8_t mode;   // 0 input, 1 output
@@ -52,6 +58,11 @@ class VirtualDeviceControl {
 
   // The next count calls of the operation fail (names as in the call log).
   int FailNext(const char* operation, int count);
+  // The next count pointer writes of the address, or reads while the LED
+  // memory pointer is at the address, fail.
+  int FailLedEepromAt(uint8_t address, LedEepromFault kind, int count);
+  // The next count SDK calls of the entry point wait ms before they act.
+  int DelayNext(const char* operation, uint32_t ms, int count);
   int LeaveProbeUnanswered(int count);
   int ControlAnswersNoData(int count);
 
@@ -93,6 +104,18 @@ class VirtualDeviceControl {
 
   // WM_DEVICECHANGE to every registered window, as a plug of another device would.
   int InjectDeviceChange(bool arrival, const GUID& interfaceClass, const std::wstring& path);
+
+  // ---- Hot-plug and leak checks (VirtualDeviceHotPlug.cpp) ----
+  // Device-change messages come from the device's own thread: pumps this
+  // thread's messages until every queued one has been received (false on time-out).
+  bool PumpDeviceChanges(uint32_t timeoutMs = 3000);
+  // The next count device-change messages are dropped.
+  int DropDeviceChanges(int count);
+  // The n-th call (1 = the next) of the operation unplugs the device first.
+  int UnplugAtCall(const char* operation, int n);
+  int OpenHandleCount();
+  // Register and GPIO changes waiting for their commit report ("" when none).
+  std::string PendingCommit();
 
  private:
   VirtualDeviceControl();

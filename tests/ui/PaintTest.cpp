@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <fstream>
 
 #include "UiTestSupport.h"
@@ -125,6 +127,69 @@ TEST(Picture, DecodesOncePerFileVersionAndReportsBadFiles) {
   std::ofstream((dir / L"junk.png").c_str()) << "not a picture";
   EXPECT_THROW(picture.LoadFromFile(dir / L"junk.png"), ui::EInvalidGraphic);
   EXPECT_EQ(picture.Width(), 6);  // a failed load keeps the picture
+}
+
+// A bitmap's headers (file header and a 40-byte info header) for the given
+// size and depth, then pad bytes of pixel data.
+std::string BitmapHeaders(int32_t width, int32_t height, uint16_t planes, uint16_t bits, size_t pad = 16) {
+  std::string b(54, '\0');
+  auto put32 = [&b](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i)); };
+  auto put16 = [&b](size_t at, uint16_t v) { b[at] = static_cast<char>(v); b[at + 1] = static_cast<char>(v >> 8); };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(54 + pad));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  put16(26, planes);
+  put16(28, bits);
+  return b + std::string(pad, '\x7f');
+}
+
+// Headers whose sizes overflow or pass any sane bound, or that are cut short,
+// are refused as invalid pictures before a decoder sees them.
+TEST(Picture, RefusesImplausibleHeadersBeforeDecoding) {
+  uitest::TempFolder dir;
+  std::string png(24, '\0');
+  const unsigned char pngStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  std::copy(pngStart, pngStart + 16, png.begin());
+  png[17] = 0x01;  // width 0x00010000
+  png[23] = 0x01;  // height 1
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"65536 x 16384 at 32 bits: the byte size wraps to 0", BitmapHeaders(65536, 16384, 1, 32)},
+      {"1 bit, 2147483647 pixels wide", BitmapHeaders(2147483647, 1, 1, 1)},
+      {"16384 x 16384: more pixels than any skin", BitmapHeaders(16384, 16384, 1, 24)},
+      {"no width", BitmapHeaders(0, 10, 1, 24)},
+      {"negative width", BitmapHeaders(-4, 10, 1, 24)},
+      {"no height", BitmapHeaders(4, 0, 1, 24)},
+      {"the most negative height", BitmapHeaders(4, INT32_MIN, 1, 24)},
+      {"no bit depth", BitmapHeaders(4, 4, 1, 0)},
+      {"a depth of 7", BitmapHeaders(4, 4, 1, 7)},
+      {"two planes", BitmapHeaders(4, 4, 2, 24)},
+      {"cut inside the info header", BitmapHeaders(4, 4, 1, 24).substr(0, 30)},
+      {"a PNG 65536 pixels wide", png},
+      {"a PNG cut before its size", png.substr(0, 12)},
+  };
+  ui::TPicture picture;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = dir / L"bad.bmp";
+    std::ofstream(path.c_str(), std::ios::binary | std::ios::trunc).write(c.bytes.data(), c.bytes.size());
+    ui::ClearGraphicCache();
+    EXPECT_THROW(picture.LoadFromFile(path), ui::EInvalidGraphic);
+  }
+  // A plain small bitmap, bottom-up or top-down, still decodes.
+  picture.LoadFromFile(WriteBmp(dir));
+  EXPECT_EQ(2, picture.Width());
+  std::string topDown = BitmapHeaders(2, -2, 1, 24, 16);
+  const std::wstring path = dir / L"topdown.bmp";
+  std::ofstream(path.c_str(), std::ios::binary).write(topDown.data(), topDown.size());
+  picture.LoadFromFile(path);
+  EXPECT_EQ(2, picture.Height());
 }
 
 TEST(Picture, FourHundredImagesPaintInAFewMilliseconds) {

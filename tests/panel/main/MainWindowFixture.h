@@ -15,6 +15,7 @@
 #include "tests/registers/RegistersFixture.h"
 #include "tests/support/MouseDriver.h"
 #include "tests/support/TestFiles.h"
+#include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Graphics.h"
 #include "ui/MessageBox.h"
@@ -33,9 +34,17 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
       boxes.push_back(call);
       return IDOK;
     });
+    // A press on the window's background starts the system's move loop, which
+    // waits for a real button; the tests count the moves instead.
+    ui::SetWindowMoveHook([this](ui::TForm&) { ++windowMoves; });
     SetCursorPos(0, 0);  // the real pointer stays off the window
     const std::wstring program = testsupport::ProgramFolder();
+    ui::SetDialogHook([this](ui::TCommonDialog&) {
+      ++dialogs;
+      return false;  // cancelled
+    });
     form = std::make_unique<TAudioMainForm>(nullptr);
+    form->AfterConstruction();  // its OnCreate: the application's message hook
     TAudioMainForm& f = *form;
     f.m_strProgramPath = program;
     ReadAudioConfig(L"AudioConfig.cfg", program + L"Calder.exe", &f.m_AppFolderPath);
@@ -69,6 +78,8 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
     mouse.reset();
     form.reset();
     ui::SetMessageBoxHook(nullptr);
+    ui::SetWindowMoveHook(nullptr);
+    ui::SetDialogHook(nullptr);
     VirtualDeviceTest::TearDown();
   }
 
@@ -92,6 +103,8 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
   std::unique_ptr<TAudioMainForm> form;
   std::unique_ptr<testsupport::MouseDriver> mouse;
   std::vector<ui::MessageBoxCall> boxes;
+  int windowMoves = 0;  // presses that started the system's move loop
+  int dialogs = 0;  // file dialogs shown
 };
 
 }  // namespace mainwindow_test

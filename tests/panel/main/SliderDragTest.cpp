@@ -81,8 +81,8 @@ TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
   EXPECT_EQ(225, form->D3RBetaSliderImage->Top());
   EXPECT_EQ(0, form->m_3DSettings.btRightBeta);
 
-  // Noise cancellation: the bar's top is level 30, its foot 0; the thumb's
-  // own drag keeps 10 pixels under the bar's top and 1.2 knobs above its foot.
+  // Noise cancellation: the bar's top is level 30, its foot 0; a drag of the
+  // thumb (the hook's move, then the thumb's own) stays on the travel.
   form->m_nCurrentPage = 7;
   form->ShowPage(7);
   const ui::TImage* bar = form->ENCBarImage;
@@ -95,11 +95,12 @@ TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
   EXPECT_EQ(0, form->m_nENCValue);
   at = testsupport::MouseDriver::CentreOf(*form->ENCSliderImage);
   mouse->Drag(*form->ENCSliderImage, {at.x, at.y - 400});
-  EXPECT_EQ(bar->Top() + 10, form->ENCSliderImage->Top());
+  EXPECT_EQ(form->m_nENCSliderTop, form->ENCSliderImage->Top());
+  EXPECT_EQ(30, form->m_nENCValue);
   at = testsupport::MouseDriver::CentreOf(*form->ENCSliderImage);
   mouse->Drag(*form->ENCSliderImage, {at.x, at.y + 400});
-  EXPECT_EQ(static_cast<int>(bar->Top() + bar->Height() - form->ENCSliderImage->Height() * 1.2),
-            form->ENCSliderImage->Top());
+  EXPECT_EQ(form->m_nENCSliderTop + form->m_nENCSliderLength, form->ENCSliderImage->Top());
+  EXPECT_EQ(0, form->m_nENCValue);
 
   // Microphone: a press above the bar puts the thumb at the top of its travel.
   form->m_nCurrentPage = 3;
@@ -216,7 +217,7 @@ TEST_F(SliderDragTest, TravelsOfNoLength) {
   form->ENCSliderImage->SetHeight(form->ENCBarImage->Height());
   at = testsupport::MouseDriver::CentreOf(*form->ENCSliderImage);
   mouse->Drag(*form->ENCSliderImage, {at.x, at.y + 10});
-  EXPECT_EQ(form->ENCBarImage->Top() + 10, form->ENCSliderImage->Top());
+  EXPECT_EQ(form->m_nENCSliderTop, form->ENCSliderImage->Top());
 
   form->m_nCurrentPage = 3;
   form->ShowPage(3);

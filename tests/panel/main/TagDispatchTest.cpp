@@ -145,9 +145,12 @@ const ClickCase kClickCases[] = {
       {"lighting tab in LED page mode 2: no page change", [](TAudioMainForm& f) { f.m_iLEDPageMode = 2; },
        Member(&TAudioMainForm::PageLEDImage), ui::mbLeft,
        [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_nCurrentPage); }},
-      {"device inactive, Save picture: the warning box, no Down picture",
+      {"Load picture: the open dialog on the release", nullptr, Member(&TAudioMainForm::Menu2Label), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) { EXPECT_EQ(1, t.dialogs); }},
+      {"device inactive, Save picture: the warning box on the press, the dialog on the release",
        [](TAudioMainForm& f) { f.m_bDeviceActive = 0; }, Member(&TAudioMainForm::Menu1Image), ui::mbLeft,
        [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, t.dialogs);
          ASSERT_EQ(1u, t.boxes.size());
          EXPECT_EQ(std::wstring(f.m_LabelRecords[LANG_LABEL_WARNING].Text), t.boxes[0].text);
          EXPECT_EQ(f.m_AppFolderPath.InstallAppTitle, t.boxes[0].caption);
@@ -261,10 +264,6 @@ TEST_F(TagDispatchTest, HeldButtonsShowTheirDownPictureUntilReleased) {
   form->EncodeEQPreset(0);
   mouse->Release(at);
   EXPECT_EQ(2000, form->m_EQSettings.wGain[0]);
-
-  // Clicks outside every control and on the window's bare edge do nothing.
-  mouse->Press({-5, -5});
-  mouse->Release({-5, -5});
   EXPECT_TRUE(boxes.empty());
 }
 

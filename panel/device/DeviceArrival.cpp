@@ -1,0 +1,417 @@
+// The device comes and goes: the device-change messages, one arrival with the
+// settings applied again, the two-second poll while no device is active, and
+// the removal with the feature states reset.
+#include <windows.h>
+#include <dbt.h>
+#include <objbase.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "config/DeviceIdMgr.h"
+#include "panel/device/AudioCommand.h"
+#include "panel/device/AudioEndpoint.h"
+#include "panel/device/DeviceLookup.h"
+#include "panel/device/ExtensionControl.h"
+#include "panel/device/HidRegisters.h"
+#include "panel/device/SdkBinding.h"
+#include "panel/main/USBAudioMain.h"
+#include "ui/Application.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
+
+namespace {
+
+// GUID_DEVINTERFACE_HID in its registry form.
+constexpr wchar_t kHidInterfaceClass[] = L"{4D1E55B2-F16F-11CF-88CB-001111000030}";
+
+// Label entries of Language.ini [Main].
+constexpr int kLabelActive = 11;
+constexpr int kLabelUnactive = 13;
+
+// Tags of the two device indicators and of the buttons the reset turns off.
+constexpr int kTagDeviceIn = 54, kTagDeviceOut = 55;
+constexpr int kTagEQEnable = 7, kTag3DEnable = 8, kTagVirtualEnable = 47, kTagMicMute = 22,
+              kTagMicMonitor = 89;
+
+constexpr int kArrivalProbeTries = 5;
+constexpr int kPollProbeTries = 10;
+
+bool IsHidInterface(const GUID& interfaceClass) {
+  wchar_t text[40] = {};
+  if (StringFromGUID2(interfaceClass, text, 40) == 0) return false;
+  return std::wcscmp(text, kHidInterfaceClass) == 0;
+}
+
+void Log(const wchar_t* line) { OutputDebugStringW(line); }
+
+// A call repeated once at once when it fails; the first result.
+template <typename Call>
+int RetryOnce(Call call) {
+  const int result = call();
+  if (result != 0) call();
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- messages
+
+bool TAudioMainForm::HandleDeviceMessage(ui::TMessage& msg) {
+  switch (msg.Msg) {
+    case kMsgButtonReport: {
+      uint8_t report[5];
+      for (int i = 0; i < 4; ++i) report[i] = static_cast<uint8_t>(msg.WParam >> (8 * i));
+      report[4] = static_cast<uint8_t>(msg.LParam);
+      OnButtonReport(report);
+      return true;
+    }
+    case kMsgReplayClick:
+      ReplayGPIOClick(reinterpret_cast<ui::TImage*>(msg.LParam));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TAudioMainForm::OnDeviceChange(ui::TMessage& msg) {
+  auto* header = reinterpret_cast<DEV_BROADCAST_HDR*>(msg.LParam);
+  const bool ours = (msg.WParam == DBT_DEVICEARRIVAL || msg.WParam == DBT_DEVICEREMOVECOMPLETE) &&
+                    header != nullptr && header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE &&
+                    header->dbch_size >= offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + sizeof(wchar_t);
+  if (!ours) return;
+  auto* record = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(msg.LParam);
+  if (m_bInDeviceChange) {
+    // An arrival, poll or removal is under way and processing messages: this
+    // change waits for it. The record is the sender's, so it is copied.
+    PendingDeviceChange pending{msg.WParam, {}};
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record);
+    pending.record.assign(bytes, bytes + record->dbcc_size);
+    pending.record.resize(pending.record.size() + sizeof(wchar_t), 0);  // the path ends in the copy
+    m_PendingDeviceChanges.push_back(std::move(pending));
+    return;
+  }
+  RunDeviceChange(msg.WParam, record);
+  ui::Application->ProcessMessages();
+}
+
+void TAudioMainForm::RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE_W* record) {
+  m_bInDeviceChange = true;
+  if (event == DBT_DEVICEARRIVAL) {
+    DeviceArrival1(record);
+  } else {
+    DeviceRemoval(record);
+  }
+  // The changes that came meanwhile, in the order they came.
+  while (!m_PendingDeviceChanges.empty()) {
+    PendingDeviceChange next = std::move(m_PendingDeviceChanges.front());
+    m_PendingDeviceChanges.erase(m_PendingDeviceChanges.begin());
+    auto* copy = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(next.record.data());
+    if (next.event == DBT_DEVICEARRIVAL) {
+      DeviceArrival1(copy);
+    } else {
+      DeviceRemoval(copy);
+    }
+  }
+  m_bInDeviceChange = false;
+}
+
+// ---------------------------------------------------------------- IDs and search
+
+int TAudioMainForm::SearchDevicePresent() {
+  CDeviceIdMgr list;
+  list.LoadIdGroupFromConfig(m_AppFolderPath.SourceFolderFullPath + L"AudioConfig.cfg", L"USB_VID_PID");
+  std::wstring id;
+  if (FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list, &id) == 0) return 0;
+  ParseVidPid(id.c_str(), &m_wVID, &m_wPID);
+  return 1;
+}
+
+// Up to tries probes (noise cancellation off), without a pause; 1 on the first answer.
+int TAudioMainForm::ProbeDevice(int tries) {
+  for (int i = 0; i < tries; ++i) {
+    if (NYX_AudioSetOnOff(4, 0, 0) == 0) return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- display
+
+void TAudioMainForm::ShowDeviceState(int active, int labelRecord) {
+  if (labelRecord >= 0 && DeviceActiveLabel != nullptr) {
+    ApplySkinLabel(m_LabelRecords[labelRecord], DeviceActiveLabel, 1);
+  }
+  m_bDeviceActive = active;
+  m_bSync = active;
+  // Each call flips the state it is given: both indicators end in their Up
+  // picture while the device is active, Down while it is not.
+  int state = m_bDeviceActive;
+  TwoStatusButtonChange(kTagDeviceIn, &state);
+  state = state ? 0 : 1;
+  TwoStatusButtonChange(kTagDeviceOut, &state);
+  ShowPage(m_nCurrentPage);
+}
+
+int TAudioMainForm::ResetFeatureStates() {
+  m_bEQEnable = 1;
+  TwoStatusButtonChange(kTagEQEnable, &m_bEQEnable);
+  m_b3DEnable = 1;
+  TwoStatusButtonChange(kTag3DEnable, &m_b3DEnable);
+  m_nCurrentEffect = 1;
+  // The effect buttons show effect 1 here (ShowEffectButtons(1)) once the effect page has them.
+  m_b7ch1Enable = 1;
+  TwoStatusButtonChange(kTagVirtualEnable, &m_b7ch1Enable);
+  m_bMicMute = 1;
+  TwoStatusButtonChange(kTagMicMute, &m_bMicMute);
+  m_bVoiceMagicEnable = 0;
+  m_nVoiceMagicMode = 0;
+  // The voice effect's stored enable becomes 0 here (SetVoiceMagicOnOff(0, 0)) once that page has it.
+  m_bENCEnable = 0;
+  // The voice effect page shows the off state here (ShowVoiceMagicState(m_bENCEnable, 0)) once it has it.
+  m_bMicMonitor = 1;
+  TwoStatusButtonChange(kTagMicMonitor, &m_bMicMonitor);
+  return 0;
+}
+
+// ---------------------------------------------------------------- arrival
+
+// While no capture endpoint has been seen: look it up and start the level meter.
+void TAudioMainForm::EndpointStep() {
+  if (m_bEndpointFound != 0) return;
+  m_pAudioEndpoint = FindAudioEndpoint(m_wVID, m_wPID);
+  if (m_pAudioEndpoint != nullptr || m_byOSKind != 6) {
+    // The level meter starts here (StartMicMeter) once the microphone page has it.
+    RefreshMic();
+    // ... and stops again unless the microphone page is shown (StopMicMeter).
+    m_bEndpointFound = 1;
+  }
+}
+
+void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
+  const bool hidArrival = record != nullptr && IsHidInterface(record->dbcc_classguid);
+  Sleep(10);
+  m_RingLED.ClearExectItemVector();
+  EndpointStep();
+  // The microphone is unmuted (SetMicMute(0)) and its monitor switched off
+  // (SetMicMonitor(0)) here once the microphone page has them.
+  if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
+  if (m_bDeviceActive == 1) {
+    if (m_bEQEnable == 1) {
+      SetEQGpioOn();
+    } else {
+      SetEQGpioOff();
+    }
+    SendHIDCommit();
+  }
+
+  if (m_hDevice != nullptr) {
+    Log(L"m_hDevice != NULL\n");
+    return;
+  }
+  if (SearchDevicePresent() == 0) {
+    Log(L"bResult = 0\n");
+    return;
+  }
+  const int active = fnDLLQX_SetActive_Device ? fnDLLQX_SetActive_Device(m_wVID, m_wPID) : 1;
+  if (active != 0) {
+    wchar_t line[80];
+    swprintf(line, 80, L"***** fnDLLQX_SetActive_Device, ret = %d *****\n", active);
+    Log(line);
+  }
+
+  m_hDevice = FindHidDevice(m_wVID, m_wPID);
+  if (m_hDevice == nullptr) {
+    Timer1->SetEnabled(true);
+    ShowDeviceState(0, kLabelUnactive);
+  } else {
+    CloseHidDevice(m_hDevice);
+    m_hDevice = nullptr;
+    if (ProbeDevice(kArrivalProbeTries) == 0) {
+      // The device is there but does not answer yet: the poll tries again.
+      Timer1->SetEnabled(true);
+      return;
+    }
+    if (NYX_Set_DEVICE_SYMBOLIC_NAME(m_wVID, m_wPID) == 0) {
+      Log(L"***** NYX_Set_DEVICE_SYMBOLIC_NAME Success *****\n");
+    }
+    ShowDeviceState(1, -1);
+    ReapplySettings(true, hidArrival);
+  }
+
+  // Read back. The microphone's boost and mute are read into m_bMicBoost and
+  // m_bMicMute here (GetMicBoost, GetMicMute) once the microphone page has them.
+  RefreshMic();
+  ShowPage(m_nCurrentPage);
+  m_RingLED.ClearExectItemVector();
+}
+
+// The settings applied again after a good probe; the arrival and the poll
+// differ where noted.
+void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
+  const int page = m_nCurrentPage;
+  if (arrival) m_bMicMonitor = 0;
+  ApplyLEDSwitchGpio(m_bLEDOn);
+
+  if (arrival && hidArrival) {
+    if (m_iLEDPageMode == 3) {
+      Sleep(100);
+      // The ring-LED state is read from the LED micro-controller
+      // (m_RingLED.LoadFromEEPROM(1) when m_bLEDFromMCU) and shown in the
+      // ring-LED window (SetLEDData) here once the lighting has them.
+    } else if (m_iLEDPageMode == 4) {
+      Sleep(20);
+      // CheckIndepValueMaps, then with m_bLEDFromMCU the LED effect read from
+      // the LED micro-controller inside the register-0x100 bracket and shown
+      // (preview, labels, speed bar), go here once the lighting has them.
+      if (m_bLEDFromMCU != 1) {
+        m_nLEDEffect = m_RingLED.m_nEEPROMCurrentEffect;
+        m_RingLED.m_nCurEffect = m_nLEDEffect;
+        // SelectLEDEffectImages(m_nLEDEffect) goes here once the LED page has it.
+      }
+    }
+  }
+
+  ReleaseAudioEndpoint(m_pAudioEndpoint);
+
+  if (arrival && m_bGPIOEnable == 1) {
+    ReadGPIOAndSetUI();
+    ScanENCGPIO();
+  } else {
+    // The noise cancellation state (LoadEncIndepValue or InitENC, by the
+    // independent-values setting) is applied here once that page has it.
+    if (!arrival || page == 7) ShowENC();
+    if (arrival && m_bENCSupported == 1 && m_iEncButtonMode == 1 && SetEncGpioMode() == 0) {
+      Log(L"[DeviceArrival1][ScanENCGPIO]\n");
+      ScanENCGPIO();
+    }
+  }
+
+  // The voice effect state (LoadVoiceMagicFromRegistry or InitVoiceMagic) is
+  // applied here once that page has it.
+  if (!arrival || page == 8) ShowVoiceMagic();
+  if (!arrival) ShowPage(page);
+
+  ui::Application->ProcessMessages();
+
+  if (m_bEQFromEEPROM == 1) {
+    SyncEQFromDevice();
+    SyncEQFromDevice();
+  } else if (m_bDefaultEQEN == 1) {
+    m_bEQEnable = 1;
+    SetEQOnOff(1);
+  }
+  if (arrival) {
+    if (m_b3DFromEEPROM == 1) {
+      Sync3DFromDevice();
+      Sync3DFromDevice();
+    } else if (m_bDefault3DEN == 1) {
+      m_b3DEnable = 1;
+      Set3DOnOff(1);
+    }
+  }
+
+  m_b7ch1Enable = m_bDefault7ch1EN == 1 ? 1 : 0;
+  if (m_b3DV7ch1MutuallyExclusive == 1 && m_b3DEnable == 1) m_b7ch1Enable = 0;
+  // The virtual 7.1 button shows m_b7ch1Enable here (ShowVirtualEnable) once
+  // that page has it: on an arrival only while page 4 is shown.
+  auto refreshPage = [&] {
+    if (!arrival) {
+      ShowPage(page);
+    } else if (page != 6 || hidArrival) {
+      ShowPage(page);
+    }
+  };
+  refreshPage();
+
+  uint32_t query = 0;
+  QueryExtensionValue(&query);
+  RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_OnOff ? fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable) : 1; });
+  // The speaker field is sent here (SendVirtual7ch1(m_b7ch1Enable), repeated
+  // once on failure) once the virtual 7.1 page has it.
+  RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_Scalar ? fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar) : 1; });
+  if (page == 4 && m_bProfile7ch1EN == 1) {
+    m_b7ch1Enable = 1;
+    int state = 0;
+    TwoStatusButtonChange(kTagVirtualEnable, &state);
+    if (fnDLLQX_SetVirtual7ch1_OnOff) fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable);
+  }
+  uint32_t parameter = 0;
+  ExchangeExtensionParameter(0, &parameter);
+
+  ++m_nArrivalCount;
+  // The first activation starts the LED worker here (StartMultiColorLED) once
+  // the lighting has it.
+
+  refreshPage();
+  if (DeviceActiveLabel != nullptr) ApplySkinLabel(m_LabelRecords[kLabelActive], DeviceActiveLabel, 1);
+  if (!arrival) Timer1->SetEnabled(false);
+}
+
+// ---------------------------------------------------------------- poll
+
+void TAudioMainForm::Timer1Timer(ui::TObject*) {
+  // A tick that comes while an arrival or removal processes messages is dropped:
+  // the next one comes two seconds later.
+  if (m_bInDeviceChange) return;
+  m_bInDeviceChange = true;
+  Log(L"DeviceArrivalforTimer1\n");
+  if (SearchDevicePresent() == 0) {
+    Log(L"SearchDevicePresent = 0\n");
+  } else {
+    RetryOnce([this] { return fnDLLQX_SetActive_Device ? fnDLLQX_SetActive_Device(m_wVID, m_wPID) : 1; });
+    // A handle kept from start-up is closed before the test takes its place.
+    if (m_hDevice != nullptr) CloseHidDevice(m_hDevice);
+    m_hDevice = FindHidDevice(m_wVID, m_wPID);
+    if (m_hDevice == nullptr) {
+      Timer1->SetEnabled(true);
+      ShowDeviceState(0, kLabelUnactive);
+    } else {
+      CloseHidDevice(m_hDevice);
+      m_hDevice = nullptr;
+      if (ProbeDevice(kPollProbeTries) == 1) {
+        ShowDeviceState(1, -1);
+        EndpointStep();
+        // The microphone is unmuted and its monitor switched off here
+        // (SetMicMute(0), SetMicMonitor(0)) once the microphone page has them.
+        if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
+        ReapplySettings(false, false);
+      }
+    }
+  }
+  m_bInDeviceChange = false;
+  // Device changes that came while the tick processed messages.
+  if (!m_PendingDeviceChanges.empty()) {
+    PendingDeviceChange next = std::move(m_PendingDeviceChanges.front());
+    m_PendingDeviceChanges.erase(m_PendingDeviceChanges.begin());
+    RunDeviceChange(next.event, reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(next.record.data()));
+  }
+}
+
+// ---------------------------------------------------------------- removal
+
+void TAudioMainForm::DeviceRemoval(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
+  m_RingLED.ClearExectItemVector();
+  if (record == nullptr || !IsHidInterface(record->dbcc_classguid)) return;
+  uint16_t vid = 0, pid = 0;
+  ParseVidPid(record->dbcc_name, &vid, &pid);
+  if (vid != m_wVID || pid != m_wPID) return;
+
+  m_bEndpointFound = 0;
+  m_bEncGpioSeen = 0;
+  ShowDeviceState(0, kLabelUnactive);
+  ResetFeatureStates();
+  ShowPage(m_nCurrentPage);
+
+  if (m_hDevice != nullptr) {
+    CloseHidDevice(m_hDevice);
+    m_hDevice = nullptr;
+    m_bDeviceActive = 0;
+    ReleaseAudioEndpoint(m_pAudioEndpoint);
+    // The level meter is stopped and closed (StopMicMeter) before its input
+    // is given up, once the microphone page has it; until then m_hWaveIn is
+    // left to the meter. The LED worker and its wake event stay: the worker
+    // starts once per run and waits on that event.
+    m_nArrivalCount = 0;
+  }
+}

@@ -1,0 +1,210 @@
+// Service control against the real device service stand-in, in both builds:
+// it is written from the payload into the real system folder, registers
+// itself with " /Service", and its test switches make it slow or refusing.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "config/RegistryHelpers.h"
+#include "installer/InstallerSystem.h"
+#include "tests/installer/InstallerTestSupport.h"
+
+using installertest::ReadValue;
+
+namespace {
+
+const wchar_t kService[] = L"Quillon";
+const wchar_t kSwitchKey[] = L"SOFTWARE\\Quillon Test";
+
+DWORD ServiceState() {
+  DWORD state = 0;
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, kService, SERVICE_QUERY_STATUS) : nullptr;
+  SERVICE_STATUS status = {};
+  if (service != nullptr && QueryServiceStatus(service, &status)) state = status.dwCurrentState;
+  if (service != nullptr) CloseServiceHandle(service);
+  if (manager != nullptr) CloseServiceHandle(manager);
+  return state;
+}
+
+void ChangeStartType(DWORD startType) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE service = OpenServiceW(manager, kService, SERVICE_CHANGE_CONFIG);
+  ChangeServiceConfigW(service, SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr);
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+}
+
+bool WaitForState(DWORD state) {
+  for (int i = 0; i < 100 && ServiceState() != state; ++i) Sleep(50);
+  return ServiceState() == state;
+}
+
+// The service's process, or null when it runs none.
+HANDLE ServiceProcess() {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, kService, SERVICE_QUERY_STATUS) : nullptr;
+  SERVICE_STATUS_PROCESS status = {};
+  DWORD size = 0;
+  HANDLE process = nullptr;
+  if (service != nullptr && QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                                 sizeof status, &size) &&
+      status.dwProcessId != 0) {
+    process = OpenProcess(SYNCHRONIZE, FALSE, status.dwProcessId);
+  }
+  if (service != nullptr) CloseServiceHandle(service);
+  if (manager != nullptr) CloseServiceHandle(manager);
+  return process;
+}
+
+// Stops and deletes the service and waits until its program has ended, so
+// that the next test can write the program file again.
+void DeleteQuillon() {
+  HANDLE process = ServiceProcess();
+  for (int i = 0; i < 100; ++i) {  // a pending start or stop settles first
+    const DWORD state = ServiceState();
+    if (state != SERVICE_START_PENDING && state != SERVICE_STOP_PENDING) break;
+    Sleep(50);
+  }
+  ControlServiceAndWait(kService, SERVICE_CODE_STOP);
+  if (process != nullptr) {
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
+  }
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE service = OpenServiceW(manager, kService, DELETE);
+  if (service != nullptr) {
+    DeleteService(service);
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+}
+
+DWORD Recorded(const wchar_t* name) { return ReadValue(HKEY_LOCAL_MACHINE, kSwitchKey, name).Dword(); }
+
+void Switch(const wchar_t* name, DWORD value) { installertest::SetDword(HKEY_LOCAL_MACHINE, kSwitchKey, name, value); }
+
+struct Build {
+  WORD resourceId;
+  const wchar_t* name;
+};
+
+class QuillonService : public testing::TestWithParam<Build> {
+ protected:
+  void SetUp() override {
+    DeleteQuillon();
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, kSwitchKey);
+    Switch(L"Starts", 0);  // the key exists: the service records what it sees
+    DWORD size = 0;
+    const BYTE* bytes = LoadResourceData(GetParam().resourceId, L"Service", &size);
+    ASSERT_NE(nullptr, bytes);
+    installertest::RedirectionOff off;
+    m_program = installertest::SystemFolder() + L"Quillon.exe";
+    ASSERT_EQ(WRITE_FILE_OK, WriteBufferToFile(m_program, bytes, size));
+  }
+  void TearDown() override {
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, kSwitchKey);
+    DeleteQuillon();
+  }
+  int Register(DWORD waitMs = 100000) {
+    installertest::RedirectionOff off;
+    return RunServiceProgramOnce(m_program, waitMs);
+  }
+
+  std::wstring m_program;
+};
+
+TEST_P(QuillonService, RegistersStartsTakesCode128AndStops) {
+  EXPECT_EQ(SERVICE_WAIT_NO_SERVICE, ControlServiceAndWait(L"NoSuchService72xx", SERVICE_CODE_START));
+  EXPECT_EQ(SERVICE_WAIT_NO_SERVICE, ControlServiceAndWait(kService, SERVICE_CODE_START)) << "not registered yet";
+  WriteRegString(L"NYX 72xx Software", L"UserPrivilegeExecution_C0", L"\"C:\\P\\Calder.exe\" -servicestart");
+
+  ASSERT_EQ(SERVICE_RUN_OK, Register());
+
+  // Each row runs after the one before it on the same service.
+  const struct {
+    const char* what;
+    int code;
+    int result;
+    DWORD state;
+    DWORD starts;
+    DWORD control128;
+  } steps[] = {
+      {"stop a stopped service: nothing sent", SERVICE_CODE_STOP, 0, SERVICE_STOPPED, 0, 0},
+      {"start", SERVICE_CODE_START, 0, SERVICE_RUNNING, 1, 0},
+      {"start a running service: nothing sent", SERVICE_CODE_START, 0, SERVICE_RUNNING, 1, 0},
+      {"user control code 128", 128, 0, SERVICE_RUNNING, 1, 1},
+      {"stop", SERVICE_CODE_STOP, 0, SERVICE_STOPPED, 1, 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(step.result, ControlServiceAndWait(kService, step.code));
+    EXPECT_EQ(step.state, ServiceState());
+    EXPECT_EQ(step.starts, Recorded(L"Starts"));
+    EXPECT_EQ(step.control128, Recorded(L"Control128"));
+  }
+  // The service read the installer's start command from the 32-bit view.
+  EXPECT_EQ(L"\"C:\\P\\Calder.exe\" -servicestart", ReadValue(HKEY_LOCAL_MACHINE, kSwitchKey, L"StartCommand").Text());
+}
+
+TEST_P(QuillonService, SlowAndRefusingServicesGiveTheirResults) {
+  ASSERT_EQ(SERVICE_RUN_OK, Register());
+
+  // A stop that takes longer than the rounds allow.
+  Switch(L"StopDelayMs", 1500);
+  ASSERT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_START));
+  const DWORD before = GetTickCount();
+  EXPECT_EQ(SERVICE_WAIT_NOT_STOPPED, ControlServiceAndWait(kService, SERVICE_CODE_STOP, 3, 100));
+  EXPECT_LT(GetTickCount() - before, 1200u) << "waits no longer than its rounds";
+  EXPECT_TRUE(WaitForState(SERVICE_STOPPED)) << "stopped in the end";
+  Switch(L"StopDelayMs", 0);
+
+  // A stop the service does not accept; code 128 makes it read its switch again.
+  Switch(L"RefuseStop", 1);
+  ASSERT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_START));
+  EXPECT_EQ(SERVICE_WAIT_STOP_REFUSED, ControlServiceAndWait(kService, SERVICE_CODE_STOP));
+  Switch(L"RefuseStop", 0);
+  EXPECT_EQ(0, ControlServiceAndWait(kService, 128));
+  EXPECT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_STOP));
+
+  // A start that takes longer than the rounds allow.
+  Switch(L"StartDelayMs", 1500);
+  EXPECT_EQ(SERVICE_WAIT_NOT_RUNNING, ControlServiceAndWait(kService, SERVICE_CODE_START, 3, 100));
+  EXPECT_TRUE(WaitForState(SERVICE_RUNNING)) << "running in the end";
+  EXPECT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_STOP));
+  Switch(L"StartDelayMs", 0);
+
+  // A service that stops at once with an error: its start is refused.
+  Switch(L"RefuseStart", 1);
+  EXPECT_EQ(SERVICE_WAIT_START_REFUSED, ControlServiceAndWait(kService, SERVICE_CODE_START, 5, 100));
+  Switch(L"RefuseStart", 0);
+
+  // A disabled service: the start itself is refused.
+  ChangeStartType(SERVICE_DISABLED);
+  EXPECT_EQ(SERVICE_WAIT_START_REFUSED, ControlServiceAndWait(kService, SERVICE_CODE_START));
+}
+
+TEST_P(QuillonService, RegistrationRunThatFailsOrHangs) {
+  Switch(L"FailRegister", 1);
+  EXPECT_EQ(SERVICE_RUN_OK, Register()) << "the run ends, whatever it did";
+  EXPECT_EQ(SERVICE_WAIT_NO_SERVICE, ControlServiceAndWait(kService, SERVICE_CODE_START));
+  Switch(L"FailRegister", 0);
+
+  Switch(L"RegisterDelayMs", 1500);
+  EXPECT_EQ(SERVICE_RUN_NOT_ENDED, Register(200));
+  Switch(L"RegisterDelayMs", 0);
+  Sleep(2000);  // the late registration ends by itself
+
+  EXPECT_EQ(SERVICE_RUN_NOT_STARTED, RunServiceProgramOnce(installertest::SystemFolder() + L"NoSuchProgram.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, QuillonService,
+                         testing::Values(Build{105, L"32-bit"}, Build{106, L"64-bit"}),
+                         [](const testing::TestParamInfo<Build>& info) {
+                           return info.param.resourceId == 105 ? "Build32" : "Build64";
+                         });
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Shortcuts in the all-users Programs menu and on the desktop, read back for
+// their targets.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string>
+
+#include "installer/InstallerSystem.h"
+#include "tests/installer/InstallerTestSupport.h"
+
+namespace {
+
+std::wstring ShellFolder(int csidl) {
+  wchar_t folder[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
+  return folder;
+}
+
+// The target a saved shortcut points at; empty when it cannot be loaded.
+std::wstring ShortcutTarget(const std::wstring& linkPath) {
+  std::wstring target;
+  CoInitialize(nullptr);
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+      SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ))) {
+    wchar_t path[MAX_PATH] = {};
+    if (SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) target = path;
+  }
+  if (file != nullptr) file->Release();
+  if (link != nullptr) link->Release();
+  CoUninitialize();
+  return target;
+}
+
+TEST(Shortcuts, LandWhereTheyShouldAndPointAtTheirTargets) {
+  const std::wstring programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
+  const std::wstring desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+  ASSERT_FALSE(programs.empty());
+  const std::wstring app = L"C:\\Program Files (x86)\\Velmora 72xx Audio\\Calder.exe";
+  const std::wstring uninstaller = L"C:\\Program Files (x86)\\Velmora 72xx Audio\\Tollan.exe";
+  const std::wstring manual = L"C:\\Program Files (x86)\\Velmora 72xx Audio\\Manual\\English\\Guide.pdf";
+
+  CreateMenuShortcutInGroup(L"72xx Audio", app, L"72xx Audio", L"Velmora");
+  CreateMenuShortcutInGroup(L"72xx Audio", uninstaller, L"Uninstall", L"");
+  CreateMenuShortcut(L"72xx Audio", manual, L"User Manual \u4e2d");
+  CreateDesktopShortcut(app, L"72xx Audio");
+  // Replacing a shortcut of the same name.
+  CreateMenuShortcutInGroup(L"72xx Audio", app, L"72xx Audio", L"Velmora");
+
+  const struct {
+    const char* what;
+    std::wstring link;
+    const std::wstring& target;
+  } cases[] = {
+      {"under the upper folder", programs + L"\\Velmora\\72xx Audio\\72xx Audio.lnk", app},
+      {"empty upper folder: one level", programs + L"\\72xx Audio\\Uninstall.lnk", uninstaller},
+      {"one level, a name outside the code page", programs + L"\\72xx Audio\\User Manual \u4e2d.lnk", manual},
+      {"desktop", desktop + L"\\72xx Audio.lnk", app},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(installertest::FileExists(c.link));
+    EXPECT_EQ(c.target, ShortcutTarget(c.link));
+    DeleteFileW(c.link.c_str());
+  }
+  RemoveDirectoryW((programs + L"\\Velmora\\72xx Audio").c_str());
+  RemoveDirectoryW((programs + L"\\Velmora").c_str());
+  RemoveDirectoryW((programs + L"\\72xx Audio").c_str());
+}
+
+TEST(Shortcuts, AFileInTheFolderPlaceOrAnOverlongNameWritesNothing) {
+  const std::wstring programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
+  const std::wstring blocker = programs + L"\\Blocked";
+  ASSERT_TRUE(testsupport::WriteFile(blocker, "a file"));
+  CreateMenuShortcut(L"Blocked", L"C:\\x\\Calder.exe", L"72xx Audio");
+  EXPECT_FALSE(installertest::FolderExists(blocker));
+  DeleteFileW(blocker.c_str());
+
+  const std::wstring longName(300, L'n');
+  CreateMenuShortcut(L"72xx Audio", L"C:\\x\\Calder.exe", longName);
+  EXPECT_FALSE(installertest::FileExists(programs + L"\\72xx Audio\\" + longName + L".lnk"));
+  RemoveDirectoryW((programs + L"\\72xx Audio").c_str());
+}
+
+}  // namespace

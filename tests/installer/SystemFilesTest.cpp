@@ -1,0 +1,196 @@
+// File copies, the folder-tree copy's naming rule, whole-file writes and the
+// installer's own resources.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "installer/InstallerSystem.h"
+#include "tests/installer/InstallerTestSupport.h"
+#include "tests/support/TestFiles.h"
+
+using installertest::FileExists;
+using installertest::FolderExists;
+using installertest::ReadBytes;
+using testsupport::TempFolder;
+
+namespace {
+
+const DWORD kMarks = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// A small skin-like tree: Src\<name>\a.txt (read-only), Src\<name>\Sub\b.txt
+// (hidden), Src\<name>\Sub\Deeper\c.txt.
+void MakeTree(const TempFolder& temp, const std::wstring& name) {
+  const std::wstring root = temp.MakeFolder(L"Src\\" + name);
+  ASSERT_TRUE(testsupport::WriteFile(root + L"a.txt", "a"));
+  ASSERT_TRUE(testsupport::WriteFile(root + L"Sub\\b.txt", "bb"));
+  ASSERT_TRUE(testsupport::WriteFile(root + L"Sub\\Deeper\\c.txt", "ccc"));
+  SetFileAttributesW((root + L"a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW((root + L"Sub\\b.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW((root + L"Sub").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+}
+
+TEST(CopyFolderTree, NamesItsDestinationByTheLastFolderNames) {
+  const struct {
+    const char* what;
+    const wchar_t* sourceName;  // folder under Src
+    const wchar_t* destination;  // under the scratch folder
+    const wchar_t* filled;       // where the tree lands
+  } cases[] = {
+      {"names differ: the source's name is appended", L"Skin", L"Prog\\App\\", L"Prog\\App\\Skin\\"},
+      {"no trailing backslash on the destination", L"Skin", L"Prog\\App", L"Prog\\App\\Skin\\"},
+      {"equal names: straight into the destination", L"Plugin", L"Prog\\Plugin\\", L"Prog\\Plugin\\"},
+      {"letter case counts", L"skin", L"Prog\\Skin\\", L"Prog\\Skin\\skin\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp(L"tree");
+    MakeTree(temp, c.sourceName);
+    temp.MakeFolder(L"Prog\\App");
+    temp.MakeFolder(L"Prog\\Skin");
+    ASSERT_TRUE(CopyFolderTree(temp / L"Src\\" + c.sourceName + L"\\", temp / c.destination));
+    const std::wstring filled = temp / c.filled;
+    EXPECT_EQ("a", ReadBytes(filled + L"a.txt"));
+    EXPECT_EQ("bb", ReadBytes(filled + L"Sub\\b.txt"));
+    EXPECT_EQ("ccc", ReadBytes(filled + L"Sub\\Deeper\\c.txt"));
+    // Files and made folders lose their read-only and hidden marks.
+    for (const wchar_t* path : {L"a.txt", L"Sub\\b.txt", L"Sub\\Deeper\\c.txt", L"Sub"}) {
+      EXPECT_EQ(0u, GetFileAttributesW((filled + path).c_str()) & kMarks) << path;
+    }
+  }
+}
+
+TEST(CopyFolderTree, BadSourcesAndThingsInTheWay) {
+  TempFolder temp(L"tree");
+  // No backslash in a path: nothing happens.
+  EXPECT_FALSE(CopyFolderTree(L"Skin", temp / L"Dest\\"));
+  EXPECT_FALSE(CopyFolderTree(temp / L"Src\\", L"Dest"));
+  // A missing or empty source: an empty destination folder and true.
+  temp.MakeFolder(L"Out");
+  temp.MakeFolder(L"Wide");
+  EXPECT_TRUE(CopyFolderTree(temp / L"Missing\\Skin\\", temp / L"Out\\"));
+  EXPECT_TRUE(FolderExists(temp / L"Out\\Skin"));
+  temp.MakeFolder(L"Empty\\Lang");
+  EXPECT_TRUE(CopyFolderTree(temp / L"Empty\\Lang\\", temp / L"Out\\"));
+  EXPECT_TRUE(FolderExists(temp / L"Out\\Lang"));
+
+  // A file where a folder of the tree should go, a folder where a file should
+  // go: those entries fail, the rest of the tree is still copied.
+  MakeTree(temp, L"Skin");
+  ASSERT_TRUE(testsupport::WriteFile(temp / L"Busy\\Skin\\Sub", "a file"));
+  temp.MakeFolder(L"Busy\\Skin\\a.txt");
+  EXPECT_TRUE(CopyFolderTree(temp / L"Src\\Skin\\", temp / L"Busy\\"));
+  EXPECT_EQ("a file", ReadBytes(temp / L"Busy\\Skin\\Sub"));
+  EXPECT_TRUE(FolderExists(temp / L"Busy\\Skin\\a.txt"));
+
+  // Names outside the system code page.
+  const std::wstring odd = L"\u0416\u4e2d\u00e9";
+  ASSERT_TRUE(testsupport::WriteFile(temp / L"Src\\" + odd + L"\\" + odd + L".txt", "wide"));
+  EXPECT_TRUE(CopyFolderTree(temp / L"Src\\" + odd + L"\\", temp / L"Wide\\"));
+  EXPECT_EQ("wide", ReadBytes(temp / L"Wide\\" + odd + L"\\" + odd + L".txt"));
+}
+
+TEST(CopyFolderTree, PathsOverThePlatformLimitFailQuietly) {
+  TempFolder temp(L"tree");
+  MakeTree(temp, L"Skin");
+  // The destination is near the limit: the folder itself fits, its files do not.
+  std::wstring destination = temp.Path();
+  while (destination.size() < MAX_PATH - 12) destination += L"d";
+  destination += L"\\";
+  EXPECT_TRUE(CopyFolderTree(temp / L"Src\\Skin\\", destination));
+  std::wstring over = temp.Path() + std::wstring(300, L'x') + L"\\";
+  EXPECT_TRUE(CopyFolderTree(temp / L"Src\\Skin\\", over));
+  EXPECT_FALSE(FolderExists(over));
+}
+
+TEST(CopyOneFile, CopiesOverAnExistingFileAndFailsOnAFolder) {
+  TempFolder temp(L"copy");
+  ASSERT_TRUE(testsupport::WriteFile(temp / L"AudioConfig.cfg", "new"));
+  ASSERT_TRUE(testsupport::WriteFile(temp / L"Prog\\AudioConfig.cfg", "old and longer"));
+  EXPECT_NE(FALSE, CopyOneFile(temp / L"AudioConfig.cfg", temp / L"Prog\\AudioConfig.cfg"));
+  EXPECT_EQ("new", ReadBytes(temp / L"Prog\\AudioConfig.cfg"));
+  EXPECT_EQ(FALSE, CopyOneFile(temp / L"Missing.cfg", temp / L"Prog\\Missing.cfg"));
+  temp.MakeFolder(L"Prog\\bee.wav");
+  EXPECT_EQ(FALSE, CopyOneFile(temp / L"AudioConfig.cfg", temp / L"Prog\\bee.wav"));
+}
+
+// The folder holds only the listed names (no temporary file left behind).
+bool FolderHoldsOnly(const std::wstring& folder, std::initializer_list<std::wstring> names) {
+  size_t count = 0;
+  WIN32_FIND_DATAW entry = {};
+  HANDLE listing = FindFirstFileW((folder + L"*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return names.size() == 0;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      FindClose(listing);
+      return false;
+    }
+    ++count;
+  } while (FindNextFileW(listing, &entry));
+  FindClose(listing);
+  return count == names.size();
+}
+
+TEST(WriteBufferToFile, ResultsAndTheReplaceInOneStep) {
+  TempFolder temp(L"write");
+  const std::string program(70000, 'P');
+  const std::wstring target = temp / L"Calder.exe";
+
+  EXPECT_EQ(WRITE_FILE_OK, WriteBufferToFile(target, program.data(), static_cast<DWORD>(program.size())));
+  EXPECT_EQ(program, ReadBytes(target));
+  // Over an existing, longer file: the whole new content, nothing of the old.
+  EXPECT_EQ(WRITE_FILE_OK, WriteBufferToFile(target, "MZ", 2));
+  EXPECT_EQ("MZ", ReadBytes(target));
+  EXPECT_TRUE(FolderHoldsOnly(temp.Path(), {L"Calder.exe"}));
+
+  // A file in a missing folder, a folder in the target's place.
+  EXPECT_EQ(WRITE_FILE_NOT_OPENED, WriteBufferToFile(temp / L"Missing\\Calder.exe", "MZ", 2));
+  temp.MakeFolder(L"Tollan.exe");
+  EXPECT_EQ(WRITE_FILE_NOT_OPENED, WriteBufferToFile(temp / L"Tollan.exe", "MZ", 2));
+  EXPECT_TRUE(FolderExists(temp / L"Tollan.exe"));
+
+  // A target that is held open (a running program): the old file stays whole.
+  HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  EXPECT_EQ(WRITE_FILE_NOT_OPENED, WriteBufferToFile(target, program.data(), static_cast<DWORD>(program.size())));
+  CloseHandle(held);
+  EXPECT_EQ("MZ", ReadBytes(target));
+  EXPECT_TRUE(FolderHoldsOnly(temp.Path(), {L"Calder.exe", L"Tollan.exe"}));
+
+  // Paths over the platform's limit are an ordinary failure.
+  EXPECT_EQ(WRITE_FILE_NOT_OPENED, WriteBufferToFile(temp.Path() + std::wstring(300, L'n') + L".exe", "MZ", 2));
+}
+
+TEST(LoadResourceData, FindsEveryPayloadResourceAndNotAMissingOne) {
+  const struct {
+    WORD id;
+    const wchar_t* type;
+    const wchar_t* file;  // under payload/, or null for the update package
+  } cases[] = {
+      {102, L"DRIVER", L"Kestin32.sys"},     {103, L"DRIVER", L"Kestin64.sys"},
+      {105, L"Service", L"Quillon32.exe"},   {106, L"Service", L"Quillon64.exe"},
+      {107, L"APP", L"ControlPanel.exe"},    {108, L"UNINSTALL", L"Tollan.exe"},
+      {110, L"WindowPatch", nullptr},        {111, L"APP", L"Brisca.exe"},
+      {112, L"APP", L"BriscaSound.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    DWORD size = 0;
+    const BYTE* bytes = LoadResourceData(c.id, c.type, &size);
+    ASSERT_NE(nullptr, bytes);
+    if (c.file != nullptr) {
+      EXPECT_EQ(ReadBytes(installertest::PayloadPath(c.file)), std::string(reinterpret_cast<const char*>(bytes), size));
+    } else {
+      EXPECT_GT(size, 0u);
+    }
+  }
+  DWORD size = 1234;
+  EXPECT_EQ(nullptr, LoadResourceData(109, L"APP", &size));
+  EXPECT_EQ(nullptr, LoadResourceData(102, L"APP", &size));
+  EXPECT_EQ(1234u, size) << "a missing resource leaves the size alone";
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The pins the panel drives: the LED switch and LED button over HID reports,
+// the EQ indicator and LED pins through the SDK library, the LED GPIO page.
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/panel/device/PanelDeviceFixture.h"
+
+namespace panel_device_test {
+namespace {
+
+using GPIOPins = PanelDeviceTest;
+
+// The GPIO reports the device received: (command byte, levels of GPIO 0-7).
+std::vector<std::pair<int, int>> GpioReports() {
+  std::vector<std::pair<int, int>> reports;
+  for (const auto& call : testsupport::VirtualDeviceControl::Get().CallsOf("Hid.SetOutputReport")) {
+    const uint32_t packed = call.args[2];
+    const int command = static_cast<int>(packed >> 24);
+    if ((packed & 0xFF) == 0x60 && (command == 0x30 || (command & 0xFC) == 0x3C)) {
+      reports.emplace_back(command, static_cast<int>((packed >> 8) & 0xFF));
+    }
+  }
+  return reports;
+}
+
+TEST_F(GPIOPins, LEDSwitchAndButtonOverHid) {
+  const struct {
+    const char* what;
+    int (TAudioMainForm::*operation)(int);
+    int argument;
+    bool hid;
+    int result;
+    std::vector<std::pair<int, int>> reports;  // GPIO reports, in order
+    int commits;
+  } cases[] = {
+      {"switch off: all ten pins low", &TAudioMainForm::ApplyLEDSwitchGpio, 0, true, 0, {{0x3C, 0x00}}, 1},
+      {"switch on: the levels are only read", &TAudioMainForm::ApplyLEDSwitchGpio, 1, true, 0, {{0x30, 0x00}}, 1},
+      {"button held: GPIO 0 high", &TAudioMainForm::SetLEDButtonGpio, 1, true, 0, {{0x3C, 0x01}}, 1},
+      {"button released: all low", &TAudioMainForm::SetLEDButtonGpio, 0, true, 0, {{0x3C, 0x00}}, 1},
+      {"no HID interface: nothing sent", &TAudioMainForm::ApplyLEDSwitchGpio, 0, false, 1, {}, 0},
+      {"no HID interface: nothing sent", &TAudioMainForm::SetLEDButtonGpio, 1, false, 1, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, vdev().SetHidPresent(c.hid));
+    ASSERT_TRUE(vdev().PumpDeviceChanges());
+    vdev().ClearCallLog();
+    const uint32_t commits = vdev().Counter("CommitReports");
+    EXPECT_EQ(c.result, ((*form_).*c.operation)(c.argument));
+    EXPECT_EQ(c.reports, GpioReports());
+    EXPECT_EQ(c.commits, static_cast<int>(vdev().Counter("CommitReports") - commits));
+    EXPECT_EQ("", vdev().PendingCommit());
+    EXPECT_EQ(0, vdev().OpenHandleCount());
+  }
+}
+
+TEST_F(GPIOPins, SdkPinsByConfiguration) {
+  const struct {
+    const char* what;
+    int eqGpio, eqGpioNumber, ledGpioNumber;
+    void (TAudioMainForm::*operation)();
+    int pin;  // -1: no SDK call
+    int level;
+  } cases[] = {
+      {"EQ indicator not configured", 0, 3, 0, &TAudioMainForm::SetEQGpioOn, -1, 0},
+      {"EQ indicator on pin 3", 1, 3, 0, &TAudioMainForm::SetEQGpioOn, 3, 1},
+      {"EQ indicator without a number: pin 9", 1, 0, 0, &TAudioMainForm::SetEQGpioOn, 9, 1},
+      {"EQ indicator with a negative number: pin 9", 1, -2, 0, &TAudioMainForm::SetEQGpioOff, 9, 0},
+      {"LED pin 0: none", 1, 3, 0, &TAudioMainForm::SetLEDGpioOn, -1, 0},
+      {"LED pin 5 off", 0, 0, 5, &TAudioMainForm::SetLEDGpioOff, 5, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vdev().Reset();
+    form_->m_iEQGpio = c.eqGpio;
+    form_->m_iEQGpioNumber = c.eqGpioNumber;
+    form_->m_iLEDGpioNumber = c.ledGpioNumber;
+    ((*form_).*c.operation)();
+    const auto modes = vdev().CallsOf("DLLQX_SetGpioModeEx_ById");
+    const auto levels = vdev().CallsOf("DLLQX_SetGpioEx_ById");
+    if (c.pin < 0) {
+      EXPECT_TRUE(modes.empty());
+      EXPECT_TRUE(levels.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, modes.size());
+    ASSERT_EQ(1u, levels.size());
+    const testsupport::GpioPin pin = vdev().Gpio(static_cast<uint8_t>(c.pin));
+    EXPECT_EQ(1, pin.mode);
+    EXPECT_EQ(c.level, pin.latch);
+  }
+
+  // A mode set that fails twice is followed by the level write all the same.
+  vdev().Reset();
+  form_->m_iEQGpio = 1;
+  form_->m_iEQGpioNumber = 4;
+  vdev().FailNext("DLLQX_SetGpioModeEx_ById", 2);
+  form_->SetEQGpioOn();
+  EXPECT_EQ(2u, vdev().CallsOf("DLLQX_SetGpioModeEx_ById").size());
+  EXPECT_EQ(1, vdev().Gpio(4).latch);
+}
+
+// The LED worker and the window's thread both drive pins: each mode call is
+// followed by the level call of the same pin, never by the other thread's.
+TEST_F(GPIOPins, ModeAndLevelOfAPinStayTogetherAcrossThreads) {
+  form_->m_iEQGpio = 1;
+  form_->m_iEQGpioNumber = 9;
+  form_->m_iLEDGpioNumber = 2;
+  std::thread worker([this] {
+    for (int i = 0; i < 200; ++i) form_->SetEQGpioOn();
+  });
+  for (int i = 0; i < 200; ++i) form_->SetLEDGpioOff();
+  worker.join();
+  uint32_t modePin = 0xFF;
+  int pairs = 0;
+  for (const auto& call : vdev().Calls()) {
+    if (call.operation == "DLLQX_SetGpioModeEx_ById") {
+      ASSERT_EQ(0xFFu, modePin) << "two mode calls in a row";
+      modePin = call.args[0];
+    } else if (call.operation == "DLLQX_SetGpioEx_ById") {
+      ASSERT_EQ(modePin, call.args[0]) << "the level call belongs to another pin's mode call";
+      modePin = 0xFF;
+      ++pairs;
+    }
+  }
+  EXPECT_EQ(400, pairs);
+}
+
+TEST_F(GPIOPins, LEDGPIOPageTogglesThePinAndPicture) {
+  form_->m_iLEDGpioNumber = 6;
+  const struct {
+    int stateAfter;
+    int level;
+  } clicks[] = {{1, 0}, {0, 1}, {1, 0}};
+  for (const auto& click : clicks) {
+    form_->OnLabelLEDGPIOPageMouseDown(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
+    form_->OnLabelLEDGPIOPageMouseUp(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
+    EXPECT_EQ(click.stateAfter, form_->m_nLEDGpioState);
+    EXPECT_EQ(click.level, vdev().Gpio(6).latch);
+  }
+  // Without an LED pin the page still toggles but drives nothing.
+  form_->m_iLEDGpioNumber = 0;
+  vdev().ClearCallLog();
+  form_->OnImageLEDGPIOPageMouseDown(form_->PageLEDGPIOImage, ui::mbLeft, 0, 0, 0);
+  EXPECT_EQ(0, form_->m_nLEDGpioState);
+  EXPECT_TRUE(vdev().CallsOf("DLLQX_SetGpioEx_ById").empty());
+}
+
+}  // namespace
+}  // namespace panel_device_test

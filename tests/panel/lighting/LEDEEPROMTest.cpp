@@ -1,0 +1,190 @@
+// The LED controller's memory: the built-in image, the load from the device
+// with failing bytes and an unplug, the start effect and the save.
+#include <memory>
+#include <thread>
+
+#include "panel/lighting/RingLED.h"
+#include "tests/panel/lighting/LightingFixture.h"
+
+namespace lighting_test {
+namespace {
+
+// The 93 addresses a load reads, in order.
+std::vector<int> LoadedAddresses() {
+  std::vector<int> addresses;
+  for (int base : {0x11, 0x14, 0x17, 0x1A, 0x1D, 0x21, 0x24, 0x31, 0x34, 0x37, 0x3A, 0x3D, 0x41, 0x44})
+    for (int i = 0; i < 3; ++i) addresses.push_back(base + i);
+  for (int a = 0x27; a <= 0x2F; ++a) addresses.push_back(a);
+  for (int base : {0x51, 0x54, 0x57, 0x5A, 0x5D, 0x61, 0x64, 0x67, 0x6A, 0x6D, 0x71})
+    for (int i = 0; i < 3; ++i) addresses.push_back(base + i);
+  for (int a : {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xAB, 0xFB}) addresses.push_back(a);
+  return addresses;
+}
+
+class LEDEEPROMTest : public VirtualDeviceTest {
+ protected:
+  void SetUp() override {
+    VirtualDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    led_ = std::make_unique<CRingLED>();
+    vdev().ClearCallLog();
+  }
+  void TearDown() override {
+    led_.reset();
+    VirtualDeviceTest::TearDown();
+  }
+  // The built-in image's byte at an address (a load without the device).
+  uint8_t BuiltIn(int address) {
+    CRingLED other;
+    other.ReadFromEEPROM(0);
+    return other.m_btEEPROM[address];
+  }
+  std::unique_ptr<CRingLED> led_;
+};
+
+TEST_F(LEDEEPROMTest, BuiltInImageDecodes) {
+  led_->LoadFromEEPROM(0);
+  EXPECT_EQ("", Trace(true)) << "nothing is read";
+  EXPECT_EQ(1, led_->m_nEEPROMCurrentEffect);
+  EXPECT_EQ(163, led_->m_nBlinkSpeed);
+  EXPECT_EQ(164, led_->m_nBreatheSpeed);
+  EXPECT_EQ(165, led_->m_nRainbowSpeed);
+  EXPECT_EQ(166, led_->m_nMultiBreatheSpeed);
+  EXPECT_EQ(167, led_->m_nSingleRandomSpeed);
+  EXPECT_EQ(171, led_->m_nRingSpeed);
+  EXPECT_EQ(8, led_->m_btStartEffectType) << "start code 251 leaves the type";
+  EXPECT_EQ(0x0014FF, led_->m_clrSingle);
+  EXPECT_EQ(0xAA00FF, led_->m_clrMultiBreathe[6]);
+  EXPECT_EQ(0xE600A0, led_->m_clrRing[7]);
+  EXPECT_EQ(0x5000FF, led_->m_clrRing[10]);
+  EXPECT_EQ(0x20, led_->m_btEEPROM[0x20]);
+  EXPECT_EQ(0, led_->m_btEEPROM[0x100]);
+}
+
+TEST_F(LEDEEPROMTest, LoadReadsEveryByteFromTheDevice) {
+  const std::vector<int> addresses = LoadedAddresses();
+  ASSERT_EQ(93u, addresses.size());
+  for (int a : addresses) vdev().SetLedEeprom(static_cast<uint8_t>(a), static_cast<uint8_t>(a ^ 0x5A));
+  vdev().SetLedEeprom(0x64, 10);
+  vdev().SetLedEeprom(0x65, 20);
+  vdev().SetLedEeprom(0x66, 30);
+  led_->LoadFromEEPROM(1);
+  for (int a : addresses) EXPECT_EQ(vdev().LedEeprom(static_cast<uint8_t>(a)), led_->m_btEEPROM[a]) << std::hex << a;
+  EXPECT_EQ(0x1E140A, led_->m_clrRing[6]);
+  EXPECT_EQ(0xA3 ^ 0x5A, led_->m_nBlinkSpeed);
+  // Each byte: its address to the pointer register, then one read of it.
+  const std::vector<LoggedCall> reads = vdev().CallsOf("DLLQX_Read_I2C_ById");
+  EXPECT_EQ(93u, reads.size());
+  std::vector<int> pointed;
+  for (const LoggedCall& w : vdev().CallsOf("DLLQX_Write_I2C_ById")) {
+    EXPECT_EQ(0xE1u, w.args[1]);
+    pointed.push_back(static_cast<int>(w.args[2]));
+  }
+  EXPECT_EQ(addresses, pointed);
+}
+
+TEST_F(LEDEEPROMTest, StartAndCurrentEffectBytes) {
+  struct Case {
+    int start, current;
+    int startType, currentType;
+  } const cases[] = {
+      {4, 0xAB, 6, 8}, {5, 0xA1, 5, 1}, {6, 0xA4, 8, 4}, {0, 0xA2, 1, 2},
+      {7, 0x00, 8, 8}, {251, 0xA7, 8, 8}, {255, 0xFF, 8, 8},
+  };
+  for (const Case& c : cases) {
+    CRingLED led;  // start type 8 and current effect 8 before the load
+    vdev().SetLedEeprom(0xFB, static_cast<uint8_t>(c.start));
+    vdev().SetLedEeprom(0xA1, static_cast<uint8_t>(c.current));
+    led.LoadFromEEPROM(1);
+    EXPECT_EQ(c.startType, led.m_btStartEffectType) << "start code " << c.start;
+    EXPECT_EQ(c.currentType, led.m_nEEPROMCurrentEffect) << "current value " << c.current;
+  }
+}
+
+TEST_F(LEDEEPROMTest, FailedByteKeepsTheImagesByte) {
+  struct Case {
+    const char* what;
+    testsupport::LedEepromFault kind;
+    int count;
+    bool kept;
+    size_t reads;
+  } const cases[] = {
+      {"read fails once", testsupport::kLedFailRead, 1, false, 94},
+      {"read fails twice", testsupport::kLedFailRead, 2, true, 94},
+      {"pointer write fails once", testsupport::kLedFailPointerWrite, 1, false, 93},
+      {"pointer write fails twice: no read", testsupport::kLedFailPointerWrite, 2, true, 92},
+  };
+  const uint8_t builtIn = BuiltIn(0x65);
+  for (const Case& c : cases) {
+    vdev().Reset();
+    vdev().SetLedEeprom(0x64, 0x11);
+    vdev().SetLedEeprom(0x65, 0x22);
+    vdev().FailLedEepromAt(0x65, c.kind, c.count);
+    led_->LoadFromEEPROM(1);
+    EXPECT_EQ(0x11, led_->m_btEEPROM[0x64]) << c.what;
+    EXPECT_EQ(c.kept ? builtIn : 0x22, led_->m_btEEPROM[0x65]) << c.what;
+    EXPECT_EQ(c.reads, vdev().CallsOf("DLLQX_Read_I2C_ById").size()) << c.what;
+  }
+}
+
+TEST_F(LEDEEPROMTest, UnplugDuringTheLoad) {
+  for (int a : LoadedAddresses()) vdev().SetLedEeprom(static_cast<uint8_t>(a), 0x77);
+  std::thread load([this] { led_->LoadFromEEPROM(1); });
+  Sleep(300);
+  vdev().Unplug();
+  const uint32_t start = NowMs();
+  load.join();
+  EXPECT_LT(NowMs() - start, 5000u);
+  EXPECT_EQ(0x77, led_->m_btEEPROM[0x11]) << "read before the unplug";
+  EXPECT_EQ(BuiltIn(0xFB), led_->m_btEEPROM[0xFB]) << "the image keeps its byte";
+  EXPECT_EQ(8, led_->m_btStartEffectType);
+}
+
+TEST_F(LEDEEPROMTest, StartEffectAndSave) {
+  struct Case {
+    int type, code;
+  } const cases[] = {{7, 0}, {6, 4}, {5, 5}, {8, 6}, {1, 0}, {4, 3}};
+  for (const Case& c : cases) {
+    vdev().ClearCallLog();
+    led_->WriteSTARTEffectToEEPROM(c.type);
+    led_->SaveEEPROM();
+    EXPECT_EQ("WFB=" + Hex2(c.code) + " WF7=01", Trace()) << "type " << c.type;
+    EXPECT_EQ(c.code, vdev().LedEeprom(0xFB)) << "type " << c.type;
+  }
+  vdev().SetLedEeprom(0xFB, 4);
+  led_->LoadStartEffectFromEEPROM();
+  EXPECT_EQ(6, led_->m_btStartEffectType);
+}
+
+TEST_F(LEDEEPROMTest, SaveEmptiesTheQueue) {
+  const int counts[9] = {0, 0, 1, 1, 1, 7, 7, 7, 11};
+  std::copy(counts, counts + 9, led_->m_nColorCount);
+  led_->EffectSetting_SetCurEffect(1, 6, 1, 1);
+  for (int n = 1; n <= 3; ++n) led_->EffectSetting_SetColor(6, n, 0x0000FF);
+  EXPECT_EQ(4u, led_->m_vecExectItem.size());
+  led_->SaveEEPROM();
+  EXPECT_TRUE(led_->m_vecExectItem.empty());
+  vdev().ClearCallLog();
+  led_->EffectSetting_SetCurEffect(6, 3, 1, 1);
+  EXPECT_EQ("M3,163", Trace()) << "nothing replayed";
+}
+
+// Saving within the worker's settling time stores the speed just set, and
+// that speed stays the effect's own afterwards.
+TEST_F(LEDEEPROMTest, SaveStoresAPendingSpeed) {
+  led_->EffectSetting_SetCurEffect(1, 4, 1, 1);
+  led_->EffectSetting_SetSpeed(200);
+  const int speed = led_->ConvertLimitSpeedValue(200);
+  led_->SaveEEPROM();
+  EXPECT_EQ(speed, vdev().LedEeprom(0xA4));
+  EXPECT_EQ(speed, led_->m_nBreatheSpeed);
+  vdev().ClearCallLog();
+  Sleep(700);
+  EXPECT_EQ("", Trace()) << "the worker has nothing left to send";
+  led_->EffectSetting_SetCurEffect(4, 3, 1, 1);
+  led_->EffectSetting_SetCurEffect(3, 4, 1, 1);
+  EXPECT_EQ(speed, led_->m_nCurSpeed);
+}
+
+}  // namespace
+}  // namespace lighting_test

@@ -1,0 +1,104 @@
+// The environment effects page on the default skin: what the user sees at a
+// button's place, what a press there selects and what the driver is asked for.
+#include <string>
+
+#include "SoundPageFixture.h"
+#include "panel/main/ComponentByTag.h"
+#include "ui/Graphics.h"
+
+namespace soundtest {
+namespace {
+
+using EffectsTest = SoundPageTest<>;
+
+constexpr int kEffectButtonUp[5] = {97, 99, 105, 103, 101};  // effects 1-5, Down follows
+constexpr int kEffectPicNonImage = 111;
+constexpr int kLabelEffectNothing = 39;
+
+// The visible effect button drawn at (x, y): the last created wins, as it is drawn on top.
+ui::TImage* EffectButtonAt(TAudioMainForm& form, int x, int y) {
+  for (int i = form.ComponentCount() - 1; i >= 0; --i) {
+    auto* image = dynamic_cast<ui::TImage*>(form.Component(i));
+    if (image == nullptr || !image->Visible() || image->Tag() < 16 || image->Tag() > 20) continue;
+    if (x >= image->Left() && x < image->Left() + image->Width() && y >= image->Top() &&
+        y < image->Top() + image->Height())
+      return image;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const ui::TGraphicData> Drawn(TAudioMainForm& form, int record) {
+  return ui::LoadGraphic(form.SkinFolderPath(form.m_tcSkin, true) + form.m_ImageRecords[record].FileName);
+}
+
+TEST_F(EffectsTest, WhatIsSeenPressedAndSentAgree) {
+  LoadDefaultSkin(2);
+  form_->SetDefaultEffect();
+  form_->ShowEffectButtons(form_->m_nCurrentEffect);
+  const char* const rooms[5] = {"none", "theater", "bathroom", "living room", "stone gallery"};
+  for (int effect = 1; effect <= 5; ++effect) {
+    SCOPED_TRACE(rooms[effect - 1]);
+    // The place where the skin draws this room's button.
+    const SkinImageRecord& up = form_->m_ImageRecords[kEffectButtonUp[effect - 1]];
+    ui::TImage* button = EffectButtonAt(*form_, up.Left + up.Width / 2, up.Top + up.Height / 2);
+    ASSERT_NE(nullptr, button);
+    const int shown = kEffectButtonUp[effect - 1] + (effect == form_->m_nCurrentEffect ? 1 : 0);
+    EXPECT_EQ(Drawn(*form_, shown), button->Picture().Graphic()) << "its own picture shows";
+
+    const uint32_t applied = static_cast<uint32_t>(vdev().Feature("ApplyCount"));
+    form_->SelectEffect(button->Tag());
+    EXPECT_EQ(effect, form_->m_nCurrentEffect);
+    EXPECT_EQ(effect - 1, vdev().Feature("EnvironmentEffect"));
+    EXPECT_EQ(applied + 1, static_cast<uint32_t>(vdev().Feature("ApplyCount")));
+    EXPECT_EQ(Drawn(*form_, kEffectButtonUp[effect - 1] + 1), button->Picture().Graphic()) << "pressed: Down";
+    EXPECT_EQ(Drawn(*form_, kEffectPicNonImage + effect - 1), form_->EffectPicImage->Picture().Graphic());
+    ui::TLabel* label = FindByTag<ui::TLabel>(*form_, L"TLabel", button->Tag());
+    ASSERT_NE(nullptr, label);
+    EXPECT_EQ(form_->m_LabelRecords[kLabelEffectNothing + effect - 1].ColorDown, label->Font().Color());
+    // Every other button shows Up.
+    for (int other = 1; other <= 5; ++other) {
+      if (other == effect) continue;
+      const SkinImageRecord& r = form_->m_ImageRecords[kEffectButtonUp[other - 1]];
+      ui::TImage* o = EffectButtonAt(*form_, r.Left + r.Width / 2, r.Top + r.Height / 2);
+      ASSERT_NE(nullptr, o);
+      EXPECT_EQ(Drawn(*form_, kEffectButtonUp[other - 1]), o->Picture().Graphic()) << "effect " << other;
+    }
+  }
+  CreateDirectoryW((testsupport::ProgramFolder() + L"..\\screenshots").c_str(), nullptr);
+  form_->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\effects_stone_gallery.png");
+}
+
+TEST_F(EffectsTest, PressingTheSelectedEffectSendsItAgain) {
+  LoadDefaultSkin(2);
+  form_->SelectEffect(17);
+  const int32_t applied = vdev().Feature("ApplyCount");
+  form_->SelectEffect(17);
+  EXPECT_EQ(1, vdev().Feature("EnvironmentEffect"));
+  EXPECT_EQ(applied + 1, vdev().Feature("ApplyCount"));
+}
+
+TEST_F(EffectsTest, NoEffectShowsEveryButtonUpAndKeepsTheRoom) {
+  LoadDefaultSkin(2);
+  form_->SelectEffect(19);
+  const auto room = form_->EffectPicImage->Picture().Graphic();
+  form_->ShowEffectButtons(0);
+  for (int effect = 1; effect <= 5; ++effect) {
+    ui::TImage* button = FindByTag<ui::TImage>(*form_, L"TImage", 15 + effect);
+    EXPECT_EQ(Drawn(*form_, kEffectButtonUp[effect - 1]), button->Picture().Graphic()) << "effect " << effect;
+  }
+  EXPECT_EQ(room, form_->EffectPicImage->Picture().Graphic());
+}
+
+TEST_F(EffectsTest, AProfilesEffectOutsideTheRangeIsSentAsNone) {
+  struct {
+    int effect, sent;
+  } const cases[] = {{1, 1}, {5, 5}, {0, 1}, {6, 1}, {-1, 1}, {0x7FFFFFFF, 1}};
+  for (const auto& c : cases) {
+    form_->SendEnvironmentEffect(c.effect == 5 ? 1 : 5);  // a different room before
+    EXPECT_EQ(c.sent, form_->SendEnvironmentEffect(c.effect)) << c.effect;
+    EXPECT_EQ(c.sent - 1, vdev().Feature("EnvironmentEffect")) << c.effect;
+  }
+}
+
+}  // namespace
+}  // namespace soundtest

@@ -1,0 +1,565 @@
+// Sound profiles: a round trip over every key, damaged profiles, saves that
+// fail part-way, the dialogs, wide paths and the per-user files.
+#include <cstring>
+#include <string>
+
+#include "config/AtomicFile.h"
+#include "config/IniDocument.h"
+#include "config/ProfileIni.h"
+#include "panel/device/ExtensionControl.h"
+#include "tests/panel/main/SoundFeatureFixture.h"
+#include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
+#include "ui/StdCtrls.h"
+
+namespace soundtest {
+namespace {
+
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes(GetFileSize(file, nullptr), '\0');
+  DWORD read = 0;
+  ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr);
+  CloseHandle(file);
+  return bytes;
+}
+
+int FilesIn(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") ++count;
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return count;
+}
+
+std::wstring Get(const std::wstring& path, const wchar_t* section, const wchar_t* key) {
+  IniDocument profile;
+  profile.Load(path);
+  std::wstring value = L"<missing>";
+  profile.Get(section, key, &value);
+  return value;
+}
+
+// Restores an environment variable at the end of a test.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const wchar_t* name, const wchar_t* value) : name_(name) {
+    wchar_t old[1024];
+    const DWORD n = GetEnvironmentVariableW(name, old, 1024);
+    had_ = n > 0 && n < 1024;
+    if (had_) old_ = old;
+    SetEnvironmentVariableW(name, value);
+  }
+  ~ScopedEnvironment() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+
+ private:
+  const wchar_t* name_;
+  std::wstring old_;
+  bool had_ = false;
+};
+
+class SoundProfilesTest : public SoundFeatureTest {
+ protected:
+  void SetUp() override {
+    SoundFeatureTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(kVid, kPid));
+  }
+
+  // Values that differ from a new window's in every key.
+  void SetDistinctState(TAudioMainForm& f) {
+    for (int index = 0; index < 4; ++index) {
+      for (int band = 0; band < 5; ++band) {
+        f.m_EQSettings.wGain[band] = uint16_t(0x200 + 0x100 * index + band);
+      }
+      f.EncodeEQPreset(index);
+    }
+    f.m_nEQPreset = 2;
+    f.m_bEQEnable = 1;
+    f.m_bEQFromEEPROM = 1;
+    f.m_3DSettings.btLeftAlpha = 1;
+    f.m_3DSettings.btLeftBeta = 2;
+    f.m_3DSettings.btRightAlpha = 3;
+    f.m_3DSettings.btRightBeta = 15;
+    f.m_bFBM = 1;
+    f.m_b3DEnable = 1;
+    f.m_b3DFromEEPROM = 1;
+    f.m_nCurrentEffect = 3;
+    ui::TImage* const speakers[8] = {f.VirtualCImage,  f.VirtualLImage,  f.VirtualLSImage,
+                                     f.VirtualLBImage, f.VirtualRBImage, f.VirtualRSImage,
+                                     f.VirtualSUBImage, f.VirtualRImage};
+    for (int k = 0; k < 8; ++k) {
+      speakers[k]->SetLeft(300 + k);
+      speakers[k]->SetTop(-(10 + k));
+    }
+    f.m_b7ch1Enable = 1;
+    f.m_bLEDOn = 0;
+    f.m_iLEDPageMode = 4;
+    f.m_bLEDOff = 1;
+    f.m_bLEDSingleColor = 1;
+    f.m_iLEDEffectMode = 2;
+    f.m_iLEDBreatheSpeed = 11;
+    f.m_iLEDSingleRandomSpeed = 12;
+    f.m_iLEDBlinkSpeed = 13;
+    f.m_iLEDRainbowSpeed = 14;
+    f.m_iLEDMultiBreatheSpeed = 15;
+    f.m_nSkinLEDRingSpeed = 16;
+    f.m_nLEDBreatheSliderPos = 17;
+    f.m_nLEDRainbowSliderPos = 18;
+    f.m_nLEDMultiBreatheSliderPos = 19;
+    f.m_clrLEDSingle = 0x0000FF;
+    f.m_clrLEDBlink = 0x00FF00;
+    f.m_clrLEDBreathe = 0xFF0000;
+    for (int i = 0; i < 7; ++i) f.m_clrLEDColor[i] = 0x10101 * (i + 1);
+    f.m_iFastSpeedRightSide = 1;
+    for (int i = 0; i < 11; ++i) f.m_clrLEDRing[i] = 0x20000 + i;
+    f.m_nLEDRingColorCount = 11;
+    f.m_bENCEnable = 1;
+    f.m_nENCValue = 23;
+    f.m_bVoiceMagicEnable = 1;
+    f.m_nVoiceMagicMode = 3;
+  }
+
+  std::wstring SaveDistinctProfile(const std::wstring& name = L"profile.ini") {
+    auto source = MakeForm();
+    SetDistinctState(*source);
+    const std::wstring path = folder_->Path() + name;
+    EXPECT_EQ(0, source->SaveToINI(path));
+    return path;
+  }
+
+  EQSettings Preset(const TAudioMainForm& f, int index) {
+    EQSettings eq{};
+    EXPECT_EQ(0, UnpackEQPresetRecord(EQPresetOffset(index), eq, f.m_ConfigImage));
+    return eq;
+  }
+};
+
+TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
+  auto source = MakeForm();
+  SetDistinctState(*source);
+  const std::wstring path = folder_->Path() + L"AudioSetting.ini";
+  ASSERT_EQ(0, source->SaveToINI(path));
+
+  // Sections and keys in their order, in their number formats.
+  const std::string text = ReadBytes(path);
+  EXPECT_EQ(0u, text.find("[EQ]\r\nS1=0x200,0x201,0x202,0x203,0x204,1\r\n"
+                          "S2=0x300,0x301,0x302,0x303,0x304,1\r\n"));
+  size_t at = 0;
+  for (const char* header : {"[EQ]", "[3D]", "[Effect]", "[Virtual7ch1]", "[LED]", "[ENC]",
+                             "[VoiceMagic]"}) {
+    const size_t found = text.find(header);
+    ASSERT_NE(std::string::npos, found) << header;
+    EXPECT_LE(at, found) << header;
+    at = found;
+  }
+  struct Key {
+    const wchar_t *section, *key, *value;
+  } const keys[] = {
+      {L"EQ", L"S4", L"0x500,0x501,0x502,0x503,0x504,1"}, {L"EQ", L"EQEN", L"1"},
+      {L"EQ", L"EQFromEEPROM", L"1"}, {L"3D", L"LeftAlpha", L"1"}, {L"3D", L"LeftBeta", L"2"},
+      {L"3D", L"RightAlpha", L"3"}, {L"3D", L"RightBeta", L"15"}, {L"3D", L"FBM", L"1"},
+      {L"3D", L"3DEN", L"1"}, {L"3D", L"3DFromEEPROM", L"1"}, {L"Effect", L"CurrentEffect", L"3"},
+      {L"Virtual7ch1", L"C", L"300,-10"}, {L"Virtual7ch1", L"L", L"301,-11"},
+      {L"Virtual7ch1", L"LS", L"302,-12"}, {L"Virtual7ch1", L"LB", L"303,-13"},
+      {L"Virtual7ch1", L"RB", L"304,-14"}, {L"Virtual7ch1", L"RS", L"305,-15"},
+      {L"Virtual7ch1", L"SUB", L"306,-16"}, {L"Virtual7ch1", L"R", L"307,-17"},
+      {L"Virtual7ch1", L"7ch1EN", L"1"}, {L"LED", L"LEDON", L"0"}, {L"LED", L"LEDPageMode", L"4"},
+      {L"LED", L"LEDOff", L"1"}, {L"LED", L"LEDSingleColor", L"1"}, {L"LED", L"LEDEffectMode", L"2"},
+      {L"LED", L"LEDBreatheSpeed", L"11"}, {L"LED", L"LEDSingleRandomSpeed", L"12"},
+      {L"LED", L"LEDBlinkSpeed", L"13"}, {L"LED", L"LEDRainbowSpeed", L"14"},
+      {L"LED", L"LEDMultiBreatheSpeed", L"15"}, {L"LED", L"LEDRingSpeed", L"16"},
+      {L"LED", L"LEDBreatheSliderPos", L"17"}, {L"LED", L"LEDRainbowSliderPos", L"18"},
+      {L"LED", L"LEDMultiBreatheSliderPos", L"19"}, {L"LED", L"LEDSingleColorRGB", L"255"},
+      {L"LED", L"LEDBlinkColorRGB", L"65280"}, {L"LED", L"LEDBreatheColorRGB", L"16711680"},
+      {L"LED", L"LEDColor1RGB", L"65793"}, {L"LED", L"LEDColor7RGB", L"460551"},
+      {L"LED", L"LEDFastRightSide", L"1"}, {L"LED", L"LEDRingColor1RGB", L"131072"},
+      {L"LED", L"LEDRingColor11RGB", L"131082"}, {L"LED", L"LEDRingColorCount", L"11"},
+      {L"ENC", L"ENCEN", L"1"}, {L"ENC", L"ENCValue", L"23"},
+      {L"VoiceMagic", L"VoiceMagicEN", L"1"}, {L"VoiceMagic", L"VoiceMagicMode", L"3"},
+  };
+  for (const Key& k : keys) EXPECT_EQ(k.value, Get(path, k.section, k.key)) << k.section << " " << k.key;
+  EXPECT_EQ(std::string::npos, text.find("\r\n\r\n")) << "no blank lines";
+
+  // Loaded into a new window: the same members and the same device state.
+  auto target = MakeForm();
+  target->m_nEQPreset = 2;
+  ASSERT_EQ(0, target->LoadFromINI(path));
+  for (int index = 0; index < 4; ++index) {
+    const EQSettings a = Preset(*source, index), b = Preset(*target, index);
+    EXPECT_EQ(0, std::memcmp(a.wGain, b.wGain, sizeof a.wGain)) << "preset " << index + 1;
+  }
+  EXPECT_EQ(1, target->m_bEQEnable);
+  EXPECT_EQ(1, target->m_bEQFromEEPROM);
+  EXPECT_EQ(1, target->m_b3DEnable);
+  EXPECT_EQ(1, target->m_b3DFromEEPROM);
+  EXPECT_EQ(3, target->m_nCurrentEffect);
+  EXPECT_EQ(1, target->m_b7ch1Enable);
+  EXPECT_EQ(1, target->m_bProfile7ch1EN);
+  EXPECT_EQ(0, target->m_bLEDOn);
+  EXPECT_EQ(path, target->m_strProfilePath);
+  EXPECT_EQ(1, vdev().Feature("EqOn"));
+  EXPECT_EQ(1, vdev().Feature("3DOn"));
+  EXPECT_EQ(2, vdev().Feature("EnvironmentEffect"));
+  EXPECT_EQ(1, vdev().Feature("Virtual7ch1On"));
+  EXPECT_EQ(0x300, target->m_EQSettings.wGain[0]) << "the current preset is shown";
+
+  // Saved again, every key that a load takes comes out the same.
+  const std::wstring again = folder_->Path() + L"again.ini";
+  ASSERT_EQ(0, target->SaveToINI(again));
+  for (const Key& k : keys) {
+    const std::wstring section = k.section;
+    if (section == L"3D" && std::wstring(k.key).find(L"EN") == std::wstring::npos &&
+        std::wstring(k.key) != L"3DFromEEPROM") {
+      continue;  // alpha, beta and FBM are not read back by a load
+    }
+    if (section == L"Virtual7ch1" && std::wstring(k.key) != L"7ch1EN") continue;
+    if (section == L"LED" && std::wstring(k.key) != L"LEDON") continue;
+    if (section == L"ENC" || section == L"VoiceMagic") continue;
+    EXPECT_EQ(Get(path, k.section, k.key), Get(again, k.section, k.key)) << k.section << " " << k.key;
+  }
+}
+
+TEST_F(SoundProfilesTest, ShippedDefaultProfileHoldsEveryKey) {
+  IniDocument shipped, saved;
+  ASSERT_EQ(0, shipped.Load(testsupport::ProgramFolder() + L"DefaultProfile.ini"));
+  ASSERT_EQ(0, saved.Load(SaveDistinctProfile()));
+  auto keyOf = [](const std::wstring& line) { return line.substr(0, line.find(L'=')); };
+  ASSERT_EQ(saved.Lines().size(), shipped.Lines().size());
+  for (size_t i = 0; i < saved.Lines().size(); ++i) {
+    EXPECT_EQ(keyOf(saved.Lines()[i]), keyOf(shipped.Lines()[i])) << "line " << i + 1;
+  }
+  // Every value it holds is taken.
+  auto target = MakeForm();
+  target->m_nCurrentEffect = 4;
+  target->m_bLEDOn = 0;
+  target->m_b3DEnable = 1;
+  target->LoadFromINI(testsupport::ProgramFolder() + L"DefaultProfile.ini");
+  EXPECT_EQ(1, target->m_nCurrentEffect);
+  EXPECT_EQ(1, target->m_bLEDOn);
+  EXPECT_EQ(0, target->m_b3DEnable);
+}
+
+TEST_F(SoundProfilesTest, ProfileInEveryEncodingLoadsTheSame) {
+  const std::wstring saved = SaveDistinctProfile();
+  IniDocument profile;
+  ASSERT_EQ(0, profile.Load(saved));
+  for (int encoding : {INI_ENCODING_ANSI, INI_ENCODING_UTF8, INI_ENCODING_UTF16LE,
+                       INI_ENCODING_UTF16BE, INI_ENCODING_UTF32LE, INI_ENCODING_UTF32BE}) {
+    SCOPED_TRACE(encoding);
+    profile.SetEncoding(encoding);
+    const std::wstring path = folder_->Path() + L"encoded.ini";
+    ASSERT_TRUE(testsupport::WriteFile(path, profile.Encode()));
+    auto target = MakeForm();
+    target->LoadFromINI(path);
+    EXPECT_EQ(3, target->m_nCurrentEffect);
+    EXPECT_EQ(0x300, Preset(*target, 1).wGain[0]);
+    EXPECT_EQ(0, target->m_bLEDOn);
+    // Saved over, the user's file keeps its encoding and stays whole.
+    ASSERT_EQ(0, target->SaveToINI(path));
+    EXPECT_EQ(encoding, DetectIniFileEncoding(path));
+    EXPECT_EQ(L"3", Get(path, L"Effect", L"CurrentEffect"));
+  }
+}
+
+// Each damaged key keeps the window's current value; the rest still loads.
+TEST_F(SoundProfilesTest, DamagedKeysKeepTheirSettingAndTheRestLoads) {
+  const std::wstring good = SaveDistinctProfile();
+  IniDocument base;
+  ASSERT_EQ(0, base.Load(good));
+  struct Garble {
+    const wchar_t *section, *key;
+    std::vector<std::wstring> values;
+  } const garbles[] = {
+      {L"EQ", L"EQFromEEPROM", {L"", L"abc", L"1x", L"0x"}},
+      {L"3D", L"3DEN", {L"", L"2", L"-1", L"yes", L"1 1"}},
+      {L"3D", L"3DFromEEPROM", {L"", L"--3"}},
+      {L"Effect", L"CurrentEffect", {L"", L"0", L"6", L"three", L"3.0"}},
+      {L"Virtual7ch1", L"7ch1EN", {L"", L"7", L"x"}},
+      {L"LED", L"LEDON", {L"", L"-1", L"on"}},
+      {L"EQ", L"S2",
+       {L"", L"0x1000,0x400,0x400,0x400,0x400,1", L"-5,0x400,0x400,0x400,0x400,1",
+        L"0x400,0x400,0x400,0x400,1", L"0x400,0x400,,0x400,0x400,1",
+        L"0x400,x,0x400,0x400,0x400,1", L"0x400,0x400,0x400,0x400,0x400,2", L"garbage"}},
+  };
+  for (const Garble& g : garbles) {
+    for (const std::wstring& value : g.values) {
+      SCOPED_TRACE(testing::Message() << "[" << std::string(g.section, g.section + wcslen(g.section))
+                                      << "] " << std::string(g.key, g.key + wcslen(g.key)) << " = \""
+                                      << std::string(value.begin(), value.end()) << "\"");
+      IniDocument damaged = base;
+      damaged.Set(g.section, g.key, value);
+      const std::wstring path = folder_->Path() + L"damaged.ini";
+      ASSERT_TRUE(testsupport::WriteFile(path, damaged.Encode()));
+      auto target = MakeForm();
+      const EQSettings presetBefore = Preset(*target, 1);
+      ASSERT_NO_THROW(target->LoadFromINI(path));
+      const std::wstring key = g.key;
+      EXPECT_EQ(key == L"EQFromEEPROM" ? 0 : 1, target->m_bEQFromEEPROM);
+      EXPECT_EQ(key == L"3DEN" ? 0 : 1, target->m_b3DEnable);
+      EXPECT_EQ(key == L"3DFromEEPROM" ? 0 : 1, target->m_b3DFromEEPROM);
+      EXPECT_EQ(key == L"CurrentEffect" ? 0 : 3, target->m_nCurrentEffect);
+      EXPECT_EQ(key == L"7ch1EN" ? 0 : 1, target->m_b7ch1Enable);
+      EXPECT_EQ(key == L"LEDON" ? 1 : 0, target->m_bLEDOn);
+      const uint16_t s2 = Preset(*target, 1).wGain[0];
+      EXPECT_EQ(key == L"S2" ? presetBefore.wGain[0] : 0x300, s2);
+      EXPECT_EQ(0x500, Preset(*target, 3).wGain[0]) << "the lines after it load";
+      EXPECT_EQ(path, target->m_strProfilePath);
+    }
+  }
+}
+
+TEST_F(SoundProfilesTest, TruncatedEmptyAndUnrelatedFilesLoadWhatTheyHold) {
+  const std::string good = ReadBytes(SaveDistinctProfile());
+  struct Case {
+    const char* what;
+    std::string text;
+    int effect, ledOn, fromEEPROM;  // what the window then holds
+  } const cases[] = {
+      {"empty", "", 0, 1, 0},
+      {"cut before [3D]", good.substr(0, good.find("[3D]")), 0, 1, 1},
+      {"cut inside the effect line", good.substr(0, good.find("CurrentEffect=") + 9), 0, 1, 1},
+      {"cut before [LED]", good.substr(0, good.find("[LED]")), 3, 1, 1},
+      {"cut inside a speaker line", good.substr(0, good.find("LB=") + 5), 3, 1, 1},
+      {"an unrelated file", "[Setup]\r\nLanguage=English\r\n[EQ]\r\nColour=blue\r\n", 0, 1, 0},
+      {"binary noise", std::string("\x01\x02\xFF\x00[EQ\r\n=\r\n[", 12), 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = folder_->Path() + L"cut.ini";
+    ASSERT_TRUE(testsupport::WriteFile(path, c.text));
+    auto target = MakeForm();
+    ASSERT_NO_THROW(target->LoadFromINI(path));
+    EXPECT_EQ(c.effect, target->m_nCurrentEffect);
+    EXPECT_EQ(c.ledOn, target->m_bLEDOn);
+    EXPECT_EQ(c.fromEEPROM, target->m_bEQFromEEPROM);
+  }
+  // A missing file is an empty profile too.
+  auto target = MakeForm();
+  EXPECT_EQ(0, target->LoadFromINI(folder_->Path() + L"none.ini"));
+}
+
+TEST_F(SoundProfilesTest, EqualizerOffInTheProfileSwitchesTheDeviceOff) {
+  form_->m_bEQEnable = 1;
+  ASSERT_EQ(0, form_->WriteEQEnableAndBands(1));
+  ASSERT_EQ(1, vdev().Feature("EqOn"));
+  auto source = MakeForm();
+  source->m_bEQEnable = 0;
+  const std::wstring path = folder_->Path() + L"eqoff.ini";
+  ASSERT_EQ(0, source->SaveToINI(path));
+  form_->LoadFromINI(path);
+  EXPECT_EQ(0, form_->m_bEQEnable);
+  EXPECT_EQ(0, vdev().Feature("EqOn"));
+}
+
+TEST_F(SoundProfilesTest, ThreeDExcludesVirtual71WhenConfigured) {
+  const std::wstring path = SaveDistinctProfile();  // 3DEN=1, 7ch1EN=1
+  form_->m_b3DV7ch1MutuallyExclusive = 1;
+  form_->LoadFromINI(path);
+  EXPECT_EQ(1, form_->m_b3DEnable);
+  EXPECT_EQ(0, form_->m_b7ch1Enable);
+  EXPECT_EQ(0, form_->m_bProfile7ch1EN);
+  EXPECT_EQ(0, vdev().Feature("Virtual7ch1On"));
+}
+
+TEST_F(SoundProfilesTest, SaveStoppedPartWayLeavesThePreviousFileWhole) {
+  const std::wstring path = SaveDistinctProfile();
+  const std::string before = ReadBytes(path);
+  const int writes = 1 + int(std::count(before.begin(), before.end(), '\n'));  // mark + lines
+  auto changed = MakeForm();
+  changed->m_nCurrentEffect = 5;
+  for (int n : {1, 2, 3, writes / 2, writes - 1, writes}) {
+    SCOPED_TRACE(n);
+    SetAtomicWriteFailAt(n);
+    EXPECT_NE(0, changed->SaveToINI(path));
+    SetAtomicWriteFailAt(0);
+    EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(1, FilesIn(folder_->Path())) << "no temporary file is left";
+  }
+  SetAtomicWriteFailAt(writes + 1);  // beyond the last write: the save completes
+  EXPECT_EQ(0, changed->SaveToINI(path));
+  SetAtomicWriteFailAt(0);
+  EXPECT_EQ(L"5", Get(path, L"Effect", L"CurrentEffect"));
+}
+
+TEST_F(SoundProfilesTest, DialogsNameLocateAndReportTheProfile) {
+  ScopedEnvironment profileRoot(L"USERPROFILE", folder_->Folder().c_str());
+  wcscpy(form_->m_tcUserFolder, L"Calder Profiles");
+  WriteConfig("[LastINI]\r\nPath=\r\n");
+  const std::wstring config = folder_->Path() + L"AudioConfig.cfg";
+
+  struct Case {
+    const wchar_t *chosen, *saved;
+  } const names[] = {{L"Mine", L"Mine.ini"}, {L"MINE.INI", L"MINE.INI.ini"},
+                     {L"my.ini.bak", L"my.ini.bak"}};
+  for (const Case& c : names) {
+    std::wstring initialDir;
+    ui::SetDialogHook([&](ui::TCommonDialog& dialog) {
+      auto& file = dynamic_cast<ui::TFileDialog&>(dialog);
+      initialDir = file.InitialDir();
+      file.SetFileName(folder_->Path() + c.chosen);
+      return true;
+    });
+    EXPECT_EQ(0, form_->SaveProfileDialog());
+    ui::SetDialogHook(nullptr);
+    EXPECT_EQ(folder_->Path() + L"Calder Profiles", initialDir);
+    EXPECT_TRUE(FileExists(folder_->Path() + c.saved)) << std::string(c.saved, c.saved + wcslen(c.saved));
+    wchar_t last[256];
+    ReadIniString(config, L"LastINI", L"Path", last);
+    EXPECT_EQ(folder_->Path() + c.saved, std::wstring(last));
+  }
+
+  // The load dialog starts in the folder of the last saved profile.
+  std::wstring initialDir;
+  ui::SetDialogHook([&](ui::TCommonDialog& dialog) {
+    initialDir = dynamic_cast<ui::TFileDialog&>(dialog).InitialDir();
+    return false;
+  });
+  EXPECT_EQ(2, form_->LoadProfileDialog());
+  EXPECT_EQ(folder_->Folder(), initialDir);
+
+  // A save that cannot be written is told to the user, and [LastINI] keeps
+  // the last good one.
+  const std::wstring blocked = folder_->MakeFolder(L"blocked.ini");
+  ui::SetDialogHook([&](ui::TCommonDialog& dialog) {
+    dynamic_cast<ui::TFileDialog&>(dialog).SetFileName(blocked.substr(0, blocked.size() - 1));
+    return true;
+  });
+  boxes_.clear();
+  EXPECT_EQ(3, form_->SaveProfileDialog());
+  ui::SetDialogHook(nullptr);
+  ASSERT_EQ(1u, boxes_.size());
+  EXPECT_NE(std::wstring::npos, boxes_[0].text.find(L"blocked.ini"));
+  wchar_t last[256];
+  ReadIniString(config, L"LastINI", L"Path", last);
+  EXPECT_EQ(folder_->Path() + L"my.ini.bak", std::wstring(last));
+
+  // Without the device's HID interface neither dialog opens.
+  vdev().SetHidPresent(false);
+  bool opened = false;
+  ui::SetDialogHook([&](ui::TCommonDialog&) { return opened = true; });
+  EXPECT_EQ(1, form_->SaveProfileDialog());
+  EXPECT_EQ(1, form_->LoadProfileDialog());
+  ui::SetDialogHook(nullptr);
+  EXPECT_FALSE(opened);
+}
+
+// The system's profile writer destroys a UTF-32 AudioConfig.cfg: the saved
+// profile's path and the language and skin choice keep it whole.
+TEST_F(SoundProfilesTest, ConfigurationWritesKeepAUtf32FileWhole) {
+  IniDocument config;
+  config.SetEncoding(INI_ENCODING_UTF32LE);
+  config.Set(L"Install", L"InstallAppTitle", L"Calder \x00C9");
+  config.Set(L"Language", L"DefaultLanguage", L"English");
+  config.Set(L"Skin", L"DefaultSkin", L"Default");
+  config.Set(L"LastINI", L"Path", L"");
+  const std::wstring programConfig = folder_->Path() + L"AudioConfig.cfg";
+  ASSERT_TRUE(testsupport::WriteFile(programConfig, config.Encode()));
+  const std::wstring user = folder_->MakeFolder(L"roaming\\Calder");
+  ASSERT_TRUE(testsupport::WriteFile(user + L"AudioConfig.cfg", config.Encode()));
+  ScopedEnvironment root(L"APPDATA", folder_->Folder().append(L"\\roaming").c_str());
+  ScopedEnvironment profiles(L"USERPROFILE", folder_->Folder().c_str());
+  wcscpy(form_->m_tcUserFolder, L"Calder");
+
+  ui::SetDialogHook([&](ui::TCommonDialog& dialog) {
+    dynamic_cast<ui::TFileDialog&>(dialog).SetFileName(folder_->Path() + L"Mine.ini");
+    return true;
+  });
+  EXPECT_EQ(0, form_->SaveProfileDialog());
+  ui::SetDialogHook(nullptr);
+  form_->WriteLanguageSkinChoice(L"Russian", L"Blue");
+
+  for (const std::wstring& path : {programConfig, user + L"AudioConfig.cfg"}) {
+    IniDocument after;
+    ASSERT_EQ(0, after.Load(path));
+    EXPECT_EQ(INI_ENCODING_UTF32LE, after.Encoding());
+    std::wstring title;
+    EXPECT_TRUE(after.Get(L"Install", L"InstallAppTitle", &title));
+    EXPECT_EQ(L"Calder \x00C9", title);
+  }
+  EXPECT_EQ(folder_->Path() + L"Mine.ini", Get(programConfig, L"LastINI", L"Path"));
+  EXPECT_EQ(L"Russian", Get(user + L"AudioConfig.cfg", L"Language", L"DefaultLanguage"));
+  EXPECT_EQ(L"Blue", Get(user + L"AudioConfig.cfg", L"Skin", L"DefaultSkin"));
+}
+
+TEST_F(SoundProfilesTest, LastProfileOnWidePathsAndWithoutAppData) {
+  const std::wstring appData = folder_->MakeFolder(L"\x041F\x0440\x043E\x0444\x0438\x043B\x044C \x8A2D\x5B9A");
+  ScopedEnvironment root(L"APPDATA", appData.substr(0, appData.size() - 1).c_str());
+  const wchar_t* user = L"Calder \x03A9";
+  EXPECT_EQ(1, form_->LoadLastProfile(user));
+  EXPECT_EQ(1, form_->m_bNoLastProfile);
+  EXPECT_EQ(1, form_->LoadDefaultProfile(user));
+  EXPECT_EQ(1, form_->LoadDefaultEnableFlags(user));
+
+  SetDistinctState(*form_);
+  EXPECT_EQ(0, form_->SaveLastProfile(user));
+  auto target = MakeForm();
+  EXPECT_EQ(0, target->LoadLastProfile(user));
+  EXPECT_EQ(0, target->m_bNoLastProfile);
+  EXPECT_EQ(3, target->m_nCurrentEffect);
+
+  // The default profile's four enable flags.
+  const std::wstring defaults = appData + L"Calder \x03A9\\DefaultProfile.ini";
+  ASSERT_TRUE(testsupport::WriteFile(
+      defaults, "[EQ]\r\nEQEN=1\r\n[3D]\r\n3DEN=x\r\n[Virtual7ch1]\r\n7ch1EN=1\r\n[ENC]\r\nENCEN=1\r\n"));
+  target->m_bDefault3DEN = 0;
+  EXPECT_EQ(0, target->LoadDefaultEnableFlags(user));
+  EXPECT_EQ(1, target->m_bDefaultEQEN);
+  EXPECT_EQ(0, target->m_bDefault3DEN);
+  EXPECT_EQ(1, target->m_bDefault7ch1EN);
+  EXPECT_EQ(1, target->m_bDefaultENCEN);
+  EXPECT_EQ(0, target->LoadDefaultProfile(user));
+
+  // Without APPDATA nothing is written, and the failure is not hidden.
+  {
+    ScopedEnvironment none(L"APPDATA", nullptr);
+    EXPECT_NE(0, form_->SaveLastProfile(user));
+    EXPECT_EQ(1, form_->LoadLastProfile(user));
+  }
+  // A path longer than 255 characters: either saved whole and read back, or
+  // reported as not written.
+  const std::wstring deep = appData + std::wstring(120, L'd') + L"\\" + std::wstring(120, L'e');
+  ScopedEnvironment longRoot(L"APPDATA", deep.c_str());
+  const int result = form_->SaveLastProfile(user);
+  const std::wstring longPath = form_->UserProfilePath(user, L"LastProfile.ini");
+  EXPECT_GT(longPath.size(), 255u);
+  if (result == 0) {
+    EXPECT_EQ(L"3", Get(longPath, L"Effect", L"CurrentEffect"));
+  } else {
+    EXPECT_FALSE(FileExists(longPath));
+  }
+}
+
+TEST_F(SoundProfilesTest, TestSoundRunningSavesTheUsersLayout) {
+  form_->m_nVirtualCenterX = 200;
+  form_->m_nVirtualCenterY = 150;
+  // The user's layout, as the test sound keeps it: C and R to the right.
+  form_->m_SpeakerPosSaved[SPEAKER_C] = {0.0f, 100.0};
+  form_->m_SpeakerPosSaved[SPEAKER_R] = {0.0f, 80.0};
+  // All pictures sit on the bee meanwhile.
+  ui::TImage* const speakers[8] = {form_->VirtualCImage,  form_->VirtualLImage,  form_->VirtualLSImage,
+                                   form_->VirtualLBImage, form_->VirtualRBImage, form_->VirtualRSImage,
+                                   form_->VirtualSUBImage, form_->VirtualRImage};
+  for (ui::TImage* image : speakers) image->SetBounds(288, 150, 10, 10);
+  form_->BeeCheckBox->SetChecked(true);
+  const std::wstring path = folder_->Path() + L"bee.ini";
+  ASSERT_EQ(0, form_->SaveToINI(path));
+  EXPECT_EQ(L"300,150", Get(path, L"Virtual7ch1", L"C"));
+  EXPECT_EQ(L"280,150", Get(path, L"Virtual7ch1", L"R"));
+  EXPECT_EQ(288, form_->VirtualCImage->Left()) << "the pictures stay with the bee";
+  EXPECT_EQ(150, form_->VirtualCImage->Top());
+
+  form_->BeeCheckBox->SetChecked(false);
+  ASSERT_EQ(0, form_->SaveToINI(path));
+  EXPECT_EQ(L"288,150", Get(path, L"Virtual7ch1", L"C"));
+}
+
+}  // namespace
+}  // namespace soundtest

@@ -1,0 +1,283 @@
+// The main window's start-up end to end against the virtual device, what a
+// failed start-up leaves behind, and the shut-down's device state.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cwchar>
+
+#include "panel/device/AudioCommand.h"
+#include "panel/device/ExtensionControl.h"
+#include "panel/device/SdkBinding.h"
+#include "tests/panel/main/MainTestSupport.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Menus.h"
+#include "ui/StdCtrls.h"
+#include "ui/SysUtils.h"
+#include "ui/TrayIcon.h"
+
+namespace maintest {
+namespace {
+
+constexpr uint16_t kVid = 0x1D6F, kPid = 0x72A4;
+
+int ThreadsOfThisProcess() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
+// The picture shows the skin image record's picture.
+bool ShowsRecord(TAudioMainForm& form, int record, ui::TImage* image) {
+  ui::TImage probe(nullptr);
+  form.ApplySkinImage(form.m_ImageRecords[record], &probe);
+  const auto& expected = probe.Picture().Graphic();
+  const auto& shown = image->Picture().Graphic();
+  return expected && shown && expected->Pixels() == shown->Pixels();
+}
+
+using StartUpTest = MainWindowTest;
+
+TEST_F(StartUpTest, BuildsTheWindowFromTheShippedProgramFolder) {
+  StartUp();
+  TAudioMainForm& f = *form_;
+  EXPECT_EQ(1, f.m_bStartUpComplete);
+  EXPECT_EQ(testsupport::ProgramFolder(), f.m_strProgramPath);
+  EXPECT_NE(0u, f.m_uMsgAppExit);
+  EXPECT_EQ(RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), f.m_uMsgAppExit);
+  EXPECT_EQ(RegisterWindowMessageW(L"WM_AUDIO_EFFECT_EXIT"), f.m_uMsgEffectExit);
+  EXPECT_EQ(RegisterWindowMessageW(L"WM_APP_EXIT_RESUME"), f.m_uMsgExitResume);
+  EXPECT_EQ(6, f.m_byOSKind) << "Wine reports a version 6 system";
+  EXPECT_STREQ(f.m_AppFolderPath.InstallFolderName.c_str(), f.m_tcUserFolder);
+  EXPECT_EQ(f.m_AppFolderPath.InstallAppTitle, ui::Application->Title());
+  EXPECT_GE(f.m_nLanguageCount, 3);
+  EXPECT_EQ(0, f.m_nPluginCount);
+  EXPECT_FALSE(f.ModeMenu->Visible()) << "no plug-in ships: the Plugin menu is hidden";
+  EXPECT_NE(nullptr, f.m_hDevNotify);
+  EXPECT_FLOAT_EQ(2.0f, f.m_fV7ch1Scalar);
+  EXPECT_EQ(0, f.m_nPrevLEDEffect);
+  EXPECT_EQ(1, f.m_bShowLEDWarning);
+  // The tray icon shows the configured icon, at the index the list handed back.
+  EXPECT_TRUE(f.CTrayIcon->Visible());
+  EXPECT_TRUE(f.CTrayIcon->Added()) << "the notification area took the icon";
+  EXPECT_EQ(1, f.ImageList.Count());
+  EXPECT_EQ(0, f.CTrayIcon->IconIndex());
+  EXPECT_NE(nullptr, f.CTrayIcon->CurrentIcon());
+  EXPECT_EQ(L"72xx Audio", f.CTrayIcon->Hint());
+  EXPECT_FALSE(ui::Application->Icon().Empty());
+  EXPECT_EQ(nullptr, AudioMainForm) << "only the application object sets the window pointer";
+
+  // The device after construction.
+  EXPECT_EQ(kVid, vdev().Feature("ActiveVendorId"));
+  EXPECT_EQ(kPid, vdev().Feature("ActiveProductId"));
+  EXPECT_EQ(0, vdev().Feature("EncOn"));
+  EXPECT_EQ(0, vdev().Feature("Virtual7ch1On"));
+  EXPECT_FLOAT_EQ(2.0f, vdev().FeatureFloat("Virtual7ch1Scalar"));
+  EXPECT_EQ(1, vdev().Feature("AppliedValue"));
+}
+
+TEST_F(StartUpTest, DeviceStateDecidesLabelIndicatorsAndPoll) {
+  struct Case {
+    const char* what;
+    int (*prepare)();
+    int active;
+    int labelRecord;  // 11 active, 12 no driver, 13 no device
+    uint16_t vid;
+  };
+  const Case cases[] = {
+      {"device with its driver", [] { return 0; }, 1, 11, kVid},
+      {"filter driver missing", [] { return vdev().SetDriverInstalled(false); }, 0, 12, kVid},
+      {"no HID interface yet", [] { return vdev().SetHidPresent(false); }, 0, 13, kVid},
+      {"unplugged", [] { return vdev().Unplug(); }, 0, 13, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, c.prepare());
+    StartUp();
+    TAudioMainForm& f = *form_;
+    EXPECT_EQ(c.active, f.m_bDeviceActive);
+    EXPECT_EQ(c.active, f.m_bSync);
+    EXPECT_EQ(c.vid, f.m_wVID);
+    EXPECT_EQ(c.vid == 0 ? 0 : kPid, f.m_wPID);
+    EXPECT_EQ(std::wstring(f.m_LabelRecords[c.labelRecord].Text), f.DeviceActiveLabel->Caption());
+    EXPECT_EQ(c.active == 0, f.Timer1->Enabled()) << "the poll runs only without an active device";
+    // Active: both indicators Up; otherwise both Down.
+    const int inRecord = c.active ? 22 : 23, outRecord = c.active ? 24 : 25;
+    EXPECT_TRUE(ShowsRecord(f, inRecord, f.DeviceInImage));
+    EXPECT_TRUE(ShowsRecord(f, outRecord, f.DeviceOutImage));
+    form_.reset();
+  }
+}
+
+TEST_F(StartUpTest, FailedBindingShowsItsMessageAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::wstring library;
+    const wchar_t* message;
+  };
+  const Case cases[] = {
+      {"library missing", L"NoSuchSdk72xx.dll", L"***** Open_DLLQX_UsbAudio72xx, ret = 1 *****"},
+      {"an entry point missing",
+       testsupport::ProgramFolder() + L"sdkvariants\\missing_003\\DLLQX_UsbAudio72xx_x32.dll",
+       L"***** Open_DLLQX_UsbAudio72xx, ret = 4 *****"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    ASSERT_EQ(0, vdev().ClearCallLog());
+    StartUp(testsupport::ProgramFolder(), c.library);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(c.message, boxes_.back().text);
+    EXPECT_EQ(0, form_->m_bStartUpComplete);
+    EXPECT_FALSE(ui::Application->ShowMainForm()) << "the window is never shown";
+    EXPECT_TRUE(DrainQuit()) << "the message loop ends at once";
+    EXPECT_FALSE(form_->Timer1->Enabled());
+    form_.reset();
+    EXPECT_TRUE(vdev().Calls().empty()) << "no device call, construction and shut-down together";
+    EXPECT_TRUE(UserFiles().empty()) << "nothing written";
+    ui::Application->SetShowMainForm(true);
+  }
+}
+
+TEST_F(StartUpTest, AnErrorDuringStartUpEndsItWithoutTouchingDeviceOrFiles) {
+  const std::string base =
+      "[Install]\r\nInstallIconFileName=Calder.ico\r\nInstallFolderName=Calder Test\r\n"
+      "InstallAppTitle=Calder Test\r\n[Language]\r\nLanguageFolderName=Language\r\n";
+  struct Case {
+    const char* what;
+    std::string config;
+    bool icon;
+    bool userCopy;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"nothing wrong (no skin or language folder)", base + "[Skin]\r\nSkinFolderName=Skin\r\nRegionCut=0\r\n[Simple]\r\nEnable=0\r\n", true,
+       false, false},
+      {"RegionCut not a number", base + "[Skin]\r\nSkinFolderName=Skin\r\nRegionCut=yes\r\n[Simple]\r\nEnable=0\r\n", true, false, true},
+      {"Simple Enable empty", base + "[Skin]\r\nSkinFolderName=Skin\r\nRegionCut=0\r\n", true, false, true},
+      {"LEDFromMCU garbled",
+       base + "[Skin]\r\nSkinFolderName=Skin\r\nRegionCut=0\r\n[Simple]\r\nEnable=0\r\n[DefaultSet]\r\nLEDFromMCU=1x\r\n", true, false,
+       true},
+      {"a GPIO list with an empty item",
+       base + "[Skin]\r\nSkinFolderName=Skin\r\nRegionCut=0\r\n[Simple]\r\nEnable=0\r\n[GPIO]\r\nMODE=0\r\nENABLE=1,,1\r\n", true, true,
+       true},
+      {"the icon missing", base + "[Skin]\r\nSkinFolderName=Skin\r\nRegionCut=0\r\n[Simple]\r\nEnable=0\r\n", false, false, true},
+  };
+  std::string icon;
+  {
+    HANDLE file = CreateFileW((testsupport::ProgramFolder() + L"Calder.ico").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << "the build draws Calder.ico";
+    icon.resize(GetFileSize(file, nullptr));
+    DWORD read = 0;
+    ReadFile(file, icon.data(), static_cast<DWORD>(icon.size()), &read, nullptr);
+    CloseHandle(file);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempFolder program(L"program");
+    ASSERT_TRUE(testsupport::WriteFile(program / L"AudioConfig.cfg", c.config));
+    if (c.icon) {
+      ASSERT_TRUE(testsupport::WriteFile(program / L"Calder.ico", icon));
+    }
+    const std::wstring userCopy = appData_.Path() + L"Calder Test\\AudioConfig.cfg";
+    if (c.userCopy) {
+      ASSERT_TRUE(testsupport::WriteFile(userCopy, "[Language]\r\n"));
+    }
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, vdev().ClearCallLog());
+    const uint32_t reports = vdev().Counter("HidOutputReports");
+    if (c.fails) {
+      EXPECT_THROW(StartUp(program.Path()), ui::Exception);
+      EXPECT_EQ(nullptr, form_);
+      EXPECT_EQ(reports, vdev().Counter("HidOutputReports"));
+      EXPECT_EQ(0u, vdev().Counter("AudioCommands"));
+      EXPECT_EQ(0u, vdev().Counter("ControlRequests"));
+    } else {
+      ASSERT_NO_THROW(StartUp(program.Path()));
+      EXPECT_EQ(1, form_->m_bStartUpComplete);
+      EXPECT_EQ(0, form_->m_bDeviceActive) << "without a device-ID list no device is taken";
+      EXPECT_TRUE(form_->Timer1->Enabled());
+      form_.reset();
+    }
+    const std::vector<std::wstring> files = UserFiles();
+    EXPECT_EQ(c.userCopy ? 1u : 0u, files.size()) << "nothing written besides the fixture";
+    if (c.userCopy) DeleteFileW(userCopy.c_str());
+  }
+}
+
+TEST_F(StartUpTest, ShutDownLeavesEffectsOffAndNoThreadRunning) {
+  const int threadsBefore = ThreadsOfThisProcess();
+  StartUp();
+  ASSERT_EQ(1, form_->m_bDeviceActive);
+  // The default profile's equalizer preset is off: the reset at exit takes
+  // that, and the equalizer must still be switched off.
+  ASSERT_TRUE(testsupport::WriteFile(form_->UserFolderFile(L"DefaultProfile.ini"),
+                                     "[EQ]\r\nS1=1024,1024,1024,1024,1024,0\r\n"));
+  form_->m_nDefaultIni = 1;
+  form_->m_bEQEnable = 1;
+  // Everything on, as a user may leave it.
+  ASSERT_EQ(0, NYX_AudioSetOnOff(4, 0, 1));
+  ASSERT_EQ(0, NYX_AudioSetOnOff(7, 0, 1));
+  ASSERT_EQ(0, SetExtensionEffect(3));
+  ASSERT_EQ(0, ApplyExtensionEffect(1));
+  form_->SetEQOnOff(1);
+  form_->Set3DOnOff(1);
+  ASSERT_EQ(1, vdev().Feature("EncOn"));
+  ASSERT_EQ(1, vdev().Feature("EqOn"));
+  ASSERT_EQ(1, form_->m_bEQEnable);
+
+  form_.reset();
+  EXPECT_EQ(0, vdev().Feature("EncOn"));
+  EXPECT_EQ(0, vdev().Feature("VoiceMagicOn"));
+  EXPECT_EQ(0, vdev().Feature("EnvironmentEffect"));
+  EXPECT_EQ(0, vdev().Feature("EqOn")) << "the equalizer was on when the shut-down began";
+  EXPECT_EQ(0, vdev().Feature("3DOn"));
+  EXPECT_EQ(threadsBefore, ThreadsOfThisProcess()) << "every thread of the window ended with it";
+}
+
+TEST_F(StartUpTest, ShutDownWithTheDeviceUnpluggedLeavesItAlone) {
+  StartUp();
+  ASSERT_EQ(1, form_->m_bDeviceActive);
+  ASSERT_EQ(0, vdev().Unplug());
+  ASSERT_EQ(0, vdev().ClearCallLog());
+  const uint32_t commands = vdev().Counter("AudioCommands");
+  const uint32_t requests = vdev().Counter("ControlRequests");
+  form_.reset();
+  EXPECT_EQ(commands, vdev().Counter("AudioCommands"));
+  EXPECT_EQ(requests, vdev().Counter("ControlRequests"));
+  EXPECT_TRUE(vdev().CallsOf("Hid.SetOutputReport").empty());
+}
+
+TEST(ParseVidPidTest, ReadsBothIdsFromAPathOrHardwareId) {
+  struct Case {
+    const wchar_t* path;
+    uint16_t vid, pid;
+  };
+  const Case cases[] = {
+      {L"\\\\?\\hid#vid_0000&VID_1D6F&PID_72A4&MI_03#7&1", 0x1D6F, 0x72A4},
+      {L"USB\\Vid_1d6f&Pid_72a4&REV_0100&MI_00", 0x1D6F, 0x72A4},
+      {L"usb\\vid_1d6f&pid_72a4", 0, 0},          // lower case is not recognised
+      {L"USB\\VID_1D6F&REV_0100", 0x1D6F, 0},    // no product ID
+      {L"USB\\VID_12&PID_0034", 0x12, 0x34},     // reading stops at the first non-digit
+      {L"USB\\PID_72A4", 0, 0},                  // no vendor ID: nothing is read
+      {L"VID_1D6", 0x1D6, 0},                    // the text ends first
+      {L"", 0, 0},
+  };
+  TAudioMainForm form(nullptr);
+  for (const Case& c : cases) {
+    uint16_t vid = 0xFFFF, pid = 0xFFFF;
+    form.ParseVidPid(c.path, &vid, &pid);
+    EXPECT_EQ(c.vid, vid) << testsupport::Narrow(c.path);
+    EXPECT_EQ(c.pid, pid) << testsupport::Narrow(c.path);
+  }
+}
+
+}  // namespace
+}  // namespace maintest

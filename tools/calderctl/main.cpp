@@ -1,0 +1,206 @@
+// calderctl: starts the control panel and waits until it is up, or ends a
+// running one the way the installer does. Windows of programs under Wine are
+// not visible to X tools, so the run script asks this program instead.
+//
+//   calderctl start PROGRAM [ARGUMENTS]   start PROGRAM; wait (at most 60 s)
+//       until its start-up reports the device active and its main window
+//       shows. 0 then (the program keeps running); 1 with the reason when the
+//       program ends, shows an error box, reports no active device or does not
+//       come up in time (the program started here is then ended).
+//   calderctl exit [SECONDS]              broadcast "WM_NYX72xxAPP_EXIT" and
+//       wait (default 20 s) until the running control panel's process ends.
+//       0 ended; 1 none is running or it did not end.
+//
+// The start-up's report is its debug line, read from the system's debug
+// output buffer.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+const wchar_t kMainWindowClass[] = L"TAudioMainForm";
+const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
+const char kDeviceInactiveLine[] = "[TAudioMainForm] start-up done, no active device";
+
+// The debug lines of one process, taken from the system's debug output
+// buffer while the object lives.
+class DebugOutputListener {
+ public:
+  DebugOutputListener() {
+    bufferReady_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
+    dataReady_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+    mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"DBWIN_BUFFER");
+    if (mapping_ != nullptr) view_ = MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 4096);
+    if (bufferReady_ && dataReady_ && view_) thread_ = std::thread([this] { Run(); });
+  }
+  ~DebugOutputListener() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+    if (dataReady_) CloseHandle(dataReady_);
+    if (bufferReady_) CloseHandle(bufferReady_);
+  }
+  bool Listening() const { return thread_.joinable(); }
+  void Follow(DWORD processId) { processId_ = processId; }
+  // True once a line of the followed process began with text.
+  bool Seen(const char* text) {
+    std::lock_guard<std::mutex> lock(lock_);
+    return lines_.find(std::string("\n") + text) != std::string::npos;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      SetEvent(bufferReady_);
+      if (WaitForSingleObject(dataReady_, 100) != WAIT_OBJECT_0) continue;
+      const auto* block = static_cast<const char*>(view_);
+      DWORD pid;
+      std::memcpy(&pid, block, sizeof(pid));
+      if (pid != processId_) continue;
+      std::string text(block + sizeof(pid), strnlen(block + sizeof(pid), 4096 - sizeof(pid)));
+      std::lock_guard<std::mutex> lock(lock_);
+      lines_ += "\n" + text;
+    }
+  }
+
+  HANDLE bufferReady_ = nullptr, dataReady_ = nullptr, mapping_ = nullptr;
+  void* view_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<DWORD> processId_{0};
+  std::mutex lock_;
+  std::string lines_;
+};
+
+struct WindowSearch {
+  DWORD processId;
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  if (pid == search->processId && std::wcscmp(name, search->className) == 0 && IsWindowVisible(hwnd)) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A visible top-level window of the process with that class, or null.
+HWND ProcessWindow(DWORD processId, const wchar_t* className) {
+  WindowSearch search{processId, className, nullptr};
+  EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+BOOL CALLBACK CollectText(HWND hwnd, LPARAM param) {
+  wchar_t text[1024] = {};
+  if (GetWindowTextW(hwnd, text, 1024) > 0) {
+    auto* all = reinterpret_cast<std::wstring*>(param);
+    if (!all->empty()) *all += L" ";
+    *all += text;
+  }
+  return TRUE;
+}
+
+// The caption and texts of a message box.
+std::wstring BoxText(HWND box) {
+  wchar_t caption[256] = {};
+  GetWindowTextW(box, caption, 256);
+  std::wstring texts;
+  EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(&texts));
+  return std::wstring(L"\"") + caption + L"\": " + texts;
+}
+
+int Fail(const std::wstring& reason) {
+  std::fwprintf(stderr, L"calderctl: %ls\n", reason.c_str());
+  return 1;
+}
+
+int Start(int argc, wchar_t** argv) {
+  DebugOutputListener listener;
+  if (!listener.Listening()) return Fail(L"the debug output buffer is in use by another program");
+  std::wstring commandLine = L"\"" + std::wstring(argv[2]) + L"\"";
+  for (int i = 3; i < argc; ++i) commandLine += std::wstring(L" ") + argv[i];
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(argv[2], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return Fail(L"cannot start " + std::wstring(argv[2]) + L" (error " + std::to_wstring(GetLastError()) + L")");
+  listener.Follow(process.dwProcessId);
+  CloseHandle(process.hThread);
+
+  std::wstring failure;
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  for (;;) {
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(process.hProcess, &exitCode);
+      failure = L"the program ended during its start-up (exit code " + std::to_wstring(exitCode) + L")";
+      break;
+    }
+    if (HWND box = ProcessWindow(process.dwProcessId, L"#32770")) {
+      failure = L"the program shows an error box " + BoxText(box);
+      break;
+    }
+    if (listener.Seen(kDeviceInactiveLine)) {
+      failure = L"the program started without an active device";
+      break;
+    }
+    if (listener.Seen(kDeviceActiveLine) && ProcessWindow(process.dwProcessId, kMainWindowClass)) break;
+    if (GetTickCount64() > deadline) {
+      failure = L"the main window did not show with the device active within 60 s";
+      break;
+    }
+  }
+  if (!failure.empty()) {
+    TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    return Fail(failure);
+  }
+  std::wprintf(L"calderctl: the control panel is up (process %lu)\n", process.dwProcessId);
+  CloseHandle(process.hProcess);
+  return 0;
+}
+
+int Exit(int argc, wchar_t** argv) {
+  const DWORD seconds = argc > 2 ? std::wcstoul(argv[2], nullptr, 10) : 20;
+  HWND main = FindWindowW(kMainWindowClass, nullptr);
+  if (main == nullptr) return Fail(L"no control panel is running");
+  DWORD processId = 0;
+  GetWindowThreadProcessId(main, &processId);
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (process == nullptr) return Fail(L"cannot wait for the control panel's process");
+  const UINT message = RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT");
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(HWND_BROADCAST, message, 0, 0, SMTO_NORMAL, 100, &result);
+  const bool ended = WaitForSingleObject(process, seconds * 1000) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  if (!ended) return Fail(L"the control panel did not end within " + std::to_wstring(seconds) + L" s");
+  std::wprintf(L"calderctl: the control panel ended\n");
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc >= 3 && std::wcscmp(argv[1], L"start") == 0) return Start(argc, argv);
+  if (argc >= 2 && std::wcscmp(argv[1], L"exit") == 0) return Exit(argc, argv);
+  std::fwprintf(stderr, L"usage: calderctl start PROGRAM [ARGUMENTS] | calderctl exit [SECONDS]\n");
+  return 2;
+}
