@@ -11,7 +11,6 @@
 #include "panel/device/ConfigImage.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
-#include "panel/main/DefaultProfile.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"

@@ -10,7 +10,6 @@
 
 #include "config/ProfileIni.h"
 #include "panel/device/SdkBinding.h"
-#include "panel/main/DefaultProfile.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
@@ -215,7 +214,7 @@ void TAudioMainForm::InitSpeakerLayout() {
   if (m_nDefaultIni == 0) return;
   // The user's defaults, speaker by speaker; a missing file or key leaves the
   // computed place.
-  const std::string path = DefaultProfilePath(m_tcUserFolder);
+  const std::wstring path = UserFolderFile(L"DefaultProfile.ini");
   for (int k = 0; k < SPEAKER_COUNT; ++k) {
     wchar_t value[256] = {};
     ReadIniString(path.c_str(), L"Virtual7ch1", kSpeakerKeys[k], value, 256);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/device/DeviceRoutes.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/SdkBinding.h"
 #include "tests/support/VirtualDeviceControl.h"
 

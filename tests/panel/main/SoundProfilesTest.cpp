@@ -540,15 +540,15 @@ TEST_F(SoundProfilesTest, LastProfileOnWidePathsAndWithoutAppData) {
 TEST_F(SoundProfilesTest, TestSoundRunningSavesTheUsersLayout) {
   form_->m_nVirtualCenterX = 200;
   form_->m_nVirtualCenterY = 150;
-  // The user's layout, as the test sound keeps it: C and R to the right.
-  form_->m_SpeakerPosSaved[SPEAKER_C] = {0.0f, 100.0};
-  form_->m_SpeakerPosSaved[SPEAKER_R] = {0.0f, 80.0};
+  // The user's layout, as the running test sound keeps it: C and R to the right.
+  form_->m_SpeakerPlaceSaved[SPEAKER_C] = POINT{300, 150};
+  form_->m_SpeakerPlaceSaved[SPEAKER_R] = POINT{280, 150};
+  form_->m_bBeeRunning = 1;
   // All pictures sit on the bee meanwhile.
   ui::TImage* const speakers[8] = {form_->VirtualCImage,  form_->VirtualLImage,  form_->VirtualLSImage,
                                    form_->VirtualLBImage, form_->VirtualRBImage, form_->VirtualRSImage,
                                    form_->VirtualSUBImage, form_->VirtualRImage};
   for (ui::TImage* image : speakers) image->SetBounds(288, 150, 10, 10);
-  form_->BeeCheckBox->SetChecked(true);
   const std::wstring path = folder_->Path() + L"bee.ini";
   ASSERT_EQ(0, form_->SaveToINI(path));
   EXPECT_EQ(L"300,150", Get(path, L"Virtual7ch1", L"C"));
@@ -556,7 +556,7 @@ TEST_F(SoundProfilesTest, TestSoundRunningSavesTheUsersLayout) {
   EXPECT_EQ(288, form_->VirtualCImage->Left()) << "the pictures stay with the bee";
   EXPECT_EQ(150, form_->VirtualCImage->Top());
 
-  form_->BeeCheckBox->SetChecked(false);
+  form_->m_bBeeRunning = 0;
   ASSERT_EQ(0, form_->SaveToINI(path));
   EXPECT_EQ(L"288,150", Get(path, L"Virtual7ch1", L"C"));
 }
