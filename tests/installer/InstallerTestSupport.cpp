@@ -14,16 +14,18 @@ std::wstring ExeFolder() {
   return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
-void DeleteTree(const std::wstring& folder, const std::wstring& keep) {
+// Removes what lies in folder; with keepPrograms, the programs (.exe) stay.
+void DeleteTree(const std::wstring& folder, bool keepPrograms) {
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring name = data.cFileName;
-    if (name == L"." || name == L".." || name == keep) continue;
+    if (name == L"." || name == L"..") continue;
+    if (keepPrograms && name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0) continue;
     const std::wstring path = folder + name;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      DeleteTree(path + L"\\", L"");
+      DeleteTree(path + L"\\", false);
       RemoveDirectoryW(path.c_str());
     } else {
       SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -67,17 +69,13 @@ std::wstring InstallerFolder() { return ExeFolder(); }
 void RemoveTree(const std::wstring& folder) {
   std::wstring path = folder;
   if (!path.empty() && path.back() == L'\\') path.pop_back();
-  DeleteTree(path + L"\\", L"");
+  DeleteTree(path + L"\\", false);
   RemoveDirectoryW(path.c_str());
 }
 
 std::wstring ShippedFolder() { return testsupport::ProgramFolder(); }
 
-void ClearInstallerFolder() {
-  wchar_t exe[MAX_PATH] = {};
-  std::wstring path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
-  DeleteTree(InstallerFolder(), path.substr(path.find_last_of(L'\\') + 1));
-}
+void ClearInstallerFolder() { DeleteTree(InstallerFolder(), true); }
 
 void CopyShipped(const std::wstring& relative) {
   CopyTree(ShippedFolder() + relative, InstallerFolder() + relative);
@@ -146,6 +144,11 @@ MessageBoxRecorder::MessageBoxRecorder() : m_state(std::make_shared<State>()) {
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { ui::SetMessageBoxHook(nullptr); }
+
+void MessageBoxRecorder::Clear() {
+  std::lock_guard<std::mutex> guard(m_state->lock);
+  m_state->calls.clear();
+}
 
 std::vector<ui::MessageBoxCall> MessageBoxRecorder::Calls() {
   std::lock_guard<std::mutex> guard(m_state->lock);

@@ -193,7 +193,7 @@ std::wstring InstallerFolder();
 std::wstring ShippedFolder();
 // Removes a folder with everything in it (read-only files too).
 void RemoveTree(const std::wstring& folder);
-// Removes everything beside the test program but the program itself.
+// Removes everything beside the test program but the programs (.exe).
 void ClearInstallerFolder();
 // Copies a file or a whole folder tree from the program folder beside the test program.
 void CopyShipped(const std::wstring& relative);
@@ -214,6 +214,7 @@ class MessageBoxRecorder {
   MessageBoxRecorder();
   ~MessageBoxRecorder();
   std::vector<ui::MessageBoxCall> Calls();
+  void Clear();
 
  private:
   struct State;
