@@ -135,7 +135,12 @@ TEST_F(DeviceArrival, TheStartUpHandleStopsArrivalsUntilTheRemovalAndThePollClos
   form_->m_nArrivalCount = 3;
   form_->StartMicMeter();
   ASSERT_NE(nullptr, form_->m_hWaveIn) << "the level meter runs";
+  const HANDLE worker = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // stands for the LED worker's handle
+  form_->m_hLEDThread = worker;
   Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+  EXPECT_EQ(worker, form_->m_hLEDThread) << "the LED worker, started once per run, stays";
+  form_->m_hLEDThread = nullptr;
+  CloseHandle(worker);
   EXPECT_EQ(0, form_->m_bDeviceActive);
   EXPECT_EQ(nullptr, form_->m_hDevice);
   EXPECT_EQ(0, form_->m_nArrivalCount);
