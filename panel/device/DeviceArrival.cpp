@@ -5,6 +5,7 @@
 #include <dbt.h>
 #include <objbase.h>
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -86,8 +87,10 @@ void TAudioMainForm::OnDeviceChange(ui::TMessage& msg) {
     // An arrival, poll or removal is under way and processing messages: this
     // change waits for it. The record is the sender's, so it is copied.
     PendingDeviceChange pending{msg.WParam, {}};
+    // A record claiming more than the longest device path is taken up to that length.
+    constexpr DWORD kLongestRecord = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + 1024 * sizeof(wchar_t);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record);
-    pending.record.assign(bytes, bytes + record->dbcc_size);
+    pending.record.assign(bytes, bytes + (record->dbcc_size < kLongestRecord ? record->dbcc_size : kLongestRecord));
     pending.record.resize(pending.record.size() + sizeof(wchar_t), 0);  // the path ends in the copy
     m_PendingDeviceChanges.push_back(std::move(pending));
     return;
