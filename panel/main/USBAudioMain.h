@@ -752,7 +752,7 @@ class TAudioMainForm : public ui::TForm {
   void EndpointStep();
   void ReapplySettings(bool arrival, bool hidArrival);
   void RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE_W* record);
-  void ClickImageByTag(int tag);
+  void ClickImage(ui::TImage* image);
 
   // ApplySkinImage with the record's picture already decoded (null: read from its file).
   void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image,
