@@ -3,6 +3,7 @@
 // gives, and the presses, moves and releases that must start or move nothing.
 #include <functional>
 
+#include "panel/lighting/ULEDForm.h"
 #include "tests/panel/main/MainWindowFixture.h"
 
 namespace mainwindow_test {
@@ -193,6 +194,18 @@ TEST_F(SliderDragTest, PressesThatStartNothing) {
   testsupport::MouseDriver::Pump();
   EXPECT_EQ(0, form->m_bDragging);
   EXPECT_FALSE(movesThumb());
+
+  // While the LED test window is shown, no slider takes the mouse.
+  {
+    TLEDForm ledWindow(nullptr);
+    LEDForm = &ledWindow;
+    ledWindow.Show();
+    mouse->Press(at);
+    EXPECT_EQ(0, form->m_bDragging);
+    EXPECT_FALSE(movesThumb());
+    ledWindow.Hide();
+    LEDForm = nullptr;
+  }
 
   // The lighting page moves no slider of the sound pages.
   mouse->Press(at);
