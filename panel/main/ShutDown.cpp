@@ -21,7 +21,7 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
   // Decided from the state at the start of the shut-down.
   const int eqWasOn = m_bEQEnable;
 
-  // The last profile is saved here.
+  SaveLastProfile(m_tcUserFolder);
   if (MediaPlayer != nullptr) MediaPlayer->Close();
   if (eqWasOn == 1) {
     ResetEQ();  // may take the default profile's enable

@@ -171,7 +171,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   InitConfigImage();
   for (int index = 0; index < 4; ++index) RefreshEQPreset(index);
   if (m_nDefaultIni == 1) {
-    // The default profile and its enable flags are loaded here.
+    LoadDefaultProfile(m_tcUserFolder);
+    LoadDefaultEnableFlags(m_tcUserFolder);
   }
   InitFBM();
   SetDefaultEffect();
@@ -207,7 +208,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
 
   ShowBeeImage(0);
   ShowPage(1);
-  // The last profile is loaded here.
+  LoadLastProfile(m_tcUserFolder);
 
   if (m_bDeviceActive == 1) {
     Sleep(100);
@@ -231,7 +232,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
 
   if (m_bNoLastProfile == 1) {
     // With no last profile: the per-device noise cancellation and voice effect
-    // values (m_bSupportIndepENCVMRGB 1) or their defaults are taken here.
+    // values, the feature maps read first so that a listed device is served.
+    LoadENCAndVoiceMagic();
   }
   if (m_nGPIOMode == 1) ReadGPIOAndSetUI();
   if (m_bDeviceActive == 1) {

@@ -5,6 +5,7 @@
 
 #include <cwchar>
 
+#include "config/ProfileIni.h"
 #include "panel/device/AudioCommand.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
@@ -206,6 +207,11 @@ TEST_F(StartUpTest, AnErrorDuringStartUpEndsItWithoutTouchingDeviceOrFiles) {
       EXPECT_TRUE(form_->Timer1->Enabled());
       form_.reset();
     }
+    // A finished start-up writes the last profile at its shut-down; a failed
+    // one writes nothing.
+    const std::wstring lastProfile = appData_.Path() + L"Calder Test\\LastProfile.ini";
+    EXPECT_EQ(!c.fails, FileExists(lastProfile) == 1);
+    DeleteFileW(lastProfile.c_str());
     const std::vector<std::wstring> files = UserFiles();
     EXPECT_EQ(c.userCopy ? 1u : 0u, files.size()) << "nothing written besides the fixture";
     if (c.userCopy) DeleteFileW(userCopy.c_str());
