@@ -211,16 +211,17 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   LoadLastProfile(m_tcUserFolder);
 
   if (m_bDeviceActive == 1) {
-    Sleep(100);
     if (m_iLEDPageMode == 3 || m_iLEDPageMode == 4) {
+      Sleep(100);  // the device settles before its LED micro-controller is read
       if (m_bLEDFromMCU == 1) {
         ClearRegister100Bit0(1);
-        // The ring-LED controller reads its effects and the start effect from
-        // the LED micro-controller's memory here.
+        m_RingLED.LoadFromEEPROM(m_bLEDFromMCU);
+        m_RingLED.LoadStartEffectFromEEPROM();
         ClearRegister100Bit0(0);
         SendHIDCommit();
       }
-      m_nLEDEffect = m_RingLED.m_nCurEffect;
+      m_nLEDEffect = m_RingLED.m_nEEPROMCurrentEffect;
+      m_RingLED.m_nCurEffect = m_nLEDEffect;
     }
   }
 
@@ -256,7 +257,11 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   StartGPIOThread();
   if (m_bDeviceActive == 1 && m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
 
-  // The five skin speeds are copied into the ring-LED controller here.
+  m_RingLED.m_nDefaultBreatheSpeed = m_nSkinBreatheSpeed;
+  m_RingLED.m_nDefaultRainbowSpeed = m_nSkinRainbowSpeed;
+  m_RingLED.m_nDefaultMultiBreatheSpeed = m_nSkinMultiBreatheSpeed;
+  m_RingLED.m_nDefaultRingSpeed = m_nSkinRingSpeed;
+  m_RingLED.m_nDefaultBlinkSpeed = m_nSkinBlinkSpeed;
   m_RingLED.ClearExectItemVector();
   m_nPrevLEDEffect = 0;
   m_bShowLEDWarning = 1;

@@ -1,16 +1,25 @@
 #pragma once
 // Shared by the installer tests: the payload files beside the build, registry
-// reads in a chosen view, the machine key made read-only, and the real
-// system folder reached past the file-system redirection.
+// reads in a chosen view, the machine key made read-only, the real system
+// folder reached past the file-system redirection, and the wizard fixtures.
+// The wizard's tests play the installer: the files that ship beside the
+// installer are put beside the test program, and the per-user folder
+// (APPDATA) is a scratch folder.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/Wow64Helpers.h"
+#include "tests/support/ReadOnlyKey.h"
+#include "installer/UMainForm.h"
 #include "tests/support/TestFiles.h"
+#include "ui/MessageBox.h"
 
 namespace installertest {
 
@@ -125,14 +134,14 @@ class ReadOnlyMachine {
         RegCloseKey(key);
       }
     }
-    // Deepest keys first does not matter: each key gets its own read-only list.
+    // Each key on the way gets the read-only list of its own.
     for (const std::wstring& path : readOnlyKeys) {
       std::wstring partial;
       size_t start = 0;
       while (start <= path.size()) {
         const size_t slash = path.find(L'\\', start);
         partial = path.substr(0, slash == std::wstring::npos ? path.size() : slash);
-        MakeReadOnly(std::wstring(kRoot) + L"\\" + partial);
+        testsupport::MakeUserKeyReadOnly(std::wstring(kRoot) + L"\\" + partial);
         if (slash == std::wstring::npos) break;
         start = slash + 1;
       }
@@ -153,27 +162,63 @@ class ReadOnlyMachine {
  private:
   static constexpr const wchar_t* kRoot = L"Software\\InstallerTest\\Machine";
 
-  // Everyone may read, delete and change the permissions; nothing else.
-  static void MakeReadOnly(const std::wstring& path) {
-    BYTE sidBytes[SECURITY_MAX_SID_SIZE] = {};
-    DWORD sidSize = sizeof sidBytes;
-    CreateWellKnownSid(WinWorldSid, nullptr, sidBytes, &sidSize);
-    BYTE aclBytes[256] = {};
-    auto* acl = reinterpret_cast<PACL>(aclBytes);
-    InitializeAcl(acl, sizeof aclBytes, ACL_REVISION);
-    AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ | DELETE | WRITE_DAC, sidBytes);
-    SECURITY_DESCRIPTOR sd = {};
-    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
-      RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &sd);
-      RegCloseKey(key);
-    }
-  }
-
   HKEY m_root = nullptr;
   bool m_active = false;
+};
+
+// ---------------------------------------------------------------- the wizard
+
+
+// The test program's folder, where the installer's files go; with a backslash.
+std::wstring InstallerFolder();
+// The build's program folder (out\), where the shipped files are made.
+std::wstring ShippedFolder();
+// Removes a folder with everything in it (read-only files too).
+void RemoveTree(const std::wstring& folder);
+// Removes everything beside the test program but the programs (.exe).
+void ClearInstallerFolder();
+// Copies a file or a whole folder tree from the program folder beside the test program.
+void CopyShipped(const std::wstring& relative);
+// Writes a UTF-16 INI file (byte-order mark, CRLF), making its folders.
+void WriteUnicodeIni(const std::wstring& path, const std::wstring& text);
+// Sets [section] key of the installer's AudioConfig.cfg; a null value removes the key.
+void SetConfig(const wchar_t* section, const wchar_t* key, const wchar_t* value);
+
+// A DWORD below HKLM "SOFTWARE\" + key (32-bit view); fallback when missing.
+DWORD ReadSoftwareDword(const std::wstring& key, const std::wstring& name, DWORD fallback);
+bool SoftwareValueExists(const std::wstring& key, const std::wstring& name);
+std::wstring ReadSoftwareString(const std::wstring& key, const std::wstring& name);
+void DeleteSoftwareKey(const std::wstring& key);
+
+// Message boxes answered with OK and recorded.
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  std::vector<ui::MessageBoxCall> Calls();
+  void Clear();
+
+ private:
+  struct State;
+  std::shared_ptr<State> m_state;
+};
+
+// The shipped configuration and icon beside the test program, a scratch
+// per-user folder, and a wizard made on demand.
+class WizardFixture : public testing::Test {
+ protected:
+  WizardFixture();
+  ~WizardFixture() override;
+
+  // Builds the wizard from the files in place now.
+  TMainForm& Wizard();
+  // Builds the wizard and runs its show sequence.
+  TMainForm& ShownWizard();
+
+  testsupport::TempFolder m_appData{L"appdata"};
+  std::wstring m_userFolder;  // APPDATA\InstallFolderName\ of the shipped configuration
+  MessageBoxRecorder m_boxes;
+  std::unique_ptr<TMainForm> m_wizard;
 };
 
 }  // namespace installertest

@@ -172,7 +172,7 @@ TEST(LoadResourceData, FindsEveryPayloadResourceAndNotAMissingOne) {
   } cases[] = {
       {102, L"DRIVER", L"Kestin32.sys"},     {103, L"DRIVER", L"Kestin64.sys"},
       {105, L"Service", L"Quillon32.exe"},   {106, L"Service", L"Quillon64.exe"},
-      {107, L"APP", L"ControlPanel.exe"},    {108, L"UNINSTALL", L"Tollan.exe"},
+      {107, L"APP", L"Calder.exe"},    {108, L"UNINSTALL", L"Tollan.exe"},
       {110, L"WindowPatch", nullptr},        {111, L"APP", L"Brisca.exe"},
       {112, L"APP", L"BriscaSound.exe"},
   };

@@ -67,11 +67,15 @@ bool WriteFile(const std::wstring& path, const std::string& bytes) {
 std::wstring ProgramFolder() {
   wchar_t exe[MAX_PATH] = {};
   std::wstring folder(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
-  // <build>\tests\<name>.exe: two folders up, then out.
-  for (int up = 0; up < 2; ++up) {
+  // <build>\tests\<name>.exe or <build>\tests\<folder>\<name>.exe: the folder
+  // above tests, then out.
+  auto up = [&folder] {
     const size_t slash = folder.find_last_of(L"\\/");
     folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
-  }
+  };
+  up();
+  if (folder.size() < 6 || _wcsicmp(folder.c_str() + folder.size() - 6, L"\\tests") != 0) up();
+  up();
   return folder + L"\\out\\";
 }
 

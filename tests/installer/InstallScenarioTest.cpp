@@ -1,0 +1,275 @@
+// The whole install as the worker runs it after Next, into this prefix: the
+// payload of the test program (it carries the installer's resources), the
+// files beside it, and every system change checked afterwards. One table of
+// scenarios; each row starts from a machine without an earlier installation.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include "InstallerTestSupport.h"
+#include "config/ProfileIni.h"
+#include "config/RegistryHelpers.h"
+#include "installer/InstallSteps.h"
+#include "installer/InstallerSystem.h"
+#include "ui/Application.h"
+
+namespace {
+
+using installertest::CopyShipped;
+using installertest::InstallerFolder;
+using installertest::SetConfig;
+
+const wchar_t kSoftware[] = L"NYX 72xx Software";
+const wchar_t kPackagesKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\Packages";
+const wchar_t kPresentPackage[] = L"Package_for_KB3033929~31bf3856ad364e35~amd64~~6.1.1.1";
+const wchar_t kControlDeviceService[] = L"KestinScenario";
+
+void StopAndDeleteService(const wchar_t* name) {
+  ControlServiceAndWait(name, SERVICE_CODE_STOP, 30, 100);
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (manager == nullptr) return;
+  SC_HANDLE service = OpenServiceW(manager, name, SERVICE_ALL_ACCESS);
+  if (service != nullptr) {
+    DeleteService(service);
+    CloseServiceHandle(service);
+  }
+  CloseServiceHandle(manager);
+}
+
+bool ServiceRunning(const wchar_t* name) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  if (manager == nullptr) return false;
+  SC_HANDLE service = OpenServiceW(manager, name, SERVICE_QUERY_STATUS);
+  SERVICE_STATUS status = {};
+  const bool running = service != nullptr && QueryServiceStatus(service, &status) &&
+                       status.dwCurrentState == SERVICE_RUNNING;
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return running;
+}
+
+// The stand-in filter driver loaded under a service of the test's own: its
+// control device answers until the service stops.
+bool LoadFilterDriver() {
+  DWORD size = 0;
+  const BYTE* bytes = LoadResourceData(RES_DRIVER_64, L"DRIVER", &size);
+  if (bytes == nullptr) return false;
+  const std::wstring file = installertest::SystemFolder() + L"drivers\\" + kControlDeviceService + L".sys";
+  {
+    installertest::RedirectionOff off;
+    CreateDirectoryW((installertest::SystemFolder() + L"drivers").c_str(), nullptr);
+    if (WriteBufferToFile(file, bytes, size) != WRITE_FILE_OK) return false;
+  }
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE service = CreateServiceW(manager, kControlDeviceService, kControlDeviceService, SERVICE_ALL_ACCESS,
+                                     SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                     file.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+  const bool started = service != nullptr && StartServiceW(service, 0, nullptr);
+  if (service) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return started;
+}
+
+void AssociateUpdateHandler(bool associate) {
+  if (!associate) {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L".msu");
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, L".msu");
+    return;
+  }
+  const std::wstring handler = InstallerFolder() + L"MsuHandler.exe";
+  RegSetValueW(HKEY_CLASSES_ROOT, L".msu", REG_SZ, L"CalderTest.msu", 0);
+  RegSetValueW(HKEY_CLASSES_ROOT, L"CalderTest.msu\\shell\\open\\command", REG_SZ,
+               (L"\"" + handler + L"\" \"%1\"").c_str(), 0);
+}
+
+struct Scenario {
+  const char* what;
+  int installWindowsKB;
+  bool plugins;
+  bool handler;          // a program is registered for the update package
+  bool updatePresent;    // the servicing packages list the update
+  bool controlDevice;    // the filter driver's control device answers
+  bool folderInTheWay;   // a folder stands where Calder.exe goes
+  bool windows64;        // the installer on 64-bit Windows (else as on 32-bit Windows)
+  // Expected:
+  const wchar_t* boxCode;  // the failure box's code text; "" no box; null the LabelWarning1 box
+  int lastProgress;        // -1: none posted
+  bool updateRan;
+  bool installed;          // Calder.exe, the uninstaller and their registry values
+};
+
+const Scenario kScenarios[] = {
+    {"the update runs", 1, true, true, false, false, false, true, L"", 100, true, true},
+    {"the update is already present", 1, true, true, true, false, false, true, L"", 100, false, true},
+    {"the update cannot run", 1, true, false, false, false, false, true, L"(Code = 0x80000006)", 98, false, true},
+    {"the update step switched off", 0, true, true, false, false, false, true, L"", 98, false, true},
+    {"no plug-ins", 0, false, true, false, false, false, true, L"", 90, false, true},
+    {"the control device already open", 1, true, true, false, true, false, true, nullptr, -1, false, false},
+    {"a folder in the way of Calder.exe", 1, true, true, false, false, true, true, L"(Code = 0x80000003)", 60,
+     false, false},
+    {"32-bit Windows", 1, true, false, false, false, false, false, L"", 100, false, true},
+};
+
+class InstallScenario : public installertest::WizardFixture {
+ protected:
+  void SetUp() override {
+    for (const wchar_t* item : {L"Language", L"Skin", L"Plugin", L"Manual", L"bee.wav",
+                                L"DLLQX_UsbAudio72xx_x32.dll", L"InstallBackground.png"}) {
+      CopyShipped(item);
+    }
+    testsupport::WriteFile(InstallerFolder() + L"DefaultProfile.ini", "[Profile]\r\n");
+    Clean();
+  }
+  void TearDown() override { Clean(); }
+
+  void Clean() {
+    StopAndDeleteService(L"Quillon");
+    StopAndDeleteService(kControlDeviceService);
+    for (const wchar_t* key : {kSoftware, L"NYX USB DeviceId Group", L"NYX HID DeviceId Group"}) {
+      installertest::DeleteSoftwareKey(key);
+    }
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin");
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, std::wstring(kPackagesKey) + L"\\" + kPresentPackage,
+                              KEY_WOW64_64KEY);
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE,
+                              L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NYX72xxAudioExt");
+    HKEY run = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                      KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
+      RegDeleteValueW(run, L"Calder");
+      RegCloseKey(run);
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\MsuHandler");
+    // The driver and the service program of both system folders.
+    wchar_t wow64[MAX_PATH] = {};
+    GetSystemWow64DirectoryW(wow64, MAX_PATH);
+    for (const std::wstring& folder : {installertest::SystemFolder(), std::wstring(wow64) + L"\\"}) {
+      installertest::RedirectionOff off;
+      DeleteFileW((folder + L"drivers\\Kestin.sys").c_str());
+      DeleteFileW((folder + L"Quillon.exe").c_str());
+    }
+    wchar_t programFiles[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles);
+    installertest::RemoveTree(std::wstring(programFiles) + L"\\Velmora 72xx Audio");
+  }
+
+  // Next pressed on the shown wizard; its messages run until the finish page.
+  // The progress values that reached the wizard.
+  std::vector<int> RunInstall(TMainForm& wizard) {
+    std::vector<int> progress;
+    ui::Application->OnMessage = [&](MSG& msg, bool&) {
+      if (msg.message == WM_INSTALL_PROGRESS && msg.hwnd == wizard.HandleIfAllocated()) {
+        progress.push_back(static_cast<int>(msg.wParam));
+      }
+    };
+    wizard.NextBitBtnClick(nullptr);
+    const DWORD start = GetTickCount();
+    while (wizard.Notebook->PageIndex() != 2 && GetTickCount() - start < 120000) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      ui::Application->ProcessMessages();
+    }
+    ui::Application->OnMessage = nullptr;
+    return progress;
+  }
+};
+
+TEST_F(InstallScenario, Table) {
+  for (const Scenario& s : kScenarios) {
+    SCOPED_TRACE(s.what);
+    Clean();
+    SetConfig(L"Install", L"InstallWindowsKB", s.installWindowsKB ? L"1" : L"0");
+    SetConfig(L"Plugin", L"PluginFolderName", s.plugins ? L"Plugin" : L"");
+    SetConfig(L"Install", L"ShowRebootScreen", L"1");
+    AssociateUpdateHandler(s.handler);
+    if (s.updatePresent) {
+      installertest::SetDword(HKEY_LOCAL_MACHINE, std::wstring(kPackagesKey) + L"\\" + kPresentPackage,
+                              L"CurrentState", 112, KEY_WOW64_64KEY);
+    }
+    if (s.controlDevice) ASSERT_TRUE(LoadFilterDriver());
+    TMainForm& wizard = ShownWizard();
+    wcscpy(wizard.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
+    wcscpy(wizard.m_LabelInfo[LABEL_WARNING1].Text, L"Earlier installation active");
+    wcscpy(wizard.m_LabelInfo[LABEL_WARNING2].Text, L"Failed ");
+    if (!s.windows64) {
+      // As on 32-bit Windows: the system folder is the one the installer
+      // sees, and it has its drivers folder.
+      wchar_t wow64[MAX_PATH] = {};
+      GetSystemWow64DirectoryW(wow64, MAX_PATH);
+      CreateDirectoryW((std::wstring(wow64) + L"\\drivers").c_str(), nullptr);
+      wizard.m_bIsWow64 = FALSE;
+      wizard.m_InstallMgr.m_bIs64Bit = 0;
+    }
+    const ostrel::_APPLICATION_FOLDER_PATH& paths = wizard.m_AppFolderPath;
+    const std::wstring calder = paths.InstallFolderFullPath + L"Calder.exe";
+    if (s.folderInTheWay) CreateDirectoryTree(calder + L"\\");
+
+    const std::vector<int> progress = RunInstall(wizard);
+    ASSERT_EQ(wizard.Notebook->PageIndex(), 2) << "the finish page follows every run";
+    EXPECT_TRUE(wizard.FinishBitBtn->Enabled());
+
+    const std::vector<ui::MessageBoxCall> boxes = m_boxes.Calls();
+    if (s.boxCode == nullptr) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, L"Earlier installation active");
+    } else if (*s.boxCode) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, std::wstring(L"Failed ") + s.boxCode);
+      EXPECT_EQ(boxes[0].caption, L"Install");
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(progress.empty() ? -1 : progress.back(), s.lastProgress);
+    if (s.lastProgress >= 0) EXPECT_EQ(progress.front(), 1);
+    EXPECT_EQ(wizard.m_nRebootRequired, s.lastProgress == 100 ? 1 : 0);
+    EXPECT_EQ(wizard.RebootRadioButton->Checked(), s.lastProgress == 100);
+    const std::wstring handlerRun =
+        installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\MsuHandler", L"CommandLine").Text();
+    EXPECT_EQ(!handlerRun.empty(), s.updateRan) << testsupport::Narrow(handlerRun);
+
+    EXPECT_EQ(FileExists(calder), s.installed);
+    EXPECT_EQ(FileExists(paths.InstallFolderFullPath + L"Tollan.exe"), s.installed);
+    const bool earlyStepsRan = s.controlDevice == false;
+    EXPECT_EQ(installertest::KeyExists(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin"),
+              earlyStepsRan);
+    EXPECT_EQ(ServiceRunning(L"Quillon"), earlyStepsRan);
+    {
+      installertest::RedirectionOff off;
+      const std::wstring system = s.windows64 ? installertest::SystemFolder() : std::wstring();
+      if (s.windows64) {
+        EXPECT_EQ(FileExists(system + L"drivers\\Kestin.sys"), earlyStepsRan);
+        EXPECT_EQ(FileExists(system + L"Quillon.exe"), earlyStepsRan);
+      }
+    }
+    if (!s.windows64) {
+      // The 32-bit payloads, where a 32-bit program's writes land.
+      wchar_t wow64[MAX_PATH] = {};
+      GetSystemWow64DirectoryW(wow64, MAX_PATH);
+      const std::string driver = installertest::ReadBytes(std::wstring(wow64) + L"\\drivers\\Kestin.sys");
+      DWORD size = 0;
+      const BYTE* bytes = LoadResourceData(RES_DRIVER_32, L"DRIVER", &size);
+      EXPECT_EQ(driver, std::string(reinterpret_cast<const char*>(bytes), size));
+    }
+    if (earlyStepsRan) {
+      // The fifteen start and boot commands are written with or without plug-ins.
+      EXPECT_EQ(installertest::ReadSoftwareString(kSoftware, L"UserPrivilegeExecution_C0"),
+                L"\"" + calder + L"\" -servicestart");
+      EXPECT_EQ(installertest::ReadSoftwareString(kSoftware, L"AdminPrivilegeExecutionOnBoot_D4"),
+                L"\"" + paths.InstallFolderFullPath + (s.plugins ? L"Plugin" : L"") +
+                    L"\\BriscaSound\\BriscaSound.exe\" -serviceboot");
+    }
+    if (s.installed) {
+      EXPECT_EQ(FileExists(paths.InstallFolderFullPath + L"Plugin\\Brisca\\Brisca.exe"), s.plugins);
+      EXPECT_EQ(FileExists(paths.InstallFolderFullPath + L"DLLQX_UsbAudio72xx_x32.dll"), true);
+      EXPECT_TRUE(FileExists(paths.InstallFolderFullPath + L"Skin\\SkinSetting.ini"));
+      EXPECT_EQ(installertest::ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                         L"Calder")
+                    .Text(),
+                L"\"" + calder + L"\" -boot");
+    }
+    m_wizard.reset();
+    StopAndDeleteService(kControlDeviceService);
+    m_boxes.Clear();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "InstallerTestSupport.h"
+
+#include <mutex>
+
+#include "config/AudioConfig.h"
+
+namespace installertest {
+
+namespace {
+
+std::wstring ExeFolder() {
+  wchar_t exe[MAX_PATH] = {};
+  std::wstring path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
+  return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+// Removes what lies in folder; with keepPrograms, the programs (.exe) stay.
+void DeleteTree(const std::wstring& folder, bool keepPrograms) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (keepPrograms && name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0) continue;
+    const std::wstring path = folder + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      DeleteTree(path + L"\\", false);
+      RemoveDirectoryW(path.c_str());
+    } else {
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(path.c_str());
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+void CopyTree(const std::wstring& source, const std::wstring& target) {
+  const DWORD attributes = GetFileAttributesW(source.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CopyFileW(source.c_str(), target.c_str(), FALSE);
+    return;
+  }
+  CreateDirectoryW(target.c_str(), nullptr);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((source + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") CopyTree(source + L"\\" + name, target + L"\\" + name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+HKEY OpenSoftware(const std::wstring& key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + key).c_str(), 0, KEY_READ, &handle) !=
+      ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace
+
+std::wstring InstallerFolder() { return ExeFolder(); }
+
+void RemoveTree(const std::wstring& folder) {
+  std::wstring path = folder;
+  if (!path.empty() && path.back() == L'\\') path.pop_back();
+  DeleteTree(path + L"\\", false);
+  RemoveDirectoryW(path.c_str());
+}
+
+std::wstring ShippedFolder() { return testsupport::ProgramFolder(); }
+
+void ClearInstallerFolder() { DeleteTree(InstallerFolder(), true); }
+
+void CopyShipped(const std::wstring& relative) {
+  CopyTree(ShippedFolder() + relative, InstallerFolder() + relative);
+}
+
+void WriteUnicodeIni(const std::wstring& path, const std::wstring& text) {
+  std::wstring crlf;
+  for (wchar_t c : text) {
+    if (c == L'\n') crlf += L'\r';
+    crlf += c;
+  }
+  std::string bytes = "\xFF\xFE";
+  bytes.append(reinterpret_cast<const char*>(crlf.data()), crlf.size() * sizeof(wchar_t));
+  ASSERT_TRUE(testsupport::WriteFile(path, bytes)) << testsupport::Narrow(path);
+}
+
+void SetConfig(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+  WritePrivateProfileStringW(section, key, value, (InstallerFolder() + L"AudioConfig.cfg").c_str());
+}
+
+DWORD ReadSoftwareDword(const std::wstring& key, const std::wstring& name, DWORD fallback) {
+  HKEY handle = OpenSoftware(key);
+  if (handle == nullptr) return fallback;
+  DWORD value = 0, size = sizeof(value), type = 0;
+  const LONG result =
+      RegQueryValueExW(handle, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS && type == REG_DWORD ? value : fallback;
+}
+
+bool SoftwareValueExists(const std::wstring& key, const std::wstring& name) {
+  HKEY handle = OpenSoftware(key);
+  if (handle == nullptr) return false;
+  const LONG result = RegQueryValueExW(handle, name.c_str(), nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS;
+}
+
+std::wstring ReadSoftwareString(const std::wstring& key, const std::wstring& name) {
+  HKEY handle = OpenSoftware(key);
+  if (handle == nullptr) return L"";
+  wchar_t buffer[1024] = {};
+  DWORD size = sizeof(buffer) - sizeof(wchar_t), type = 0;
+  const LONG result =
+      RegQueryValueExW(handle, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(handle);
+  return result == ERROR_SUCCESS ? std::wstring(buffer) : L"";
+}
+
+void DeleteSoftwareKey(const std::wstring& key) {
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + key).c_str());
+}
+
+struct MessageBoxRecorder::State {
+  std::mutex lock;
+  std::vector<ui::MessageBoxCall> calls;
+};
+
+MessageBoxRecorder::MessageBoxRecorder() : m_state(std::make_shared<State>()) {
+  std::shared_ptr<State> state = m_state;
+  ui::SetMessageBoxHook([state](const ui::MessageBoxCall& call) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->calls.push_back(call);
+    return IDOK;
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { ui::SetMessageBoxHook(nullptr); }
+
+void MessageBoxRecorder::Clear() {
+  std::lock_guard<std::mutex> guard(m_state->lock);
+  m_state->calls.clear();
+}
+
+std::vector<ui::MessageBoxCall> MessageBoxRecorder::Calls() {
+  std::lock_guard<std::mutex> guard(m_state->lock);
+  return m_state->calls;
+}
+
+WizardFixture::WizardFixture() {
+  ClearInstallerFolder();
+  CopyShipped(L"AudioConfig.cfg");
+  CopyShipped(L"Calder.ico");
+  SetEnvironmentVariableW(L"APPDATA", m_appData.Folder().c_str());
+  std::wstring folderName;
+  ReadIniValue(InstallerFolder() + L"AudioConfig.cfg", L"Install", L"InstallFolderName", &folderName);
+  m_userFolder = m_appData.Path() + folderName + L"\\";
+}
+
+WizardFixture::~WizardFixture() {
+  m_wizard.reset();
+  ClearInstallerFolder();
+}
+
+TMainForm& WizardFixture::Wizard() {
+  m_wizard = std::make_unique<TMainForm>(nullptr);
+  m_wizard->m_Waits = InstallWaits{100000, 0, 0, 0, 0};
+  return *m_wizard;
+}
+
+TMainForm& WizardFixture::ShownWizard() {
+  TMainForm& wizard = Wizard();
+  wizard.FormShow(nullptr);
+  return wizard;
+}
+
+}  // namespace installertest
