@@ -166,9 +166,9 @@ int TAudioMainForm::ResetFeatureStates() {
   TwoStatusButtonChange(kTagMicMute, &m_bMicMute);
   m_bVoiceMagicEnable = 0;
   m_nVoiceMagicMode = 0;
-  // The voice effect's stored enable becomes 0 here (SetVoiceMagicOnOff(0, 0)) once that page has it.
+  SetVoiceMagicOnOff(0, 0);
   m_bENCEnable = 0;
-  // The voice effect page shows the off state here (ShowVoiceMagicState(m_bENCEnable, 0)) once it has it.
+  ShowVoiceMagicState(m_bENCEnable, 0);
   m_bMicMonitor = 1;
   TwoStatusButtonChange(kTagMicMonitor, &m_bMicMonitor);
   return 0;
@@ -274,12 +274,18 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
 
   ReleaseAudioEndpoint(m_pAudioEndpoint);
 
+  // The feature maps are read afresh by the poll as well as by the arrival,
+  // so that a device first found by the poll is not refused its features.
+  CheckIndepValueMaps();
   if (arrival && m_bGPIOEnable == 1) {
     ReadGPIOAndSetUI();
     ScanENCGPIO();
   } else {
-    // The noise cancellation state (LoadEncIndepValue or InitENC, by the
-    // independent-values setting) is applied here once that page has it.
+    if (m_bSupportIndepENCVMRGB == 1) {
+      if (m_bSupportIndepENC == 1) LoadEncIndepValue();
+    } else {
+      InitENC();
+    }
     if (!arrival || page == 7) ShowENC();
     if (arrival && m_bENCSupported == 1 && m_iEncButtonMode == 1 && SetEncGpioMode() == 0) {
       Log(L"[DeviceArrival1][ScanENCGPIO]\n");
@@ -287,8 +293,11 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
     }
   }
 
-  // The voice effect state (LoadVoiceMagicFromRegistry or InitVoiceMagic) is
-  // applied here once that page has it.
+  if (m_bSupportIndepENCVMRGB == 1) {
+    if (m_bSupportIndepVM == 1) LoadVoiceMagicFromRegistry();
+  } else {
+    InitVoiceMagic();
+  }
   if (!arrival || page == 8) ShowVoiceMagic();
   if (!arrival) ShowPage(page);
 

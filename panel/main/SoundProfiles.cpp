@@ -357,7 +357,7 @@ int TAudioMainForm::LoadFromINI(const std::wstring& path) {
     if (ProfileInt(profile, L"LED", L"LEDON", 0, 1, &m_bLEDOn)) {
       int shown = m_bLEDOn ? 0 : 1;
       TwoStatusButtonChange(kTagLEDButton, &shown);
-      // The LED switch pins follow through ApplyLEDSwitchGpio (m_bLEDOn).
+      ApplyLEDSwitchGpio(m_bLEDOn);
     }
     // The LED colour page reads its keys from m_strProfilePath here
     // (LoadLEDSettings, then ShowLEDColorMode).
