@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
@@ -22,13 +23,6 @@
 namespace {
 
 testsupport::VirtualDeviceControl& Device() { return testsupport::VirtualDeviceControl::Get(); }
-
-double NowMs() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Pumps the window's messages until the form's device state is `active`; the
 // milliseconds it took, or -1 after 10 s.

@@ -44,6 +44,12 @@ void TAudioMainForm::ShowNotSupportedWarning(bool pressOnce) {
   m_nWarnedPressTime = GetMessageTime();
 }
 
+bool TAudioMainForm::FeatureActionRefused(bool refused, bool pressOnce) {
+  if (m_bDeviceActive == 0) return true;
+  if (refused) ShowNotSupportedWarning(pressOnce);
+  return refused;
+}
+
 int TAudioMainForm::CheckIndepValueMaps() {
   if (m_bDeviceActive == 0) return 0;
   const std::wstring name = DeviceMapValueName();
