@@ -295,6 +295,9 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
 
   ReleaseAudioEndpoint(m_pAudioEndpoint);
 
+  // The feature maps are read afresh by the poll as well as by the arrival,
+  // so that a device first found by the poll is not refused its features.
+  CheckIndepValueMaps();
   if (arrival && m_bGPIOEnable == 1) {
     ReadGPIOAndSetUI();
     ScanENCGPIO();

@@ -231,7 +231,11 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   ShowImageOnPage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage, m_nCurrentPage);
   // The LED effect page's pictures for m_nLEDEffect are selected here.
 
-  if (m_bNoLastProfile == 1) LoadENCAndVoiceMagic();
+  if (m_bNoLastProfile == 1) {
+    // With no last profile: the per-device noise cancellation and voice effect
+    // values, the feature maps read first so that a listed device is served.
+    LoadENCAndVoiceMagic();
+  }
   if (m_nGPIOMode == 1) ReadGPIOAndSetUI();
   if (m_bDeviceActive == 1) {
     if (m_bEQFromEEPROM == 1) {

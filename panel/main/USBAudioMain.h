@@ -563,6 +563,9 @@ class TAudioMainForm : public ui::TForm {
   // The LabelWarning1 box. pressOnce: the press handlers of one mouse press
   // share one box (the thumb's own press and the application-wide drag).
   void ShowNotSupportedWarning(bool pressOnce = false);
+  // True when a click or press must do nothing: the device is not active
+  // (nothing shown), or refused is true (the not-supported box shown).
+  bool FeatureActionRefused(bool refused, bool pressOnce = false);
   // The ENC and voice effect state as the mode asks, with the map flags read
   // afresh first: device arrival, the poll and the start-up call this. 0.
   int LoadENCAndVoiceMagic();
