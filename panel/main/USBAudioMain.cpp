@@ -229,7 +229,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   ShowImageOnPage(m_ImageRecords[kLEDCurrentEffectCheckDown], LEDCurrentEffectCheckImage, m_nCurrentPage);
   ApplySkinImage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage);
   ShowImageOnPage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage, m_nCurrentPage);
-  // The LED effect page's pictures for m_nLEDEffect are selected here.
+  SelectLEDEffectImages();
 
   if (m_bNoLastProfile == 1) {
     // With no last profile: the per-device noise cancellation and voice effect
