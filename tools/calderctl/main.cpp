@@ -24,107 +24,17 @@
 #include <string>
 #include <thread>
 
+#include "tools/calderctl/ProcessWatch.h"
+
 namespace {
+
+using calderctl::BoxText;
+using calderctl::DebugOutputListener;
+using calderctl::ProcessWindow;
 
 const wchar_t kMainWindowClass[] = L"TAudioMainForm";
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
 const char kDeviceInactiveLine[] = "[TAudioMainForm] start-up done, no active device";
-
-// The debug lines of one process, taken from the system's debug output
-// buffer while the object lives.
-class DebugOutputListener {
- public:
-  DebugOutputListener() {
-    bufferReady_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
-    dataReady_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
-    mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"DBWIN_BUFFER");
-    if (mapping_ != nullptr) view_ = MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 4096);
-    if (bufferReady_ && dataReady_ && view_) thread_ = std::thread([this] { Run(); });
-  }
-  ~DebugOutputListener() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (view_) UnmapViewOfFile(view_);
-    if (mapping_) CloseHandle(mapping_);
-    if (dataReady_) CloseHandle(dataReady_);
-    if (bufferReady_) CloseHandle(bufferReady_);
-  }
-  bool Listening() const { return thread_.joinable(); }
-  void Follow(DWORD processId) { processId_ = processId; }
-  // True once a line of the followed process began with text.
-  bool Seen(const char* text) {
-    std::lock_guard<std::mutex> lock(lock_);
-    return lines_.find(std::string("\n") + text) != std::string::npos;
-  }
-
- private:
-  void Run() {
-    while (!stop_) {
-      SetEvent(bufferReady_);
-      if (WaitForSingleObject(dataReady_, 100) != WAIT_OBJECT_0) continue;
-      const auto* block = static_cast<const char*>(view_);
-      DWORD pid;
-      std::memcpy(&pid, block, sizeof(pid));
-      if (pid != processId_) continue;
-      std::string text(block + sizeof(pid), strnlen(block + sizeof(pid), 4096 - sizeof(pid)));
-      std::lock_guard<std::mutex> lock(lock_);
-      lines_ += "\n" + text;
-    }
-  }
-
-  HANDLE bufferReady_ = nullptr, dataReady_ = nullptr, mapping_ = nullptr;
-  void* view_ = nullptr;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<DWORD> processId_{0};
-  std::mutex lock_;
-  std::string lines_;
-};
-
-struct WindowSearch {
-  DWORD processId;
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<WindowSearch*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  wchar_t name[64] = {};
-  GetClassNameW(hwnd, name, 64);
-  if (pid == search->processId && std::wcscmp(name, search->className) == 0 && IsWindowVisible(hwnd)) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// A visible top-level window of the process with that class, or null.
-HWND ProcessWindow(DWORD processId, const wchar_t* className) {
-  WindowSearch search{processId, className, nullptr};
-  EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-BOOL CALLBACK CollectText(HWND hwnd, LPARAM param) {
-  wchar_t text[1024] = {};
-  if (GetWindowTextW(hwnd, text, 1024) > 0) {
-    auto* all = reinterpret_cast<std::wstring*>(param);
-    if (!all->empty()) *all += L" ";
-    *all += text;
-  }
-  return TRUE;
-}
-
-// The caption and texts of a message box.
-std::wstring BoxText(HWND box) {
-  wchar_t caption[256] = {};
-  GetWindowTextW(box, caption, 256);
-  std::wstring texts;
-  EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(&texts));
-  return std::wstring(L"\"") + caption + L"\": " + texts;
-}
 
 int Fail(const std::wstring& reason) {
   std::fwprintf(stderr, L"calderctl: %ls\n", reason.c_str());
