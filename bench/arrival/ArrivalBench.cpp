@@ -23,6 +23,14 @@ namespace {
 
 testsupport::VirtualDeviceControl& Device() { return testsupport::VirtualDeviceControl::Get(); }
 
+// <build>\bench\arrival_bench.exe: the program folder is <build>\out\.
+std::wstring ProgramFolder() {
+  wchar_t exe[MAX_PATH] = {};
+  std::wstring folder(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
+  for (int up = 0; up < 2; ++up) folder = folder.substr(0, folder.find_last_of(L"\\/"));
+  return folder + L"\\out\\";
+}
+
 // Pumps the window's messages until the form's device state is `active`; the
 // milliseconds it took, or -1 after 10 s.
 double PumpUntilActive(TAudioMainForm& form, int active, double start) {

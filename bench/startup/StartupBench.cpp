@@ -15,6 +15,9 @@
 #include "bench/BenchClock.h"
 #include "tools/calderctl/ProcessWatch.h"
 
+using calderctl::DebugOutputListener;
+using calderctl::ProcessWindow;
+
 namespace {
 
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
