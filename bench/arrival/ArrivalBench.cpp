@@ -15,6 +15,7 @@
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/main/USBAudioMain.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
@@ -22,14 +23,6 @@
 namespace {
 
 testsupport::VirtualDeviceControl& Device() { return testsupport::VirtualDeviceControl::Get(); }
-
-// <build>\bench\arrival_bench.exe: the program folder is <build>\out\.
-std::wstring ProgramFolder() {
-  wchar_t exe[MAX_PATH] = {};
-  std::wstring folder(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
-  for (int up = 0; up < 2; ++up) folder = folder.substr(0, folder.find_last_of(L"\\/"));
-  return folder + L"\\out\\";
-}
 
 // Pumps the window's messages until the form's device state is `active`; the
 // milliseconds it took, or -1 after 10 s.
@@ -72,7 +65,7 @@ int wmain() {
   // virtual 7.1 on by default, the EQ indicator pin, the LED switch off.
   auto* form = new TAudioMainForm(nullptr);
   AudioMainForm = form;
-  form->m_AppFolderPath.SourceFolderFullPath = ProgramFolder();
+  form->m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
   form->m_wVID = 0x1D6F;
   form->m_wPID = 0x72A4;
   form->m_byOSKind = 6;

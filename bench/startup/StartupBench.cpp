@@ -15,10 +15,10 @@
 #include "bench/BenchClock.h"
 #include "tools/calderctl/ProcessWatch.h"
 
+namespace {
+
 using calderctl::DebugOutputListener;
 using calderctl::ProcessWindow;
-
-namespace {
 
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
 
