@@ -33,7 +33,8 @@ class TempFolder {
 bool WriteFile(const std::wstring& path, const std::string& bytes);
 
 // The program folder, where the build puts the programs and the files they
-// ship with: out\ beside the test programs' folder; with a trailing backslash.
+// ship with: out\ beside the test (or benchmark) programs' folder; with a
+// trailing backslash.
 std::wstring ProgramFolder();
 
 // The 8-bit (system code page) form of a wide text.
