@@ -143,9 +143,9 @@ void TAudioMainForm::SliderButtonDown(POINT cursor) {
     if (IsEQ(name)) ui::Application->ProcessMessages();
     return;
   }
-  if (IsENC(name) && ((m_bENCSupported == 0 && m_bSupportIndepENCVMRGB == 0) ||
-                      (m_bSupportIndepENC == 0 && m_bSupportIndepENCVMRGB == 1))) {
-    ShowWarningBox(LANG_LABEL_WARNING1);
+  if (IsENC(name) && ENCRefused()) {
+    // The thumb's own press handler follows in the same press: one box.
+    ShowNotSupportedWarning(true);
     return;
   }
   if (kind != kDragNone) {
@@ -163,7 +163,7 @@ void TAudioMainForm::SliderButtonDown(POINT cursor) {
     MoveEQThumb(*this, *thumb, top);
   } else if (IsENC(name)) {
     thumb->SetTop(ClampToTravel(top, m_nENCSliderTop, m_nENCSliderLength));
-    m_nENCValue = TravelValue(m_nENCSliderTop, m_nENCSliderLength, thumb->Top(), 30);
+    m_nENCValue = ENCLevelFromPosition(m_nENCSliderTop, m_nENCSliderTop + m_nENCSliderLength, thumb->Top());
     ShowENC();
   } else {
     // The microphone bar; the lower bar ignores the reversal.
