@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "panel/lighting/ULEDForm.h"
+#include "panel/device/SdkBinding.h"
 #include "panel/main/USBAudioMain.h"
 #include "panel/skin/LanguageIni.h"
 #include "ui/Application.h"
@@ -170,8 +171,8 @@ void TAudioMainForm::SliderButtonDown(POINT cursor) {
     const bool reversed = bar->thumbOffset == 100 && m_bMicSliderReversed == 1;
     const int volume = MoveMicThumb(*this, *thumb, p.x - thumb->Width() / 2, top,
                                     reversed ? kBarReversed : kNotReversed);
-    // SetMicVolume(volume) and ShowMicVolume() join here with the microphone page.
-    (void)volume;
+    SetMicVolume(static_cast<unsigned>(volume));
+    ShowMicVolume();
   }
 }
 
@@ -186,8 +187,7 @@ void TAudioMainForm::SliderDrag(POINT cursor) {
       break;
     case kDrag3D:
       thumb->SetTop(ClampToTravel(top, 105, 120));
-      // Pair3DSliders(thumb's name, m_n3DAlphaState, m_n3DBetaState, Top) joins
-      // here with the 3D coupling.
+      Pair3DSliders(thumb->Name().c_str(), m_n3DAlphaState, m_n3DBetaState, thumb->Top());
       SetLeft3D(m_bSync);
       SetRight3D(m_bSync);
       On3DSliderChanged();
@@ -195,8 +195,8 @@ void TAudioMainForm::SliderDrag(POINT cursor) {
     case kDragMic: {
       const int volume =
           MoveMicThumb(*this, *thumb, left, top, m_bMicSliderReversed == 1 ? kDragReversed : kNotReversed);
-      // SetMicVolume(volume) and ShowMicVolume() join here with the microphone page.
-      (void)volume;
+      SetMicVolume(static_cast<unsigned>(volume));
+      ShowMicVolume();
       break;
     }
     case kDragENC:
@@ -222,9 +222,10 @@ void TAudioMainForm::SliderDrag(POINT cursor) {
         Timer->SetEnabled(false);
         m_bSpeakerDragStoppedTimer = 1;
       }
-      // ComputeSpeakerGeometry into m_SpeakerPos, DLLQX_SetVirtual7ch1_OnOff
-      // (m_b7ch1Enable) and SendVirtual7ch1 (m_b7ch1Enable) join here with the
-      // virtual 7.1 speaker field.
+      Virtual7ch1Block geometry = {};
+      ComputeSpeakerGeometry(m_SpeakerPos, &geometry);
+      if (fnDLLQX_SetVirtual7ch1_OnOff != nullptr) fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable);
+      SendVirtual7ch1(m_b7ch1Enable);
       break;
     }
     default:

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "SoundPageFixture.h"
-#include "panel/main/ComponentByTag.h"
 #include "ui/Graphics.h"
 
 namespace soundtest {
@@ -52,7 +51,7 @@ TEST_F(EffectsTest, WhatIsSeenPressedAndSentAgree) {
     EXPECT_EQ(applied + 1, static_cast<uint32_t>(vdev().Feature("ApplyCount")));
     EXPECT_EQ(Drawn(*form_, kEffectButtonUp[effect - 1] + 1), button->Picture().Graphic()) << "pressed: Down";
     EXPECT_EQ(Drawn(*form_, kEffectPicNonImage + effect - 1), form_->EffectPicImage->Picture().Graphic());
-    ui::TLabel* label = FindByTag<ui::TLabel>(*form_, L"TLabel", button->Tag());
+    ui::TLabel* label = form_->FindLabelByTag(button->Tag());
     ASSERT_NE(nullptr, label);
     EXPECT_EQ(form_->m_LabelRecords[kLabelEffectNothing + effect - 1].ColorDown, label->Font().Color());
     // Every other button shows Up.
@@ -83,7 +82,7 @@ TEST_F(EffectsTest, NoEffectShowsEveryButtonUpAndKeepsTheRoom) {
   const auto room = form_->EffectPicImage->Picture().Graphic();
   form_->ShowEffectButtons(0);
   for (int effect = 1; effect <= 5; ++effect) {
-    ui::TImage* button = FindByTag<ui::TImage>(*form_, L"TImage", 15 + effect);
+    ui::TImage* button = form_->FindImageByTag(15 + effect);
     EXPECT_EQ(Drawn(*form_, kEffectButtonUp[effect - 1]), button->Picture().Graphic()) << "effect " << effect;
   }
   EXPECT_EQ(room, form_->EffectPicImage->Picture().Graphic());
