@@ -159,7 +159,7 @@ int TAudioMainForm::ResetFeatureStates() {
   m_b3DEnable = 1;
   TwoStatusButtonChange(kTag3DEnable, &m_b3DEnable);
   m_nCurrentEffect = 1;
-  // The effect buttons show effect 1 here (ShowEffectButtons(1)) once the effect page has them.
+  ShowEffectButtons(1);
   m_b7ch1Enable = 1;
   TwoStatusButtonChange(kTagVirtualEnable, &m_b7ch1Enable);
   m_bMicMute = 1;
@@ -181,9 +181,9 @@ void TAudioMainForm::EndpointStep() {
   if (m_bEndpointFound != 0) return;
   m_pAudioEndpoint = FindAudioEndpoint(m_wVID, m_wPID);
   if (m_pAudioEndpoint != nullptr || m_byOSKind != 6) {
-    // The level meter starts here (StartMicMeter) once the microphone page has it.
+    StartMicMeter();
     RefreshMic();
-    // ... and stops again unless the microphone page is shown (StopMicMeter).
+    if (m_nCurrentPage != 3) StopMicMeter();
     m_bEndpointFound = 1;
   }
 }
@@ -193,8 +193,8 @@ void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
   Sleep(10);
   m_RingLED.ClearExectItemVector();
   EndpointStep();
-  // The microphone is unmuted (SetMicMute(0)) and its monitor switched off
-  // (SetMicMonitor(0)) here once the microphone page has them.
+  SetMicMute(0);
+  SetMicMonitor(0);
   if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
   if (m_bDeviceActive == 1) {
     if (m_bEQEnable == 1) {
@@ -239,8 +239,9 @@ void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
     ReapplySettings(true, hidArrival);
   }
 
-  // Read back. The microphone's boost and mute are read into m_bMicBoost and
-  // m_bMicMute here (GetMicBoost, GetMicMute) once the microphone page has them.
+  // Read back.
+  GetMicBoost(&m_bMicBoost);
+  GetMicMute(&m_bMicMute);
   RefreshMic();
   ShowPage(m_nCurrentPage);
   m_RingLED.ClearExectItemVector();
@@ -313,8 +314,8 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
 
   m_b7ch1Enable = m_bDefault7ch1EN == 1 ? 1 : 0;
   if (m_b3DV7ch1MutuallyExclusive == 1 && m_b3DEnable == 1) m_b7ch1Enable = 0;
-  // The virtual 7.1 button shows m_b7ch1Enable here (ShowVirtualEnable) once
-  // that page has it: on an arrival only while page 4 is shown.
+  // On an arrival the virtual 7.1 button is redrawn only while page 4 is shown.
+  if (!arrival || page == 4) ShowVirtualEnable(m_b7ch1Enable);
   auto refreshPage = [&] {
     if (!arrival) {
       ShowPage(page);
@@ -327,8 +328,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
   uint32_t query = 0;
   QueryExtensionValue(&query);
   RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_OnOff ? fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable) : 1; });
-  // The speaker field is sent here (SendVirtual7ch1(m_b7ch1Enable), repeated
-  // once on failure) once the virtual 7.1 page has it.
+  RetryOnce([this] { return SendVirtual7ch1(m_b7ch1Enable); });
   RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_Scalar ? fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar) : 1; });
   if (page == 4 && m_bProfile7ch1EN == 1) {
     m_b7ch1Enable = 1;
@@ -372,8 +372,8 @@ void TAudioMainForm::Timer1Timer(ui::TObject*) {
       if (ProbeDevice(kPollProbeTries) == 1) {
         ShowDeviceState(1, -1);
         EndpointStep();
-        // The microphone is unmuted and its monitor switched off here
-        // (SetMicMute(0), SetMicMonitor(0)) once the microphone page has them.
+        SetMicMute(0);
+        SetMicMonitor(0);
         if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
         ReapplySettings(false, false);
       }
