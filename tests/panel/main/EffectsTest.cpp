@@ -101,3 +101,37 @@ TEST_F(EffectsTest, AProfilesEffectOutsideTheRangeIsSentAsNone) {
 
 }  // namespace
 }  // namespace soundtest
+
+#include "tests/panel/main/MainWindowFixture.h"
+
+namespace mainwindow_test {
+namespace {
+
+// The effects page clicked with the mouse on the shown window.
+class EffectsByMouseTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(registers_test::kVid, registers_test::kPid));
+  }
+};
+
+TEST_F(EffectsByMouseTest, EachRoomIsClickedWhereItIsDrawn) {
+  mouse->Click(*form->PageEffectLabel);
+  ASSERT_EQ(2, form->m_nCurrentPage);
+  constexpr int kUp[5] = {97, 99, 105, 103, 101};
+  for (int effect = 1; effect <= 5; ++effect) {
+    const SkinImageRecord& up = form->m_ImageRecords[kUp[effect - 1]];
+    const POINT at = {up.Left + up.Width / 2, up.Top + up.Height / 2};
+    mouse->Press(at);
+    mouse->Release(at);
+    EXPECT_EQ(effect, form->m_nCurrentEffect);
+    EXPECT_EQ(effect - 1, vdev().Feature("EnvironmentEffect")) << "effect " << effect;
+    EXPECT_TRUE(Shows(form->FindImageByTag(15 + effect), kUp[effect - 1] + 1)) << "effect " << effect;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace mainwindow_test
