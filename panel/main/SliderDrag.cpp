@@ -9,7 +9,6 @@
 #include <cwchar>
 
 #include "panel/lighting/ULEDForm.h"
-#include "panel/device/SdkBinding.h"
 #include "panel/main/USBAudioMain.h"
 #include "panel/skin/LanguageIni.h"
 #include "ui/Application.h"
@@ -144,9 +143,9 @@ void TAudioMainForm::SliderButtonDown(POINT cursor) {
     if (IsEQ(name)) ui::Application->ProcessMessages();
     return;
   }
-  if (IsENC(name) && ((m_bENCSupported == 0 && m_bSupportIndepENCVMRGB == 0) ||
-                      (m_bSupportIndepENC == 0 && m_bSupportIndepENCVMRGB == 1))) {
-    ShowWarningBox(LANG_LABEL_WARNING1);
+  if (IsENC(name) && ENCRefused()) {
+    // The thumb's own press handler follows in the same press: one box.
+    ShowNotSupportedWarning(true);
     return;
   }
   if (kind != kDragNone) {
@@ -164,14 +163,13 @@ void TAudioMainForm::SliderButtonDown(POINT cursor) {
     MoveEQThumb(*this, *thumb, top);
   } else if (IsENC(name)) {
     thumb->SetTop(ClampToTravel(top, m_nENCSliderTop, m_nENCSliderLength));
-    m_nENCValue = TravelValue(m_nENCSliderTop, m_nENCSliderLength, thumb->Top(), 30);
+    m_nENCValue = ENCLevelFromPosition(m_nENCSliderTop, m_nENCSliderTop + m_nENCSliderLength, thumb->Top());
     ShowENC();
   } else {
     // The microphone bar; the lower bar ignores the reversal.
     const bool reversed = bar->thumbOffset == 100 && m_bMicSliderReversed == 1;
-    const int volume = MoveMicThumb(*this, *thumb, p.x - thumb->Width() / 2, top,
-                                    reversed ? kBarReversed : kNotReversed);
-    SetMicVolume(static_cast<unsigned>(volume));
+    SetMicVolume(static_cast<unsigned>(
+        MoveMicThumb(*this, *thumb, p.x - thumb->Width() / 2, top, reversed ? kBarReversed : kNotReversed)));
     ShowMicVolume();
   }
 }
@@ -193,9 +191,8 @@ void TAudioMainForm::SliderDrag(POINT cursor) {
       On3DSliderChanged();
       break;
     case kDragMic: {
-      const int volume =
-          MoveMicThumb(*this, *thumb, left, top, m_bMicSliderReversed == 1 ? kDragReversed : kNotReversed);
-      SetMicVolume(static_cast<unsigned>(volume));
+      SetMicVolume(static_cast<unsigned>(
+          MoveMicThumb(*this, *thumb, left, top, m_bMicSliderReversed == 1 ? kDragReversed : kNotReversed)));
       ShowMicVolume();
       break;
     }
@@ -222,8 +219,10 @@ void TAudioMainForm::SliderDrag(POINT cursor) {
         Timer->SetEnabled(false);
         m_bSpeakerDragStoppedTimer = 1;
       }
-      Virtual7ch1Block geometry = {};
-      ComputeSpeakerGeometry(m_SpeakerPos, &geometry);
+      {
+        Virtual7ch1Block block = {};
+        ComputeSpeakerGeometry(m_SpeakerPos, &block);
+      }
       if (fnDLLQX_SetVirtual7ch1_OnOff != nullptr) fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable);
       SendVirtual7ch1(m_b7ch1Enable);
       break;

@@ -158,21 +158,23 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
       SetFBM(m_bFBM);
       break;
     case 14:
+      CycleD3AlphaBetaImage(14, m_n3DAlphaState);
+      break;
     case 15:
-      CycleD3AlphaBetaImage(tag, tag == 14 ? m_n3DAlphaState : m_n3DBetaState);
+      CycleD3AlphaBetaImage(15, m_n3DBetaState);
       break;
     case 16:
     case 17:
     case 18:
     case 19:
     case 20:
-      SelectEffect(tag);
+      SelectEffect(tag);  // effect Tag - 15
       break;
     case 21:
     case 22:
     case 89:
-      // A hardware button presses these on the SDK's thread: the window's
-      // thread does the work.
+      // The microphone's own operations belong to the window's thread, also
+      // when a hardware button presses from another one.
       RunOnWindowThread([this, tag] {
         if (tag == 21) {
           TwoStatusButtonChange(21, &m_bMicBoost);
@@ -209,7 +211,7 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
     case 28:
       if (m_bDeviceActive != 0) TwoStatusButtonChange(28, &m_bSync);
       break;
-    case 47:
+    case kTagVirtualEnable: {
       TwoStatusButtonChange(kTagVirtualEnable, &m_b7ch1Enable);
       if (m_b3DV7ch1MutuallyExclusive == 1 && m_b7ch1Enable != 0) {
         m_b3DEnable = 0;
@@ -218,12 +220,16 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
         TwoStatusButtonChange(kTag3DEnable, &off);
         if (EQ3DENImage != nullptr) EQ3DENImage->SetVisible(false);
       }
-      SendSpeakerField();
+      SpeakerPosition measured[SPEAKER_COUNT] = {};
+      Virtual7ch1Block block = {};
+      ComputeSpeakerGeometry(measured, &block);
+      ApplyVirtual7ch1(&block);
       if (m_b7ch1Enable == 0) {
         if (m_bCounterclockwise == 1) TwoStatusButtonChange(kTagCounterclockwise, &m_bCounterclockwise);
         if (m_bClockwise == 1) TwoStatusButtonChange(kTagClockwise, &m_bClockwise);
       }
       break;
+    }
     case 48:
       if (BeeCheckBox == nullptr || !BeeCheckBox->Checked()) {
         const SkinImageRecord& down = m_ImageRecords[kVirtualResetUpImage + 1];
@@ -254,9 +260,9 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
       break;
     }
     case 51:
-      // The LED button (TwoStatusButtonChange with m_bLEDOn, then the LED
-      // button line high through SetLEDButtonGpio(1)) joins here with the
-      // device's GPIO lines; its release below likewise.
+      // The LED button line is high while the button is held.
+      TwoStatusButtonChange(51, &m_bLEDOn);
+      SetLEDButtonGpio(1);
       break;
     default:
       break;
@@ -303,6 +309,10 @@ void TAudioMainForm::OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton, ui::T
         ApplySkinImage(m_ImageRecords[kVirtualResetUpImage], image);
         ColourLabelByState(kLabel7ch1Reset, label, false);
       }
+      break;
+    case 51:
+      TwoStatusButtonChange(51, &m_bLEDOn);
+      SetLEDButtonGpio(0);
       break;
     case 226:
       ApplySkinImage(m_ImageRecords[kPageVMEffectUpImage + (m_bDeviceActive == 1 ? 1 : 0)], PageVMEffectImage);
@@ -357,7 +367,7 @@ void TAudioMainForm::OnLabelPageMouseDown(ui::TObject* Sender, ui::TMouseButton,
       ui::Application->ProcessMessages();
       StartMicMeter();
       break;
-    case 226:  // the level meter stops on these pages too
+    case 226:
       m_nCurrentPage = 8;
       ShowPageTabs(204);
       if (m_hWaveIn != nullptr) StopMicMeter();
@@ -373,8 +383,8 @@ void TAudioMainForm::OnLabelPageMouseDown(ui::TObject* Sender, ui::TMouseButton,
       if (ledPage) {
         m_nCurrentPage = 6;
         ShowPageTabs(206);
+        if (m_hWaveIn != nullptr) StopMicMeter();
       }
-      if (m_hWaveIn != nullptr) StopMicMeter();
       break;
     default:
       break;
