@@ -171,16 +171,22 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
       SelectEffect(tag);  // effect Tag - 15
       break;
     case 21:
-      TwoStatusButtonChange(21, &m_bMicBoost);
-      SetMicBoost(m_bMicBoost);
-      break;
     case 22:
-      TwoStatusButtonChange(22, &m_bMicMute);
-      SetMicMute(m_bMicMute);
-      break;
     case 89:
-      TwoStatusButtonChange(89, &m_bMicMonitor);
-      SetMicMonitor(m_bMicMonitor);
+      // The microphone's own operations belong to the window's thread, also
+      // when a hardware button presses from another one.
+      RunOnWindowThread([this, tag] {
+        if (tag == 21) {
+          TwoStatusButtonChange(21, &m_bMicBoost);
+          SetMicBoost(m_bMicBoost);
+        } else if (tag == 22) {
+          TwoStatusButtonChange(22, &m_bMicMute);
+          SetMicMute(m_bMicMute);
+        } else {
+          TwoStatusButtonChange(89, &m_bMicMonitor);
+          SetMicMonitor(m_bMicMonitor);
+        }
+      });
       break;
     case 23:
     case 25:
