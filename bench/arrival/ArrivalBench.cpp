@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/main/USBAudioMain.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
@@ -22,13 +22,6 @@
 namespace {
 
 testsupport::VirtualDeviceControl& Device() { return testsupport::VirtualDeviceControl::Get(); }
-
-double NowMs() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Pumps the window's messages until the form's device state is `active`; the
 // milliseconds it took, or -1 after 10 s.
@@ -71,7 +64,7 @@ int wmain() {
   // virtual 7.1 on by default, the EQ indicator pin, the LED switch off.
   auto* form = new TAudioMainForm(nullptr);
   AudioMainForm = form;
-  form->m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
+  form->m_AppFolderPath.SourceFolderFullPath = ProgramFolder();
   form->m_wVID = 0x1D6F;
   form->m_wPID = 0x72A4;
   form->m_byOSKind = 6;
@@ -95,7 +88,8 @@ int wmain() {
   Device().InjectDeviceChange(true, audio, L"\\\\?\\USB#VID_1D6F&PID_72A4&MI_00#x#{6994ad04-93ef-11d0-a3cc-00a0c9223196}");
   Settle();
   if (form->m_bDeviceActive != 1) {
-    std::printf("the arrival did not activate the device\n");
+    std::printf("the arrival did not activate the device; its calls:\n");
+    for (const auto& call : Device().Calls()) std::printf("  %s\n", call.operation.c_str());
     return 1;
   }
   std::map<std::string, int> calls;

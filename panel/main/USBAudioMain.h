@@ -553,6 +553,10 @@ class TAudioMainForm : public ui::TForm {
   void FormMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   // The About window with the language's texts and the skin's logo, modally.
   void ShowAboutForm();
+  // The speaker field's 20 ms motion timer keeps its handler, and so wakes
+  // the program, only while a rotate, narrow or enlarge button is held: its
+  // ticks do nothing otherwise.
+  void ArmSpeakerMotionTimer();
   // Vendor and product ID from a device path or hardware ID ("VID_"/"Vid_",
   // "PID_"/"Pid_", four hexadecimal digits each); 0 for an ID not found.
   void ParseVidPid(const wchar_t* path, uint16_t* vid, uint16_t* pid);
@@ -614,6 +618,9 @@ class TAudioMainForm : public ui::TForm {
   // The LabelWarning1 box. pressOnce: the press handlers of one mouse press
   // share one box (the thumb's own press and the application-wide drag).
   void ShowNotSupportedWarning(bool pressOnce = false);
+  // True when a click or press must do nothing: the device is not active
+  // (nothing shown), or refused is true (the not-supported box shown).
+  bool FeatureActionRefused(bool refused, bool pressOnce = false);
   // The ENC and voice effect state as the mode asks, with the map flags read
   // afresh first: device arrival, the poll and the start-up call this. 0.
   int LoadENCAndVoiceMagic();
@@ -803,7 +810,7 @@ class TAudioMainForm : public ui::TForm {
   void EndpointStep();
   void ReapplySettings(bool arrival, bool hidArrival);
   void RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE_W* record);
-  void ClickImageByTag(int tag);
+  void ClickImage(ui::TImage* image);
 
   // ApplySkinImage with the record's picture already decoded (null: read from its file).
   void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image,
