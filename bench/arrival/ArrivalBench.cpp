@@ -15,6 +15,7 @@
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/main/USBAudioMain.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
@@ -64,7 +65,7 @@ int wmain() {
   // virtual 7.1 on by default, the EQ indicator pin, the LED switch off.
   auto* form = new TAudioMainForm(nullptr);
   AudioMainForm = form;
-  form->m_AppFolderPath.SourceFolderFullPath = ProgramFolder();
+  form->m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
   form->m_wVID = 0x1D6F;
   form->m_wPID = 0x72A4;
   form->m_byOSKind = 6;

@@ -17,6 +17,9 @@
 
 namespace {
 
+using calderctl::DebugOutputListener;
+using calderctl::ProcessWindow;
+
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
 
 std::wstring Folder() {
