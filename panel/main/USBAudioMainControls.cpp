@@ -481,5 +481,6 @@ void TAudioMainForm::CreateControls() {
 
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
   BindPointerHandlers();
+  BindLEDColorPage();
   HookSoundPageEvents();
 }
