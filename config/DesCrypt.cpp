@@ -47,23 +47,14 @@ int AcquireDesKey(const unsigned char* pKey, int nKeyLength, HCRYPTPROV* phProv,
   return 0;
 }
 
-int DesDecrypt(const unsigned char* pData, int nLength, unsigned char* pOut, int* pnSize,
-               const unsigned char* pKey, int nKeyLength) {
-  if (nLength < 0 || nLength % DES_BLOCK != 0) return -1;
+namespace {
 
-  HCRYPTPROV hProv = 0;
-  HCRYPTKEY hKey = 0;
-  const int nAcquire = AcquireDesKey(pKey, nKeyLength, &hProv, &hKey);
-  if (nAcquire != 0) return nAcquire;
-
+// Decrypts with a held key, block by block in a working copy; the chaining
+// state runs on inside the key and the last block (final) resets it.
+int DecryptWithKey(HCRYPTKEY hKey, const unsigned char* pData, int nLength, unsigned char* pOut, int* pnSize) {
   BYTE* pWork = static_cast<BYTE*>(std::malloc(nLength > 0 ? nLength : 1));
-  if (pWork == nullptr) {
-    ReleaseDesKey(hProv, hKey);
-    return 5;
-  }
+  if (pWork == nullptr) return 5;
   if (nLength > 0) std::memcpy(pWork, pData, nLength);
-
-  // In place, one block at a time; the chaining state runs on inside the key.
   const int nBlocks = nLength / DES_BLOCK;
   int nPlain = 0;
   for (int i = 0; i < nBlocks; ++i) {
@@ -71,33 +62,63 @@ int DesDecrypt(const unsigned char* pData, int nLength, unsigned char* pOut, int
     const BOOL bFinal = (i == nBlocks - 1) ? TRUE : FALSE;
     if (!CryptDecrypt(hKey, 0, bFinal, 0, pWork + DES_BLOCK * i, &dwDataLen)) {
       std::free(pWork);
-      ReleaseDesKey(hProv, hKey);
       return 3;
     }
     nPlain += static_cast<int>(dwDataLen);
   }
-
   if (*pnSize < nLength) {
     std::free(pWork);
-    ReleaseDesKey(hProv, hKey);
     return 4;
   }
   if (nPlain > 0) std::memcpy(pOut, pWork, nPlain);
   *pnSize = nPlain;
   std::free(pWork);
-  ReleaseDesKey(hProv, hKey);
   return 0;
 }
 
-int DecryptConfigValue(const char* pText, int nLength, unsigned char* pOut, int* pnSize) {
+}  // namespace
+
+int DesDecrypt(const unsigned char* pData, int nLength, unsigned char* pOut, int* pnSize,
+               const unsigned char* pKey, int nKeyLength) {
+  if (nLength < 0 || nLength % DES_BLOCK != 0) return -1;
+  CDesKeySession session(pKey, nKeyLength);
+  return session.Decrypt(pData, nLength, pOut, pnSize);
+}
+
+CDesKeySession::CDesKeySession(const unsigned char* pKey, int nKeyLength)
+    : m_nStatus(AcquireDesKey(pKey, nKeyLength, &m_hProv, &m_hKey)) {}
+
+CDesKeySession::~CDesKeySession() {
+  if (m_nStatus == 0) ReleaseDesKey(m_hProv, m_hKey);
+}
+
+int CDesKeySession::Decrypt(const unsigned char* pData, int nLength, unsigned char* pOut, int* pnSize) {
+  if (nLength < 0 || nLength % DES_BLOCK != 0) return -1;
+  if (m_nStatus != 0) return m_nStatus;
+  const int result = DecryptWithKey(m_hKey, pData, nLength, pOut, pnSize);
+  if (result == 3) {
+    // A block that failed before the last one leaves the chaining state
+    // mid-way: the next value starts from a fresh copy of the key.
+    HCRYPTKEY fresh = 0;
+    if (CryptDuplicateKey(m_hKey, nullptr, 0, &fresh)) {
+      CryptDestroyKey(m_hKey);
+      m_hKey = fresh;
+    }
+  }
+  return result;
+}
+
+int DecryptConfigValue(CDesKeySession& session, const char* pText, int nLength, unsigned char* pOut,
+                       int* pnSize) {
   unsigned char decoded[DECODED_CAPACITY] = {};
   int nDecoded = DECODED_CAPACITY;
   if (Base64Decode(pText, nLength, decoded, &nDecoded) != 0) return 1;
 
   if (*pnSize > 0) std::memset(pOut, 0, *pnSize);
-  if (DesDecrypt(decoded, nDecoded, pOut, pnSize, reinterpret_cast<const unsigned char*>(g_szDeviceIdKey),
-                 DEVICEID_KEY_LENGTH) != 0) {
-    return 2;
-  }
-  return 0;
+  return session.Decrypt(decoded, nDecoded, pOut, pnSize) != 0 ? 2 : 0;
+}
+
+int DecryptConfigValue(const char* pText, int nLength, unsigned char* pOut, int* pnSize) {
+  CDesKeySession session(reinterpret_cast<const unsigned char*>(g_szDeviceIdKey), DEVICEID_KEY_LENGTH);
+  return DecryptConfigValue(session, pText, nLength, pOut, pnSize);
 }

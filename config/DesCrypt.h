@@ -23,8 +23,28 @@ int AcquireDesKey(const unsigned char* pKey, int nKeyLength, HCRYPTPROV* phProv,
 int DesDecrypt(const unsigned char* pData, int nLength, unsigned char* pOut, int* pnSize,
                const unsigned char* pKey, int nKeyLength);
 
+// A DES key held for many decryptions: the cryptographic context is acquired
+// and the key imported once. Status() is AcquireDesKey's result; a session
+// that is not 0 decrypts nothing.
+class CDesKeySession {
+ public:
+  CDesKeySession(const unsigned char* pKey, int nKeyLength);
+  ~CDesKeySession();
+  CDesKeySession(const CDesKeySession&) = delete;
+  CDesKeySession& operator=(const CDesKeySession&) = delete;
+  int Status() const { return m_nStatus; }
+  // As DesDecrypt with this session's key.
+  int Decrypt(const unsigned char* pData, int nLength, unsigned char* pOut, int* pnSize);
+
+ private:
+  HCRYPTPROV m_hProv = 0;
+  HCRYPTKEY m_hKey = 0;
+  int m_nStatus = 1;
+};
+
 // Base64-decodes nLength characters of pText and decrypts them with the
-// device-ID key. On entry *pnSize is the capacity of pOut (zeroed first), on
+// device-ID key (session: a session of that key, for many values in a row). On entry *pnSize is the capacity of pOut (zeroed first), on
 // success the plain length. Returns 0 ok; 1 base64 decoding failed (pOut
 // untouched); 2 decryption failed.
 int DecryptConfigValue(const char* pText, int nLength, unsigned char* pOut, int* pnSize);
+int DecryptConfigValue(CDesKeySession& session, const char* pText, int nLength, unsigned char* pOut, int* pnSize);

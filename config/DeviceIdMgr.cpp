@@ -30,14 +30,14 @@ std::wstring TrimBlanks(const std::wstring& text) {
 }
 
 // True when the signature decrypts to exactly the pattern's code units.
-bool SignatureMatchesPattern(const std::wstring& pattern, const std::wstring& signature) {
+bool SignatureMatchesPattern(CDesKeySession& key, const std::wstring& pattern, const std::wstring& signature) {
   // Narrowed to 8-bit text, each character keeping its low 8 bits.
   std::string narrow(signature.size(), '\0');
   for (size_t i = 0; i < signature.size(); ++i) narrow[i] = static_cast<char>(signature[i] & 0xFF);
 
   unsigned char plain[PLAIN_CAPACITY + 1] = {};
   int nPlain = PLAIN_CAPACITY;
-  if (DecryptConfigValue(narrow.data(), static_cast<int>(narrow.size()), plain, &nPlain) != 0) return false;
+  if (DecryptConfigValue(key, narrow.data(), static_cast<int>(narrow.size()), plain, &nPlain) != 0) return false;
   if (nPlain < 0 || nPlain > PLAIN_CAPACITY) return false;
   plain[nPlain] = 0;
 
@@ -100,13 +100,15 @@ int MatchDeviceIdPattern(const DeviceIdMap& ids, const std::wstring& candidate,
 }
 
 int CDeviceIdMgr::DecodeIdEntries(const std::vector<std::wstring>& values, DeviceIdMap& ids) {
+  // One cryptographic context and key for the whole list.
+  CDesKeySession key(reinterpret_cast<const unsigned char*>(g_szDeviceIdKey), DEVICEID_KEY_LENGTH);
   for (const std::wstring& text : values) {
     const size_t comma = text.find(L',');
     if (comma == std::wstring::npos) continue;
     std::wstring pattern = TrimBlanks(text.substr(0, comma));
     std::wstring signature = TrimBlanks(text.substr(comma + 1));
     if (pattern.empty() || signature.empty()) return 1;
-    if (!SignatureMatchesPattern(pattern, signature)) continue;
+    if (!SignatureMatchesPattern(key, pattern, signature)) continue;
     ids.emplace(std::move(pattern), std::move(signature));
   }
   return 0;

@@ -232,19 +232,24 @@ int CInstallMgr::ExtractKB3033929Package(WORD resourceId, const std::wstring& ty
   return 0;
 }
 
-int CInstallMgr::InstallKB3033929() {
-  if (m_bIs64Bit == 0) {
+bool UpdateMayBeNeeded(int is64Bit, int osCode, int servicePack) {
+  if (is64Bit == 0) {
     OutputDebugStringW(L"##### The OS is 32-Bit #####\n");
-    return 0;
+    return false;
   }
-  if (m_nOSCode != 4) {
+  if (osCode != 4) {
     OutputDebugStringW(L"##### The OS is not Win7 #####\n");
-    return 0;
+    return false;
   }
-  if (m_nServicePack == 0) {
+  if (servicePack == 0) {
     OutputDebugStringW(L"##### The OS is Win7, but not install the service pack! #####\n");
-    return 0;
+    return false;
   }
+  return true;
+}
+
+int CInstallMgr::InstallKB3033929() {
+  if (!UpdateMayBeNeeded(m_bIs64Bit, m_nOSCode, m_nServicePack)) return 0;
   if (HasApplicabilityCacheKey(kPackageIdentity)) return 0;
   if (FindServicingPackage(L"KB3033929")) return 0;
   OutputDebugStringW(L"***** Service pack KDB3033929 not EXIST! *****\n");

@@ -14,6 +14,11 @@
 
 namespace INSTALL_MGR {
 
+// False, after logging why, on 32-bit Windows, on Windows other than 7 (OS
+// code 4) and on Windows 7 without a service pack: there the update
+// KB3033929 is never needed.
+bool UpdateMayBeNeeded(int is64Bit, int osCode, int servicePack);
+
 class CInstallMgr {
  public:
   CInstallMgr();

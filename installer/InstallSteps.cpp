@@ -256,18 +256,7 @@ int TMainForm::Install_SoundEffectApp() {
 
 int TMainForm::Install_KB3033929() {
   OutputDebugStringW(L"Ostrel:  ==> TMainForm::Install_KB3033929\n");
-  if (!m_bIsWow64) {
-    OutputDebugStringW(L"##### The OS is 32-Bit #####\n");
-    return 0;
-  }
-  if (m_nOSCode != 4) {
-    OutputDebugStringW(L"##### The OS is not Win7 #####\n");
-    return 0;
-  }
-  if (m_nServicePack == 0) {
-    OutputDebugStringW(L"##### The OS is Win7, but not install the service pack! #####\n");
-    return 0;
-  }
+  if (!INSTALL_MGR::UpdateMayBeNeeded(m_bIsWow64 ? 1 : 0, m_nOSCode, m_nServicePack)) return 0;
   OutputDebugStringW(L"***** Service pack KDB3033929 not EXIST! *****\n");
   return m_InstallMgr.InstallKB3033929() != 0 ? STEP10_PACKAGE_NOT_STARTED : 0;
 }

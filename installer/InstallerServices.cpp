@@ -66,30 +66,21 @@ int ControlServiceAndWait(const std::wstring& serviceName, int code, int rounds,
     return SERVICE_WAIT_NO_STATUS;
   }
 
-  if (code == SERVICE_CODE_STOP) {
-    if (status.dwCurrentState == SERVICE_STOPPED) return SERVICE_WAIT_OK;
-    if (!ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) {
-      InstallerLog(L"***** ControlServiceAndWait: stop %ls refused (%lu) *****\n", serviceName.c_str(),
+  if (code == SERVICE_CODE_STOP || code == SERVICE_CODE_START) {
+    const bool stop = code == SERVICE_CODE_STOP;
+    const DWORD wanted = stop ? SERVICE_STOPPED : SERVICE_RUNNING;
+    const wchar_t* const request = stop ? L"stop" : L"start";
+    if (status.dwCurrentState == wanted) return SERVICE_WAIT_OK;
+    const BOOL sent = stop ? ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)
+                           : StartServiceW(service.Get(), 0, nullptr);
+    if (!sent) {
+      InstallerLog(L"***** ControlServiceAndWait: %ls %ls refused (%lu) *****\n", request, serviceName.c_str(),
                    GetLastError());
-      return SERVICE_WAIT_STOP_REFUSED;
+      return stop ? SERVICE_WAIT_STOP_REFUSED : SERVICE_WAIT_START_REFUSED;
     }
-    if (!WaitForServiceState(service.Get(), SERVICE_STOPPED, rounds, pauseMs)) {
-      InstallerLog(L"***** ControlServiceAndWait: %ls not stopped *****\n", serviceName.c_str());
-      return SERVICE_WAIT_NOT_STOPPED;
-    }
-    return SERVICE_WAIT_OK;
-  }
-
-  if (code == SERVICE_CODE_START) {
-    if (status.dwCurrentState == SERVICE_RUNNING) return SERVICE_WAIT_OK;
-    if (!StartServiceW(service.Get(), 0, nullptr)) {
-      InstallerLog(L"***** ControlServiceAndWait: start %ls refused (%lu) *****\n", serviceName.c_str(),
-                   GetLastError());
-      return SERVICE_WAIT_START_REFUSED;
-    }
-    if (!WaitForServiceState(service.Get(), SERVICE_RUNNING, rounds, pauseMs)) {
-      InstallerLog(L"***** ControlServiceAndWait: %ls not running *****\n", serviceName.c_str());
-      return SERVICE_WAIT_NOT_RUNNING;
+    if (!WaitForServiceState(service.Get(), wanted, rounds, pauseMs)) {
+      InstallerLog(L"***** ControlServiceAndWait: %ls of %ls not seen through *****\n", request, serviceName.c_str());
+      return stop ? SERVICE_WAIT_NOT_STOPPED : SERVICE_WAIT_NOT_RUNNING;
     }
     return SERVICE_WAIT_OK;
   }

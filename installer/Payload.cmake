@@ -6,20 +6,12 @@
 # All under language 1028; the resource compiler stores type names in upper case.
 set(payload_dir ${CMAKE_BINARY_DIR}/payload)
 
-# The control panel: the real program once its target exists; until then a
-# labelled temporary placeholder (standins/placeholder) takes its place.
-if(TARGET Calder)
-  set(payload_panel_target Calder)
-else()
-  set(payload_panel_target CalderPlaceholder)
-endif()
-
-# Its copy in payload/ follows the chosen program whenever that is rebuilt.
-set(payload_panel ${payload_dir}/ControlPanel.exe)
+# The control panel, copied into payload/ whenever it is rebuilt.
+set(payload_panel ${payload_dir}/Calder.exe)
 add_custom_command(OUTPUT ${payload_panel}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${payload_panel_target}> ${payload_panel}
-  DEPENDS ${payload_panel_target}
-  COMMENT "Taking the control panel into the payload (${payload_panel_target})"
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Calder> ${payload_panel}
+  DEPENDS Calder
+  COMMENT "Taking the control panel into the payload"
   VERBATIM)
 add_custom_target(payload_panel DEPENDS ${payload_panel})
 

@@ -14,6 +14,16 @@ namespace {
 std::mutex g_dialogHookLock;
 DialogHook g_dialogHook;
 
+// The common dialog library is loaded when a dialog first shows, not with
+// every program of the layer (it brings the common controls with it, which
+// cost start-up time). Null when it or the function is missing.
+template <typename Function>
+Function* DialogFunction(Function*, const char* name) {
+  static HMODULE library = LoadLibraryW(L"comdlg32.dll");
+  return library != nullptr ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(library, name)))
+                            : nullptr;
+}
+
 HWND DefaultOwner(HWND owner) {
   if (owner) return owner;
   HWND active = GetActiveWindow();
@@ -45,7 +55,8 @@ bool TColorDialog::DoExecute(HWND owner) {
   cc.rgbResult = ColorToRGB(m_color);
   cc.lpCustColors = m_custom;
   cc.Flags = CC_RGBINIT | CC_ANYCOLOR | (m_fullOpen ? CC_FULLOPEN : 0);
-  if (!ChooseColorW(&cc)) return false;
+  auto chooseColor = DialogFunction(&ChooseColorW, "ChooseColorW");
+  if (chooseColor == nullptr || !chooseColor(&cc)) return false;
   m_color = static_cast<TColor>(cc.rgbResult & 0xFFFFFF);
   return true;
 }
@@ -69,7 +80,9 @@ bool TFileDialog::Run(HWND owner, bool save) {
   ofn.lpstrTitle = m_title.empty() ? nullptr : m_title.c_str();
   ofn.lpstrDefExt = m_defaultExt.empty() ? nullptr : m_defaultExt.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-  BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  auto run = save ? DialogFunction(&GetSaveFileNameW, "GetSaveFileNameW")
+                  : DialogFunction(&GetOpenFileNameW, "GetOpenFileNameW");
+  BOOL ok = run != nullptr && run(&ofn);
   if (!ok) return false;
   m_fileName = file.data();
   m_filterIndex = static_cast<int>(ofn.nFilterIndex);

@@ -207,6 +207,13 @@ void TTimer::SetInterval(unsigned ms) {
   if (Change(m_interval, ms)) Update();
 }
 
+TTimerEvent& TTimerEvent::operator=(TNotifyEvent handler) {
+  const bool had = static_cast<bool>(m_handler);
+  m_handler = std::move(handler);
+  if (had != static_cast<bool>(m_handler)) m_timer->Update();
+  return *this;
+}
+
 void TTimer::Update() {
   if (m_id) {
     KillTimer(nullptr, m_id);
@@ -214,7 +221,7 @@ void TTimer::Update() {
     g_timers.erase(m_id);
     m_id = 0;
   }
-  if (m_enabled && m_interval > 0) {
+  if (m_enabled && m_interval > 0 && OnTimer) {
     m_id = SetTimer(nullptr, 0, m_interval, &TimerProc);
     if (m_id) {
       std::lock_guard<std::mutex> lock(g_timerLock);

@@ -2,6 +2,7 @@
 // Pictures, shapes, bevels, timers, notebooks and radio groups.
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,29 @@ class TBevel : public TGraphicControl {
   TBevelStyle m_style = bsLowered;
 };
 
+class TTimer;
+
+// A timer's handler. Assigning it arms or disarms the system timer: a timer
+// without a handler sets none, so it never wakes the program for nothing.
+class TTimerEvent {
+ public:
+  explicit TTimerEvent(TTimer* timer) : m_timer(timer) {}
+  TTimerEvent(const TTimerEvent&) = delete;
+  TTimerEvent& operator=(TNotifyEvent handler);
+  TTimerEvent& operator=(std::nullptr_t) { return *this = TNotifyEvent(); }
+  explicit operator bool() const { return static_cast<bool>(m_handler); }
+  void operator()(TObject* sender) const { m_handler(sender); }
+
+ private:
+  TTimer* m_timer;
+  TNotifyEvent m_handler;
+};
+
 // Fires OnTimer every Interval ms on the user-interface thread while Enabled
 // and OnTimer is set (through the thread's message queue).
 class TTimer : public TComponent {
+  friend class TTimerEvent;
+
  public:
   explicit TTimer(TComponent* owner);
   ~TTimer() override;
@@ -88,7 +109,7 @@ class TTimer : public TComponent {
   void SetEnabled(bool value);
   unsigned Interval() const { return m_interval; }
   void SetInterval(unsigned ms);
-  TNotifyEvent OnTimer;
+  TTimerEvent OnTimer{this};
   // What one tick does (callable from tests).
   void Timer();
 

@@ -14,12 +14,18 @@ using namespace detail;
 
 namespace {
 
+// The common controls library is loaded when the first of its controls is
+// made, not with every program of the layer (its loading costs start-up time).
 void InitCommonControlClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
                                                  ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
+    HMODULE library = LoadLibraryW(L"comctl32.dll");
+    auto init = library != nullptr ? reinterpret_cast<decltype(&InitCommonControlsEx)>(
+                                         reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")))
+                                   : nullptr;
+    if (init != nullptr) init(&icc);
   });
 }
 

@@ -21,7 +21,7 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
   // Decided from the state at the start of the shut-down.
   const int eqWasOn = m_bEQEnable;
 
-  // The last profile is saved here.
+  SaveLastProfile(m_tcUserFolder);
   if (MediaPlayer != nullptr) MediaPlayer->Close();
   if (eqWasOn == 1) {
     ResetEQ();  // may take the default profile's enable
@@ -42,8 +42,8 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
     NYX_AudioSetOnOff(7, 0, 0);
 
     ClearRegister100Bit0(1);
-    // The ring-LED controller replays the current effect here when its queue
-    // holds more than one entry.
+    if (m_RingLED.m_vecExectItem.size() > 1)
+      m_RingLED.EffectSetting_SetCurEffect(m_nPrevLEDEffect, m_nLEDEffect, 1, 1);
     ClearRegister100Bit0(0);
     SendHIDCommit();
 

@@ -72,6 +72,36 @@ int TravelValue(int first, int length, int pos, int scale) {
   return (first + length - pos) * scale / length;
 }
 
+// An equalizer thumb to a new top on its travel: the band's gain to the
+// device, the position kept for the current preset, the preset re-encoded and
+// shown again.
+void MoveEQThumb(TAudioMainForm& form, ui::TControl& thumb, int top) {
+  thumb.SetTop(ClampToTravel(top, form.m_nEQSliderTop, form.m_nEQSliderRange));
+  form.SetEQBandFromSlider(thumb.Tag(), form.m_bSync);
+  if (form.m_nEQPreset < 1 || form.m_nEQPreset > 4) return;
+  form.m_nEQSliderPos[form.m_nEQPreset - 1][thumb.Tag() - 29] = thumb.Top() - form.m_nEQSliderTop;
+  form.EncodeEQPreset(form.m_nEQPreset - 1);
+  form.RefreshEQPreset(form.m_nEQPreset - 1);
+}
+
+// How the microphone's reversed skins turn the share of the travel into the
+// volume: a bar press takes 100 minus the volume, a drag the share of the
+// travel below the thumb.
+enum MicReversal { kNotReversed, kBarReversed, kDragReversed };
+
+// The microphone thumb to left or top (by the skin's direction) on its
+// travel; the volume 0-100 that place gives.
+int MoveMicThumb(TAudioMainForm& form, ui::TControl& thumb, int left, int top, MicReversal reversal) {
+  const int first = form.m_nMicSliderMin, length = form.m_nMicSliderRange;
+  const bool horizontal = form.m_bMicSliderHorizontal != 0;
+  const int pos = ClampToTravel(horizontal ? left : top, first, length);
+  if (horizontal) thumb.SetLeft(pos);
+  else thumb.SetTop(pos);
+  if (reversal == kDragReversed) return length > 0 ? (length - (first + length - pos)) * 100 / length : 0;
+  const int volume = TravelValue(first, length, pos, 100);
+  return reversal == kBarReversed ? 100 - volume : volume;
+}
+
 bool IsEQ(const std::wstring& name) { return name.rfind(L"EQ", 0) == 0; }
 bool IsENC(const std::wstring& name) { return name.rfind(L"ENC", 0) == 0; }
 
@@ -130,28 +160,16 @@ void TAudioMainForm::SliderButtonDown(POINT cursor) {
   if (thumb == nullptr) return;
   const int top = p.y - thumb->Height() / 2;
   if (IsEQ(name)) {
-    thumb->SetTop(ClampToTravel(top, m_nEQSliderTop, m_nEQSliderRange));
-    SetEQBandFromSlider(thumb->Tag(), m_bSync);
-    if (m_nEQPreset >= 1 && m_nEQPreset <= 4) {
-      m_nEQSliderPos[m_nEQPreset - 1][thumb->Tag() - 29] = thumb->Top() - m_nEQSliderTop;
-      EncodeEQPreset(m_nEQPreset - 1);
-      RefreshEQPreset(m_nEQPreset - 1);
-    }
+    MoveEQThumb(*this, *thumb, top);
   } else if (IsENC(name)) {
     thumb->SetTop(ClampToTravel(top, m_nENCSliderTop, m_nENCSliderLength));
     m_nENCValue = TravelValue(m_nENCSliderTop, m_nENCSliderLength, thumb->Top(), 30);
     ShowENC();
   } else {
-    // The microphone bar (vertical or horizontal); the lower bar ignores the reversal.
-    int volume = 0;
-    if (m_bMicSliderHorizontal == 0) {
-      thumb->SetTop(ClampToTravel(top, m_nMicSliderMin, m_nMicSliderRange));
-      volume = TravelValue(m_nMicSliderMin, m_nMicSliderRange, thumb->Top(), 100);
-    } else {
-      thumb->SetLeft(ClampToTravel(p.x - thumb->Width() / 2, m_nMicSliderMin, m_nMicSliderRange));
-      volume = TravelValue(m_nMicSliderMin, m_nMicSliderRange, thumb->Left(), 100);
-    }
-    if (bar->thumbOffset == 100 && m_bMicSliderReversed == 1) volume = 100 - volume;
+    // The microphone bar; the lower bar ignores the reversal.
+    const bool reversed = bar->thumbOffset == 100 && m_bMicSliderReversed == 1;
+    const int volume = MoveMicThumb(*this, *thumb, p.x - thumb->Width() / 2, top,
+                                    reversed ? kBarReversed : kNotReversed);
     // SetMicVolume(volume) and ShowMicVolume() join here with the microphone page.
     (void)volume;
   }
@@ -164,13 +182,7 @@ void TAudioMainForm::SliderDrag(POINT cursor) {
   ui::TControl* thumb = m_pDragControl;
   switch (m_nDragKind) {
     case kDragEQ:
-      thumb->SetTop(ClampToTravel(top, m_nEQSliderTop, m_nEQSliderRange));
-      SetEQBandFromSlider(thumb->Tag(), m_bSync);
-      if (m_nEQPreset >= 1 && m_nEQPreset <= 4) {
-        m_nEQSliderPos[m_nEQPreset - 1][thumb->Tag() - 29] = thumb->Top() - m_nEQSliderTop;
-        EncodeEQPreset(m_nEQPreset - 1);
-        RefreshEQPreset(m_nEQPreset - 1);
-      }
+      MoveEQThumb(*this, *thumb, top);
       break;
     case kDrag3D:
       thumb->SetTop(ClampToTravel(top, 105, 120));
@@ -181,12 +193,8 @@ void TAudioMainForm::SliderDrag(POINT cursor) {
       On3DSliderChanged();
       break;
     case kDragMic: {
-      const bool horizontal = m_bMicSliderHorizontal != 0;
-      const int pos = ClampToTravel(horizontal ? left : top, m_nMicSliderMin, m_nMicSliderRange);
-      if (horizontal) thumb->SetLeft(pos);
-      else thumb->SetTop(pos);
-      int volume = TravelValue(m_nMicSliderMin, m_nMicSliderRange, pos, 100);
-      if (m_bMicSliderReversed == 1) volume = 100 - volume;
+      const int volume =
+          MoveMicThumb(*this, *thumb, left, top, m_bMicSliderReversed == 1 ? kDragReversed : kNotReversed);
       // SetMicVolume(volume) and ShowMicVolume() join here with the microphone page.
       (void)volume;
       break;

@@ -389,9 +389,10 @@ void TAudioMainForm::BindPointerHandlers() {
     OnLabelPageMouseDown(s, b, sh, x, y);
   };
   // Buttons and tabs; slider thumbs and bars are the mouse hook's, and the
-  // speaker pictures only take the release.
+  // speaker pictures only take the release. D33DENImage and D33DENLabel carry
+  // no Tag of their own (0, the close button's): a click on them does nothing.
   for (ui::TImage* image :
-       {CloseImage, D33DENImage, MinimizeImage, Menu1Image, Menu2Image, Menu3Image, EQResetImage, D3ResetImage,
+       {CloseImage, MinimizeImage, Menu1Image, Menu2Image, Menu3Image, EQResetImage, D3ResetImage,
         EQEQENImage, EQ3DENImage, EQS1Image, EQS2Image, EQS3Image, EQS4Image, D3FBMImage, D3AlphaImage,
         D3BetaImage, EffectButtonNonImage, EffectButtonTheaterImage, EffectButtonStoneGalleryImage,
         EffectButtonLivingroomImage, EffectButtonBathroomImage, MicBoostImage, MicMuteImage, MicMonitorImage,
@@ -406,7 +407,7 @@ void TAudioMainForm::BindPointerHandlers() {
                               VirtualRSImage, VirtualLBImage, VirtualRBImage})
     speaker->OnMouseUp = up;
   for (ui::TLabel* label :
-       {D33DENLabel, Menu1Label, Menu2Label, Menu3Label, EQResetLabel, D3ResetLabel, EQEQENLabel, EQ3DENLabel,
+       {Menu1Label, Menu2Label, Menu3Label, EQResetLabel, D3ResetLabel, EQEQENLabel, EQ3DENLabel,
         EQS1Label, EQS2Label, EQS3Label, EQS4Label, D3FBMLabel, EffectNonLabel, EffectTheaterLabel,
         EffectBathroomLabel, EffectLivingroomLabel, EffectStoneGalleryLabel, MicBoostLabel, MicMuteLabel,
         MicMonitorLabel, SyncLabel, VirtualENLabel, VirtualResetLabel, VirtualClockwiseLabel,

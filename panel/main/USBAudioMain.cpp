@@ -171,7 +171,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   InitConfigImage();
   for (int index = 0; index < 4; ++index) RefreshEQPreset(index);
   if (m_nDefaultIni == 1) {
-    // The default profile and its enable flags are loaded here.
+    LoadDefaultProfile(m_tcUserFolder);
+    LoadDefaultEnableFlags(m_tcUserFolder);
   }
   InitFBM();
   SetDefaultEffect();
@@ -207,19 +208,20 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
 
   ShowBeeImage(0);
   ShowPage(1);
-  // The last profile is loaded here.
+  LoadLastProfile(m_tcUserFolder);
 
   if (m_bDeviceActive == 1) {
-    Sleep(100);
     if (m_iLEDPageMode == 3 || m_iLEDPageMode == 4) {
+      Sleep(100);  // the device settles before its LED micro-controller is read
       if (m_bLEDFromMCU == 1) {
         ClearRegister100Bit0(1);
-        // The ring-LED controller reads its effects and the start effect from
-        // the LED micro-controller's memory here.
+        m_RingLED.LoadFromEEPROM(m_bLEDFromMCU);
+        m_RingLED.LoadStartEffectFromEEPROM();
         ClearRegister100Bit0(0);
         SendHIDCommit();
       }
-      m_nLEDEffect = m_RingLED.m_nCurEffect;
+      m_nLEDEffect = m_RingLED.m_nEEPROMCurrentEffect;
+      m_RingLED.m_nCurEffect = m_nLEDEffect;
     }
   }
 
@@ -230,8 +232,13 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   // The LED effect page's pictures for m_nLEDEffect are selected here.
 
   if (m_bNoLastProfile == 1) {
-    // With no last profile: the per-device noise cancellation and voice effect
-    // values (m_bSupportIndepENCVMRGB 1) or their defaults are taken here.
+    if (m_bSupportIndepENCVMRGB == 1) {
+      LoadEncIndepValue();
+      LoadVoiceMagicFromRegistry();
+    } else {
+      InitENC();
+      InitVoiceMagic();
+    }
   }
   if (m_nGPIOMode == 1) ReadGPIOAndSetUI();
   if (m_bDeviceActive == 1) {
@@ -254,7 +261,11 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   StartGPIOThread();
   if (m_bDeviceActive == 1 && m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
 
-  // The five skin speeds are copied into the ring-LED controller here.
+  m_RingLED.m_nDefaultBreatheSpeed = m_nSkinBreatheSpeed;
+  m_RingLED.m_nDefaultRainbowSpeed = m_nSkinRainbowSpeed;
+  m_RingLED.m_nDefaultMultiBreatheSpeed = m_nSkinMultiBreatheSpeed;
+  m_RingLED.m_nDefaultRingSpeed = m_nSkinRingSpeed;
+  m_RingLED.m_nDefaultBlinkSpeed = m_nSkinBlinkSpeed;
   m_RingLED.ClearExectItemVector();
   m_nPrevLEDEffect = 0;
   m_bShowLEDWarning = 1;

@@ -12,6 +12,7 @@
 #include "config/DeviceIdMgr.h"
 #include "panel/device/DeviceLookup.h"
 #include "tests/deviceid/DeviceIdTestSupport.h"
+#include "tests/support/ReadOnlyKey.h"
 
 namespace {
 
@@ -232,24 +233,7 @@ class StandardUserMachine : public testing::Test {
   void BeginOverride() { ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, root_)); }
   void EndOverride() { RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr); }
 
-  // Everyone may read, delete and change the permissions; nothing else.
-  static void ReadOnly(const std::wstring& path) {
-    BYTE sidBytes[SECURITY_MAX_SID_SIZE] = {};
-    DWORD sidSize = sizeof sidBytes;
-    CreateWellKnownSid(WinWorldSid, nullptr, sidBytes, &sidSize);
-    BYTE aclBytes[256] = {};
-    auto* acl = reinterpret_cast<PACL>(aclBytes);
-    InitializeAcl(acl, sizeof aclBytes, ACL_REVISION);
-    AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ | DELETE | WRITE_DAC, sidBytes);
-    SECURITY_DESCRIPTOR sd = {};
-    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
-      RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &sd);
-      RegCloseKey(key);
-    }
-  }
+  static void ReadOnly(const std::wstring& path) { testsupport::MakeUserKeyReadOnly(path); }
 
   static void RemoveRoot() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\CalderTest"); }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/Wow64Helpers.h"
+#include "tests/support/ReadOnlyKey.h"
 #include "installer/UMainForm.h"
 #include "tests/support/TestFiles.h"
 #include "ui/MessageBox.h"
@@ -133,14 +134,14 @@ class ReadOnlyMachine {
         RegCloseKey(key);
       }
     }
-    // Deepest keys first does not matter: each key gets its own read-only list.
+    // Each key on the way gets the read-only list of its own.
     for (const std::wstring& path : readOnlyKeys) {
       std::wstring partial;
       size_t start = 0;
       while (start <= path.size()) {
         const size_t slash = path.find(L'\\', start);
         partial = path.substr(0, slash == std::wstring::npos ? path.size() : slash);
-        MakeReadOnly(std::wstring(kRoot) + L"\\" + partial);
+        testsupport::MakeUserKeyReadOnly(std::wstring(kRoot) + L"\\" + partial);
         if (slash == std::wstring::npos) break;
         start = slash + 1;
       }
@@ -160,25 +161,6 @@ class ReadOnlyMachine {
 
  private:
   static constexpr const wchar_t* kRoot = L"Software\\InstallerTest\\Machine";
-
-  // Everyone may read, delete and change the permissions; nothing else.
-  static void MakeReadOnly(const std::wstring& path) {
-    BYTE sidBytes[SECURITY_MAX_SID_SIZE] = {};
-    DWORD sidSize = sizeof sidBytes;
-    CreateWellKnownSid(WinWorldSid, nullptr, sidBytes, &sidSize);
-    BYTE aclBytes[256] = {};
-    auto* acl = reinterpret_cast<PACL>(aclBytes);
-    InitializeAcl(acl, sizeof aclBytes, ACL_REVISION);
-    AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ | DELETE | WRITE_DAC, sidBytes);
-    SECURITY_DESCRIPTOR sd = {};
-    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
-      RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &sd);
-      RegCloseKey(key);
-    }
-  }
 
   HKEY m_root = nullptr;
   bool m_active = false;
@@ -208,6 +190,9 @@ bool SoftwareValueExists(const std::wstring& key, const std::wstring& name);
 std::wstring ReadSoftwareString(const std::wstring& key, const std::wstring& name);
 void DeleteSoftwareKey(const std::wstring& key);
 
+// The target of a shell link, or "" when it cannot be read (COM initialised by the caller or here).
+std::wstring ShortcutTarget(const std::wstring& link);
+
 // Message boxes answered with OK and recorded.
 class MessageBoxRecorder {
  public:
@@ -232,6 +217,9 @@ class WizardFixture : public testing::Test {
   TMainForm& Wizard();
   // Builds the wizard and runs its show sequence.
   TMainForm& ShownWizard();
+  // Next pressed on the shown wizard; its messages run until the finish page
+  // (at most two minutes). The progress values that reached the wizard.
+  std::vector<int> RunInstall(TMainForm& wizard);
 
   testsupport::TempFolder m_appData{L"appdata"};
   std::wstring m_userFolder;  // APPDATA\InstallFolderName\ of the shipped configuration

@@ -91,17 +91,29 @@ TEST(CopyFolderTree, BadSourcesAndThingsInTheWay) {
   EXPECT_EQ("wide", ReadBytes(temp / L"Wide\\" + odd + L"\\" + odd + L".txt"));
 }
 
-TEST(CopyFolderTree, PathsOverThePlatformLimitFailQuietly) {
+TEST(CopyFolderTree, PathsNearAndOverThePlatformLimit) {
   TempFolder temp(L"tree");
   MakeTree(temp, L"Skin");
-  // The destination is near the limit: the folder itself fits, its files do not.
+  // The tree's folder and first file fit within the limit, its deepest file
+  // does not: that one is copied whole where the system takes such a path, or
+  // not at all; never under a name cut short.
   std::wstring destination = temp.Path();
-  while (destination.size() < MAX_PATH - 12) destination += L"d";
-  destination += L"\\";
+  destination += std::wstring(240 - destination.size(), L'd') + L"\\";
+  ASSERT_TRUE(CreateDirectoryW(destination.c_str(), nullptr));
   EXPECT_TRUE(CopyFolderTree(temp / L"Src\\Skin\\", destination));
-  std::wstring over = temp.Path() + std::wstring(300, L'x') + L"\\";
-  EXPECT_TRUE(CopyFolderTree(temp / L"Src\\Skin\\", over));
-  EXPECT_FALSE(FolderExists(over));
+  EXPECT_EQ("a", ReadBytes(destination + L"Skin\\a.txt"));
+  const std::wstring deep = destination + L"Skin\\Sub\\Deeper\\c.txt";
+  ASSERT_GT(deep.size(), static_cast<size_t>(MAX_PATH));
+  const std::wstring longPrefix = L"\\\\?\\";
+  if (GetFileAttributesW((longPrefix + deep).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    EXPECT_EQ("ccc", ReadBytes(longPrefix + deep));
+  }
+  for (size_t cut = deep.size() - 4; cut < deep.size(); ++cut) {  // "c", "c.", "c.t", "c.tx"
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((longPrefix + deep.substr(0, cut)).c_str())) << cut;
+  }
+
+  // A destination over the limit: still no failure result.
+  EXPECT_TRUE(CopyFolderTree(temp / L"Src\\Skin\\", temp.Path() + std::wstring(300, L'x') + L"\\"));
 }
 
 TEST(CopyOneFile, CopiesOverAnExistingFileAndFailsOnAFolder) {
@@ -172,7 +184,7 @@ TEST(LoadResourceData, FindsEveryPayloadResourceAndNotAMissingOne) {
   } cases[] = {
       {102, L"DRIVER", L"Kestin32.sys"},     {103, L"DRIVER", L"Kestin64.sys"},
       {105, L"Service", L"Quillon32.exe"},   {106, L"Service", L"Quillon64.exe"},
-      {107, L"APP", L"ControlPanel.exe"},    {108, L"UNINSTALL", L"Tollan.exe"},
+      {107, L"APP", L"Calder.exe"},    {108, L"UNINSTALL", L"Tollan.exe"},
       {110, L"WindowPatch", nullptr},        {111, L"APP", L"Brisca.exe"},
       {112, L"APP", L"BriscaSound.exe"},
   };

@@ -92,6 +92,27 @@ TEST(Application, TimersFireUnderProcessMessagesOnlyWhileEnabled) {
   EXPECT_EQ(fastTicks, after);
 }
 
+// A timer message waiting in this thread's queue (thread timers post them).
+bool TimerMessageWaiting() {
+  MSG msg;
+  return PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE) != FALSE;
+}
+
+TEST(Application, TimerWithoutHandlerNeverWakesTheProgram) {
+  ui::TTimer timer(nullptr);
+  timer.SetInterval(10);
+  Sleep(60);
+  EXPECT_FALSE(TimerMessageWaiting()) << "enabled, but no handler: no system timer";
+  int ticks = 0;
+  timer.OnTimer = [&](ui::TObject*) { ++ticks; };
+  PumpUntil([&] { return ticks >= 2; }, 3000);
+  EXPECT_GE(ticks, 2) << "the handler arms it";
+  timer.OnTimer = nullptr;
+  PumpUntil([] { return false; }, 30);
+  Sleep(60);
+  EXPECT_FALSE(TimerMessageWaiting()) << "removing the handler disarms it";
+}
+
 TEST(Application, ShowModalRunsUntilAModalResultOrTheHookAnswers) {
   uitest::HiddenForm form;
   form.SetBorderStyle(ui::bsDialog);

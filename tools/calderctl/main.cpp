@@ -15,22 +15,14 @@
 // output buffer.
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "tools/calderctl/ProcessWatch.h"
 
 namespace {
-
-using calderctl::BoxText;
-using calderctl::DebugOutputListener;
-using calderctl::ProcessWindow;
 
 const wchar_t kMainWindowClass[] = L"TAudioMainForm";
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";

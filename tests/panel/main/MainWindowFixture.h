@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "config/AudioConfig.h"
 #include "panel/main/USBAudioMain.h"
 #include "panel/skin/LanguageIni.h"
 #include "tests/registers/RegistersFixture.h"
+#include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
 #include "tests/support/TestFiles.h"
 #include "ui/Dialogs.h"
@@ -38,40 +38,13 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
     // waits for a real button; the tests count the moves instead.
     ui::SetWindowMoveHook([this](ui::TForm&) { ++windowMoves; });
     SetCursorPos(0, 0);  // the real pointer stays off the window
-    const std::wstring program = testsupport::ProgramFolder();
     ui::SetDialogHook([this](ui::TCommonDialog&) {
       ++dialogs;
       return false;  // cancelled
     });
-    form = std::make_unique<TAudioMainForm>(nullptr);
-    form->AfterConstruction();  // its OnCreate: the application's message hook
-    TAudioMainForm& f = *form;
-    f.m_strProgramPath = program;
-    ReadAudioConfig(L"AudioConfig.cfg", program + L"Calder.exe", &f.m_AppFolderPath);
-    f.m_byOSKind = 6;
-    wcscpy(f.m_tcLanguage, L"English");
-    f.LoadLanguageIni(f.m_tcLanguage);
-    f.LoadSkinSetting(f.m_tcSkin);
-    f.m_wVID = registers_test::kVid;
-    f.m_wPID = registers_test::kPid;
-    f.InitConfigImage();
-    f.InitFBM();
-    f.m_bDeviceActive = 1;
-    f.m_bSync = 1;
-    f.m_bENCSupported = 1;
-    f.ApplySkin();
-    f.ApplyMainWindowTexts();
-    f.ShowEQPresetButtons(1);
-    f.ShowEQPreset(0);
-    f.ShowPageTabs(1);
-    f.ShowPage(1);
-    // The lighting page's own pictures are hidden off its page by its own
-    // display, which this window does not have yet.
-    for (int i = 0; i < f.ComponentCount(); ++i) {
-      auto* control = dynamic_cast<ui::TControl*>(f.Component(i));
-      if (control != nullptr && f.SkinPageOf(control) == 6) control->SetVisible(false);
-    }
-    mouse = std::make_unique<testsupport::MouseDriver>(f);
+    form = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), registers_test::kVid,
+                                             registers_test::kPid);
+    mouse = std::make_unique<testsupport::MouseDriver>(*form);
     vdev().ClearCallLog();
   }
   void TearDown() override {

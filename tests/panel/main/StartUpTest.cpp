@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "panel/device/AudioCommand.h"
@@ -206,9 +207,16 @@ TEST_F(StartUpTest, AnErrorDuringStartUpEndsItWithoutTouchingDeviceOrFiles) {
       EXPECT_TRUE(form_->Timer1->Enabled());
       form_.reset();
     }
+    // A finished start-up saves the last profile at exit; a failed one
+    // writes nothing besides the fixture.
+    std::vector<std::wstring> expected;
+    if (c.userCopy) expected.push_back(L"Calder Test\\AudioConfig.cfg");
+    if (!c.fails) expected.push_back(L"Calder Test\\LastProfile.ini");
     const std::vector<std::wstring> files = UserFiles();
-    EXPECT_EQ(c.userCopy ? 1u : 0u, files.size()) << "nothing written besides the fixture";
-    if (c.userCopy) DeleteFileW(userCopy.c_str());
+    EXPECT_EQ(expected.size(), files.size());
+    for (const std::wstring& file : expected)
+      EXPECT_NE(files.end(), std::find(files.begin(), files.end(), file)) << testsupport::Narrow(file);
+    for (const std::wstring& file : files) DeleteFileW((appData_.Path() + file).c_str());
   }
 }
 

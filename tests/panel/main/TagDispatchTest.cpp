@@ -244,6 +244,25 @@ const ClickCase kClickCases[] = {
        [](TAudioMainForm& f) { f.EQEQENImage->SetVisible(false); f.EQEQENLabel->SetVisible(false); },
        Member(&TAudioMainForm::EQEQENImage), ui::mbLeft,
        [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(0, f.m_bEQEnable); }},
+      {"EQ switch whose Down record is empty: the switch turns, the picture stays",
+       [](TAudioMainForm& f) { f.m_ImageRecords[kEQEnableDown].FileName[0] = L'\0'; },
+       Member(&TAudioMainForm::EQEQENImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_bEQEnable);
+         EXPECT_TRUE(t.Shows(f.EQEQENImage, kEQEnableUp));
+       }},
+      {"the 3D page's switch label carries no Tag of its own: nothing",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 5;
+         f.ShowPage(5);
+         f.D33DENLabel->SetCaption(L"3D");
+         f.D33DENLabel->SetVisible(true);
+       },
+       Member(&TAudioMainForm::D33DENLabel), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(0, f.m_b3DEnable);
+         EXPECT_TRUE(t.Shows(f.CloseImage, kCloseImageUp));
+       }},
       {"a picture of a page not shown takes no click", nullptr, Member(&TAudioMainForm::D3FBMImage), ui::mbLeft,
        [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_bFBM); }},
 };
@@ -264,6 +283,7 @@ TEST_F(TagDispatchTest, HeldButtonsShowTheirDownPictureUntilReleased) {
   form->EncodeEQPreset(0);
   mouse->Release(at);
   EXPECT_EQ(2000, form->m_EQSettings.wGain[0]);
+
   EXPECT_TRUE(boxes.empty());
 }
 

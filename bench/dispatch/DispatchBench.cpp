@@ -1,0 +1,143 @@
+// Times what a user waits for in the main window, from the mouse message
+// posted to the window painted again, against one frame (16.7 ms):
+//  - a page switch by its tab (equalizer and microphone tabs in turn);
+//  - one mouse move of an equalizer band drag with the equalizer on, and the
+//    HID output reports each move sends to the virtual device.
+// Also the share of the window each repaints.
+//
+//   dispatch_bench.exe   (from <build>/bench; the program folder is <build>/out)
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "panel/device/routes/DeviceRoutes.h"
+#include "panel/device/SdkBinding.h"
+#include "tests/support/MainWindowSetup.h"
+#include "tests/support/MouseDriver.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/VirtualDeviceControl.h"
+#include "ui/Application.h"
+#include "ui/ExtCtrls.h"
+
+namespace {
+
+// The part of the window each paint covers, summed between two reads: the
+// update region of every WM_PAINT the loop takes for the window.
+HWND g_window = nullptr;
+double g_paintedArea = 0;
+
+LRESULT CALLBACK SeePaints(int code, WPARAM wParam, LPARAM lParam) {
+  auto* msg = reinterpret_cast<MSG*>(lParam);
+  if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_PAINT && msg->hwnd == g_window) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetUpdateRgn(g_window, region, FALSE) != ERROR) {
+      std::vector<char> data(GetRegionData(region, 0, nullptr));
+      auto* rgn = reinterpret_cast<RGNDATA*>(data.data());
+      if (!data.empty() && GetRegionData(region, static_cast<DWORD>(data.size()), rgn) != 0) {
+        const RECT* rects = reinterpret_cast<const RECT*>(rgn->Buffer);
+        for (DWORD i = 0; i < rgn->rdh.nCount; ++i)
+          g_paintedArea += static_cast<double>(rects[i].right - rects[i].left) * (rects[i].bottom - rects[i].top);
+      }
+    }
+    DeleteObject(region);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct Sample {
+  double ms;
+  double repaintedShare;  // of the client area
+};
+
+// Posts the messages, then takes them and the paint they cause.
+Sample Timed(HWND window, const std::vector<std::pair<UINT, POINT>>& messages, int clientArea) {
+  g_paintedArea = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const auto& [message, at] : messages)
+    testsupport::MouseDriver::PostTo(window, message, at, message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
+  ui::Application->ProcessMessages();
+  UpdateWindow(window);
+  const auto t1 = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), clientArea > 0 ? g_paintedArea / clientArea : 0};
+}
+
+void Report(const char* what, std::vector<Sample> samples) {
+  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
+  double total = 0, share = 0;
+  for (const Sample& s : samples) {
+    total += s.ms;
+    share += s.repaintedShare;
+  }
+  const size_t n = samples.size();
+  std::printf("%-34s %6.2f ms mean  %6.2f ms median  %6.2f ms p95   (frame 16.7 ms)  repainted %4.1f%% of the window\n",
+              what, total / n, samples[n / 2].ms, samples[n * 95 / 100].ms, 100.0 * share / n);
+}
+
+}  // namespace
+
+int wmain() {
+  SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
+  testsupport::VirtualDeviceControl& device = testsupport::VirtualDeviceControl::Get();
+  if (!device::UsingVirtualDevice() || !device.Loaded() || device.Reset() != 0) {
+    std::printf("the virtual device does not load\n");
+    return 1;
+  }
+  if (const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME); bound != 0) {
+    std::printf("Open_DLLQX_UsbAudio72xx, ret = %d\n", bound);
+    return 1;
+  }
+  SetCursorPos(0, 0);
+  auto form = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), 0x1D6F, 0x72A4);
+  testsupport::MouseDriver mouse(*form);
+  const HWND window = form->Handle();
+  g_window = window;
+  SetWindowsHookExW(WH_GETMESSAGE, SeePaints, nullptr, GetCurrentThreadId());
+  const int clientArea = form->ClientWidth() * form->ClientHeight();
+  constexpr int kRounds = 200;
+
+  // Page switches: the microphone tab and the equalizer tab in turn.
+  const POINT mic = testsupport::MouseDriver::CentreOf(*form->PageMicImage);
+  const POINT eq = testsupport::MouseDriver::CentreOf(*form->PageEQImage);
+  std::vector<Sample> pages;
+  for (int i = 0; i < kRounds; ++i) {
+    const POINT at = i % 2 == 0 ? mic : eq;
+    pages.push_back(Timed(window, {{WM_LBUTTONDOWN, at}, {WM_LBUTTONUP, at}}, clientArea));
+  }
+  Report("page switch (click on a tab)", pages);
+
+  // One band dragged up and down a row at a time, the equalizer on.
+  mouse.Click(*form->EQEQENImage);
+  ui::TImage* thumb = form->EQ1200HzSliderImage;
+  const POINT start = testsupport::MouseDriver::CentreOf(*thumb);
+  mouse.Press(start);
+  device.ClearCallLog();
+  const uint32_t reportsBefore = device.Counter("HidOutputReports");
+  std::vector<Sample> moves;
+  for (int i = 0; i < kRounds; ++i) {
+    const int offset = (i % 40 < 20 ? i % 20 : 20 - i % 20) - 10;  // -10 ... +10 rows and back
+    moves.push_back(Timed(window, {{WM_MOUSEMOVE, {start.x, start.y + offset}}}, clientArea));
+  }
+  const uint32_t reports = device.Counter("HidOutputReports") - reportsBefore;
+  // What one move sends, by kind.
+  device.ClearCallLog();
+  Timed(window, {{WM_MOUSEMOVE, {start.x, start.y - 5}}}, clientArea);
+  std::vector<std::pair<std::string, int>> kinds;
+  for (const auto& call : device.Calls()) {
+    auto found = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == call.operation; });
+    if (found == kinds.end()) kinds.emplace_back(call.operation, 1);
+    else ++found->second;
+  }
+  mouse.Release(start);
+  Report("equalizer band drag, one move", moves);
+  std::printf("HID output reports per move: %.1f (%u over %d moves)\n", static_cast<double>(reports) / kRounds,
+              reports, kRounds);
+  std::printf("one move's calls on the device:");
+  for (const auto& [operation, count] : kinds) std::printf(" %s x%d;", operation.c_str(), count);
+  std::printf("\n");
+  form.reset();
+  return 0;
+}

@@ -1,0 +1,42 @@
+#include "tests/support/MainWindowSetup.h"
+
+#include <cwchar>
+
+#include "config/AudioConfig.h"
+
+namespace testsupport {
+
+std::unique_ptr<TAudioMainForm> NewDefaultMainWindow(const std::wstring& programFolder, uint16_t vendorId,
+                                                     uint16_t productId) {
+  auto form = std::make_unique<TAudioMainForm>(nullptr);
+  form->AfterConstruction();  // its OnCreate: the application's message hook
+  TAudioMainForm& f = *form;
+  f.m_strProgramPath = programFolder;
+  ReadAudioConfig(L"AudioConfig.cfg", programFolder + L"Calder.exe", &f.m_AppFolderPath);
+  f.m_byOSKind = 6;
+  wcscpy(f.m_tcLanguage, L"English");
+  f.LoadLanguageIni(f.m_tcLanguage);
+  f.LoadSkinSetting(f.m_tcSkin);
+  f.m_wVID = vendorId;
+  f.m_wPID = productId;
+  f.InitConfigImage();
+  f.InitFBM();
+  f.m_bDeviceActive = 1;
+  f.m_bSync = 1;
+  f.m_bENCSupported = 1;
+  f.ApplySkin();
+  f.ApplyMainWindowTexts();
+  f.ShowEQPresetButtons(1);
+  f.ShowEQPreset(0);
+  f.ShowPageTabs(1);
+  f.ShowPage(1);
+  // The lighting page's own pictures are hidden off its page by its own
+  // display, which this window does not have yet.
+  for (int i = 0; i < f.ComponentCount(); ++i) {
+    auto* control = dynamic_cast<ui::TControl*>(f.Component(i));
+    if (control != nullptr && f.SkinPageOf(control) == 6) control->SetVisible(false);
+  }
+  return form;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,17 @@
+#pragma once
+// The main window as a user meets it, for tests and benchmarks: the default
+// skin and the English texts of the program folder, the given device's IDs,
+// the device taken as active, the equalizer page shown. The window is made
+// but not shown.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "panel/main/USBAudioMain.h"
+
+namespace testsupport {
+
+std::unique_ptr<TAudioMainForm> NewDefaultMainWindow(const std::wstring& programFolder, uint16_t vendorId,
+                                                     uint16_t productId);
+
+}  // namespace testsupport
