@@ -482,4 +482,5 @@ void TAudioMainForm::CreateControls() {
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
   BindPointerHandlers();
   HookSoundPageEvents();
+  BindLEDEffectPageHandlers();
 }

@@ -15,6 +15,9 @@
 
 namespace {
 
+using calderctl::BoxText;
+using calderctl::DebugOutputListener;
+using calderctl::ProcessWindow;
 using installertest::ReadValue;
 
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NYX72xxAudioExt";

@@ -1,6 +1,8 @@
 #pragma once
-// Watching another process come up: its debug lines, its windows and the
-// texts of its message boxes.
+// Watching programs of this Wine session from another program: their debug
+// lines (read from the system's debug output buffer), their top-level windows
+// and the texts of their message boxes. Used by calderctl and by the tests
+// that drive the installer from outside.
 #include <windows.h>
 
 #include <atomic>
@@ -10,10 +12,11 @@
 #include <string>
 #include <thread>
 
-// The debug lines of the processes, read from the system's debug output buffer
-// (the shared section that OutputDebugString writes to when no debugger is
-// attached) while the object lives. Seen looks at the followed process's
-// lines, those written before it was followed included.
+namespace calderctl {
+
+// The debug lines of every process, taken from the system's debug output
+// buffer while the object lives; Seen looks at those of the followed one
+// (lines written before it was followed count too).
 class DebugOutputListener {
  public:
   DebugOutputListener() {
@@ -69,8 +72,6 @@ class DebugOutputListener {
   std::string lines_;
 };
 
-namespace processwatch {
-
 struct WindowSearch {
   DWORD processId;
   const wchar_t* className;
@@ -90,6 +91,13 @@ inline BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
+// A visible top-level window of the process with that class, or null.
+inline HWND ProcessWindow(DWORD processId, const wchar_t* className) {
+  WindowSearch search{processId, className, nullptr};
+  EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 inline BOOL CALLBACK CollectText(HWND hwnd, LPARAM param) {
   wchar_t text[1024] = {};
   if (GetWindowTextW(hwnd, text, 1024) > 0) {
@@ -100,20 +108,13 @@ inline BOOL CALLBACK CollectText(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
-}  // namespace processwatch
-
-// A visible top-level window of the process with that class, or null.
-inline HWND ProcessWindow(DWORD processId, const wchar_t* className) {
-  processwatch::WindowSearch search{processId, className, nullptr};
-  EnumWindows(&processwatch::FindProcessWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 // The caption and texts of a message box.
 inline std::wstring BoxText(HWND box) {
   wchar_t caption[256] = {};
   GetWindowTextW(box, caption, 256);
   std::wstring texts;
-  EnumChildWindows(box, &processwatch::CollectText, reinterpret_cast<LPARAM>(&texts));
+  EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(&texts));
   return std::wstring(L"\"") + caption + L"\": " + texts;
 }
+
+}  // namespace calderctl

@@ -24,6 +24,10 @@
 
 namespace {
 
+using calderctl::BoxText;
+using calderctl::DebugOutputListener;
+using calderctl::ProcessWindow;
+
 const wchar_t kMainWindowClass[] = L"TAudioMainForm";
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
 const char kDeviceInactiveLine[] = "[TAudioMainForm] start-up done, no active device";
