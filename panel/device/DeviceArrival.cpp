@@ -368,8 +368,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
   ExchangeExtensionParameter(0, &parameter);
 
   ++m_nArrivalCount;
-  // The first activation starts the LED worker here (StartMultiColorLED) once
-  // the lighting has it.
+  if (m_nArrivalCount == 1) StartMultiColorLED();
 
   refreshPage();
   if (DeviceActiveLabel != nullptr) ApplySkinLabel(m_LabelRecords[kLabelActive], DeviceActiveLabel, 1);

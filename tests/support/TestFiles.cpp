@@ -94,7 +94,7 @@ std::wstring ProgramFolder() {
   wchar_t exe[MAX_PATH] = {};
   std::wstring folder(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
   // <build>\tests\<name>.exe, <build>\tests\<folder>\<name>.exe or
-  // <build>\bench\<name>.exe: the folder above tests or bench, then out.
+  // <build>\bench\<name>.exe: the folder above tests (or bench), then out.
   auto up = [&folder] {
     const size_t slash = folder.find_last_of(L"\\/");
     folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
