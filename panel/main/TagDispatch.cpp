@@ -311,6 +311,8 @@ void TAudioMainForm::OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton, ui::T
       }
       break;
     case 51:
+      // Back as before the press; a press the inactive device refused changed nothing.
+      if (m_bDeviceActive == 0) break;
       TwoStatusButtonChange(51, &m_bLEDOn);
       SetLEDButtonGpio(0);
       break;
