@@ -85,11 +85,11 @@ void TMainForm::Install() {
   OutputDebugStringW(L"==> TMainForm::Install\n");
   BroadcastAppExit();
   InstallerLog(L"Install: start %s = %d\n", kDeviceService,
-               ControlServiceAndWait(kDeviceService, SERVICE_CODE_START));
+               ControlServiceAndWait(kDeviceService, SERVICE_CODE_START, 30, m_Waits.ServicePollMs));
   InstallerLog(L"Install: control 128 %s = %d\n", kDeviceService,
-               ControlServiceAndWait(kDeviceService, 128));
+               ControlServiceAndWait(kDeviceService, 128, 30, m_Waits.ServicePollMs));
   InstallerLog(L"Install: stop %s = %d\n", kDeviceService,
-               ControlServiceAndWait(kDeviceService, SERVICE_CODE_STOP));
+               ControlServiceAndWait(kDeviceService, SERVICE_CODE_STOP, 30, m_Waits.ServicePollMs));
   m_InstallMgr.RemoveFilterAndRestartDevices(
       &kAudioDeviceClass, static_cast<int>(wcslen(kFilterHardwareIdSample)), m_FilterDeviceIds,
       L"Kestin", SPDRP_LOWERFILTERS);

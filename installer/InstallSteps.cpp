@@ -77,7 +77,7 @@ int TMainForm::Install_FilterDriver() {
 }
 
 int TMainForm::Install_DeviceService() {
-  ControlServiceAndWait(kDeviceService, SERVICE_CODE_STOP);
+  ControlServiceAndWait(kDeviceService, SERVICE_CODE_STOP, 30, m_Waits.ServicePollMs);
   const UINT appExit = RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT");
   DWORD_PTR answer = 0;
   SendMessageTimeoutW(HWND_BROADCAST, appExit, 0, 0, SMTO_NORMAL, 100, &answer);
@@ -123,7 +123,7 @@ int TMainForm::Install_DeviceService() {
     }
   }
   PostProgress(this, 50);
-  ControlServiceAndWait(kDeviceService, SERVICE_CODE_START);
+  ControlServiceAndWait(kDeviceService, SERVICE_CODE_START, 30, m_Waits.ServicePollMs);
   PostProgress(this, 60);
   return 0;
 }

@@ -80,5 +80,10 @@ void TBackgroundForm::FormShow(ui::TObject* Sender) {
     SetTransparentColorValue(ui::clBtnFace);
     SetTransparentColor(true);
   }
-  if (MainForm != nullptr) MainForm->Show();
+  if (MainForm != nullptr) {
+    // This window shows first, so that the wizard, owned by it, stands above it.
+    ShowWindow(Handle(), SW_SHOW);
+    SetWindowLongPtrW(MainForm->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Handle()));
+    MainForm->Show();
+  }
 }

@@ -28,6 +28,7 @@ constexpr UINT WM_INSTALL_FINISHED = WM_USER + 33;
 // them; the installer keeps these values.
 struct InstallWaits {
   DWORD ServiceRunMs = 100000;  // the service program's " /Service" run must end within this
+  DWORD ServicePollMs = 300;    // pause between the service state reads (30 rounds)
   DWORD BeforeStepsMs = 100;    // after the control-device test, before STEP1
   DWORD Step9PauseMs = 1000;    // STEP9
   DWORD BeforeFinishMs = 500;   // after the sequence, before the finish message

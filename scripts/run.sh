@@ -8,14 +8,8 @@
 #   BUILD_DIR  build folder (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh"
-
-build=${BUILD_DIR:-$root/build}
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
-cmake --build "$build"
+TARGETS=  # the whole build: Calder, its helper and what ships beside it
+. "$root/scripts/build.sh"
 
 export CALDER_BUILD_DIR="$build"
 export CALDER_ROOT="$root"

@@ -6,15 +6,7 @@
 #   BUILD_DIR  build folder (default: build)     TARGETS  build only these targets
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh"
-
-build=${BUILD_DIR:-$root/build}
-mkdir -p "$build"
-build=$(cd "$build" && pwd)
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
-# shellcheck disable=SC2086
-cmake --build "$build" ${TARGETS:+--target $TARGETS}
+. "$root/scripts/build.sh"
 
 export CALDER_BUILD_DIR="$build"
 export CALDER_ROOT="$root"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
@@ -22,13 +23,6 @@
 namespace {
 
 testsupport::VirtualDeviceControl& Device() { return testsupport::VirtualDeviceControl::Get(); }
-
-double NowMs() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Pumps the window's messages until the form's device state is `active`; the
 // milliseconds it took, or -1 after 10 s.
@@ -95,7 +89,8 @@ int wmain() {
   Device().InjectDeviceChange(true, audio, L"\\\\?\\USB#VID_1D6F&PID_72A4&MI_00#x#{6994ad04-93ef-11d0-a3cc-00a0c9223196}");
   Settle();
   if (form->m_bDeviceActive != 1) {
-    std::printf("the arrival did not activate the device\n");
+    std::printf("the arrival did not activate the device; its calls:\n");
+    for (const auto& call : Device().Calls()) std::printf("  %s\n", call.operation.c_str());
     return 1;
   }
   std::map<std::string, int> calls;

@@ -9,20 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchClock.h"
 #include "config/DesCrypt.h"
 #include "config/DeviceIdMgr.h"
 #include "tools/signid/SignId.h"
-
-namespace {
-
-double Now() {
-  LARGE_INTEGER frequency, counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const int entries = argc > 1 ? std::max(1, _wtoi(argv[1])) : 600;
@@ -48,12 +38,12 @@ int wmain(int argc, wchar_t** argv) {
 
   // The list load as the control panel and the installer do it.
   CDeviceIdMgr list;
-  double t0 = Now();
+  double t0 = NowMs();
   const int loaded = list.LoadIdGroupFromConfig(path, L"USB_VID_PID");
-  const double listMs = Now() - t0;
+  const double listMs = NowMs() - t0;
 
   // The same entries, each decrypted with a context and key of its own.
-  t0 = Now();
+  t0 = NowMs();
   int accepted = 0;
   for (const std::wstring& value : list.m_vecIdValues) {
     const size_t comma = value.find(L',');
@@ -62,7 +52,7 @@ int wmain(int argc, wchar_t** argv) {
     int size = 256;
     if (DecryptConfigValue(signature.data(), static_cast<int>(signature.size()), plain, &size) == 0) ++accepted;
   }
-  const double eachMs = Now() - t0;
+  const double eachMs = NowMs() - t0;
   DeleteFileW(path.c_str());
 
   std::printf("device-ID list of %d entries (%d accepted, load result %d)\n", entries,

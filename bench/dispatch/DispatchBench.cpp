@@ -1,6 +1,7 @@
 // Times what a user waits for in the main window, from the mouse message
 // posted to the window painted again, against one frame (16.7 ms):
 //  - a page switch by its tab (equalizer and microphone tabs in turn);
+//  - a click on a two-state picture (the 3D switch, on and off in turn);
 //  - one mouse move of an equalizer band drag with the equalizer on, and the
 //    HID output reports each move sends to the virtual device.
 // Also the share of the window each repaints.
@@ -108,6 +109,13 @@ int wmain() {
     pages.push_back(Timed(window, {{WM_LBUTTONDOWN, at}, {WM_LBUTTONUP, at}}, clientArea));
   }
   Report("page switch (click on a tab)", pages);
+
+  // A two-state picture: the 3D switch on and off (the device written each time).
+  const POINT toggle = testsupport::MouseDriver::CentreOf(*form->EQ3DENImage);
+  std::vector<Sample> toggles;
+  for (int i = 0; i < kRounds; ++i)
+    toggles.push_back(Timed(window, {{WM_LBUTTONDOWN, toggle}, {WM_LBUTTONUP, toggle}}, clientArea));
+  Report("two-state picture (3D switch)", toggles);
 
   // One band dragged up and down a row at a time, the equalizer on.
   mouse.Click(*form->EQEQENImage);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "config/IniMgr.h"
 
 namespace {
@@ -16,17 +17,6 @@ constexpr int kSections = 50;
 constexpr int kKeysPerSection = 100;  // 5,000 keys
 constexpr int kLookups = 300;
 constexpr int kRounds = 5;
-
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 std::wstring SectionName(int s) {
   static const wchar_t* const kNamed[] = {L"Language", L"Skin", L"Install", L"Uninstall",

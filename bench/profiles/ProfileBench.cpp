@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "config/IniDocument.h"
 #include "config/ProfileIni.h"
 #include "panel/main/USBAudioMain.h"
@@ -14,17 +15,6 @@
 namespace {
 
 constexpr int kRounds = 20;
-
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 struct Entry {
   std::wstring section, key, value;

@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "tools/calderctl/ProcessWatch.h"
 
 namespace {
+
+using calderctl::DebugOutputListener;
+using calderctl::ProcessWindow;
 
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
 
@@ -23,17 +27,6 @@ std::wstring Folder() {
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring folder(path);
   return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
 struct Started {
@@ -50,7 +43,7 @@ Started Start(const std::wstring& program, const wchar_t* windowClass, const cha
   std::wstring commandLine = L"\"" + program + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
-  const double t0 = Now();
+  const double t0 = NowMs();
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &started.process))
     return started;
@@ -63,7 +56,7 @@ Started Start(const std::wstring& program, const wchar_t* windowClass, const cha
     if (started.window == nullptr) continue;
     // Any paint still pending is done before this returns.
     RedrawWindow(started.window, nullptr, nullptr, RDW_UPDATENOW);
-    started.milliseconds = Now() - t0;
+    started.milliseconds = NowMs() - t0;
     return started;
   }
 }
@@ -172,11 +165,11 @@ int wmain(int argc, wchar_t** argv) {
   ownServer += '\0';
   const double calderBefore = HostCpuSeconds("calder.exe", "calderctl");
   const double serverBefore = HostCpuSeconds("wineserver", nullptr, ownServer);
-  const double t0 = Now();
+  const double t0 = NowMs();
   Sleep(10000);
   const double calderUsed = HostCpuSeconds("calder.exe", "calderctl") - calderBefore;
   const double serverUsed = HostCpuSeconds("wineserver", nullptr, ownServer) - serverBefore;
-  const double elapsed = (Now() - t0) / 1000.0;
+  const double elapsed = (NowMs() - t0) / 1000.0;
   End(idle, appExit);
   if (calderBefore < 0) {
     std::printf("idle CPU: Calder's host process was not found\n");

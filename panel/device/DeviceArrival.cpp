@@ -5,6 +5,7 @@
 #include <dbt.h>
 #include <objbase.h>
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -86,8 +87,10 @@ void TAudioMainForm::OnDeviceChange(ui::TMessage& msg) {
     // An arrival, poll or removal is under way and processing messages: this
     // change waits for it. The record is the sender's, so it is copied.
     PendingDeviceChange pending{msg.WParam, {}};
+    // A record claiming more than the longest device path is taken up to that length.
+    constexpr DWORD kLongestRecord = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + 1024 * sizeof(wchar_t);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record);
-    pending.record.assign(bytes, bytes + record->dbcc_size);
+    pending.record.assign(bytes, bytes + (record->dbcc_size < kLongestRecord ? record->dbcc_size : kLongestRecord));
     pending.record.resize(pending.record.size() + sizeof(wchar_t), 0);  // the path ends in the copy
     m_PendingDeviceChanges.push_back(std::move(pending));
     return;
@@ -159,16 +162,16 @@ int TAudioMainForm::ResetFeatureStates() {
   m_b3DEnable = 1;
   TwoStatusButtonChange(kTag3DEnable, &m_b3DEnable);
   m_nCurrentEffect = 1;
-  // The effect buttons show effect 1 here (ShowEffectButtons(1)) once the effect page has them.
+  ShowEffectButtons(1);
   m_b7ch1Enable = 1;
   TwoStatusButtonChange(kTagVirtualEnable, &m_b7ch1Enable);
   m_bMicMute = 1;
   TwoStatusButtonChange(kTagMicMute, &m_bMicMute);
   m_bVoiceMagicEnable = 0;
   m_nVoiceMagicMode = 0;
-  // The voice effect's stored enable becomes 0 here (SetVoiceMagicOnOff(0, 0)) once that page has it.
+  SetVoiceMagicOnOff(0, 0);
   m_bENCEnable = 0;
-  // The voice effect page shows the off state here (ShowVoiceMagicState(m_bENCEnable, 0)) once it has it.
+  ShowVoiceMagicState(m_bENCEnable, 0);
   m_bMicMonitor = 1;
   TwoStatusButtonChange(kTagMicMonitor, &m_bMicMonitor);
   return 0;
@@ -181,9 +184,9 @@ void TAudioMainForm::EndpointStep() {
   if (m_bEndpointFound != 0) return;
   m_pAudioEndpoint = FindAudioEndpoint(m_wVID, m_wPID);
   if (m_pAudioEndpoint != nullptr || m_byOSKind != 6) {
-    // The level meter starts here (StartMicMeter) once the microphone page has it.
+    StartMicMeter();
     RefreshMic();
-    // ... and stops again unless the microphone page is shown (StopMicMeter).
+    if (m_nCurrentPage != 3) StopMicMeter();
     m_bEndpointFound = 1;
   }
 }
@@ -193,8 +196,8 @@ void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
   Sleep(10);
   m_RingLED.ClearExectItemVector();
   EndpointStep();
-  // The microphone is unmuted (SetMicMute(0)) and its monitor switched off
-  // (SetMicMonitor(0)) here once the microphone page has them.
+  SetMicMute(0);
+  SetMicMonitor(0);
   if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
   if (m_bDeviceActive == 1) {
     if (m_bEQEnable == 1) {
@@ -239,8 +242,11 @@ void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
     ReapplySettings(true, hidArrival);
   }
 
-  // Read back. The microphone's boost and mute are read into m_bMicBoost and
-  // m_bMicMute here (GetMicBoost, GetMicMute) once the microphone page has them.
+  int boost = 0, mute = 0;
+  GetMicBoost(&boost);
+  GetMicMute(&mute);
+  m_bMicBoost = boost;
+  m_bMicMute = mute;
   RefreshMic();
   ShowPage(m_nCurrentPage);
   m_RingLED.ClearExectItemVector();
@@ -256,15 +262,30 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
   if (arrival && hidArrival) {
     if (m_iLEDPageMode == 3) {
       Sleep(100);
-      // The ring-LED state is read from the LED micro-controller
-      // (m_RingLED.LoadFromEEPROM(1) when m_bLEDFromMCU) and shown in the
-      // ring-LED window (SetLEDData) here once the lighting has them.
+      if (m_bLEDFromMCU == 1) m_RingLED.LoadFromEEPROM(1);
+      // The ring-LED window shows the controller's effects here (SetLEDData)
+      // once that window has it.
     } else if (m_iLEDPageMode == 4) {
       Sleep(20);
-      // CheckIndepValueMaps, then with m_bLEDFromMCU the LED effect read from
-      // the LED micro-controller inside the register-0x100 bracket and shown
-      // (preview, labels, speed bar), go here once the lighting has them.
-      if (m_bLEDFromMCU != 1) {
+      CheckIndepValueMaps();
+      if (m_bLEDFromMCU == 1) {
+        ClearRegister100Bit0(1);
+        m_RingLED.LoadFromEEPROM(1);
+        ClearRegister100Bit0(0);
+        SendHIDCommit();
+        const int effect = m_RingLED.m_nEEPROMCurrentEffect;
+        if ((effect >= 1 && effect <= 6) || effect == 8) {
+          m_nLEDEffect = effect;
+          m_RingLED.LEDTarget = 1;
+          m_RingLED.m_nCurEffect = effect;
+          ClearRegister100Bit0(1);
+          RefreshLEDPreview();
+          // The LED effect labels and the speed bar are shown here
+          // (ShowLEDEffectLabels, ShowLEDSpeedBar) once the LED page has them.
+          ClearRegister100Bit0(0);
+          SendHIDCommit();
+        }
+      } else {
         m_nLEDEffect = m_RingLED.m_nEEPROMCurrentEffect;
         m_RingLED.m_nCurEffect = m_nLEDEffect;
         // SelectLEDEffectImages(m_nLEDEffect) goes here once the LED page has it.
@@ -274,12 +295,18 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
 
   ReleaseAudioEndpoint(m_pAudioEndpoint);
 
+  // The feature maps are read afresh by the poll as well as by the arrival,
+  // so that a device first found by the poll is not refused its features.
+  CheckIndepValueMaps();
   if (arrival && m_bGPIOEnable == 1) {
     ReadGPIOAndSetUI();
     ScanENCGPIO();
   } else {
-    // The noise cancellation state (LoadEncIndepValue or InitENC, by the
-    // independent-values setting) is applied here once that page has it.
+    if (m_bSupportIndepENCVMRGB == 1 && m_bSupportIndepENC == 1) {
+      LoadEncIndepValue();
+    } else if (m_bSupportIndepENCVMRGB == 0) {
+      InitENC();
+    }
     if (!arrival || page == 7) ShowENC();
     if (arrival && m_bENCSupported == 1 && m_iEncButtonMode == 1 && SetEncGpioMode() == 0) {
       Log(L"[DeviceArrival1][ScanENCGPIO]\n");
@@ -287,8 +314,11 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
     }
   }
 
-  // The voice effect state (LoadVoiceMagicFromRegistry or InitVoiceMagic) is
-  // applied here once that page has it.
+  if (m_bSupportIndepENCVMRGB == 1 && m_bSupportIndepVM == 1) {
+    LoadVoiceMagicFromRegistry();
+  } else if (m_bSupportIndepENCVMRGB == 0) {
+    InitVoiceMagic();
+  }
   if (!arrival || page == 8) ShowVoiceMagic();
   if (!arrival) ShowPage(page);
 
@@ -313,8 +343,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
 
   m_b7ch1Enable = m_bDefault7ch1EN == 1 ? 1 : 0;
   if (m_b3DV7ch1MutuallyExclusive == 1 && m_b3DEnable == 1) m_b7ch1Enable = 0;
-  // The virtual 7.1 button shows m_b7ch1Enable here (ShowVirtualEnable) once
-  // that page has it: on an arrival only while page 4 is shown.
+  if (!arrival || page == 4) ShowVirtualEnable(m_b7ch1Enable);
   auto refreshPage = [&] {
     if (!arrival) {
       ShowPage(page);
@@ -327,8 +356,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
   uint32_t query = 0;
   QueryExtensionValue(&query);
   RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_OnOff ? fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable) : 1; });
-  // The speaker field is sent here (SendVirtual7ch1(m_b7ch1Enable), repeated
-  // once on failure) once the virtual 7.1 page has it.
+  RetryOnce([this] { return SendVirtual7ch1(m_b7ch1Enable); });
   RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_Scalar ? fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar) : 1; });
   if (page == 4 && m_bProfile7ch1EN == 1) {
     m_b7ch1Enable = 1;
@@ -371,8 +399,8 @@ void TAudioMainForm::Timer1Timer(ui::TObject*) {
       if (ProbeDevice(kPollProbeTries) == 1) {
         ShowDeviceState(1, -1);
         EndpointStep();
-        // The microphone is unmuted and its monitor switched off here
-        // (SetMicMute(0), SetMicMonitor(0)) once the microphone page has them.
+        SetMicMute(0);
+        SetMicMonitor(0);
         if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
         ReapplySettings(false, false);
       }
@@ -407,10 +435,11 @@ void TAudioMainForm::DeviceRemoval(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
     m_hDevice = nullptr;
     m_bDeviceActive = 0;
     ReleaseAudioEndpoint(m_pAudioEndpoint);
-    // The level meter is stopped and closed (StopMicMeter) before its input
-    // is given up, once the microphone page has it; until then m_hWaveIn is
-    // left to the meter. The LED worker and its wake event stay: the worker
-    // starts once per run and waits on that event.
+    // The level meter is stopped and closed before its input is given up.
+    StopMicMeter();
+    m_hWaveIn = nullptr;
+    // The LED worker and its wake event stay: the worker starts once per run
+    // and waits on that event.
     m_nArrivalCount = 0;
   }
 }

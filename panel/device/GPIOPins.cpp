@@ -130,13 +130,12 @@ void TAudioMainForm::OnImageLEDGPIOPageMouseUp(ui::TObject*, ui::TMouseButton, u
 
 void TAudioMainForm::OnLabelLEDGPIOPageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
                                                  int X, int Y) {
-  // The image with the label's Tag (FindImageByTag once the window has it).
-  if (Sender != nullptr && PageLEDGPIOImage != nullptr) {
-    OnImageLEDGPIOPageMouseDown(PageLEDGPIOImage, Button, Shift, X, Y);
-  }
+  auto* label = dynamic_cast<ui::TLabel*>(Sender);
+  if (label != nullptr) OnImageLEDGPIOPageMouseDown(FindImageByTag(label->Tag()), Button, Shift, X, Y);
 }
 
 void TAudioMainForm::OnLabelLEDGPIOPageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
                                                int X, int Y) {
-  if (Sender != nullptr && PageLEDGPIOImage != nullptr) OnImageLEDGPIOPageMouseUp(PageLEDGPIOImage, Button, Shift, X, Y);
+  auto* label = dynamic_cast<ui::TLabel*>(Sender);
+  if (label != nullptr) OnImageLEDGPIOPageMouseUp(FindImageByTag(label->Tag()), Button, Shift, X, Y);
 }

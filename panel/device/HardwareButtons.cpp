@@ -34,21 +34,12 @@ ReportHistory g_History;
 // Skin records and labels of the ENC button's page.
 constexpr int kENCFunctionUpImage = 209, kENCFunctionDownImage = 210;
 
-// Tags of the pictures and labels that the GPIO functions click.
+// Tags of the pictures that the GPIO functions click.
 constexpr int kTagEQEnable = 7, kTag3DEnable = 8, kTagPageEffect = 25, kTagMicBoost = 21, kTagMicMute = 22,
               kTagMicMonitor = 89, kTagVirtualEnable = 47;
 
 void FormatReport(wchar_t* text, size_t chars, const uint8_t* r) {
   swprintf(text, chars, L"Raw Data = %.2X %.2X %.2X %.2X %.2X\n\n", r[0], r[1], r[2], r[3], r[4]);
-}
-
-template <typename T>
-T* LastByTag(const ui::TComponent& form, const wchar_t* className, int tag) {
-  for (int i = form.ComponentCount() - 1; i >= 0; --i) {
-    ui::TComponent* c = form.Component(i);
-    if (c != nullptr && c->Tag() == tag && std::wcscmp(c->ClassName(), className) == 0) return static_cast<T*>(c);
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -107,7 +98,7 @@ int TAudioMainForm::ReadGPIOAndSetUI() {
     if (m_nCurrentPage != 4) {
       m_nCurrentPage = 4;
       ShowPage(4);
-      // The page tabs show tab 5 here (ShowPageTabs(5)) once the window has them.
+      ShowPageTabs(5);
     }
     TwoStatusButtonChange(kTagVirtualEnable, &state);
   }
@@ -159,8 +150,7 @@ int TAudioMainForm::SendEncButton(const uint8_t* report) {
     }
     if (ENCFunctionLabel != nullptr) ENCFunctionLabel->Font().SetColor(m_bENCEnable ? m_clrFontDown : m_clrFontUp);
   }
-  // The new state is sent to the device here (SetENCOnOff(m_bENCEnable, 1))
-  // once the noise cancellation page has it.
+  SetENCOnOff(m_bENCEnable, 1);
   return 0;
 }
 
@@ -184,22 +174,11 @@ void TAudioMainForm::GetButtonState(const uint8_t* report, int* pressed, int* le
   *pressed = (active == 0 || active == 1) && *level == active ? 1 : 0;
 }
 
-// A click on the picture of the Tag, as the user would make it.
-void TAudioMainForm::ClickImageByTag(int tag) {
-  // The click through OnImageMouseDown and OnImageMouseUp (left button, no
-  // shift, at 0, 0) goes here once the window has them; until then the two
-  // state buttons change through TwoStatusButtonChange.
-  int* flag = nullptr;
-  switch (tag) {
-    case kTagEQEnable: flag = &m_bEQEnable; break;
-    case kTag3DEnable: flag = &m_b3DEnable; break;
-    case kTagMicBoost: flag = &m_bMicBoost; break;
-    case kTagMicMute: flag = &m_bMicMute; break;
-    case kTagMicMonitor: flag = &m_bMicMonitor; break;
-    case kTagVirtualEnable: flag = &m_b7ch1Enable; break;
-    default: break;
-  }
-  if (flag != nullptr) TwoStatusButtonChange(tag, flag);
+// A click on the picture, as the user would make it: left button, no shift, at 0, 0.
+void TAudioMainForm::ClickImage(ui::TImage* image) {
+  if (image == nullptr) return;
+  OnImageMouseDown(image, ui::mbLeft, 0, 0, 0);
+  OnImageMouseUp(image, ui::mbLeft, 0, 0, 0);
 }
 
 int TAudioMainForm::GPIOFunction(const uint8_t* report) {
@@ -243,10 +222,10 @@ int TAudioMainForm::GPIOFunction(const uint8_t* report) {
     const Target& t = targets[function - 1];
     m_nCurrentPage = t.page;
     ShowPage(t.page);
-    // The page tabs show tab t.tab here (ShowPageTabs) once the window has them.
+    ShowPageTabs(t.tab);
     const bool acts = function == 4 ? modeB : modeA;
     if (acts) {
-      ClickImageByTag(t.tag);
+      ClickImage(FindImageByTag(t.tag));
       ShowWindow(ui::Application->Handle(), SW_RESTORE);
     } else if (m_nGPIOMode == 1 && m_nGPIOOnOff == 0 && t.flag != nullptr) {
       TwoStatusButtonChange(t.tag, t.flag);
@@ -255,26 +234,35 @@ int TAudioMainForm::GPIOFunction(const uint8_t* report) {
     if (m_nCurrentPage != 4) {
       m_nCurrentPage = 4;
       ShowPage(4);
-      // The page tabs show tab 5 here (ShowPageTabs(5)) once the window has them.
+      ShowPageTabs(5);
     }
-    ui::TImage* image = LastByTag<ui::TImage>(*this, L"TImage", kTagVirtualEnable);
+    ui::TImage* image = FindImageByTag(kTagVirtualEnable);
     if (m_pGPIOThread != nullptr && image != nullptr) {
       m_pGPIOThread->PostClick(image, 0);
       SetEvent(g_hGPIOEvent);
       replayPosted = true;
     }
   } else if (function == 8 || function == 9) {
-    m_nCurrentPage = function == 8 ? 7 : 8;
+    const bool enc = function == 8;
+    m_nCurrentPage = enc ? 7 : 8;
     ShowPage(m_nCurrentPage);
-    // The page tab (205 or 204) is shown, the page label (Tag 227 or 226)
-    // clicked and ENCFunctionImageClick or VMFunctionImageClick called here
-    // once the window and those pages have them.
+    ShowPageTabs(enc ? 205 : 204);
+    ui::TLabel* label = FindLabelByTag(enc ? 227 : 226);
+    if (label != nullptr) {
+      OnLabelMouseDown(label, ui::mbLeft, 0, 0, 0);
+      OnLabelMouseUp(label, ui::mbLeft, 0, 0, 0);
+    }
+    if (enc) {
+      ENCFunctionImageClick(label);
+    } else {
+      VMFunctionImageClick(label);
+    }
     ShowWindow(ui::Application->Handle(), SW_RESTORE);
   }
   return done();
 }
 
 void TAudioMainForm::ReplayGPIOClick(ui::TImage* image) {
-  if (image != nullptr) ClickImageByTag(image->Tag());
+  ClickImage(image);
   m_bGPIOAction = 0;
 }

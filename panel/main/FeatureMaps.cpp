@@ -7,16 +7,13 @@
 
 #include "panel/device/DeviceLookup.h"
 #include "panel/main/USBAudioMain.h"
-#include "ui/MessageBox.h"
+#include "panel/skin/LanguageIni.h"
 
 namespace {
 
 constexpr wchar_t kEncIndepValueMap[] = L"NYX 72xx Software\\EncIndepValueMap";
 constexpr wchar_t kVMIndepValueMap[] = L"NYX 72xx Software\\VMIndepValueMap";
 constexpr wchar_t kRGBIndepValueMap[] = L"NYX 72xx Software\\RGBIndepValueMap";
-
-// Language record of [Main] LabelWarning1.
-constexpr int kLabelWarning1 = 58;
 
 }  // namespace
 
@@ -42,10 +39,15 @@ void TAudioMainForm::ShowNotSupportedWarning(bool pressOnce) {
   // message; the box's own message loop takes the release, so the message
   // time when the box closed still stands when the second handler asks.
   if (pressOnce && m_bWarnedPress != 0 && GetMessageTime() == m_nWarnedPressTime) return;
-  ui::ShowMessageBox(HandleIfAllocated(), m_LabelRecords[kLabelWarning1].Text,
-                     m_AppFolderPath.InstallAppTitle, MB_OK | MB_ICONWARNING);
+  ShowWarningBox(LANG_LABEL_WARNING1);
   m_bWarnedPress = pressOnce ? 1 : 0;
   m_nWarnedPressTime = GetMessageTime();
+}
+
+bool TAudioMainForm::FeatureActionRefused(bool refused, bool pressOnce) {
+  if (m_bDeviceActive == 0) return true;
+  if (refused) ShowNotSupportedWarning(pressOnce);
+  return refused;
 }
 
 int TAudioMainForm::CheckIndepValueMaps() {

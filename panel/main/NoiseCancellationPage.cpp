@@ -134,11 +134,7 @@ int TAudioMainForm::InitENC() {
 }
 
 void TAudioMainForm::ENCFunctionImageClick(ui::TObject*) {
-  if (m_bDeviceActive == 0) return;
-  if (ENCRefused()) {
-    ShowNotSupportedWarning();
-    return;
-  }
+  if (FeatureActionRefused(ENCRefused())) return;
   m_bENCEnable = m_bENCEnable ? 0 : 1;
   // The picture keeps the current page's visibility: a hardware button may
   // click it from another page.
@@ -151,12 +147,7 @@ void TAudioMainForm::ENCFunctionImageClick(ui::TObject*) {
 
 void TAudioMainForm::ENCSliderImageMouseDown(ui::TObject*, ui::TMouseButton, ui::TShiftState, int X,
                                              int Y) {
-  if (m_bDeviceActive == 0) return;
-  if (ENCRefused()) {
-    ShowNotSupportedWarning(true);
-    return;
-  }
-  if (ENCSliderImage == nullptr) return;
+  if (FeatureActionRefused(ENCRefused(), true) || ENCSliderImage == nullptr) return;
   m_ptDragStart = ENCSliderImage->ClientToScreen(POINT{X, Y});
   m_pDragControl = ControlAtPos(ScreenToClient(m_ptDragStart), true);
   if (m_pDragControl != nullptr) {

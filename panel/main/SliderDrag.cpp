@@ -143,9 +143,9 @@ void TAudioMainForm::SliderButtonDown(POINT cursor) {
     if (IsEQ(name)) ui::Application->ProcessMessages();
     return;
   }
-  if (IsENC(name) && ((m_bENCSupported == 0 && m_bSupportIndepENCVMRGB == 0) ||
-                      (m_bSupportIndepENC == 0 && m_bSupportIndepENCVMRGB == 1))) {
-    ShowWarningBox(LANG_LABEL_WARNING1);
+  if (IsENC(name) && ENCRefused()) {
+    // The thumb's own press handler follows in the same press: one box.
+    ShowNotSupportedWarning(true);
     return;
   }
   if (kind != kDragNone) {
@@ -163,15 +163,14 @@ void TAudioMainForm::SliderButtonDown(POINT cursor) {
     MoveEQThumb(*this, *thumb, top);
   } else if (IsENC(name)) {
     thumb->SetTop(ClampToTravel(top, m_nENCSliderTop, m_nENCSliderLength));
-    m_nENCValue = TravelValue(m_nENCSliderTop, m_nENCSliderLength, thumb->Top(), 30);
+    m_nENCValue = ENCLevelFromPosition(m_nENCSliderTop, m_nENCSliderTop + m_nENCSliderLength, thumb->Top());
     ShowENC();
   } else {
     // The microphone bar; the lower bar ignores the reversal.
     const bool reversed = bar->thumbOffset == 100 && m_bMicSliderReversed == 1;
-    const int volume = MoveMicThumb(*this, *thumb, p.x - thumb->Width() / 2, top,
-                                    reversed ? kBarReversed : kNotReversed);
-    // SetMicVolume(volume) and ShowMicVolume() join here with the microphone page.
-    (void)volume;
+    SetMicVolume(static_cast<unsigned>(
+        MoveMicThumb(*this, *thumb, p.x - thumb->Width() / 2, top, reversed ? kBarReversed : kNotReversed)));
+    ShowMicVolume();
   }
 }
 
@@ -186,17 +185,15 @@ void TAudioMainForm::SliderDrag(POINT cursor) {
       break;
     case kDrag3D:
       thumb->SetTop(ClampToTravel(top, 105, 120));
-      // Pair3DSliders(thumb's name, m_n3DAlphaState, m_n3DBetaState, Top) joins
-      // here with the 3D coupling.
+      Pair3DSliders(thumb->Name().c_str(), m_n3DAlphaState, m_n3DBetaState, thumb->Top());
       SetLeft3D(m_bSync);
       SetRight3D(m_bSync);
       On3DSliderChanged();
       break;
     case kDragMic: {
-      const int volume =
-          MoveMicThumb(*this, *thumb, left, top, m_bMicSliderReversed == 1 ? kDragReversed : kNotReversed);
-      // SetMicVolume(volume) and ShowMicVolume() join here with the microphone page.
-      (void)volume;
+      SetMicVolume(static_cast<unsigned>(
+          MoveMicThumb(*this, *thumb, left, top, m_bMicSliderReversed == 1 ? kDragReversed : kNotReversed)));
+      ShowMicVolume();
       break;
     }
     case kDragENC:
@@ -222,9 +219,12 @@ void TAudioMainForm::SliderDrag(POINT cursor) {
         Timer->SetEnabled(false);
         m_bSpeakerDragStoppedTimer = 1;
       }
-      // ComputeSpeakerGeometry into m_SpeakerPos, DLLQX_SetVirtual7ch1_OnOff
-      // (m_b7ch1Enable) and SendVirtual7ch1 (m_b7ch1Enable) join here with the
-      // virtual 7.1 speaker field.
+      {
+        Virtual7ch1Block block = {};
+        ComputeSpeakerGeometry(m_SpeakerPos, &block);
+      }
+      if (fnDLLQX_SetVirtual7ch1_OnOff != nullptr) fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable);
+      SendVirtual7ch1(m_b7ch1Enable);
       break;
     }
     default:

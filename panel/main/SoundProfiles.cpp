@@ -6,7 +6,6 @@
 
 #include <cstdarg>
 #include <cwchar>
-#include <exception>
 #include <string>
 
 #include "config/AtomicFile.h"
@@ -86,7 +85,7 @@ void RunLoadStep(const wchar_t* name, Step step) {
     step();
   } catch (const ui::Exception& e) {
     OutputDebugStringW((L"[LoadFromINI] " + std::wstring(name) + L": " + e.Message() + L"\n").c_str());
-  } catch (const std::exception&) {
+  } catch (...) {
     OutputDebugStringW((L"[LoadFromINI] " + std::wstring(name) + L" failed\n").c_str());
   }
 }
@@ -357,7 +356,7 @@ int TAudioMainForm::LoadFromINI(const std::wstring& path) {
     if (ProfileInt(profile, L"LED", L"LEDON", 0, 1, &m_bLEDOn)) {
       int shown = m_bLEDOn ? 0 : 1;
       TwoStatusButtonChange(kTagLEDButton, &shown);
-      // The LED switch pins follow through ApplyLEDSwitchGpio (m_bLEDOn).
+      ApplyLEDSwitchGpio(m_bLEDOn);
     }
     LoadLEDSettings();
     ShowLEDColorMode();

@@ -131,7 +131,7 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
       if (m_b3DV7ch1MutuallyExclusive == 1 && m_b3DEnable != 0) {
         m_b7ch1Enable = 0;
         if (fnDLLQX_SetVirtual7ch1_OnOff != nullptr) fnDLLQX_SetVirtual7ch1_OnOff(0);
-        // SendVirtual7ch1(0) joins here with the virtual 7.1 speaker field.
+        SendVirtual7ch1(0);
         if (fnDLLQX_SetVirtual7ch1_Scalar != nullptr) fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar);
         TwoStatusButtonChange(kTagVirtualEnable, &off);
         if (VirtualEnableImage != nullptr) VirtualEnableImage->SetVisible(false);
@@ -158,23 +158,29 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
       SetFBM(m_bFBM);
       break;
     case 14:
+      CycleD3AlphaBetaImage(14, m_n3DAlphaState);
+      break;
     case 15:
-      // CycleD3AlphaBetaImage(tag, state) of the 3D coupling pictures joins here.
+      CycleD3AlphaBetaImage(15, m_n3DBetaState);
       break;
     case 16:
     case 17:
     case 18:
     case 19:
     case 20:
-      // The environment effect selection (m_nCurrentEffect = tag - 15 and the
-      // effect to the driver) joins here with the effects page.
+      SelectEffect(tag);  // effect Tag - 15
       break;
     case 21:
+      TwoStatusButtonChange(21, &m_bMicBoost);
+      SetMicBoost(m_bMicBoost);
+      break;
     case 22:
+      TwoStatusButtonChange(22, &m_bMicMute);
+      SetMicMute(m_bMicMute);
+      break;
     case 89:
-      // Boost, mute and monitor (TwoStatusButtonChange with m_bMicBoost,
-      // m_bMicMute or m_bMicMonitor, then SetMicBoost, SetMicMute or
-      // SetMicMonitor) join here with the microphone page.
+      TwoStatusButtonChange(89, &m_bMicMonitor);
+      SetMicMonitor(m_bMicMonitor);
       break;
     case 23:
     case 25:
@@ -199,11 +205,25 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
     case 28:
       if (m_bDeviceActive != 0) TwoStatusButtonChange(28, &m_bSync);
       break;
-    case 47:
-      // The virtual 7.1 switch (TwoStatusButtonChange with m_b7ch1Enable, the
-      // exclusion with 3D, the speaker field to the device, the motions off)
-      // joins here with the virtual 7.1 speaker field.
+    case kTagVirtualEnable: {
+      TwoStatusButtonChange(kTagVirtualEnable, &m_b7ch1Enable);
+      if (m_b3DV7ch1MutuallyExclusive == 1 && m_b7ch1Enable != 0) {
+        m_b3DEnable = 0;
+        Set3DOnOff(0);
+        Set3DEnableBit(0);
+        TwoStatusButtonChange(kTag3DEnable, &off);
+        if (EQ3DENImage != nullptr) EQ3DENImage->SetVisible(false);
+      }
+      SpeakerPosition measured[SPEAKER_COUNT] = {};
+      Virtual7ch1Block block = {};
+      ComputeSpeakerGeometry(measured, &block);
+      ApplyVirtual7ch1(&block);
+      if (m_b7ch1Enable == 0) {
+        if (m_bCounterclockwise == 1) TwoStatusButtonChange(kTagCounterclockwise, &m_bCounterclockwise);
+        if (m_bClockwise == 1) TwoStatusButtonChange(kTagClockwise, &m_bClockwise);
+      }
       break;
+    }
     case 48:
       if (BeeCheckBox == nullptr || !BeeCheckBox->Checked()) {
         const SkinImageRecord& down = m_ImageRecords[kVirtualResetUpImage + 1];
@@ -234,9 +254,9 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
       break;
     }
     case 51:
-      // The LED button (TwoStatusButtonChange with m_bLEDOn, then the LED
-      // button line high through SetLEDButtonGpio(1)) joins here with the
-      // device's GPIO lines; its release below likewise.
+      // The LED button line is high while the button is held.
+      TwoStatusButtonChange(51, &m_bLEDOn);
+      SetLEDButtonGpio(1);
       break;
     default:
       break;
@@ -284,6 +304,10 @@ void TAudioMainForm::OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton, ui::T
         ColourLabelByState(kLabel7ch1Reset, label, false);
       }
       break;
+    case 51:
+      TwoStatusButtonChange(51, &m_bLEDOn);
+      SetLEDButtonGpio(0);
+      break;
     case 226:
       ApplySkinImage(m_ImageRecords[kPageVMEffectUpImage + (m_bDeviceActive == 1 ? 1 : 0)], PageVMEffectImage);
       break;
@@ -328,30 +352,32 @@ void TAudioMainForm::OnLabelPageMouseDown(ui::TObject* Sender, ui::TMouseButton,
       m_nCurrentPage = kPages[sender->Tag() - 23];
       ShowPageTabs(sender->Tag() - 22);
       ui::Application->ProcessMessages();
-      // The level meter stops here (StopMicMeter while m_hWaveIn is open),
-      // with the microphone page.
+      if (m_hWaveIn != nullptr) StopMicMeter();
       break;
     }
     case 26:
       m_nCurrentPage = 3;
       ShowPageTabs(4);
       ui::Application->ProcessMessages();
-      // The level meter starts here (StartMicMeter), with the microphone page.
+      StartMicMeter();
       break;
-    case 226:  // the level meter stops on these pages too
+    case 226:
       m_nCurrentPage = 8;
       ShowPageTabs(204);
+      if (m_hWaveIn != nullptr) StopMicMeter();
       ShowVoiceMagic();
       break;
     case 227:
       m_nCurrentPage = 7;
       ShowPageTabs(205);
+      if (m_hWaveIn != nullptr) StopMicMeter();
       ShowENC();
       break;
     case 228:
       if (ledPage) {
         m_nCurrentPage = 6;
         ShowPageTabs(206);
+        if (m_hWaveIn != nullptr) StopMicMeter();
       }
       break;
     default:

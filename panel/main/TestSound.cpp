@@ -94,7 +94,7 @@ POINT TAudioMainForm::UserSpeakerPlace(int speaker) const {
 
 void TAudioMainForm::HookSoundPageEvents() {
   if (MediaPlayer == nullptr) MediaPlayer = new ui::TMediaPlayer(this);
-  if (Timer != nullptr) Timer->OnTimer = [this](ui::TObject* s) { TimerTimer(s); };
+  ArmSpeakerMotionTimer();
   if (BeeTimer != nullptr) BeeTimer->OnTimer = [this](ui::TObject* s) { BeeTimerTimer(s); };
   if (BeePlayTimer != nullptr) BeePlayTimer->OnTimer = [this](ui::TObject* s) { BeePlayTimerTimer(s); };
   if (BeeCheckBox != nullptr) BeeCheckBox->OnClick = [this](ui::TObject* s) { BeeCheckBoxClick(s); };

@@ -72,6 +72,7 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
     if (NamesFile(record)) ApplySkinImage(record, image);
     ColourLabelByState(button.labelRecord, label, down);
     *state = down ? 1 : 0;
+    if (tag == 49 || tag == 50 || tag == 52 || tag == 53) ArmSpeakerMotionTimer();  // the motion buttons
     return;
   }
 }

@@ -229,16 +229,12 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   ShowImageOnPage(m_ImageRecords[kLEDCurrentEffectCheckDown], LEDCurrentEffectCheckImage, m_nCurrentPage);
   ApplySkinImage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage);
   ShowImageOnPage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage, m_nCurrentPage);
-  // The LED effect page's pictures for m_nLEDEffect are selected here.
+  SelectLEDEffectImages();
 
   if (m_bNoLastProfile == 1) {
-    if (m_bSupportIndepENCVMRGB == 1) {
-      LoadEncIndepValue();
-      LoadVoiceMagicFromRegistry();
-    } else {
-      InitENC();
-      InitVoiceMagic();
-    }
+    // With no last profile: the per-device noise cancellation and voice effect
+    // values, the feature maps read first so that a listed device is served.
+    LoadENCAndVoiceMagic();
   }
   if (m_nGPIOMode == 1) ReadGPIOAndSetUI();
   if (m_bDeviceActive == 1) {

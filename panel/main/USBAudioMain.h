@@ -477,6 +477,61 @@ class TAudioMainForm : public ui::TForm {
   // Display colour to device colour through the palette tables.
   int LEDColorToDeviceColor(int colour);
 
+  // ---- LED effect page (LED page mode 4) ----
+  // Display.
+  void ShowLEDEffectPage();
+  void ShowLEDSpeedBar();
+  void ShowLEDEffectLabels();
+  void ShowLEDEffectLabels(int unused1, int effect, int page, int unused2);
+  void ShowLEDShapes(int count);
+  void ShowLEDTargetImages();
+  void SelectLEDEffectImages();
+  void SetLEDOffChecked();
+  void SetLEDSingleChecked();
+  void SetLEDBlinkChecked();
+  void SetLEDBreatheChecked();
+  void SetLEDMultiBreatheChecked();
+  void SetLEDRainbowChecked();
+  void SetLEDRingChecked();
+  void SetLEDSliderPosition();
+  // Effect functions.
+  void LEDOffFunction();
+  void LEDSingleFunction();
+  void LEDBlinkFunction();
+  void LEDBreatheFunction();
+  void LEDRainbowFunction();
+  void LEDMultiBreatheFunction();
+  void LEDRingFunction();
+  // Published handlers.
+  void LEDOffCheckImageClick(ui::TObject* Sender);
+  void LEDSingleCheckImageClick(ui::TObject* Sender);
+  void LEDBlinkCheckImageClick(ui::TObject* Sender);
+  void LEDBreatheCheckImageClick(ui::TObject* Sender);
+  void LEDMultiBreatheCheckImageClick(ui::TObject* Sender);
+  void LEDRainbowCheckImageClick(ui::TObject* Sender);
+  void LEDRingCheckImageClick(ui::TObject* Sender);
+  void LEDCurrentEffectCheckImageClick(ui::TObject* Sender);
+  void LEDStartEffectCheckImageClick(ui::TObject* Sender);
+  void OnLEDShapeMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void LEDSliderImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void LEDSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void LEDSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLEDImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLEDImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLEDLabelMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void OnLEDLabelMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void LEDEffectSaveImageClick(ui::TObject* Sender);
+  void LEDEffectSaveLabelClick(ui::TObject* Sender);
+  void LEDEffectSetDefaultImageClick(ui::TObject* Sender);
+  void LEDEffectSetDefaultLabelClick(ui::TObject* Sender);
+  void LEDSAEffectSaveLabelClick(ui::TObject* Sender);
+  void LEDSAEffectSaveImageClick(ui::TObject* Sender);
+  void LEDTitleClick(ui::TObject* Sender);
+  void OnLEDSATitleClick(ui::TObject* Sender);
+  void LEDSABlinkImageClick(ui::TObject* Sender);
+  // Binds the page's controls to the handlers above (once, at construction).
+  void BindLEDEffectPageHandlers();
+
   // ---- Start-up, options, window messages, tray icon, plug-ins, shut-down ----
   void FormCreate(ui::TObject* Sender);
   void FormActivate(ui::TObject* Sender);
@@ -500,6 +555,10 @@ class TAudioMainForm : public ui::TForm {
   void FormMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   // The About window with the language's texts and the skin's logo, modally.
   void ShowAboutForm();
+  // The speaker field's 20 ms motion timer keeps its handler, and so wakes
+  // the program, only while a rotate, narrow or enlarge button is held: its
+  // ticks do nothing otherwise.
+  void ArmSpeakerMotionTimer();
   // Vendor and product ID from a device path or hardware ID ("VID_"/"Vid_",
   // "PID_"/"Pid_", four hexadecimal digits each); 0 for an ID not found.
   void ParseVidPid(const wchar_t* path, uint16_t* vid, uint16_t* pid);
@@ -561,6 +620,9 @@ class TAudioMainForm : public ui::TForm {
   // The LabelWarning1 box. pressOnce: the press handlers of one mouse press
   // share one box (the thumb's own press and the application-wide drag).
   void ShowNotSupportedWarning(bool pressOnce = false);
+  // True when a click or press must do nothing: the device is not active
+  // (nothing shown), or refused is true (the not-supported box shown).
+  bool FeatureActionRefused(bool refused, bool pressOnce = false);
   // The ENC and voice effect state as the mode asks, with the map flags read
   // afresh first: device arrival, the poll and the start-up call this. 0.
   int LoadENCAndVoiceMagic();
@@ -750,13 +812,23 @@ class TAudioMainForm : public ui::TForm {
   void EndpointStep();
   void ReapplySettings(bool arrival, bool hidArrival);
   void RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE_W* record);
-  void ClickImageByTag(int tag);
+  void ClickImage(ui::TImage* image);
 
   // ApplySkinImage with the record's picture already decoded (null: read from its file).
   void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image,
                       const std::shared_ptr<const ui::TGraphicData>& decoded);
   void LayOutLEDColorPageShapes();  // the colour page's shapes of ApplyLEDColorPageSkin
   std::unordered_map<const ui::TControl*, int> m_SkinPageOf;
+
+  // LED effect page: the lighting refused by the per-device RGB check (box
+  // with LabelWarning1 when showBox); one effect picture's choice; the knob
+  // drag of the speed slider, kept apart from the window's slider hook,
+  // which ends every drag on any button release before the knob sees it.
+  bool LEDLightingRefused(bool showBox);
+  void LEDEffectFunction(int type);
+  void LEDCheckImageClick(int type);
+  void SetLEDEffectChecked(int type);
+  int m_bLEDSliderDragging = 0;
 
  public:
   // LED colour page (LED page mode 1) and its worker

@@ -483,4 +483,5 @@ void TAudioMainForm::CreateControls() {
   BindPointerHandlers();
   BindLEDColorPage();
   HookSoundPageEvents();
+  BindLEDEffectPageHandlers();
 }

@@ -184,6 +184,15 @@ void TAudioMainForm::TimerTimer(ui::TObject*) {
   if (m_bClockwise == 1 || m_bCounterclockwise == 1 || m_bNarrow == 1 || m_bEnlarge == 1) SendSpeakerField();
 }
 
+void TAudioMainForm::ArmSpeakerMotionTimer() {
+  if (Timer == nullptr) return;
+  const bool moving = m_bClockwise == 1 || m_bCounterclockwise == 1 || m_bNarrow == 1 || m_bEnlarge == 1;
+  if (moving && !Timer->OnTimer)
+    Timer->OnTimer = [this](ui::TObject* s) { TimerTimer(s); };
+  else if (!moving && Timer->OnTimer)
+    Timer->OnTimer = nullptr;
+}
+
 void TAudioMainForm::InitSpeakerLayout() {
   // Without a circle in the skin the pictures stay where the skin put them.
   if (m_nVirtualRadius > 0) {

@@ -126,11 +126,7 @@ int TAudioMainForm::InitVoiceMagic() {
 }
 
 void TAudioMainForm::VMFunctionImageClick(ui::TObject*) {
-  if (m_bDeviceActive == 0) return;
-  if (VoiceMagicRefused()) {
-    ShowNotSupportedWarning();
-    return;
-  }
+  if (FeatureActionRefused(VoiceMagicRefused())) return;
   m_bVoiceMagicEnable = m_bVoiceMagicEnable ? 0 : 1;
   // The picture keeps the current page's visibility: a hardware button may
   // click it from another page.
@@ -140,11 +136,7 @@ void TAudioMainForm::VMFunctionImageClick(ui::TObject*) {
 }
 
 void TAudioMainForm::VMEffectImageClick(int mode) {
-  if (m_bDeviceActive == 0) return;
-  if (VoiceMagicRefused()) {
-    ShowNotSupportedWarning();
-    return;
-  }
+  if (FeatureActionRefused(VoiceMagicRefused())) return;
   m_nVoiceMagicMode = mode;
   ui::TImage* const images[5] = {VMEffectNoneImage, VMEffect1Image, VMEffect2Image, VMEffect3Image,
                                  VMEffect4Image};

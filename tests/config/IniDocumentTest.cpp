@@ -12,30 +12,6 @@
 
 namespace {
 
-std::string ReadAll(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes(GetFileSize(file, nullptr), '\0');
-  DWORD read = 0;
-  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-  CloseHandle(file);
-  return bytes;
-}
-
-// Names of the files in a folder other than "." and "..".
-int FilesIn(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  int count = 0;
-  do {
-    if (std::wstring(data.cFileName) != L"." && std::wstring(data.cFileName) != L"..") ++count;
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return count;
-}
-
 // Text in an encoding, with its byte-order mark.
 std::string Encoded(const std::wstring& text, int encoding) {
   IniDocument document;
@@ -152,17 +128,17 @@ TEST(IniDocument, ProfileWritesKeepUtf32Files) {
   std::string bytes = Encoded(kConfigText, INI_ENCODING_UTF32LE) + std::string("\x00\x00\x02\x00", 4);
   const std::wstring path = cfgtest::WriteBytes(L"bad.cfg", bytes);
   EXPECT_EQ(1, WriteIniString(path, L"LastINI", L"Path", L"x"));
-  EXPECT_EQ(bytes, ReadAll(path));
+  EXPECT_EQ(bytes, testsupport::ReadFileBytes(path));
 }
 
 TEST(AtomicFile, ReplacesInOneStep) {
   testsupport::TempFolder folder(L"atomic");
   const std::wstring path = folder / L"profile.ini";
   EXPECT_EQ(ATOMIC_WRITE_OK, WriteFileAtomic(path, "new", 3)) << "a new file";
-  EXPECT_EQ("new", ReadAll(path));
+  EXPECT_EQ("new", testsupport::ReadFileBytes(path));
   EXPECT_EQ(ATOMIC_WRITE_OK, WriteFileAtomic(path, "second", 6)) << "over an old one";
-  EXPECT_EQ("second", ReadAll(path));
-  EXPECT_EQ(1, FilesIn(folder.Path())) << "no temporary file stays";
+  EXPECT_EQ("second", testsupport::ReadFileBytes(path));
+  EXPECT_EQ(1, testsupport::CountFolderEntries(folder.Path())) << "no temporary file stays";
 }
 
 TEST(AtomicFile, FailureLeavesTheOldFileWhole) {
@@ -180,8 +156,8 @@ TEST(AtomicFile, FailureLeavesTheOldFileWhole) {
       EXPECT_EQ(ATOMIC_WRITE_FAILED, writer.Commit());
     }
     SetAtomicWriteFailAt(0);
-    EXPECT_EQ("old text", ReadAll(path));
-    EXPECT_EQ(1, FilesIn(folder.Path()));
+    EXPECT_EQ("old text", testsupport::ReadFileBytes(path));
+    EXPECT_EQ(1, testsupport::CountFolderEntries(folder.Path()));
   }
 
   // No folder, an empty name, and a target that is a folder.
@@ -190,7 +166,7 @@ TEST(AtomicFile, FailureLeavesTheOldFileWhole) {
   const std::wstring blocked = folder.MakeFolder(L"blocked.ini");
   EXPECT_EQ(ATOMIC_WRITE_NOT_REPLACED,
             WriteFileAtomic(blocked.substr(0, blocked.size() - 1), "x", 1));
-  EXPECT_EQ(2, FilesIn(folder.Path())) << "the profile and the blocking folder only";
+  EXPECT_EQ(2, testsupport::CountFolderEntries(folder.Path())) << "the profile and the blocking folder only";
 }
 
 }  // namespace

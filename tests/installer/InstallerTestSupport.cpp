@@ -172,7 +172,10 @@ WizardFixture::~WizardFixture() {
 
 TMainForm& WizardFixture::Wizard() {
   m_wizard = std::make_unique<TMainForm>(nullptr);
-  m_wizard->m_Waits = InstallWaits{100000, 0, 0, 0, 0};
+  // The install's pauses shortened; the service waits poll more often.
+  InstallWaits& waits = m_wizard->m_Waits;
+  waits.ServicePollMs = 50;
+  waits.BeforeStepsMs = waits.Step9PauseMs = waits.BeforeFinishMs = waits.AfterShowMs = 0;
   return *m_wizard;
 }
 

@@ -40,9 +40,10 @@ TEST_F(WizardShow, PreparesEverythingBeforeNext) {
   EXPECT_TRUE(installertest::SoftwareValueExists(L"NYX USB DeviceId Group", L"1"));
   EXPECT_TRUE(installertest::SoftwareValueExists(L"NYX HID DeviceId Group", L"1"));
   EXPECT_TRUE(installertest::SoftwareValueExists(L"NYX 72xx Software", L"EncEnable"));
-  // No DefaultLanguage yet: the first listed language is selected, the texts are those of the root.
+  // The shipped DefaultLanguage is selected and its texts are shown.
   EXPECT_GT(wizard.ComboBox->Items().Count(), 0);
-  EXPECT_EQ(wizard.ComboBox->ItemIndex(), 0);
+  EXPECT_EQ(wizard.ComboBox->SelectedText(), L"English");
+  EXPECT_EQ(wizard.NextBitBtn->Caption(), L"Next >");
   for (const ui::MessageBoxCall& call : m_boxes.Calls()) ADD_FAILURE() << testsupport::Narrow(call.text);
 }
 
@@ -68,7 +69,7 @@ TEST_F(WizardShow, UserFolderKeepsItsOwnConfiguration) {
     TMainForm& wizard = ShownWizard();
     std::wstring language;
     wizard.ReadDefaultLanguage(language);
-    EXPECT_EQ(language, c.seeded ? L"" : L"Russian");
+    EXPECT_EQ(language, c.seeded ? L"English" : L"Russian");
     EXPECT_TRUE(FileExists(user + L"DefaultProfile.ini"));
     if (!c.seeded) {
       EXPECT_EQ(wizard.ComboBox->SelectedText(), L"Russian");
@@ -105,7 +106,7 @@ TEST_F(WizardShow, UnloadableDeviceIdGroupQuitsWithoutAMessage) {
 
 TEST_F(WizardShow, BadNumberInALanguageRecordStillWritesTheDefaults) {
   installertest::DeleteSoftwareKey(L"NYX 72xx Software");
-  WriteUnicodeIni(InstallerFolder() + L"Language\\Language.ini", L"[Setup]\nLabelInstall=Busy,red\n");
+  WriteUnicodeIni(InstallerFolder() + L"Language\\English\\Language.ini", L"[Setup]\nLabelInstall=Busy,red\n");
   TMainForm& wizard = ShownWizard();
   ASSERT_EQ(m_boxes.Calls().size(), 1u);
   EXPECT_NE(m_boxes.Calls()[0].text.find(L"red"), std::wstring::npos);

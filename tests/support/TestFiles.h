@@ -32,6 +32,13 @@ class TempFolder {
 // could not be written whole.
 bool WriteFile(const std::wstring& path, const std::string& bytes);
 
+// The whole file's bytes, or "<missing>" when it cannot be opened.
+std::string ReadFileBytes(const std::wstring& path);
+
+// The number of entries (files and folders) in a folder given with its
+// trailing backslash.
+int CountFolderEntries(const std::wstring& folder);
+
 // The program folder, where the build puts the programs and the files they
 // ship with: out\ beside the test programs' folder; with a trailing backslash.
 std::wstring ProgramFolder();

@@ -1,5 +1,8 @@
 #pragma once
-// Watching another process come up: its debug lines and its windows.
+// Watching programs of this Wine session from another program: their debug
+// lines (read from the system's debug output buffer), their top-level windows
+// and the texts of their message boxes. Used by calderctl and by the tests
+// that drive the installer from outside.
 #include <windows.h>
 
 #include <atomic>
@@ -9,9 +12,11 @@
 #include <string>
 #include <thread>
 
-// The debug lines of one process, read from the system's debug output buffer
-// (the shared section that OutputDebugString writes to when no debugger is
-// attached) while the object lives.
+namespace calderctl {
+
+// The debug lines of every process, taken from the system's debug output
+// buffer while the object lives; Seen looks at those of the followed one
+// (lines written before it was followed count too).
 class DebugOutputListener {
  public:
   DebugOutputListener() {
@@ -34,7 +39,11 @@ class DebugOutputListener {
   // True once a line of the followed process began with text.
   bool Seen(const char* text) {
     std::lock_guard<std::mutex> lock(lock_);
-    return lines_.find(std::string("\n") + text) != std::string::npos;
+    std::string line(1, '\n');
+    line += std::to_string(processId_);
+    line += '|';
+    line += text;
+    return lines_.find(line) != std::string::npos;
   }
 
  private:
@@ -45,10 +54,12 @@ class DebugOutputListener {
       const auto* block = static_cast<const char*>(view_);
       DWORD pid;
       std::memcpy(&pid, block, sizeof(pid));
-      if (pid != processId_) continue;
       std::string text(block + sizeof(pid), strnlen(block + sizeof(pid), 4096 - sizeof(pid)));
       std::lock_guard<std::mutex> lock(lock_);
-      lines_ += "\n" + text;
+      lines_ += '\n';
+      lines_ += std::to_string(pid);
+      lines_ += '|';
+      lines_ += text;
     }
   }
 
@@ -60,8 +71,6 @@ class DebugOutputListener {
   std::mutex lock_;
   std::string lines_;
 };
-
-namespace processwatch {
 
 struct WindowSearch {
   DWORD processId;
@@ -82,11 +91,30 @@ inline BOOL CALLBACK FindProcessWindow(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
-}  // namespace processwatch
-
 // A visible top-level window of the process with that class, or null.
 inline HWND ProcessWindow(DWORD processId, const wchar_t* className) {
-  processwatch::WindowSearch search{processId, className, nullptr};
-  EnumWindows(&processwatch::FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{processId, className, nullptr};
+  EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
+
+inline BOOL CALLBACK CollectText(HWND hwnd, LPARAM param) {
+  wchar_t text[1024] = {};
+  if (GetWindowTextW(hwnd, text, 1024) > 0) {
+    auto* all = reinterpret_cast<std::wstring*>(param);
+    if (!all->empty()) *all += L" ";
+    *all += text;
+  }
+  return TRUE;
+}
+
+// The caption and texts of a message box.
+inline std::wstring BoxText(HWND box) {
+  wchar_t caption[256] = {};
+  GetWindowTextW(box, caption, 256);
+  std::wstring texts;
+  EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(&texts));
+  return std::wstring(L"\"") + caption + L"\": " + texts;
+}
+
+}  // namespace calderctl

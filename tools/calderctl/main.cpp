@@ -24,28 +24,13 @@
 
 namespace {
 
+using calderctl::BoxText;
+using calderctl::DebugOutputListener;
+using calderctl::ProcessWindow;
+
 const wchar_t kMainWindowClass[] = L"TAudioMainForm";
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
 const char kDeviceInactiveLine[] = "[TAudioMainForm] start-up done, no active device";
-
-BOOL CALLBACK CollectText(HWND hwnd, LPARAM param) {
-  wchar_t text[1024] = {};
-  if (GetWindowTextW(hwnd, text, 1024) > 0) {
-    auto* all = reinterpret_cast<std::wstring*>(param);
-    if (!all->empty()) *all += L" ";
-    *all += text;
-  }
-  return TRUE;
-}
-
-// The caption and texts of a message box.
-std::wstring BoxText(HWND box) {
-  wchar_t caption[256] = {};
-  GetWindowTextW(box, caption, 256);
-  std::wstring texts;
-  EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(&texts));
-  return std::wstring(L"\"") + caption + L"\": " + texts;
-}
 
 int Fail(const std::wstring& reason) {
   std::fwprintf(stderr, L"calderctl: %ls\n", reason.c_str());

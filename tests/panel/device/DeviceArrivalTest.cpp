@@ -129,13 +129,23 @@ TEST_F(DeviceArrival, TheStartUpHandleStopsArrivalsUntilTheRemovalAndThePollClos
   EXPECT_EQ(nullptr, form_->m_hDevice);
   EXPECT_EQ(0, vdev().OpenHandleCount());
 
-  // A held handle is given up by the matching removal.
+  // A held handle is given up by the matching removal, and the level meter
+  // is stopped and closed before its input is forgotten.
   form_->m_hDevice = FindHidDevice(kVid, kPid);
   form_->m_nArrivalCount = 3;
+  form_->StartMicMeter();
+  ASSERT_NE(nullptr, form_->m_hWaveIn) << "the level meter runs";
+  const HANDLE worker = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // stands for the LED worker's handle
+  form_->m_hLEDThread = worker;
   Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+  EXPECT_EQ(worker, form_->m_hLEDThread) << "the LED worker, started once per run, stays";
+  form_->m_hLEDThread = nullptr;
+  CloseHandle(worker);
   EXPECT_EQ(0, form_->m_bDeviceActive);
   EXPECT_EQ(nullptr, form_->m_hDevice);
   EXPECT_EQ(0, form_->m_nArrivalCount);
+  EXPECT_EQ(nullptr, form_->m_hWaveIn);
+  EXPECT_EQ(nullptr, form_->m_pMeterBuffer[0]) << "the meter's buffers are freed with it";
   EXPECT_EQ(0, vdev().OpenHandleCount());
 }
 

@@ -69,22 +69,24 @@ TEST_F(HardwareButtons, GPIOFunctionsFollowTheChangedPin) {
     int flagAfter;
     int onOffAfter;       // m_nGPIOOnOff afterwards
   } cases[] = {
-      {"button mode: pin 3 pressed (level 0) clicks mic mute", 0, 3, 0, 5, {WithPin(kReleased, 3, 0)}, 3,
-       &TAudioMainForm::m_bMicMute, 1, 1},
-      {"button mode: pin 3 released does nothing, not even a page", 0, 3, 0, 5,
-       {WithPin(kReleased, 3, 0), kReleased}, 3, &TAudioMainForm::m_bMicMute, 1, 1},
+      {"button mode: pin 3 pressed (level 0) clicks EQ", 0, 3, 0, 1, {WithPin(kReleased, 3, 0)}, 1,
+       &TAudioMainForm::m_bEQEnable, 1, 1},
+      {"button mode: a pin that does not read as pressed does nothing, not even a page", 0, 3, 1, 5,
+       {WithPin(kReleased, 3, 0)}, 1, &TAudioMainForm::m_bMicMute, 0, 1},
       {"switch mode: pin 0 on clicks EQ", 1, 0, 1, 1, {WithPin(kReleased, 0, 0), kReleased}, 1,
        &TAudioMainForm::m_bEQEnable, 0, 1},
       {"switch mode: pin 0 off flips EQ without a click", 1, 0, 1, 1, {WithPin(kReleased, 0, 0)}, 1,
        &TAudioMainForm::m_bEQEnable, 1, 0},
-      {"boost clicks in switch mode whatever the switch", 1, 4, 1, 4, {WithPin(kReleased, 4, 0)}, 3,
-       &TAudioMainForm::m_bMicBoost, 1, 0},
+      {"switch mode: switched off, mute flips without a click", 1, 3, 1, 5, {WithPin(kReleased, 3, 0)}, 3,
+       &TAudioMainForm::m_bMicMute, 1, 0},
+      {"switch mode: boost is clicked (the microphone page switches it on), not flipped, whatever the switch", 1, 4,
+       1, 4, {WithPin(kReleased, 4, 0)}, 3, &TAudioMainForm::m_bMicBoost, 1, 0},
       {"an unset function does nothing", 0, 2, 0, -1, {WithPin(kReleased, 2, 0)}, 1, &TAudioMainForm::m_bEQEnable, 0, 1},
       {"an unknown code does nothing", 0, 2, 0, 12, {WithPin(kReleased, 2, 0)}, 1, &TAudioMainForm::m_bEQEnable, 0, 1},
       {"all bits changing act as GPIO 0", 0, 0, 0, 2, {Report{0xFF, 0xFF, 0x00, 0x00, 0xFF}}, 1,
        &TAudioMainForm::m_b3DEnable, 1, 1},
-      {"a change only in byte 4 acts as GPIO 9", 0, 9, 1, 6, {Report{0x00, 0x00, 0xFF, 0x03, 0x80}}, 3,
-       &TAudioMainForm::m_bMicMonitor, 1, 1},
+      {"a change only in byte 4 acts as GPIO 9", 1, 9, 0, 6, {Report{0x00, 0x00, 0xFF, 0x03, 0x80}}, 3,
+       &TAudioMainForm::m_bMicMonitor, 1, 0},
       {"switch mode: a pin that is not enabled leaves the switch state", 1, 5, 1, -1, {WithPin(kReleased, 6, 0)}, 1,
        &TAudioMainForm::m_bEQEnable, 0, 1},
   };
@@ -113,24 +115,32 @@ TEST_F(HardwareButtons, GPIOFunctionsFollowTheChangedPin) {
 }
 
 TEST_F(HardwareButtons, VirtualSwitchIsReplayedAfterAPauseOnTheWindowsThread) {
+  // The replayed clicks as they reach the window's queue.
+  std::vector<LPARAM> replays;
+  ui::Application->OnMessage = [&replays](MSG& msg, bool&) {
+    if (msg.message == TAudioMainForm::kMsgReplayClick) replays.push_back(msg.lParam);
+  };
   Configure(1, 7, 0, 7);
   TAudioMainForm& f = *form_;
   f.m_nCurrentPage = 1;
   f.m_nGPIOOnOff = 0;
-  f.m_b7ch1Enable = 0;
-  // Two changes of the switch faster than the replay: one click.
+  // Three changes of the switch faster than the replay's pause: one click.
   Deliver({WithPin(kReleased, 7, 0), kReleased, WithPin(kReleased, 7, 0)});
   EXPECT_EQ(4, f.m_nCurrentPage);
+  EXPECT_EQ(1, f.m_nGPIOOnOff);
   EXPECT_EQ(1, f.m_bGPIOAction) << "open until the replayed click";
-  EXPECT_EQ(0, f.m_b7ch1Enable) << "not before the pause";
+  EXPECT_TRUE(replays.empty()) << "not before the pause";
   PumpFor(400);
-  EXPECT_EQ(1, f.m_b7ch1Enable) << "the switch is on";
+  ASSERT_EQ(1u, replays.size());
+  EXPECT_EQ(reinterpret_cast<LPARAM>(f.VirtualEnableImage), replays[0]);
   EXPECT_EQ(0, f.m_bGPIOAction);
 
-  // A request during a pause is not lost: it is replayed after its own pause.
+  // The next change is replayed after its own pause.
   Deliver({kReleased});
   PumpFor(400);
-  EXPECT_EQ(0, f.m_b7ch1Enable) << "the switch is off";
+  EXPECT_EQ(2u, replays.size());
+  EXPECT_EQ(0, f.m_nGPIOOnOff);
+  ui::Application->OnMessage = nullptr;
 }
 
 TEST_F(HardwareButtons, EncButtonTogglesOnThePressedLevel) {

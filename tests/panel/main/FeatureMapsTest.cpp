@@ -101,5 +101,31 @@ TEST_F(FeatureMapsTest, IndependentReadersFollowTheirMaps) {
   EXPECT_EQ(12, RegDword(kEncIndepMap, kValueName));
 }
 
+// A device that the 2-second poll finds (no arrival message) is served what
+// the independent maps list for it.
+TEST_F(FeatureMapsTest, PollReadsTheMapsAfresh) {
+  SetRegDword(kEncIndepMap, kValueName, 18);
+  SetRegDword(kVMIndepMap, kValueName, 0);
+  SetRegDword(kSoftware, L"VoiceMagicEnable", 1);
+  SetRegDword(kSoftware, L"VoiceMagicLevel", 9);
+  form_->m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
+  form_->m_bSupportIndepENCVMRGB = 1;
+  form_->m_bDeviceActive = 0;
+  ASSERT_EQ(0, form_->m_bSupportIndepENC);
+  form_->Timer1Timer(nullptr);
+  ASSERT_EQ(1, form_->m_bDeviceActive) << "the poll found the device";
+  EXPECT_EQ(1, form_->m_bSupportIndepENC);
+  EXPECT_EQ(1, form_->m_bSupportIndepVM);
+  EXPECT_EQ(18, form_->m_nENCValue);
+  int32_t level = 0;
+  std::memcpy(&level, vdev().EncParams().data() + 8, 4);
+  EXPECT_EQ(18, level);
+  EXPECT_EQ(-3, vdev().Feature("VoiceMagicLevel"));
+  EXPECT_EQ(1, vdev().Feature("VoiceMagicOn"));
+  boxes_.clear();
+  form_->ENCFunctionImage->Click();
+  EXPECT_TRUE(boxes_.empty()) << "the switch is not refused";
+}
+
 }  // namespace
 }  // namespace soundtest

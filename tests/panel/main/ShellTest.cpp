@@ -8,6 +8,7 @@
 #include "panel/main/USBAudioAboutForm.h"
 #include "panel/skin/SkinRecords.h"
 #include "tests/panel/main/MainTestSupport.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/SysUtils.h"
@@ -195,6 +196,28 @@ TEST_F(ShellTest, StrictGpioValuesRefuseGarbledText) {
   for (const char* config : configs) {
     WriteConfig(config);
     EXPECT_THROW(form_->LoadAudioConfig_GPIO(), ui::EConvertError) << config;
+  }
+}
+
+TEST_F(ShellTest, SpeakerMotionTimerWakesOnlyWhileAMotionButtonIsHeld) {
+  TAudioMainForm& f = *form_;
+  f.ArmSpeakerMotionTimer();
+  EXPECT_TRUE(f.Timer->Enabled()) << "enabled, as the form has it";
+  EXPECT_FALSE(f.Timer->OnTimer) << "no button held: no system timer";
+  struct Case {
+    int tag;
+    int TAudioMainForm::*flag;
+  };
+  const Case cases[] = {{49, &TAudioMainForm::m_bClockwise},
+                        {50, &TAudioMainForm::m_bCounterclockwise},
+                        {52, &TAudioMainForm::m_bNarrow},
+                        {53, &TAudioMainForm::m_bEnlarge}};
+  for (const Case& c : cases) {
+    f.TwoStatusButtonChange(c.tag, &(f.*c.flag));  // pressed
+    ASSERT_EQ(1, f.*c.flag);
+    EXPECT_TRUE(f.Timer->OnTimer) << "tag " << c.tag;
+    f.TwoStatusButtonChange(c.tag, &(f.*c.flag));  // released
+    EXPECT_FALSE(f.Timer->OnTimer) << "tag " << c.tag;
   }
 }
 

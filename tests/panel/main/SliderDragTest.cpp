@@ -3,6 +3,7 @@
 // gives, and the presses, moves and releases that must start or move nothing.
 #include <functional>
 
+#include "panel/lighting/ULEDForm.h"
 #include "tests/panel/main/MainWindowFixture.h"
 
 namespace mainwindow_test {
@@ -69,13 +70,17 @@ TEST_F(SliderDragTest, EqualizerThumbsAndBars) {
 
 // The other sliders of the window on their own pages.
 TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
-  // 3D: a level 15 at the top (Top 105) and 0 at the bottom (Top 225).
+  // 3D: a level 15 at the top (Top 105) and 0 at the bottom (Top 225); the
+  // alpha pair coupled (state 1) moves together.
   form->m_nCurrentPage = 5;
   form->ShowPage(5);
+  form->m_n3DAlphaState = 1;
   POINT at = testsupport::MouseDriver::CentreOf(*form->D3LAlphaSliderImage);
   mouse->Drag(*form->D3LAlphaSliderImage, {at.x, at.y - 300});
   EXPECT_EQ(105, form->D3LAlphaSliderImage->Top());
   EXPECT_EQ(15, form->m_3DSettings.btLeftAlpha);
+  EXPECT_EQ(105, form->D3RAlphaSliderImage->Top());
+  EXPECT_EQ(15, form->m_3DSettings.btRightAlpha);
   at = testsupport::MouseDriver::CentreOf(*form->D3RBetaSliderImage);
   mouse->Drag(*form->D3RBetaSliderImage, {at.x, at.y + 300});
   EXPECT_EQ(225, form->D3RBetaSliderImage->Top());
@@ -108,6 +113,11 @@ TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
   mouse->Press({form->MicBarImage->Left() + 5, form->MicBarImage->Top() + 1});
   mouse->Release({form->MicBarImage->Left() + 5, form->MicBarImage->Top() + 1});
   EXPECT_EQ(form->m_nMicSliderMin, form->MicSliderImage->Top());
+  EXPECT_EQ(100u, vdev().MicrophoneStep());
+  EXPECT_EQ(L"100", form->MicValueLabel->Caption());
+  at = testsupport::MouseDriver::CentreOf(*form->MicSliderImage);
+  mouse->Drag(*form->MicSliderImage, {at.x, at.y + 60});
+  EXPECT_EQ(50u, vdev().MicrophoneStep());
 
   // Speakers: inside the circle and the field they follow the mouse; past
   // the circle they stay where they were.
@@ -117,7 +127,9 @@ TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
   const int left = centre->Left(), top = centre->Top();
   at = testsupport::MouseDriver::CentreOf(*centre);
   mouse->Press(at);
+  const int blocks = vdev().Feature("Virtual7ch1Blocks");
   mouse->Move({at.x + 20, at.y + 30});
+  EXPECT_EQ(blocks + 1, vdev().Feature("Virtual7ch1Blocks")) << "the field is sent at each move";
   EXPECT_EQ(left + 20, centre->Left());
   EXPECT_EQ(top + 30, centre->Top());
   EXPECT_FALSE(form->Timer->Enabled()) << "the motions wait while a speaker is dragged";
@@ -182,6 +194,18 @@ TEST_F(SliderDragTest, PressesThatStartNothing) {
   testsupport::MouseDriver::Pump();
   EXPECT_EQ(0, form->m_bDragging);
   EXPECT_FALSE(movesThumb());
+
+  // While the LED test window is shown, no slider takes the mouse.
+  {
+    TLEDForm ledWindow(nullptr);
+    LEDForm = &ledWindow;
+    ledWindow.Show();
+    mouse->Press(at);
+    EXPECT_EQ(0, form->m_bDragging);
+    EXPECT_FALSE(movesThumb());
+    ledWindow.Hide();
+    LEDForm = nullptr;
+  }
 
   // The lighting page moves no slider of the sound pages.
   mouse->Press(at);

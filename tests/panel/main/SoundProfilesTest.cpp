@@ -15,30 +15,6 @@
 namespace soundtest {
 namespace {
 
-std::string ReadBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes(GetFileSize(file, nullptr), '\0');
-  DWORD read = 0;
-  ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr);
-  CloseHandle(file);
-  return bytes;
-}
-
-int FilesIn(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  int count = 0;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") ++count;
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return count;
-}
-
 std::wstring Get(const std::wstring& path, const wchar_t* section, const wchar_t* key) {
   IniDocument profile;
   profile.Load(path);
@@ -149,7 +125,7 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
   ASSERT_EQ(0, source->SaveToINI(path));
 
   // Sections and keys in their order, in their number formats.
-  const std::string text = ReadBytes(path);
+  const std::string text = testsupport::ReadFileBytes(path);
   EXPECT_EQ(0u, text.find("[EQ]\r\nS1=0x200,0x201,0x202,0x203,0x204,1\r\n"
                           "S2=0x300,0x301,0x302,0x303,0x304,1\r\n"));
   size_t at = 0;
@@ -317,7 +293,7 @@ TEST_F(SoundProfilesTest, DamagedKeysKeepTheirSettingAndTheRestLoads) {
 }
 
 TEST_F(SoundProfilesTest, TruncatedEmptyAndUnrelatedFilesLoadWhatTheyHold) {
-  const std::string good = ReadBytes(SaveDistinctProfile());
+  const std::string good = testsupport::ReadFileBytes(SaveDistinctProfile());
   struct Case {
     const char* what;
     std::string text;
@@ -371,7 +347,7 @@ TEST_F(SoundProfilesTest, ThreeDExcludesVirtual71WhenConfigured) {
 
 TEST_F(SoundProfilesTest, SaveStoppedPartWayLeavesThePreviousFileWhole) {
   const std::wstring path = SaveDistinctProfile();
-  const std::string before = ReadBytes(path);
+  const std::string before = testsupport::ReadFileBytes(path);
   const int writes = 1 + int(std::count(before.begin(), before.end(), '\n'));  // mark + lines
   auto changed = MakeForm();
   changed->m_nCurrentEffect = 5;
@@ -380,8 +356,8 @@ TEST_F(SoundProfilesTest, SaveStoppedPartWayLeavesThePreviousFileWhole) {
     SetAtomicWriteFailAt(n);
     EXPECT_NE(0, changed->SaveToINI(path));
     SetAtomicWriteFailAt(0);
-    EXPECT_EQ(before, ReadBytes(path));
-    EXPECT_EQ(1, FilesIn(folder_->Path())) << "no temporary file is left";
+    EXPECT_EQ(before, testsupport::ReadFileBytes(path));
+    EXPECT_EQ(1, testsupport::CountFolderEntries(folder_->Path())) << "no temporary file is left";
   }
   SetAtomicWriteFailAt(writes + 1);  // beyond the last write: the save completes
   EXPECT_EQ(0, changed->SaveToINI(path));

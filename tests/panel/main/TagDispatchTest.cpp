@@ -13,6 +13,7 @@ constexpr int kCloseImageUp = 1, kMenu1ImageDown = 7, kMenu3ImageDown = 11;
 constexpr int kEQEnableUp = 27, kEQEnableDown = 28, kEQResetUp = 31, kEQResetDown = 32;
 constexpr int kEQS1Up = 33, kEQS3Down = 38, kVirtualResetUp = 159, kVirtualResetDown = 160;
 constexpr int kMainLeftMic = 17, kPageMicDown = 178, kPageEQUp = 173, kPageENCDown = 184;
+constexpr int kMicMuteDown = 130;
 constexpr int kLabelEQEnable = 21, kLabelEQReset = 23, kLabelEQS1 = 24, kLabel7ch1Reset = 54;
 
 using Control = std::function<ui::TControl*(TAudioMainForm&)>;
@@ -263,6 +264,85 @@ const ClickCase kClickCases[] = {
          EXPECT_EQ(0, f.m_b3DEnable);
          EXPECT_TRUE(t.Shows(f.CloseImage, kCloseImageUp));
        }},
+      {"3D coupling picture: the next coupling state",
+       [](TAudioMainForm& f) {
+         f.m_n3DAlphaState = 0;
+         f.m_nCurrentPage = 5;
+         f.ShowPage(5);
+       },
+       Member(&TAudioMainForm::D3AlphaImage), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_n3DAlphaState); }},
+      {"theater button: effect 2, the driver's effect 1",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 2;
+         f.ShowPage(2);
+       },
+       Member(&TAudioMainForm::EffectTheaterLabel), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(2, f.m_nCurrentEffect);
+         EXPECT_EQ(1, t.vdev().Feature("EnvironmentEffect"));
+       }},
+      {"microphone mute: on, its Down picture, the microphone muted",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 3;
+         f.ShowPage(3);
+       },
+       Member(&TAudioMainForm::MicMuteImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_bMicMute);
+         EXPECT_TRUE(t.Shows(f.MicMuteImage, kMicMuteDown));
+         EXPECT_TRUE(t.vdev().MicrophoneMuted());
+       }},
+      {"microphone boost and monitor labels: both on",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 3;
+         f.ShowPage(3);
+         f.m_bMicMonitor = 1;
+       },
+       Member(&TAudioMainForm::MicBoostLabel), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_bMicBoost);
+         EXPECT_EQ(1, f.m_bMicMonitor);
+       }},
+      {"virtual 7.1 switch: on, and the speaker field to the device",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 4;
+         f.ShowPage(4);
+       },
+       Member(&TAudioMainForm::VirtualEnableImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_b7ch1Enable);
+         EXPECT_EQ(1, t.vdev().Feature("Virtual7ch1On"));
+         EXPECT_LT(0, t.vdev().Feature("Virtual7ch1Blocks"));
+       }},
+      {"virtual 7.1 switch with the exclusion: 3D off, its picture hidden",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 4;
+         f.ShowPage(4);
+         f.m_b3DV7ch1MutuallyExclusive = 1;
+         f.TwoStatusButtonChange(8, &f.m_b3DEnable);
+         f.Set3DOnOff(1);
+       },
+       Member(&TAudioMainForm::VirtualENLabel), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_b7ch1Enable);
+         EXPECT_EQ(0, f.m_b3DEnable);
+         EXPECT_FALSE(f.EQ3DENImage->Visible());
+         EXPECT_EQ(0, t.vdev().Feature("3DOn"));
+       }},
+      {"virtual 7.1 switch off: the running rotation stops",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 4;
+         f.ShowPage(4);
+         f.TwoStatusButtonChange(47, &f.m_b7ch1Enable);
+         f.m_bCounterclockwise = 1;
+       },
+       Member(&TAudioMainForm::VirtualEnableImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(0, f.m_b7ch1Enable);
+         EXPECT_EQ(0, f.m_bCounterclockwise);
+         EXPECT_EQ(0, t.vdev().Feature("Virtual7ch1On"));
+       }},
       {"a picture of a page not shown takes no click", nullptr, Member(&TAudioMainForm::D3FBMImage), ui::mbLeft,
        [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_bFBM); }},
 };
@@ -285,6 +365,26 @@ TEST_F(TagDispatchTest, HeldButtonsShowTheirDownPictureUntilReleased) {
   EXPECT_EQ(2000, form->m_EQSettings.wGain[0]);
 
   EXPECT_TRUE(boxes.empty());
+}
+
+// The LED button drives its line while held: a full click leaves the
+// switch and the picture as they were.
+TEST_F(TagDispatchTest, LEDButtonHoldsItsLineOnlyWhileHeld) {
+  const int before = form->m_bLEDOn;
+  const POINT at = testsupport::MouseDriver::CentreOf(*form->LEDImage);
+  mouse->Press(at);
+  EXPECT_EQ(before ? 0 : 1, form->m_bLEDOn);
+  mouse->Release(at);
+  EXPECT_EQ(before, form->m_bLEDOn);
+  EXPECT_TRUE(Shows(form->LEDImage, before ? 14 : 13));
+}
+
+// The microphone tab starts the level meter; leaving the page stops it.
+TEST_F(TagDispatchTest, MicrophoneTabRunsTheLevelMeter) {
+  mouse->Click(*form->PageMicImage);
+  if (form->m_hWaveIn == nullptr) GTEST_SKIP() << "no capture input to meter";
+  mouse->Click(*form->PageEQLabel);
+  EXPECT_EQ(nullptr, form->m_hWaveIn);
 }
 
 TEST_F(TagDispatchTest, LookUpsByTagTakeTheLastCreatedOfTheirClass) {

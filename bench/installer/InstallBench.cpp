@@ -1,0 +1,104 @@
+// Milliseconds taken by a whole install into this prefix: the wizard's show
+// sequence (device-ID groups, per-user folder, texts, registry defaults) and
+// the install sequence with every step, first on a clean machine and then
+// again over that installation. The sequence's own pauses (100 ms before the
+// steps, 1000 ms at STEP9, 500 ms before the finish page) are left out, and
+// the service waits poll every 5 ms instead of 300 ms; the same install is
+// then timed once more with the 300 ms polling. The update package's own run
+// is left out (InstallWindowsKB 0).
+//
+// The program plays the installer: it copies the files that ship beside the
+// installer from the program folder (out\) beside itself first.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <string>
+
+#include "installer/InstallerSystem.h"
+#include "installer/UMainForm.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER frequency, counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+std::wstring OwnFolder() {
+  wchar_t exe[MAX_PATH] = {};
+  std::wstring path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
+  return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+// The shipped files beside this program, as beside the installer.
+void PlaceInstallerFiles() {
+  const std::wstring here = OwnFolder();
+  const std::wstring out = here + L"..\\out\\";
+  for (const wchar_t* file : {L"AudioConfig.cfg", L"Calder.ico", L"bee.wav", L"DLLQX_UsbAudio72xx_x32.dll",
+                              L"InstallBackground.png"}) {
+    CopyOneFile(out + file, here + file);
+  }
+  for (const wchar_t* folder : {L"Language\\", L"Skin\\", L"Plugin\\", L"Manual\\"}) {
+    CopyFolderTree(out + folder, here + folder);
+  }
+  WritePrivateProfileStringW(L"Install", L"InstallWindowsKB", L"0", (here + L"AudioConfig.cfg").c_str());
+}
+
+struct Timing {
+  double show = 0;
+  double install = 0;
+  int messageBoxes = 0;
+};
+
+Timing TimeOneInstall(DWORD servicePollMs) {
+  Timing timing;
+  ui::SetMessageBoxHook([&timing](const ui::MessageBoxCall& call) {
+    ++timing.messageBoxes;
+    std::fwprintf(stderr, L"box: %ls\n", call.text.c_str());
+    return IDOK;
+  });
+  TMainForm wizard(nullptr);
+  InstallWaits& waits = wizard.m_Waits;
+  waits.ServicePollMs = servicePollMs;
+  waits.BeforeStepsMs = waits.Step9PauseMs = waits.BeforeFinishMs = waits.AfterShowMs = 0;
+  double start = Now();
+  wizard.FormShow(nullptr);
+  timing.show = Now() - start;
+  wizard.Handle();
+  start = Now();
+  wizard.Install();
+  timing.install = Now() - start;
+  ui::SetMessageBoxHook(nullptr);
+  return timing;
+}
+
+}  // namespace
+
+int wmain() {
+  wchar_t appData[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, appData);
+  SetEnvironmentVariableW(L"APPDATA", (std::wstring(appData) + L"install-bench").c_str());
+  PlaceInstallerFiles();
+
+  std::wprintf(L"%-44ls %10ls %10ls\n", L"install into this prefix", L"show ms", L"install ms");
+  const struct {
+    const wchar_t* what;
+    DWORD pollMs;
+  } runs[] = {
+      {L"first install, service polled every 5 ms", 5},
+      {L"again over it, service polled every 5 ms", 5},
+      {L"again over it, service polled every 300 ms", 300},
+  };
+  int boxes = 0;
+  for (const auto& run : runs) {
+    const Timing t = TimeOneInstall(run.pollMs);
+    boxes += t.messageBoxes;
+    std::wprintf(L"%-44ls %10.1f %10.1f\n", run.what, t.show, t.install);
+  }
+  std::wprintf(L"(pauses of the sequence left out: 100 + 1000 + 500 ms; update package not run)\n");
+  return boxes == 0 ? 0 : 1;
+}

@@ -1,0 +1,187 @@
+// The LED effect page driven by mouse messages, checked at the virtual
+// device's LED controller: effect pictures, targets, save, set-default, the
+// speed slider, the preview shapes with the colour picker, and the refusals.
+#include "tests/panel/lighting/LEDPageFixture.h"
+
+namespace lighting_test {
+namespace {
+
+constexpr int kLabelWarning = 57, kLabelWarning1 = 58, kLEDEffectSaveOKLabel = 111;
+
+TEST_F(LEDPageTest, EffectPicturesSelectTheirEffect) {
+  struct Case {
+    ui::TImage* TAudioMainForm::*picture;
+    int downRecord;
+    const char* trace;
+    int shapes;
+    bool speedBar;
+  } const cases[] = {
+      {&TAudioMainForm::LEDMultiBreatheCheckImage, 235, "M6,58", 7, true},
+      {&TAudioMainForm::LEDSingleCheckImage, 230, "M2,0", 1, false},
+      {&TAudioMainForm::LEDBlinkCheckImage, 232, "M3,163", 1, true},
+      {&TAudioMainForm::LEDBreatheCheckImage, 234, "M4,183", 1, true},
+      {&TAudioMainForm::LEDRainbowCheckImage, 238, "WA5=40", 7, true},
+      {&TAudioMainForm::LEDRingCheckImage, 239, "WAB=51", 11, true},
+      {&TAudioMainForm::LEDOffCheckImage, 228, "M1,1", 0, false},
+  };
+  for (const Case& c : cases) {
+    vdev().ClearCallLog();
+    mouse->Click(*(form.get()->*c.picture));
+    EXPECT_EQ(c.trace, Trace()) << c.trace;
+    EXPECT_TRUE(Shows(form.get()->*c.picture, c.downRecord)) << c.trace;
+    EXPECT_EQ(c.shapes, VisibleShapes()) << c.trace;
+    EXPECT_EQ(c.speedBar, form->LEDBarImage->Visible()) << c.trace;
+    EXPECT_EQ(c.speedBar, form->LEDSliderDownImage->Visible()) << c.trace;
+  }
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(1, form->m_RingLED.m_nCurEffect);
+
+  mouse->Click(*form->LEDMultiBreatheCheckImage);
+  CreateDirectoryW((testsupport::ProgramFolder() + L"..\\screenshots").c_str(), nullptr);
+  EXPECT_TRUE(form->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\led_effect_page.png"));
+}
+
+TEST_F(LEDPageTest, StartTargetWaitsForTheSave) {
+  mouse->Click(*form->LEDStartEffectCheckImage);
+  EXPECT_EQ(2, form->m_RingLED.LEDTarget);
+  mouse->Click(*form->LEDBlinkCheckImage);
+  EXPECT_EQ("", Trace()) << "nothing is sent before the save";
+  EXPECT_FALSE(form->LEDBarImage->Visible());
+  mouse->Click(*form->LEDEffectSaveImage);
+  EXPECT_EQ("WFB=02 WF7=01", Trace());
+  EXPECT_EQ(2, vdev().LedEeprom(0xFB));
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(form->m_LabelRecords[kLEDEffectSaveOKLabel].Text, boxes[0].text);
+  EXPECT_EQ(form->m_AppFolderPath.InstallAppTitle, boxes[0].caption);
+  EXPECT_EQ(static_cast<UINT>(MB_OK), boxes[0].flags);
+
+  vdev().ClearCallLog();
+  mouse->Click(*form->LEDCurrentEffectCheckImage);
+  EXPECT_EQ("M3,163", Trace()) << "the page's choice becomes the live effect";
+  EXPECT_EQ(1, form->m_RingLED.LEDTarget);
+}
+
+TEST_F(LEDPageTest, SetDefaultRestoresTheEffectsColourAndSpeed) {
+  form->m_RingLED.m_nDefaultBreatheSpeed = 100;
+  mouse->Click(*form->LEDBreatheCheckImage);
+  form->m_RingLED.m_clrBreathe = 0x123456;
+  vdev().ClearCallLog();
+  mouse->Click(*form->LEDEffectSetDefaultImage);
+  EXPECT_EQ("W2D=FF W2E=14 W2F=00 WA4=64", Trace());
+  EXPECT_EQ(0x0056FF, form->m_RingLED.m_clrBreathe);
+}
+
+TEST_F(LEDPageTest, RefusedLightingChangesNothing) {
+  form->m_bSupportIndepENCVMRGB = 1;
+  form->m_bSupportIndepRGB = 0;
+  mouse->Click(*form->LEDMultiBreatheCheckImage);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(form->m_LabelRecords[kLabelWarning1].Text, boxes[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), boxes[0].flags);
+  EXPECT_TRUE(Shows(form->LEDMultiBreatheCheckImage, 236)) << "the picture stays unchecked";
+
+  boxes.clear();
+  const POINT from = testsupport::MouseDriver::CentreOf(*form->LEDSliderDownImage);
+  mouse->Drag(*form->LEDSliderDownImage, {from.x + 80, from.y}, 4);
+  mouse->Click(*form->LEDEffectSetDefaultImage);
+  Sleep(700);
+  EXPECT_EQ("", Trace()) << "no drag, no default";
+  EXPECT_EQ(from.x - form->LEDSliderDownImage->Width() / 2, form->LEDSliderDownImage->Left());
+
+  form->m_bSupportIndepENCVMRGB = 0;
+  form->m_bDeviceActive = 0;
+  boxes.clear();
+  mouse->Click(*form->LEDBlinkCheckImage);
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(form->m_LabelRecords[kLabelWarning].Text, boxes[0].text);
+  EXPECT_EQ("", Trace());
+}
+
+// The skin puts the fast end on the right: the right end is device speed 21,
+// the left end 254. A drag sends at most one command per settling time, with
+// the newest speed.
+TEST_F(LEDPageTest, SliderDragSendsTheNewestSpeed) {
+  ASSERT_EQ(1, form->m_iFastSpeedRightSide);
+  mouse->Click(*form->LEDBreatheCheckImage);
+  struct Case {
+    int dx;
+    const char* last;
+  } const cases[] = {{+400, "M4,21"}, {-400, "M4,254"}};
+  for (const Case& c : cases) {
+    vdev().ClearCallLog();
+    const POINT from = testsupport::MouseDriver::CentreOf(*form->LEDSliderDownImage);
+    mouse->Drag(*form->LEDSliderDownImage, {from.x + c.dx, from.y}, 8);
+    Sleep(1200);
+    const std::vector<LoggedCall> sent = LedCalls();
+    ASSERT_GE(sent.size(), 1u) << c.last;
+    EXPECT_LE(sent.size(), 2u) << c.last;
+    EXPECT_EQ(c.last, TraceOf(sent.back(), false));
+    EXPECT_GE(form->LEDSliderDownImage->Left(), form->LEDBarImage->Left());
+    EXPECT_LE(form->LEDSliderDownImage->Left() + form->LEDSliderDownImage->Width(),
+              form->LEDBarImage->Left() + form->LEDBarImage->Width() + 3);
+  }
+}
+
+TEST_F(LEDPageTest, SavingWithinTheSettlingTimeStoresTheNewSpeed) {
+  mouse->Click(*form->LEDBreatheCheckImage);
+  const POINT from = testsupport::MouseDriver::CentreOf(*form->LEDSliderDownImage);
+  mouse->Drag(*form->LEDSliderDownImage, {from.x + 400, from.y}, 2);
+  mouse->Click(*form->LEDEffectSaveImage);
+  EXPECT_EQ(21, vdev().LedEeprom(0xA4));
+  EXPECT_EQ(21, form->m_RingLED.m_nBreatheSpeed);
+  mouse->Click(*form->LEDBlinkCheckImage);
+  mouse->Click(*form->LEDBreatheCheckImage);
+  EXPECT_EQ(21, form->m_RingLED.m_nCurSpeed) << "choosing breathe again keeps the saved speed";
+}
+
+TEST_F(LEDPageTest, TrackNoWiderThanItsKnob) {
+  mouse->Click(*form->LEDBreatheCheckImage);
+  form->LEDBarImage->SetWidth(form->LEDSliderDownImage->Width());
+  const POINT from = testsupport::MouseDriver::CentreOf(*form->LEDSliderDownImage);
+  mouse->Drag(*form->LEDSliderDownImage, {from.x + 50, from.y}, 3);
+  EXPECT_EQ(1, form->m_nLEDMultiBreathePercent);
+  form->SetLEDSliderPosition();
+  EXPECT_EQ(form->LEDBarImage->Left(), form->LEDSliderDownImage->Left());
+}
+
+TEST_F(LEDPageTest, ShapeTakesThePickedColour) {
+  mouse->Click(*form->LEDRingCheckImage);
+  const ui::TShape* palette1 = form->m_pLEDShapes[11];
+  const int display = const_cast<ui::TShape*>(palette1)->Brush().Color();
+  const int device = form->LEDColorToDeviceColor(display);
+  ASSERT_NE(display, device);
+  struct Case {
+    bool ok;
+  } const cases[] = {{false}, {true}};
+  for (const Case& c : cases) {
+    vdev().ClearCallLog();
+    const int before = form->LED03Shape->Brush().Color();
+    ui::SetShowModalHook([&](ui::TForm&) {
+      PostClick(*picker->ColorSettingGroupBox, *picker->LEDColorShapes[0]);
+      PostClick(*picker->ColorSettingGroupBox, c.ok ? static_cast<ui::TControl&>(*picker->LEDOKImage)
+                                                    : static_cast<ui::TControl&>(*picker->LEDColorCancelImage));
+      testsupport::MouseDriver::Pump();
+      return ui::mrOk;
+    });
+    mouse->Click(*form->LED03Shape);
+    EXPECT_EQ(483, form->m_nSelectedLEDShape);
+    EXPECT_EQ(3, form->LED03Shape->Pen().Width());
+    if (!c.ok) {
+      EXPECT_EQ(before, form->LED03Shape->Brush().Color());
+      EXPECT_EQ("", Trace()) << "cancelled";
+      continue;
+    }
+    EXPECT_EQ(display, form->LED03Shape->Brush().Color());
+    EXPECT_EQ(device, form->m_clrLEDRing[2]);
+    const std::string trace = Trace();
+    const std::string colour3 = "W57=" + Hex2(device) + " W58=" + Hex2(device >> 8) + " W59=" + Hex2(device >> 16);
+    EXPECT_NE(std::string::npos, trace.find(colour3)) << trace;
+  }
+  // The next reset of the highlight puts it back on the first shape.
+  form->ShowLEDShapes(11);
+  EXPECT_EQ(1, form->LED03Shape->Pen().Width());
+  EXPECT_EQ(481, form->m_nSelectedLEDShape);
+}
+
+}  // namespace
+}  // namespace lighting_test
