@@ -80,6 +80,7 @@ int wmain() {
     for (int i = 0; i < 5; ++i) {
       auto form = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), 0x1D6F, 0x72A4);
       AudioMainForm = form.get();
+      form->m_iLEDPageMode = 1;  // the colour page, as the default skin sets it
       const double t0 = NowMs();
       form->StartMultiColorLED();
       starts.push_back(NowMs() - t0);
@@ -92,6 +93,7 @@ int wmain() {
   auto form = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), 0x1D6F, 0x72A4);
   AudioMainForm = form.get();
   TAudioMainForm& f = *form;
+  f.m_iLEDPageMode = 1;
   f.StartMultiColorLED();
   Sleep(300);
   const auto offFirst = [&f] { f.m_iLEDEffectMode = 0; };

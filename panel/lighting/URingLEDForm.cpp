@@ -6,6 +6,7 @@
 
 #include "panel/device/SdkBinding.h"
 #include "panel/lighting/LEDProtocol.h"
+#include "panel/lighting/LEDWindowControls.h"
 #include "panel/lighting/ULEDColorForm.h"
 #include "panel/main/USBAudioMain.h"
 
@@ -38,16 +39,6 @@ int PositionOfType(int type) {
 
 void Entry(const wchar_t* name) { LEDDebugLine(L"[TRingLEDForm::%s]", name); }
 
-template <typename T>
-T* Make(ui::TComponent* owner, ui::TWinControl* parent, const wchar_t* name, int left, int top, int width,
-        int height) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 }  // namespace
 
 TRingLEDForm::TRingLEDForm(ui::TComponent* owner) : ui::TForm(owner) {
@@ -59,35 +50,35 @@ TRingLEDForm::TRingLEDForm(ui::TComponent* owner) : ui::TForm(owner) {
   Font().SetName(L"Consolas");
   Font().SetHeight(-13);
 
-  GroupBox3 = Make<ui::TGroupBox>(this, this, L"GroupBox3", 8, 8, 617, 76);
+  GroupBox3 = MakeLEDWindowControl<ui::TGroupBox>(this, this, L"GroupBox3", 8, 8, 617, 76);
   GroupBox3->SetCaption(L"StartEffectMode");
-  SAEffectModeComboBox = Make<ui::TComboBox>(this, GroupBox3, L"SAEffectModeComboBox", 20, 27, 137, 24);
+  SAEffectModeComboBox = MakeLEDWindowControl<ui::TComboBox>(this, GroupBox3, L"SAEffectModeComboBox", 20, 27, 137, 24);
   SAEffectModeComboBox->SetStyle(ui::csDropDownList);
-  SaveStartEffectBitBtn = Make<ui::TBitBtn>(this, GroupBox3, L"SaveStartEffectBitBtn", 456, 23, 121, 32);
+  SaveStartEffectBitBtn = MakeLEDWindowControl<ui::TBitBtn>(this, GroupBox3, L"SaveStartEffectBitBtn", 456, 23, 121, 32);
   SaveStartEffectBitBtn->SetCaption(L"Save");
   SaveStartEffectBitBtn->OnClick = [this](ui::TObject* s) { SaveStartEffectBitBtnClick(s); };
 
-  GroupBox2 = Make<ui::TGroupBox>(this, this, L"GroupBox2", 8, 98, 617, 159);
+  GroupBox2 = MakeLEDWindowControl<ui::TGroupBox>(this, this, L"GroupBox2", 8, 98, 617, 159);
   GroupBox2->SetCaption(L"Effect Setting");
-  EffectModeComboBox = Make<ui::TComboBox>(this, GroupBox2, L"EffectModeComboBox", 20, 17, 137, 24);
+  EffectModeComboBox = MakeLEDWindowControl<ui::TComboBox>(this, GroupBox2, L"EffectModeComboBox", 20, 17, 137, 24);
   EffectModeComboBox->SetStyle(ui::csDropDownList);
   EffectModeComboBox->OnChange = [this](ui::TObject* s) { LEDEffectModeChange(s); };
-  SpeedTrackBar = Make<ui::TTrackBar>(this, GroupBox2, L"SpeedTrackBar", 163, 17, 433, 32);
+  SpeedTrackBar = MakeLEDWindowControl<ui::TTrackBar>(this, GroupBox2, L"SpeedTrackBar", 163, 17, 433, 32);
   SpeedTrackBar->SetRange(1, 255);
   SpeedTrackBar->SetPosition(1);
   SpeedTrackBar->OnChange = [this](ui::TObject* s) { TrackChange(s); };
-  SelectColorBitBtn = Make<ui::TBitBtn>(this, GroupBox2, L"SelectColorBitBtn", 20, 55, 137, 33);
+  SelectColorBitBtn = MakeLEDWindowControl<ui::TBitBtn>(this, GroupBox2, L"SelectColorBitBtn", 20, 55, 137, 33);
   SelectColorBitBtn->SetCaption(L"SelectColor");
   SelectColorBitBtn->OnClick = [this](ui::TObject* s) { SelectColorBitBtnClick(s); };
   for (int i = 0; i < 11; ++i) {
     const std::wstring name = L"Shape" + std::to_wstring(i + 1);
-    Shapes[i] = Make<ui::TShape>(this, GroupBox2, name.c_str(), kShapeLefts[i], 55, 33, 33);
+    Shapes[i] = MakeLEDWindowControl<ui::TShape>(this, GroupBox2, name.c_str(), kShapeLefts[i], 55, 33, 33);
     Shapes[i]->SetTag(i + 1);
     Shapes[i]->OnMouseDown = [this](ui::TObject* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
       OnShapeMouseDown(s, b, sh, x, y);
     };
   }
-  WriteToEEPROMBitBtn = Make<ui::TBitBtn>(this, GroupBox2, L"WriteToEEPROMBitBtn", 456, 111, 123, 32);
+  WriteToEEPROMBitBtn = MakeLEDWindowControl<ui::TBitBtn>(this, GroupBox2, L"WriteToEEPROMBitBtn", 456, 111, 123, 32);
   WriteToEEPROMBitBtn->SetCaption(L"Save");
   WriteToEEPROMBitBtn->OnClick = [this](ui::TObject* s) { WriteToEEPROMBitBtnClick(s); };
 

@@ -8,6 +8,7 @@
 
 #include "panel/lighting/ULEDColorForm.h"
 #include "panel/lighting/URingLEDForm.h"
+#include "tests/panel/lighting/LEDWindowTestSupport.h"
 #include "tests/panel/lighting/LightingFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -286,17 +287,7 @@ TEST_F(RingLEDFormTest, SavingTheStartEffect) {
 TEST_F(RingLEDFormTest, ShownAHundredTimesWithOneWorkerAndAnArrivalMeanwhile) {
   form->ShowModal();
   Settle();
-  const HANDLE worker = form->m_hThread;
-  ASSERT_NE(nullptr, worker);
-  DWORD before = 0, after = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &before);
-  for (int i = 0; i < 100; ++i) {
-    form->ShowModal();
-    form->Close();
-  }
-  GetProcessHandleCount(GetCurrentProcess(), &after);
-  EXPECT_EQ(worker, form->m_hThread);
-  EXPECT_LE(after, before + 5);
+  ASSERT_NO_FATAL_FAILURE(ExpectOneWorkerOverAHundredShowings(*form));
   // A device arrival while the window is open refills the lists on what runs.
   form->Show();
   led->m_nCurEffect = 8;
@@ -309,11 +300,7 @@ TEST_F(RingLEDFormTest, ShownAHundredTimesWithOneWorkerAndAnArrivalMeanwhile) {
   EXPECT_TRUE(form->RenderClient().SaveToPng(folder + L"\\led-page-mode-3-ring-led-window.png"));
   form->Hide();
   Settle();
-  HANDLE copy = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), worker, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0));
-  form.reset();
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(copy, 2000)) << "the worker ended with the window";
-  CloseHandle(copy);
+  ExpectWorkerEndsWithTheWindow(form);
 }
 
 }  // namespace
