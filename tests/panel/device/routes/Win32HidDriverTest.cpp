@@ -1,7 +1,11 @@
 // The vendor HID interface through Calder's Win32 HID route (SetupAPI and the
 // HID class functions), answered by the device stand-in HID minidriver on a
 // root device, which hosts the device model.
+#include <windows.h>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/DeviceRoutes.h"
@@ -45,6 +49,61 @@ TEST_F(Win32HidDriver, RegisterWritesAndReadsReachTheModel) {
     EXPECT_EQ(0, HidReadRegister(handle_, c.reg, value));
     EXPECT_EQ(c.value, value);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs RootDevice.exe of the drivers with the arguments; its exit code, or -1.
+int RootDevice(const std::wstring& arguments) {
+  std::wstring command = L"\"" CALDER_DRIVERS_DIR L"\\RootDevice.exe\" " + arguments;
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = static_cast<DWORD>(-1);
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+// Polls the HID interface list until the device is there (or gone).
+bool WaitForDevice(bool present) {
+  for (int i = 0; i < 100; ++i) {
+    device::HidHandle handle = FindHidDevice(0x1D6F, 0x72A4);
+    CloseHidDevice(handle);
+    if ((handle != nullptr) == present) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Unplugging the root device is the device going: a handle opened before
+// fails its reports with the functions' own results (its capabilities are
+// gone, so no report length), the interface is no longer found; plugged
+// again, it is found and takes writes. Wine starts a root device plugged again
+// only at its next start: the second half is skipped when it does not come
+// back within the wait.
+TEST_F(Win32HidDriver, UnplugAndPlugOfTheRootDevice) {
+  ASSERT_EQ(0, RootDevice(L"unplug"));
+  EXPECT_TRUE(WaitForDevice(false));
+  EXPECT_EQ(1, HidWriteRegister(handle_, 0x230, 0x11));
+  EXPECT_EQ(1, SendHidZeroReport(handle_));
+  uint8_t value = 0;
+  EXPECT_EQ(1, HidReadRegister(handle_, 0x230, value));
+
+  ASSERT_EQ(0, RootDevice(std::wstring(L"plug \"") + CALDER_DRIVERS_DIR + L"\""));
+  if (!WaitForDevice(true)) GTEST_SKIP() << "Wine starts a root device plugged again only at its next start";
+  device::HidHandle again = FindHidDevice(0x1D6F, 0x72A4);
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(0, HidWriteRegister(again, 0x230, 0x22));
+  EXPECT_EQ(0, HidReadRegister(again, 0x230, value));
+  EXPECT_EQ(0x22, value);
+  CloseHidDevice(again);
 }
 
 }  // namespace
