@@ -1,149 +1,161 @@
-// Times, over the virtual device, what the user waits for on the window's
-// thread in the lighting windows, side by side with the pauses the LED
-// controller's pacing puts into each:
-//  - the LED colour worker's start (StartMultiColorLED);
-//  - the rainbow and the pulsating choice of the colour page;
-//  - an effect change in the ring-LED window with the replay of the previous one;
-// and each LED worker's delay from its wake-up to its command, against its
-// settling time (100 ms for the colour page's worker, 500 ms for the windows').
+// Times what a user waits for on the window's thread on the LED effect page,
+// over the virtual device, with the device's calls behind each:
+//  - the LED memory load at start-up (93 bytes, LoadFromEEPROM(1) and the
+//    start effect);
+//  - one mouse move of a speed-slider drag (HID reports, HID enumerations and
+//    interface opens per move);
+//  - a click on a ring preview shape that picks a colour (33 register writes);
+//  - the worker's delay from a speed change to its command on the device.
 //
 //   lighting_bench.exe   (from <build>/bench; the program folder is <build>/out)
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/BenchClock.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
-#include "panel/lighting/ULEDForm.h"
-#include "panel/lighting/URingLEDForm.h"
-#include "panel/main/USBAudioMain.h"
+#include "panel/lighting/ULEDColorForm.h"
+#include "tests/panel/lighting/LEDEffectPageSetup.h"
 #include "tests/support/MainWindowSetup.h"
+#include "tests/support/MouseDriver.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
-#include "ui/Forms.h"
+#include "ui/Application.h"
+#include "ui/ExtCtrls.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 testsupport::VirtualDeviceControl& Device() { return testsupport::VirtualDeviceControl::Get(); }
 
-// Median of runs of f, in milliseconds.
-double Median(int runs, const std::function<void()>& before, const std::function<void()>& f) {
-  std::vector<double> samples;
-  for (int i = 0; i < runs; ++i) {
-    before();
-    const double t0 = NowMs();
-    f();
-    samples.push_back(NowMs() - t0);
-  }
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
+// <build>\out\ from <build>\bench\lighting_bench.exe.
+std::wstring ProgramFolder() {
+  wchar_t exe[MAX_PATH] = {};
+  std::wstring folder(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
+  for (int i = 0; i < 2; ++i) folder = folder.substr(0, folder.find_last_of(L"\\/"));
+  return folder + L"\\out\\";
 }
 
-// Milliseconds from wake() until the call log holds a call named op (-1 after 3 s).
-double DelayToCall(const std::function<void()>& wake, const char* op) {
-  Device().ClearCallLog();
-  const double t0 = NowMs();
-  wake();
-  while (NowMs() - t0 < 3000) {
-    if (!Device().CallsOf(op).empty()) return NowMs() - t0;
-    Sleep(1);
-  }
-  return -1;
+double Ms(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-void Row(const char* what, double ms, const char* against) { std::printf("%-58s %8.1f ms   %s\n", what, ms, against); }
+void Summary(const char* what, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  double total = 0;
+  for (double m : ms) total += m;
+  std::printf("%-40s %8.1f ms mean %8.1f ms median %8.1f ms max  (%zu runs)\n", what, total / ms.size(),
+              ms[ms.size() / 2], ms.back(), ms.size());
+}
+
+// The calls the device saw since the log was cleared, by kind.
+void Calls(const char* what, int per, const char* unit) {
+  std::vector<std::pair<std::string, int>> kinds;
+  for (const auto& call : Device().Calls()) {
+    auto found = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == call.operation; });
+    if (found == kinds.end()) kinds.emplace_back(call.operation, 1);
+    else ++found->second;
+  }
+  std::printf("  %s, calls per %s:", what, unit);
+  for (const auto& [operation, count] : kinds) std::printf(" %s x%.1f;", operation.c_str(), double(count) / per);
+  std::printf("\n");
+}
 
 }  // namespace
 
 int wmain() {
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
-  auto& device = Device();
-  if (!device::UsingVirtualDevice() || !device.Loaded() || device.Reset() != 0) {
-    std::printf("the virtual device is not there\n");
+  if (!device::UsingVirtualDevice() || !Device().Loaded() || Device().Reset() != 0) {
+    std::printf("the virtual device does not load\n");
     return 1;
   }
   if (const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME); bound != 0) {
     std::printf("Open_DLLQX_UsbAudio72xx, ret = %d\n", bound);
-    return 2;
+    return 1;
   }
-  ui::SetShowModalHook([](ui::TForm&) { return ui::mrOk; });
-
-  std::printf("%-58s %11s   %s\n", "on the window's thread", "median", "compared with");
-  {
-    std::vector<double> starts;
-    for (int i = 0; i < 5; ++i) {
-      auto form = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), 0x1D6F, 0x72A4);
-      AudioMainForm = form.get();
-      form->m_iLEDPageMode = 1;  // the colour page, as the default skin sets it
-      const double t0 = NowMs();
-      form->StartMultiColorLED();
-      starts.push_back(NowMs() - t0);
-      form.reset();
-      AudioMainForm = nullptr;
-    }
-    std::sort(starts.begin(), starts.end());
-    Row("StartMultiColorLED", starts[2], "its pauses: 20 + 10 + 7 x 30 = 240 ms");
-  }
-  auto form = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), 0x1D6F, 0x72A4);
-  AudioMainForm = form.get();
+  // A box or a press beside the controls would wait for a real user.
+  ui::SetMessageBoxHook([](const ui::MessageBoxCall& call) {
+    std::printf("box: %ls\n", call.text.c_str());
+    return IDOK;
+  });
+  ui::SetWindowMoveHook([](ui::TForm&) { std::printf("a press fell beside the controls\n"); });
+  SetCursorPos(0, 0);
+  auto form = testsupport::NewDefaultMainWindow(ProgramFolder(), 0x1D6F, 0x72A4);
   TAudioMainForm& f = *form;
-  f.m_iLEDPageMode = 1;
-  f.StartMultiColorLED();
-  Sleep(300);
-  const auto offFirst = [&f] { f.m_iLEDEffectMode = 0; };
-  Row("rainbow choice", Median(9, offFirst, [&f] { f.ColorRainbowCheckImageClick(nullptr); }),
-      "its pauses: 10 + 7 x 8 + 10 = 76 ms");
-  Row("pulsating choice", Median(9, offFirst, [&f] { f.ColorPulsatingCheckImageClick(nullptr); }),
-      "its pauses: 10 + 7 x 8 + 10 = 76 ms");
+  lighting_test::OpenLEDEffectPage(f);
+  TLEDColorForm picker(nullptr);
+  LEDColorForm = &picker;
+  testsupport::MouseDriver mouse(f);
 
-  {
-    auto ring = std::make_unique<TRingLEDForm>(nullptr);
-    ring->ShowModal();
-    Sleep(700);
-    const auto fromBreathe = [&ring] {
-      ring->EffectModeComboBox->Select(3);  // breathe, queued
-      Sleep(700);
-    };
-    Row("ring window: breathe -> ring, with the replay",
-        Median(5, fromBreathe, [&ring] { ring->EffectModeComboBox->Select(6); }),
-        "its pauses: 2 x 500 ms + about 40 writes x 5-8 ms");
-    Sleep(700);
-    std::printf("\n%-58s %11s   %s\n", "worker, wake-up to command", "median", "compared with");
-    std::vector<double> ringDelays;
-    for (int i = 0; i < 5; ++i) {
-      ring->RingLED()->m_nCurEffect = 4;
-      ringDelays.push_back(DelayToCall([&ring] { ring->m_Worker.Signal(); }, "DLLQX_SetRGB_Mode_ById"));
-    }
-    std::sort(ringDelays.begin(), ringDelays.end());
-    Row("ring-LED window's worker", ringDelays[2], "settling time 500 ms");
-    ring->Hide();
+  // The memory load as start-up makes it.
+  std::vector<double> loads;
+  for (int i = 0; i < 3; ++i) {
+    Device().ClearCallLog();
+    const auto t0 = Clock::now();
+    f.ClearRegister100Bit0(1);
+    f.m_RingLED.LoadFromEEPROM(1);
+    f.m_RingLED.LoadStartEffectFromEEPROM();
+    f.ClearRegister100Bit0(0);
+    f.SendHIDCommit();
+    loads.push_back(Ms(t0, Clock::now()));
   }
-  {
-    std::vector<double> delays;
-    f.m_nLEDEffect = 5;
-    for (int i = 0; i < 5; ++i)
-      delays.push_back(DelayToCall([] { SetEvent(g_hLEDEvent); }, "DLLQX_SetRGB_Mode_ById"));
-    std::sort(delays.begin(), delays.end());
-    Row("LED colour page's worker", delays[2], "settling time 100 ms");
+  Summary("LED memory load (93 + 1 bytes)", loads);
+  Calls("memory load", 1, "load");
+
+  // Speed slider: one move at a time, breathe chosen.
+  mouse.Click(*f.LEDBreatheCheckImage);
+  const POINT start = testsupport::MouseDriver::CentreOf(*f.LEDSliderDownImage);
+  mouse.Press(start);
+  constexpr int kMoves = 60;
+  std::vector<double> moves;
+  Device().ClearCallLog();
+  for (int i = 0; i < kMoves; ++i) {
+    const int dx = (i % 20 < 10 ? i % 10 : 10 - i % 10) * 8 - 40;
+    const auto t0 = Clock::now();
+    mouse.Move({start.x + dx, start.y});
+    moves.push_back(Ms(t0, Clock::now()));
   }
-  {
-    auto test = std::make_unique<TLEDForm>(nullptr);
-    test->ShowModal();
-    test->m_nSelectedEffect = 5;
-    std::vector<double> delays;
-    for (int i = 0; i < 5; ++i)
-      delays.push_back(DelayToCall([&test, i] { test->TrackBarRainbow->SetPosition(10 + i); }, "DLLQX_SetRGB_Mode"));
-    std::sort(delays.begin(), delays.end());
-    Row("LED test window's worker", delays[2], "settling time 500 ms");
+  Calls("speed slider", kMoves, "move");
+  mouse.Release(start);
+  Summary("speed slider, one move", moves);
+  Sleep(1200);
+
+  // Worker: from the speed change to the command on the device.
+  std::vector<double> delays;
+  for (int effect : {8, 4, 8, 4}) {
+    f.m_RingLED.m_nCurEffect = effect;
+    Device().ClearCallLog();
+    const auto t0 = Clock::now();
+    f.m_RingLED.EffectSetting_SetSpeed(100);
+    const char* command = effect == 8 ? "DLLQX_Write_I2C_ById" : "DLLQX_SetRGB_Mode_ById";
+    while (Device().CallsOf(command).empty() && Ms(t0, Clock::now()) < 3000) Sleep(1);
+    delays.push_back(Ms(t0, Clock::now()));
   }
-  form.reset();
-  AudioMainForm = nullptr;
+  Summary("worker, speed change to its command", delays);
+
+  // A ring shape: the picker answers at once with the first palette colour.
+  mouse.Click(*f.LEDRingCheckImage);
+  ui::SetShowModalHook([&](ui::TForm&) {
+    picker.m_clrResult = f.m_pLEDShapes[11]->Brush().Color();
+    return ui::mrOk;
+  });
+  std::vector<double> clicks;
+  for (int i = 0; i < 3; ++i) {
+    Device().ClearCallLog();
+    const auto t0 = Clock::now();
+    mouse.Click(*f.LED05Shape);
+    clicks.push_back(Ms(t0, Clock::now()));
+  }
+  Calls("ring colour click", 1, "click");
+  Summary("ring colour click (picker answered)", clicks);
   ui::SetShowModalHook(nullptr);
+  LEDColorForm = nullptr;
+  AudioMainForm = nullptr;
+  form.reset();
   return 0;
 }

@@ -280,15 +280,15 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
           m_RingLED.m_nCurEffect = effect;
           ClearRegister100Bit0(1);
           RefreshLEDPreview();
-          // The LED effect labels and the speed bar are shown here
-          // (ShowLEDEffectLabels, ShowLEDSpeedBar) once the LED page has them.
+          ShowLEDEffectLabels(0, m_nLEDEffect, page, 0);
+          ShowLEDSpeedBar();
           ClearRegister100Bit0(0);
           SendHIDCommit();
         }
       } else {
         m_nLEDEffect = m_RingLED.m_nEEPROMCurrentEffect;
         m_RingLED.m_nCurEffect = m_nLEDEffect;
-        // SelectLEDEffectImages(m_nLEDEffect) goes here once the LED page has it.
+        SelectLEDEffectImages();
       }
     }
   }

@@ -829,7 +829,6 @@ class TAudioMainForm : public ui::TForm {
   void LEDCheckImageClick(int type);
   void SetLEDEffectChecked(int type);
   int m_bLEDSliderDragging = 0;
-
  public:
   // LED colour page (LED page mode 1) and its worker
   void StartMultiColorLED();
