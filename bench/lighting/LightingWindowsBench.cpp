@@ -7,7 +7,7 @@
 // and each LED worker's delay from its wake-up to its command, against its
 // settling time (100 ms for the colour page's worker, 500 ms for the windows').
 //
-//   led_windows_bench.exe   (from <build>/bench; the program folder is <build>/out)
+//   lighting_windows_bench.exe   (from <build>/bench; the program folder is <build>/out)
 #include <windows.h>
 
 #include <algorithm>
