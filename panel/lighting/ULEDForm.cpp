@@ -26,18 +26,6 @@ T* MakeCaptioned(ui::TComponent* owner, ui::TWinControl* parent, const wchar_t* 
   return control;
 }
 
-// The last of the window's components of the class with the Tag.
-template <typename T>
-T* FindByTag(const ui::TComponent& owner, const wchar_t* className, int tag) {
-  for (int i = owner.ComponentCount() - 1; i >= 0; --i) {
-    ui::TComponent* component = owner.Component(i);
-    if (std::wcscmp(component->ClassName(), className) != 0) continue;
-    auto* control = dynamic_cast<T*>(component);
-    if (control != nullptr && control->Tag() == tag) return control;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 TLEDForm::TLEDForm(ui::TComponent* owner) : ui::TForm(owner) {
@@ -168,14 +156,16 @@ TLEDForm::~TLEDForm() {
   if (LEDForm == this) LEDForm = nullptr;
 }
 
-ui::TShape* TLEDForm::FindShapeByTag(int tag) const { return FindByTag<ui::TShape>(*this, L"TShape", tag); }
+ui::TShape* TLEDForm::FindShapeByTag(int tag) const {
+  return FindLEDWindowControl<ui::TShape>(*this, L"TShape", tag);
+}
 
 ui::TTrackBar* TLEDForm::FindTrackBarByTag(int tag) const {
-  return FindByTag<ui::TTrackBar>(*this, L"TTrackBar", tag);
+  return FindLEDWindowControl<ui::TTrackBar>(*this, L"TTrackBar", tag);
 }
 
 ui::TRadioButton* TLEDForm::FindRadioButtonByTag(int tag) const {
-  return FindByTag<ui::TRadioButton>(*this, L"TRadioButton", tag);
+  return FindLEDWindowControl<ui::TRadioButton>(*this, L"TRadioButton", tag);
 }
 
 void TLEDForm::SetHIDRegFunctionBIT(int flag) {

@@ -129,13 +129,7 @@ void TRingLEDForm::ConvertLimitSpeedValue(int slider, int& speed) {
 }
 
 ui::TShape* TRingLEDForm::FindShapeByTag(int tag) const {
-  for (int i = ComponentCount() - 1; i >= 0; --i) {
-    ui::TComponent* component = Component(i);
-    if (std::wcscmp(component->ClassName(), L"TShape") != 0) continue;
-    auto* shape = dynamic_cast<ui::TShape*>(component);
-    if (shape != nullptr && shape->Tag() == tag) return shape;
-  }
-  return nullptr;
+  return FindLEDWindowControl<ui::TShape>(*this, L"TShape", tag);
 }
 
 void TRingLEDForm::MakeExectItem(int type, int speed, int reserved, const int* colours,
