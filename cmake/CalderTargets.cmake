@@ -25,3 +25,13 @@ function(calder_add_bench name)
   target_link_options(${name} PRIVATE -municode)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# calder_needs_program_files(<target>): the default skin and the shipped data
+# files are in the program folder before the target runs.
+function(calder_needs_program_files target)
+  foreach(t default_skin data_files)
+    if(TARGET ${t})
+      add_dependencies(${target} ${t})
+    endif()
+  endforeach()
+endfunction()

@@ -280,15 +280,15 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
           m_RingLED.m_nCurEffect = effect;
           ClearRegister100Bit0(1);
           RefreshLEDPreview();
-          // The LED effect labels and the speed bar are shown here
-          // (ShowLEDEffectLabels, ShowLEDSpeedBar) once the LED page has them.
+          ShowLEDEffectLabels(0, m_nLEDEffect, page, 0);
+          ShowLEDSpeedBar();
           ClearRegister100Bit0(0);
           SendHIDCommit();
         }
       } else {
         m_nLEDEffect = m_RingLED.m_nEEPROMCurrentEffect;
         m_RingLED.m_nCurEffect = m_nLEDEffect;
-        // SelectLEDEffectImages(m_nLEDEffect) goes here once the LED page has it.
+        SelectLEDEffectImages();
       }
     }
   }
@@ -368,8 +368,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
   ExchangeExtensionParameter(0, &parameter);
 
   ++m_nArrivalCount;
-  // The first activation starts the LED worker here (StartMultiColorLED) once
-  // the lighting has it.
+  if (m_nArrivalCount == 1) StartMultiColorLED();
 
   refreshPage();
   if (DeviceActiveLabel != nullptr) ApplySkinLabel(m_LabelRecords[kLabelActive], DeviceActiveLabel, 1);

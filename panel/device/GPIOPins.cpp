@@ -71,9 +71,17 @@ int GpioOverHid(uint16_t vid, uint16_t pid, bool write, const uint8_t (&levels)[
 
 }  // namespace
 
-void TAudioMainForm::SetEQGpioOn() { DriveEQPin(m_iEQGpio, m_iEQGpioNumber, 1); }
+// The LED colour worker reads the equalizer state and drives the pin under the
+// same lock, so the pin ends as the window's last change left the state.
+void TAudioMainForm::SetEQGpioOn() {
+  std::lock_guard<std::recursive_mutex> lock(m_EQGpioLock);
+  DriveEQPin(m_iEQGpio, m_iEQGpioNumber, 1);
+}
 
-void TAudioMainForm::SetEQGpioOff() { DriveEQPin(m_iEQGpio, m_iEQGpioNumber, 0); }
+void TAudioMainForm::SetEQGpioOff() {
+  std::lock_guard<std::recursive_mutex> lock(m_EQGpioLock);
+  DriveEQPin(m_iEQGpio, m_iEQGpioNumber, 0);
+}
 
 void TAudioMainForm::SetLEDGpioOn() {
   if (m_iLEDGpioNumber != 0) DrivePin(m_iLEDGpioNumber, 1);

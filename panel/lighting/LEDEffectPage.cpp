@@ -241,7 +241,10 @@ void TAudioMainForm::LEDRingCheckImageClick(ui::TObject*) { LEDCheckImageClick(8
 // ---------------------------------------------------------------- targets
 
 void TAudioMainForm::LEDCurrentEffectCheckImageClick(ui::TObject*) {
-  if (LEDLightingRefused(m_bShowLEDWarning != 0)) return;
+  if (LEDLightingRefused(false)) {
+    if (m_bShowLEDWarning != 0) ShowWarningBox(LANG_LABEL_WARNING);
+    return;
+  }
   ShowImageOnPage(m_ImageRecords[kCurrentEffectCheckDown], LEDCurrentEffectCheckImage, m_nCurrentPage);
   ApplySkinImage(m_ImageRecords[kCurrentEffectCheckDown], LEDCurrentEffectCheckImage);
   ShowImageOnPage(m_ImageRecords[kStartEffectCheckUp], LEDStartEffectCheckImage, m_nCurrentPage);

@@ -1,7 +1,6 @@
 // The environment effects page: five room buttons, the picture of the chosen
 // room, and the filter driver's effect requests.
 #include "panel/device/ExtensionControl.h"
-#include "panel/main/ComponentByTag.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
@@ -24,8 +23,8 @@ void TAudioMainForm::ShowEffectButtons(int effect) {
   // The buttons are found by Tag: the form's names of two of them are swapped.
   for (int i = 1; i <= kEffectCount; ++i) {
     const int tag = kFirstEffectTag + i - 1;
-    ShowStateButton(kEffectButtonUp[i - 1], i == effect, FindByTag<ui::TImage>(*this, L"TImage", tag),
-                    kLabelEffectNothing + i - 1, FindByTag<ui::TLabel>(*this, L"TLabel", tag));
+    ShowStateButton(kEffectButtonUp[i - 1], i == effect, FindImageByTag(tag),
+                    kLabelEffectNothing + i - 1, FindLabelByTag(tag));
   }
   if (IsEffect(effect)) {
     const SkinImageRecord& room = m_ImageRecords[kEffectPicNonImage + effect - 1];

@@ -330,5 +330,11 @@ int TAudioMainForm::ShowPage(int page) {
   const int effectLabelPage = effectPage ? page : 1;
   ShowLabelOnPage(t[kLEDEffectSaveLabel], LEDEffectSaveLabel, effectLabelPage);
   ShowLabelOnPage(t[kLEDEffectSetDefaultLabel], LEDEffectSetDefaultLabel, effectLabelPage);
+
+  // The LED effect page's own controls for the page shown.
+  ShowLEDEffectPage();
+  ShowLEDSpeedBar();
+  ShowLEDEffectLabels();
+  SetLEDSliderPosition();
   return 0;
 }

@@ -17,7 +17,10 @@
 void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
   // A window whose start-up did not finish (failed SDK binding, an error
   // during construction) writes nothing and makes no device call.
-  if (m_bStartUpComplete != 1) return;
+  if (m_bStartUpComplete != 1) {
+    StopMultiColorLED();
+    return;
+  }
   // Decided from the state at the start of the shut-down.
   const int eqWasOn = m_bEQEnable;
 
@@ -48,13 +51,13 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
     SendHIDCommit();
 
     if (m_hLEDThread != nullptr) {
-      CloseHandle(m_hLEDThread);
-      m_hLEDThread = nullptr;
-      // The LED colours are sent off here.
+      StopMultiColorLED();
+      SendColorLEDOff();
     }
     SendHidZeroReport(hid);
     CloseHidDevice(hid);
   }
+  StopMultiColorLED();  // also without a device: the worker ends with the window
   if (m_hDevice != nullptr) {
     CloseHidDevice(m_hDevice);
     m_hDevice = nullptr;

@@ -358,8 +358,8 @@ int TAudioMainForm::LoadFromINI(const std::wstring& path) {
       TwoStatusButtonChange(kTagLEDButton, &shown);
       ApplyLEDSwitchGpio(m_bLEDOn);
     }
-    // The LED colour page reads its keys from m_strProfilePath here
-    // (LoadLEDSettings, then ShowLEDColorMode).
+    LoadLEDSettings();
+    ShowLEDColorMode();
   });
 
   RunLoadStep(L"ENC", [&] { LoadENCAndVoiceMagic(); });

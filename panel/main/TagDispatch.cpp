@@ -171,16 +171,22 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
       SelectEffect(tag);  // effect Tag - 15
       break;
     case 21:
-      TwoStatusButtonChange(21, &m_bMicBoost);
-      SetMicBoost(m_bMicBoost);
-      break;
     case 22:
-      TwoStatusButtonChange(22, &m_bMicMute);
-      SetMicMute(m_bMicMute);
-      break;
     case 89:
-      TwoStatusButtonChange(89, &m_bMicMonitor);
-      SetMicMonitor(m_bMicMonitor);
+      // The microphone's own operations belong to the window's thread, also
+      // when a hardware button presses from another one.
+      RunOnWindowThread([this, tag] {
+        if (tag == 21) {
+          TwoStatusButtonChange(21, &m_bMicBoost);
+          SetMicBoost(m_bMicBoost);
+        } else if (tag == 22) {
+          TwoStatusButtonChange(22, &m_bMicMute);
+          SetMicMute(m_bMicMute);
+        } else {
+          TwoStatusButtonChange(89, &m_bMicMonitor);
+          SetMicMonitor(m_bMicMonitor);
+        }
+      });
       break;
     case 23:
     case 25:
@@ -305,6 +311,8 @@ void TAudioMainForm::OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton, ui::T
       }
       break;
     case 51:
+      // Back as before the press; a press the inactive device refused changed nothing.
+      if (m_bDeviceActive == 0) break;
       TwoStatusButtonChange(51, &m_bLEDOn);
       SetLEDButtonGpio(0);
       break;

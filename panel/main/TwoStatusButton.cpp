@@ -2,7 +2,6 @@
 // skin record and a label whose colour follows the state.
 #include <cwchar>
 
-#include "panel/main/ComponentByTag.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"

@@ -98,7 +98,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
 
   ReadAudioConfig(L"AudioConfig.cfg", programFile, &m_AppFolderPath);
   Timer1->SetEnabled(false);
-  // The LED colour page's event (g_hLEDEvent) is cleared here.
+  g_hLEDEvent = nullptr;
 
   CopySkinText(m_tcUserFolder, 128, m_AppFolderPath.InstallFolderName.c_str());
   ReadLanguageSkinChoice(m_tcLanguage, m_tcSkin);
@@ -251,7 +251,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
     } else if (m_bENCSupported == 1 && m_iEncButtonMode == 1 && SetEncGpioMode() == 0) {
       ScanENCGPIO();
     }
-    // The LED colour worker is started here.
+    StartMultiColorLED();
   }
   m_nArrivalCount = 0;
   StartGPIOThread();

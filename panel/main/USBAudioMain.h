@@ -10,8 +10,10 @@
 #include <dbt.h>
 #include <mmsystem.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -827,11 +829,75 @@ class TAudioMainForm : public ui::TForm {
   void LEDCheckImageClick(int type);
   void SetLEDEffectChecked(int type);
   int m_bLEDSliderDragging = 0;
+ public:
+  // LED colour page (LED page mode 1) and its worker
+  void StartMultiColorLED();
+  // Ends the worker (it finishes the pass under way) and closes its event.
+  void StopMultiColorLED();
+  static unsigned __stdcall MultiColorLEDThread(void* form);
+  void LoadLEDSettings();
+  void LoadLEDRingColors();
+  void ShowLEDColorMode();
+  void SendColorLEDOff();
+  void SendColorSingle();
+  void SendColorBreathe();
+  void SendColorRainbowPulsating();
+  void ReadColorSliderSpeeds();
+  void PageLEDClick(ui::TObject* Sender);
+  void PageLEDLabelClick(ui::TObject* Sender);
+  void OnShapeMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void ColorLEDOffCheckImageClick(ui::TObject* Sender);
+  void ColorSingleCheckImageClick(ui::TObject* Sender);
+  void ColorBreatheCheckImageClick(ui::TObject* Sender);
+  void ColorRainbowCheckImageClick(ui::TObject* Sender);
+  void ColorPulsatingCheckImageClick(ui::TObject* Sender);
+  void ColorBreatheSliderImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void ColorBreatheSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void ColorBreatheSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void ColorRainbowSliderImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void ColorRainbowSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void ColorRainbowSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void ColorPulsatingSliderImageMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void ColorPulsatingSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void ColorPulsatingSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  // Binds the page's handlers and the LED button's clicks; called once the controls exist.
+  void BindLEDColorPage();
+  // The knob of an effect (1 breathe, 2 rainbow, 3 pulsating): its track, knob and members.
+  struct ColorSlider {
+    ui::TImage* track;
+    ui::TImage* knob;
+    int* speed;
+    int* percent;
+    int* position;
+  };
+  ColorSlider ColorSliderOf(int effect);
+  // The worker's one-time colour pass is claimed under m_LEDInitLock; the
+  // equalizer pin is driven (and, by the worker, its state read) under m_EQGpioLock.
+  std::mutex m_LEDInitLock;
+  std::recursive_mutex m_EQGpioLock;
+  std::atomic<bool> m_bLEDThreadStop{false};
+  int m_nColorTrackLeft[4] = {}, m_nColorTrackWidth[4] = {}, m_nColorKnobWidth[4] = {};
+
+ private:
+  bool ClaimInitMultiColorLED();
+  void ColorSliderDown(int effect, ui::TMouseButton button);
+  void ColorSliderMove(int effect);
+  void ColorSliderUp(int effect, ui::TMouseButton button);
+  void ShowColorEffectPictures(int effectMode);
+  int SendLEDModeCall(int mode, int speed);
+  int SendLEDColorCall(int index, ui::TColor colour);
+  int SendLEDEffectColorCall(int effect, ui::TColor colour);
+  void SendLEDCommand(const std::function<int()>& call);
+  void SendColorModeCommand(int mode, int speed);
+  void SendColorEffectWithColours(int mode, int speed, const ui::TColor* colours);
 };
 
 // The one main window (set when the application creates it, cleared when it
 // is destroyed); worker threads reach the window only through it.
 extern TAudioMainForm* AudioMainForm;
+
+// The LED colour page's wake event (auto-reset; none until the worker starts).
+extern HANDLE g_hLEDEvent;
 
 // The OS kind: 1 Windows 95, 2 Windows 2000, 3 Windows Me, 4 XP, 6 major
 // version 6 or later; 0 anything else or when the version cannot be read.

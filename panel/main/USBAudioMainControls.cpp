@@ -481,6 +481,7 @@ void TAudioMainForm::CreateControls() {
 
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
   BindPointerHandlers();
+  BindLEDColorPage();
   HookSoundPageEvents();
   BindLEDEffectPageHandlers();
 }

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "panel/device/routes/DeviceRoutes.h"
+#include "tests/device/ExtensionControlCases.h"
 #include "tests/device/VirtualDeviceEnvironment.h"
 
 namespace {
@@ -17,18 +21,36 @@ size_t CallCount(testsupport::VirtualDeviceControl& d, const char* operation) {
   return d.CallsOf(operation).size();
 }
 
+// The control-request cases against the virtual device's seam.
+class VirtualControlModel final : public controlcases::ControlModel {
+ public:
+  explicit VirtualControlModel(testsupport::VirtualDeviceControl& d) : d_(d) {}
+  int Reset() override { return d_.Reset(); }
+  int ClearCallLog() override { return d_.ClearCallLog(); }
+  std::vector<controlcases::Call> CallsOf(const std::string& operation) override {
+    std::vector<controlcases::Call> calls;
+    for (const auto& logged : d_.CallsOf(operation)) {
+      controlcases::Call call;
+      std::copy(std::begin(logged.args), std::end(logged.args), call.args);
+      calls.push_back(call);
+    }
+    return calls;
+  }
+  int32_t Feature(const char* name) override { return d_.Feature(name); }
+  int FailNext(const char* operation, int count) override { return d_.FailNext(operation, count); }
+  int ControlAnswersNoData(int count) override { return d_.ControlAnswersNoData(count); }
+  int SetDriverInstalled(bool installed) override { return d_.SetDriverInstalled(installed); }
+  int Unplug() override { return d_.Unplug(); }
+
+ private:
+  testsupport::VirtualDeviceControl& d_;
+};
+
 // Runs first in this program: no name has been kept yet.
 TEST_F(ExtensionControl, RequestsBeforeAnyNameSendNothing) {
   ASSERT_TRUE(device::UsingVirtualDevice());
-  if (!KestinControlDevicePath().empty()) GTEST_SKIP() << "a name was kept by an earlier test";
-  uint32_t value = 7;
-  EXPECT_EQ(1, ExchangeExtensionParameter(0, &value));
-  EXPECT_EQ(7u, value);
-  EXPECT_EQ(1, QueryExtensionValue(&value));
-  EXPECT_EQ(1, SetExtensionEffect(2));
-  EXPECT_EQ(1, ApplyExtensionEffect(1));
-  EXPECT_EQ(0u, CallCount(device(), "Control.Open"));
-  EXPECT_EQ(0u, CallCount(device(), "Control.IoControl"));
+  VirtualControlModel model(device());
+  if (!controlcases::ExpectNothingSentBeforeAName(model)) GTEST_SKIP() << "a name was kept by an earlier test";
 }
 
 TEST(ExtensionControlName, FourUpperCaseDigitsPerId) {
@@ -63,80 +85,13 @@ TEST_F(ExtensionControl, NameIsKeptWhetherOrNotItOpens) {
 }
 
 TEST_F(ExtensionControl, EachRequestSendsItsCodeAndSizesOnAHandleOfItsOwn) {
-  ASSERT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, 0x72A4));
-  ASSERT_EQ(0, device().ClearCallLog());
-
-  uint32_t param = 0x12345678;
-  uint32_t query = 0xFFFFFFFF;
-  EXPECT_EQ(0, SetExtensionEffect(3));
-  EXPECT_EQ(0, ApplyExtensionEffect(1));
-  EXPECT_EQ(0, ExchangeExtensionParameter(2, &param));
-  EXPECT_EQ(0, QueryExtensionValue(&query));
-
-  const struct {
-    uint32_t code, inSize, outSize;
-  } expected[] = {{0x8232008, 4, 0}, {0x8232000, 4, 0}, {0x223028, 8, 8}, {0x223190, 8, 8}};
-  const auto requests = device().CallsOf("Control.IoControl");
-  ASSERT_EQ(4u, requests.size());
-  for (size_t i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(expected[i].code, requests[i].args[1]);
-    EXPECT_EQ(expected[i].inSize, requests[i].args[2]);
-    EXPECT_EQ(expected[i].outSize, requests[i].args[3]);
-  }
-  EXPECT_EQ(4u, CallCount(device(), "Control.Open"));
-  EXPECT_EQ(4u, CallCount(device(), "Control.Close"));
-
-  // What the driver did with them, and what came back.
-  EXPECT_EQ(3, device().Feature("EnvironmentEffect"));
-  EXPECT_EQ(1, device().Feature("AppliedValue"));
-  EXPECT_EQ(1, device().Feature("ApplyCount"));
-  EXPECT_EQ(0x12345678, device().Feature("ExtensionParam2"));
-  EXPECT_EQ(0x12345678u, param);
-  EXPECT_EQ(3u, query);  // the driver answers the query with the effect
+  VirtualControlModel model(device());
+  controlcases::ExpectEachRequestSendsItsCodeAndSizes(model);
 }
 
 TEST_F(ExtensionControl, ResultsOfRefusedAndEmptyRequests) {
-  ASSERT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, 0x72A4));
-
-  // Refused by the driver (index out of its range, effect out of range, or a
-  // failing request): 2, the value untouched, the handle closed all the same.
-  ASSERT_EQ(0, device().ClearCallLog());
-  uint32_t value = 55;
-  EXPECT_EQ(2, ExchangeExtensionParameter(8, &value));
-  EXPECT_EQ(55u, value);
-  EXPECT_EQ(2, SetExtensionEffect(5));
-  ASSERT_EQ(0, device().FailNext("Control.IoControl", 2));
-  EXPECT_EQ(2, ApplyExtensionEffect(1));
-  EXPECT_EQ(2, QueryExtensionValue(&value));
-  EXPECT_EQ(55u, value);
-  EXPECT_EQ(4u, CallCount(device(), "Control.Open"));
-  EXPECT_EQ(4u, CallCount(device(), "Control.Close"));
-
-  // Completed without data: the exchange says 3 and keeps the value; the
-  // query yields 0.
-  ASSERT_EQ(0, device().ControlAnswersNoData(2));
-  value = 99;
-  EXPECT_EQ(3, ExchangeExtensionParameter(1, &value));
-  EXPECT_EQ(99u, value);
-  EXPECT_EQ(0, QueryExtensionValue(&value));
-  EXPECT_EQ(0u, value);
-
-  // Driver gone, or device unplugged: the control device does not open.
-  for (int step = 0; step < 2; ++step) {
-    SCOPED_TRACE(step == 0 ? "driver not installed" : "device unplugged");
-    ASSERT_EQ(0, device().Reset());
-    ASSERT_EQ(0, step == 0 ? device().SetDriverInstalled(false) : device().Unplug());
-    ASSERT_EQ(0, device().ClearCallLog());
-    value = 5;
-    EXPECT_EQ(1, ExchangeExtensionParameter(0, &value));
-    EXPECT_EQ(5u, value);
-    EXPECT_EQ(1, QueryExtensionValue(&value));
-    EXPECT_EQ(1, SetExtensionEffect(0));
-    EXPECT_EQ(1, ApplyExtensionEffect(1));
-    EXPECT_EQ(0u, CallCount(device(), "Control.IoControl"));
-    EXPECT_EQ(1, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, 0x72A4));
-  }
+  VirtualControlModel model(device());
+  controlcases::ExpectResultsOfRefusedAndEmptyRequests(model);
 }
 
 }  // namespace

@@ -152,25 +152,6 @@ class InstallScenario : public installertest::WizardFixture {
     SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles);
     installertest::RemoveTree(std::wstring(programFiles) + L"\\Velmora 72xx Audio");
   }
-
-  // Next pressed on the shown wizard; its messages run until the finish page.
-  // The progress values that reached the wizard.
-  std::vector<int> RunInstall(TMainForm& wizard) {
-    std::vector<int> progress;
-    ui::Application->OnMessage = [&](MSG& msg, bool&) {
-      if (msg.message == WM_INSTALL_PROGRESS && msg.hwnd == wizard.HandleIfAllocated()) {
-        progress.push_back(static_cast<int>(msg.wParam));
-      }
-    };
-    wizard.NextBitBtnClick(nullptr);
-    const DWORD start = GetTickCount();
-    while (wizard.Notebook->PageIndex() != 2 && GetTickCount() - start < 120000) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-      ui::Application->ProcessMessages();
-    }
-    ui::Application->OnMessage = nullptr;
-    return progress;
-  }
 };
 
 TEST_F(InstallScenario, Table) {
@@ -185,7 +166,9 @@ TEST_F(InstallScenario, Table) {
       installertest::SetDword(HKEY_LOCAL_MACHINE, std::wstring(kPackagesKey) + L"\\" + kPresentPackage,
                               L"CurrentState", 112, KEY_WOW64_64KEY);
     }
-    if (s.controlDevice) ASSERT_TRUE(LoadFilterDriver());
+    if (s.controlDevice) {
+      ASSERT_TRUE(LoadFilterDriver());
+    }
     TMainForm& wizard = ShownWizard();
     wcscpy(wizard.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
     wcscpy(wizard.m_LabelInfo[LABEL_WARNING1].Text, L"Earlier installation active");
@@ -219,7 +202,9 @@ TEST_F(InstallScenario, Table) {
       EXPECT_TRUE(boxes.empty());
     }
     EXPECT_EQ(progress.empty() ? -1 : progress.back(), s.lastProgress);
-    if (s.lastProgress >= 0) EXPECT_EQ(progress.front(), 1);
+    if (s.lastProgress >= 0) {
+      EXPECT_EQ(progress.front(), 1);
+    }
     EXPECT_EQ(wizard.m_nRebootRequired, s.lastProgress == 100 ? 1 : 0);
     EXPECT_EQ(wizard.RebootRadioButton->Checked(), s.lastProgress == 100);
     const std::wstring handlerRun =
@@ -270,6 +255,51 @@ TEST_F(InstallScenario, Table) {
     StopAndDeleteService(kControlDeviceService);
     m_boxes.Clear();
   }
+}
+
+// A second install while the first one's control panel and device service
+// run: the exit broadcast ends the control panel, the service is stopped and
+// started again, and every file is written anew.
+TEST_F(InstallScenario, ReinstallOverARunningControlPanelAndService) {
+  SetConfig(L"Install", L"InstallWindowsKB", L"0");
+  {
+    TMainForm& first = ShownWizard();
+    wcscpy(first.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
+    RunInstall(first);
+    m_wizard.reset();
+  }
+  ASSERT_TRUE(m_boxes.Calls().empty());
+  ASSERT_TRUE(ServiceRunning(L"Quillon"));
+  wchar_t programFiles[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles);
+  const std::wstring calder = std::wstring(programFiles) + L"\\Velmora 72xx Audio\\Calder.exe";
+  SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION panel = {};
+  std::wstring commandLine = L"\"" + calder + L"\"";
+  ASSERT_TRUE(CreateProcessW(calder.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &panel));
+  SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", nullptr);
+  CloseHandle(panel.hThread);
+  const DWORD start = GetTickCount();
+  while (FindWindowW(L"TAudioMainForm", nullptr) == nullptr && GetTickCount() - start < 30000) Sleep(50);
+  ASSERT_NE(FindWindowW(L"TAudioMainForm", nullptr), nullptr) << "the installed control panel did not come up";
+  // A running program file cannot be replaced: the install must end it first.
+  HANDLE locked = CreateFileW(calder.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(locked, INVALID_HANDLE_VALUE);
+  if (locked != INVALID_HANDLE_VALUE) CloseHandle(locked);
+
+  TMainForm& second = ShownWizard();
+  wcscpy(second.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
+  const std::vector<int> progress = RunInstall(second);
+  EXPECT_TRUE(m_boxes.Calls().empty());
+  EXPECT_EQ(progress.empty() ? -1 : progress.back(), 98);
+  EXPECT_EQ(WaitForSingleObject(panel.hProcess, 10000), WAIT_OBJECT_0) << "the control panel still runs";
+  TerminateProcess(panel.hProcess, 1);
+  CloseHandle(panel.hProcess);
+  EXPECT_TRUE(ServiceRunning(L"Quillon"));
+  EXPECT_TRUE(FileExists(calder));
 }
 
 }  // namespace

@@ -16,28 +16,6 @@ using installertest::CopyShipped;
 using installertest::InstallerFolder;
 using installertest::SetConfig;
 
-// The target of a shell link, or "" when it cannot be read.
-std::wstring ShortcutTarget(const std::wstring& link) {
-  CoInitialize(nullptr);
-  std::wstring target;
-  IShellLinkW* shellLink = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                 reinterpret_cast<void**>(&shellLink)))) {
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      wchar_t path[MAX_PATH] = {};
-      if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
-          SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, 0))) {
-        target = path;
-      }
-      file->Release();
-    }
-    shellLink->Release();
-  }
-  CoUninitialize();
-  return target;
-}
-
 std::wstring CommonPrograms() {
   wchar_t folder[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, folder);
@@ -62,26 +40,6 @@ class InstallSteps : public installertest::WizardFixture {
   void TearDown() override {
     if (m_wizard) installertest::RemoveTree(m_wizard->m_AppFolderPath.InstallFolderFullPath);
   }
-
-  // Next pressed on the shown wizard; messages pumped until the finish page.
-  // The progress values that reached the wizard.
-  std::vector<int> RunInstall(TMainForm& wizard) {
-    std::vector<int> progress;
-    ui::Application->OnMessage = [&](MSG& msg, bool&) {
-      if (msg.message == WM_INSTALL_PROGRESS && msg.hwnd == wizard.HandleIfAllocated()) {
-        progress.push_back(static_cast<int>(msg.wParam));
-      }
-    };
-    wizard.NextBitBtnClick(nullptr);
-    const DWORD start = GetTickCount();
-    while (wizard.Notebook->PageIndex() != 2 && GetTickCount() - start < 120000) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-      ui::Application->ProcessMessages();
-    }
-    ui::Application->OnMessage = nullptr;
-    EXPECT_EQ(wizard.Notebook->PageIndex(), 2);
-    return progress;
-  }
 };
 
 TEST_F(InstallSteps, FilesStepReportsASingleFileItCouldNotCopy) {
@@ -103,7 +61,9 @@ TEST_F(InstallSteps, FilesStepReportsASingleFileItCouldNotCopy) {
     EXPECT_TRUE(FileExists(target + L"Skin\\SkinSetting.ini"));
     EXPECT_TRUE(FileExists(target + L"Language\\English\\Language.ini"));
     EXPECT_TRUE(FileExists(target + L"AudioConfig.cfg"));
-    if (c.missing) EXPECT_FALSE(FileExists(target + c.missing));
+    if (c.missing) {
+      EXPECT_FALSE(FileExists(target + c.missing));
+    }
     installertest::RemoveTree(target);
     if (c.missing) CopyShipped(c.missing);
   }
@@ -141,7 +101,7 @@ TEST_F(InstallSteps, ManualOfTheChosenLanguageWithItsShortcut) {
     const std::wstring manual = wizard.m_AppFolderPath.InstallFolderFullPath + L"Manual\\English\\";
     if (c.shortcutTo) {
       EXPECT_TRUE(FileExists(manual + L"b.pdf"));
-      EXPECT_EQ(ShortcutTarget(link), manual + c.shortcutTo);
+      EXPECT_EQ(installertest::ShortcutTarget(link), manual + c.shortcutTo);
     } else {
       EXPECT_FALSE(IsFolder(manual));
       EXPECT_FALSE(FileExists(link));

@@ -1,6 +1,10 @@
 #include "InstallerTestSupport.h"
 
+#include <shobjidl.h>
+
 #include <mutex>
+
+#include "ui/Application.h"
 
 #include "config/AudioConfig.h"
 
@@ -129,6 +133,27 @@ void DeleteSoftwareKey(const std::wstring& key) {
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + key).c_str());
 }
 
+std::wstring ShortcutTarget(const std::wstring& link) {
+  CoInitialize(nullptr);
+  std::wstring target;
+  IShellLinkW* shellLink = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&shellLink)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      wchar_t path[MAX_PATH] = {};
+      if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
+          SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, 0))) {
+        target = path;
+      }
+      file->Release();
+    }
+    shellLink->Release();
+  }
+  CoUninitialize();
+  return target;
+}
+
 struct MessageBoxRecorder::State {
   std::mutex lock;
   std::vector<ui::MessageBoxCall> calls;
@@ -183,6 +208,23 @@ TMainForm& WizardFixture::ShownWizard() {
   TMainForm& wizard = Wizard();
   wizard.FormShow(nullptr);
   return wizard;
+}
+
+std::vector<int> WizardFixture::RunInstall(TMainForm& wizard) {
+  std::vector<int> progress;
+  ui::Application->OnMessage = [&](MSG& msg, bool&) {
+    if (msg.message == WM_INSTALL_PROGRESS && msg.hwnd == wizard.HandleIfAllocated()) {
+      progress.push_back(static_cast<int>(msg.wParam));
+    }
+  };
+  wizard.NextBitBtnClick(nullptr);
+  const DWORD start = GetTickCount();
+  while (wizard.Notebook->PageIndex() != 2 && GetTickCount() - start < 120000) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    ui::Application->ProcessMessages();
+  }
+  ui::Application->OnMessage = nullptr;
+  return progress;
 }
 
 }  // namespace installertest

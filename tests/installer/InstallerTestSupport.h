@@ -190,6 +190,9 @@ bool SoftwareValueExists(const std::wstring& key, const std::wstring& name);
 std::wstring ReadSoftwareString(const std::wstring& key, const std::wstring& name);
 void DeleteSoftwareKey(const std::wstring& key);
 
+// The target of a shell link, or "" when it cannot be read (COM initialised by the caller or here).
+std::wstring ShortcutTarget(const std::wstring& link);
+
 // Message boxes answered with OK and recorded.
 class MessageBoxRecorder {
  public:
@@ -214,6 +217,9 @@ class WizardFixture : public testing::Test {
   TMainForm& Wizard();
   // Builds the wizard and runs its show sequence.
   TMainForm& ShownWizard();
+  // Next pressed on the shown wizard; its messages run until the finish page
+  // (at most two minutes). The progress values that reached the wizard.
+  std::vector<int> RunInstall(TMainForm& wizard);
 
   testsupport::TempFolder m_appData{L"appdata"};
   std::wstring m_userFolder;  // APPDATA\InstallFolderName\ of the shipped configuration

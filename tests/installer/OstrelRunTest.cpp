@@ -15,6 +15,9 @@
 
 namespace {
 
+using calderctl::BoxText;
+using calderctl::DebugOutputListener;
+using calderctl::ProcessWindow;
 using installertest::ReadValue;
 
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NYX72xxAudioExt";
@@ -84,25 +87,6 @@ void Screenshot(const wchar_t* name) {
   EXPECT_TRUE(image.SaveToPng(folder + name)) << testsupport::Narrow(name);
 }
 
-std::wstring ShortcutTarget(const std::wstring& link) {
-  std::wstring target;
-  IShellLinkW* shellLink = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                 reinterpret_cast<void**>(&shellLink)))) {
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-      wchar_t path[MAX_PATH] = {};
-      if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
-          SUCCEEDED(shellLink->GetPath(path, MAX_PATH, nullptr, 0))) {
-        target = path;
-      }
-      file->Release();
-    }
-    shellLink->Release();
-  }
-  return target;
-}
-
 std::wstring ShellFolder(int csidl) {
   wchar_t folder[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
@@ -140,7 +124,7 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
                (L"\"" + handler + L"\" \"%1\"").c_str(), 0);
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
 
-  calderctl::DebugOutputListener listener;
+  DebugOutputListener listener;
   ASSERT_TRUE(listener.Listening());
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
@@ -153,19 +137,19 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", nullptr);
 
   // Page 0: the language page over the background.
-  HWND wizard = WaitFor([&] { return calderctl::ProcessWindow(pid, L"TMainForm"); }, 60);
+  HWND wizard = WaitFor([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
   ASSERT_NE(wizard, nullptr) << "the wizard did not show";
-  EXPECT_NE(calderctl::ProcessWindow(pid, L"TBackgroundForm"), nullptr);
+  EXPECT_NE(ProcessWindow(pid, L"TBackgroundForm"), nullptr);
   HWND next = WaitFor([&] { return Child(wizard, L"Next >"); }, 10);
   ASSERT_NE(next, nullptr);
   Screenshot(L"installer-language.png");
 
   // The first Next shows the antivirus tip, answered with OK; the second installs.
   PostMessageW(next, BM_CLICK, 0, 0);
-  HWND tip = WaitFor([&] { return calderctl::ProcessWindow(pid, L"#32770"); }, 20);
+  HWND tip = WaitFor([&] { return ProcessWindow(pid, L"#32770"); }, 20);
   ASSERT_NE(tip, nullptr) << "no tip box";
-  EXPECT_NE(calderctl::BoxText(tip).find(L"antivirus"), std::wstring::npos)
-      << testsupport::Narrow(calderctl::BoxText(tip));
+  EXPECT_NE(BoxText(tip).find(L"antivirus"), std::wstring::npos)
+      << testsupport::Narrow(BoxText(tip));
   PostMessageW(tip, WM_COMMAND, IDOK, 0);
   ASSERT_NE(WaitFor([&] { return IsWindow(tip) ? nullptr : wizard; }, 10), nullptr);
   PostMessageW(next, BM_CLICK, 0, 0);
@@ -178,8 +162,8 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
   std::wstring boxes;
   WaitFor(
       [&]() -> HWND {
-        if (HWND box = calderctl::ProcessWindow(pid, L"#32770")) {
-          boxes += calderctl::BoxText(box) + L"\n";
+        if (HWND box = ProcessWindow(pid, L"#32770")) {
+          boxes += BoxText(box) + L"\n";
           PostMessageW(box, WM_COMMAND, IDOK, 0);
           Sleep(200);
         }
@@ -241,14 +225,12 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
   if (service) CloseServiceHandle(service);
   CloseServiceHandle(manager);
   // Shortcuts, read back for their targets.
-  CoInitialize(nullptr);
   const std::wstring programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
-  EXPECT_EQ(ShortcutTarget(programs + L"Velmora\\72xx Audio\\72xx Audio Control Panel.lnk"), calder);
-  EXPECT_EQ(ShortcutTarget(programs + L"Velmora\\72xx Audio\\Uninstall 72xx Audio.lnk"), folder + L"Tollan.exe");
-  EXPECT_EQ(ShortcutTarget(programs + L"72xx Audio\\72xx Audio User Manual.lnk"),
+  EXPECT_EQ(installertest::ShortcutTarget(programs + L"Velmora\\72xx Audio\\72xx Audio Control Panel.lnk"), calder);
+  EXPECT_EQ(installertest::ShortcutTarget(programs + L"Velmora\\72xx Audio\\Uninstall 72xx Audio.lnk"), folder + L"Tollan.exe");
+  EXPECT_EQ(installertest::ShortcutTarget(programs + L"72xx Audio\\72xx Audio User Manual.lnk"),
             folder + L"Manual\\English\\UserManual.html");
-  EXPECT_EQ(ShortcutTarget(ShellFolder(CSIDL_DESKTOPDIRECTORY) + L"72xx Audio Control Panel.lnk"), calder);
-  CoUninitialize();
+  EXPECT_EQ(installertest::ShortcutTarget(ShellFolder(CSIDL_DESKTOPDIRECTORY) + L"72xx Audio Control Panel.lnk"), calder);
 
   // Finish started the installed control panel: it finds the virtual device,
   // shows it active and ends on the exit broadcast.
@@ -273,6 +255,51 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
                       &result);
   EXPECT_EQ(WaitForSingleObject(panelProcess, 20000), WAIT_OBJECT_0) << "the control panel did not end";
   CloseHandle(panelProcess);
+}
+
+// The installer refuses a program path over 180 characters with its box and
+// shows no window; at 180 the wizard comes up, and Cancel on its first page
+// ends it.
+TEST_F(OstrelRun, ProgramPathOf180CharactersRunsAnd181IsRefused) {
+  testsupport::TempFolder base(L"long");
+  const std::wstring out = installertest::ShippedFolder();
+  for (const size_t length : {size_t{181}, size_t{180}}) {
+    SCOPED_TRACE(length);
+    const size_t padding = length - base.Path().size() - std::wstring(L"\\Ostrel.exe").size();
+    const std::wstring folder = base.Path() + std::wstring(padding, L'p') + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring program = folder + L"Ostrel.exe";
+    ASSERT_EQ(program.size(), length);
+    for (const wchar_t* file : {L"Ostrel.exe", L"AudioConfig.cfg", L"Calder.ico", L"InstallBackground.png"}) {
+      ASSERT_TRUE(CopyOneFile(out + file, folder + file));
+    }
+    CopyFolderTree(out + L"Language\\", folder);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    std::wstring commandLine = L"\"" + program + L"\"";
+    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder.c_str(), &startup, &process));
+    CloseHandle(process.hThread);
+    const DWORD pid = process.dwProcessId;
+    if (length > 180) {
+      HWND box = WaitFor([&] { return ProcessWindow(pid, L"#32770"); }, 30);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(BoxText(box), L"\"ERROR\": OK TLPD - Too Long Path Detector");
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+      EXPECT_EQ(ProcessWindow(pid, L"TMainForm"), nullptr);
+    } else {
+      HWND wizard = WaitFor([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
+      ASSERT_NE(wizard, nullptr);
+      HWND cancel = WaitFor([&] { return Child(wizard, L"Cancel"); }, 10);
+      ASSERT_NE(cancel, nullptr);
+      PostMessageW(cancel, BM_CLICK, 0, 0);
+      EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0) << "Cancel did not end it";
+    }
+    TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+  }
 }
 
 }  // namespace

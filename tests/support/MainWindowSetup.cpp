@@ -30,12 +30,6 @@ std::unique_ptr<TAudioMainForm> NewDefaultMainWindow(const std::wstring& program
   f.ShowEQPreset(0);
   f.ShowPageTabs(1);
   f.ShowPage(1);
-  // The lighting page's own pictures are hidden off its page by its own
-  // display, which this window does not have yet.
-  for (int i = 0; i < f.ComponentCount(); ++i) {
-    auto* control = dynamic_cast<ui::TControl*>(f.Component(i));
-    if (control != nullptr && f.SkinPageOf(control) == 6) control->SetVisible(false);
-  }
   return form;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace testsupport {
 
 namespace {
@@ -91,14 +93,18 @@ int CountFolderEntries(const std::wstring& folder) {
 std::wstring ProgramFolder() {
   wchar_t exe[MAX_PATH] = {};
   std::wstring folder(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH));
-  // <build>\tests\<name>.exe or <build>\tests\<folder>\<name>.exe: the folder
-  // above tests, then out.
+  // <build>\tests\<name>.exe, <build>\tests\<folder>\<name>.exe or
+  // <build>\bench\<name>.exe: the folder above tests (or bench), then out.
   auto up = [&folder] {
     const size_t slash = folder.find_last_of(L"\\/");
     folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
   };
+  auto endsWith = [&folder](const wchar_t* name) {
+    const size_t n = wcslen(name);
+    return folder.size() >= n && _wcsicmp(folder.c_str() + folder.size() - n, name) == 0;
+  };
   up();
-  if (folder.size() < 6 || _wcsicmp(folder.c_str() + folder.size() - 6, L"\\tests") != 0) up();
+  if (!endsWith(L"\\tests") && !endsWith(L"\\bench")) up();
   up();
   return folder + L"\\out\\";
 }

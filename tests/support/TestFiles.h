@@ -40,7 +40,8 @@ std::string ReadFileBytes(const std::wstring& path);
 int CountFolderEntries(const std::wstring& folder);
 
 // The program folder, where the build puts the programs and the files they
-// ship with: out\ beside the test programs' folder; with a trailing backslash.
+// ship with: out\ beside the test (or benchmark) programs' folder; with a
+// trailing backslash.
 std::wstring ProgramFolder();
 
 // The 8-bit (system code page) form of a wide text.

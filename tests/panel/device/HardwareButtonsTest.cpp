@@ -79,8 +79,10 @@ TEST_F(HardwareButtons, GPIOFunctionsFollowTheChangedPin) {
        &TAudioMainForm::m_bEQEnable, 1, 0},
       {"switch mode: switched off, mute flips without a click", 1, 3, 1, 5, {WithPin(kReleased, 3, 0)}, 3,
        &TAudioMainForm::m_bMicMute, 1, 0},
-      {"switch mode: boost is clicked (the microphone page switches it on), not flipped, whatever the switch", 1, 4,
-       1, 4, {WithPin(kReleased, 4, 0)}, 3, &TAudioMainForm::m_bMicBoost, 1, 0},
+      {"switch mode: boost is clicked whatever the switch", 1, 4, 1, 4, {WithPin(kReleased, 4, 0)}, 3,
+       &TAudioMainForm::m_bMicBoost, 1, 0},
+      {"button mode: pin 3 pressed clicks mic mute", 0, 3, 0, 5, {WithPin(kReleased, 3, 0)}, 3,
+       &TAudioMainForm::m_bMicMute, 1, 1},
       {"an unset function does nothing", 0, 2, 0, -1, {WithPin(kReleased, 2, 0)}, 1, &TAudioMainForm::m_bEQEnable, 0, 1},
       {"an unknown code does nothing", 0, 2, 0, 12, {WithPin(kReleased, 2, 0)}, 1, &TAudioMainForm::m_bEQEnable, 0, 1},
       {"all bits changing act as GPIO 0", 0, 0, 0, 2, {Report{0xFF, 0xFF, 0x00, 0x00, 0xFF}}, 1,
@@ -134,12 +136,14 @@ TEST_F(HardwareButtons, VirtualSwitchIsReplayedAfterAPauseOnTheWindowsThread) {
   ASSERT_EQ(1u, replays.size());
   EXPECT_EQ(reinterpret_cast<LPARAM>(f.VirtualEnableImage), replays[0]);
   EXPECT_EQ(0, f.m_bGPIOAction);
+  EXPECT_EQ(1, f.m_b7ch1Enable) << "the replayed click lets virtual 7.1 follow the switch";
 
   // The next change is replayed after its own pause.
   Deliver({kReleased});
   PumpFor(400);
   EXPECT_EQ(2u, replays.size());
   EXPECT_EQ(0, f.m_nGPIOOnOff);
+  EXPECT_EQ(0, f.m_b7ch1Enable);
   ui::Application->OnMessage = nullptr;
 }
 

@@ -183,5 +183,32 @@ TEST_F(LEDPageTest, ShapeTakesThePickedColour) {
   EXPECT_EQ(481, form->m_nSelectedLEDShape);
 }
 
+// The start-effect save label belongs to LED page mode 5; on this page it
+// stores nothing (the shipped language file shows the label here).
+TEST_F(LEDPageTest, StartEffectSaveLabelActsOnlyInItsOwnMode) {
+  vdev().SetLedEeprom(0xFB, 6);
+  form->LEDSAEffectSaveLabelClick(form->LEDSAEffectSaveLabel);
+  EXPECT_EQ("", Trace());
+  EXPECT_EQ(6, vdev().LedEeprom(0xFB));
+  form->m_iLEDPageMode = 5;
+  form->LEDSABlinkImageClick(form.get());
+  form->LEDSAEffectSaveLabelClick(form->LEDSAEffectSaveLabel);
+  EXPECT_EQ("WFB=02 WF7=01", Trace());
+}
+
+TEST_F(LEDPageTest, SkinWithoutSliderOrPickerRecords) {
+  for (int record : {261, 262, 414, 415, 416, 417, 418}) form->m_ImageRecords[record] = SkinImageRecord{};
+  mouse->Click(*form->LEDBreatheCheckImage);
+  EXPECT_FALSE(form->LEDBarImage->Visible());
+  EXPECT_FALSE(form->LEDSliderDownImage->Visible());
+  picker->Handle();
+  picker->FormShow(picker.get());
+  EXPECT_TRUE(picker->LEDOKImage->Visible()) << "shown, empty";
+  PostClick(*picker->ColorSettingGroupBox, *picker->LEDColorShapes[1]);
+  PostClick(*picker->ColorSettingGroupBox, *picker->LEDOKImage);
+  picker->ShowModal();
+  EXPECT_EQ(form->m_pLEDShapes[12]->Brush().Color(), picker->m_clrResult);
+}
+
 }  // namespace
 }  // namespace lighting_test

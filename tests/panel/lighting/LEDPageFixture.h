@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "panel/lighting/ULEDColorForm.h"
+#include "tests/panel/lighting/LEDEffectPageSetup.h"
 #include "tests/panel/lighting/LightingFixture.h"
 #include "tests/panel/main/MainWindowFixture.h"
 
@@ -15,16 +16,7 @@ class LEDPageTest : public mainwindow_test::MainWindowTest {
   void SetUp() override {
     MainWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    TAudioMainForm& f = *form;
-    AudioMainForm = &f;
-    f.m_iLEDPageMode = 4;
-    f.CreateLEDShapes();
-    f.LayoutLEDColorShapes();
-    f.m_nCurrentPage = 6;
-    f.ShowPage(6);
-    f.RefreshLEDPreview();
-    f.ShowLEDEffectPage();
-    f.ShowLEDSpeedBar();
+    OpenLEDEffectPage(*form);
     picker = std::make_unique<TLEDColorForm>(nullptr);
     LEDColorForm = picker.get();
     mainwindow_test::MainWindowTest::vdev().ClearCallLog();

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "SoundPageFixture.h"
-#include "panel/main/ComponentByTag.h"
 #include "ui/Graphics.h"
 
 namespace soundtest {
@@ -52,7 +51,7 @@ TEST_F(EffectsTest, WhatIsSeenPressedAndSentAgree) {
     EXPECT_EQ(applied + 1, static_cast<uint32_t>(vdev().Feature("ApplyCount")));
     EXPECT_EQ(Drawn(*form_, kEffectButtonUp[effect - 1] + 1), button->Picture().Graphic()) << "pressed: Down";
     EXPECT_EQ(Drawn(*form_, kEffectPicNonImage + effect - 1), form_->EffectPicImage->Picture().Graphic());
-    ui::TLabel* label = FindByTag<ui::TLabel>(*form_, L"TLabel", button->Tag());
+    ui::TLabel* label = form_->FindLabelByTag(button->Tag());
     ASSERT_NE(nullptr, label);
     EXPECT_EQ(form_->m_LabelRecords[kLabelEffectNothing + effect - 1].ColorDown, label->Font().Color());
     // Every other button shows Up.
@@ -83,7 +82,7 @@ TEST_F(EffectsTest, NoEffectShowsEveryButtonUpAndKeepsTheRoom) {
   const auto room = form_->EffectPicImage->Picture().Graphic();
   form_->ShowEffectButtons(0);
   for (int effect = 1; effect <= 5; ++effect) {
-    ui::TImage* button = FindByTag<ui::TImage>(*form_, L"TImage", 15 + effect);
+    ui::TImage* button = form_->FindImageByTag(15 + effect);
     EXPECT_EQ(Drawn(*form_, kEffectButtonUp[effect - 1]), button->Picture().Graphic()) << "effect " << effect;
   }
   EXPECT_EQ(room, form_->EffectPicImage->Picture().Graphic());
@@ -102,3 +101,37 @@ TEST_F(EffectsTest, AProfilesEffectOutsideTheRangeIsSentAsNone) {
 
 }  // namespace
 }  // namespace soundtest
+
+#include "tests/panel/main/MainWindowFixture.h"
+
+namespace mainwindow_test {
+namespace {
+
+// The effects page clicked with the mouse on the shown window.
+class EffectsByMouseTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(registers_test::kVid, registers_test::kPid));
+  }
+};
+
+TEST_F(EffectsByMouseTest, EachRoomIsClickedWhereItIsDrawn) {
+  mouse->Click(*form->PageEffectLabel);
+  ASSERT_EQ(2, form->m_nCurrentPage);
+  constexpr int kUp[5] = {97, 99, 105, 103, 101};
+  for (int effect = 1; effect <= 5; ++effect) {
+    const SkinImageRecord& up = form->m_ImageRecords[kUp[effect - 1]];
+    const POINT at = {up.Left + up.Width / 2, up.Top + up.Height / 2};
+    mouse->Press(at);
+    mouse->Release(at);
+    EXPECT_EQ(effect, form->m_nCurrentEffect);
+    EXPECT_EQ(effect - 1, vdev().Feature("EnvironmentEffect")) << "effect " << effect;
+    EXPECT_TRUE(Shows(form->FindImageByTag(15 + effect), kUp[effect - 1] + 1)) << "effect " << effect;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace mainwindow_test

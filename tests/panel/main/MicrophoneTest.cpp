@@ -357,3 +357,49 @@ TEST(MicrophoneRoutesTest, Win32SidesAnswerForWhatIsMissing) {
 
 }  // namespace
 }  // namespace soundtest
+
+#include "tests/panel/main/MainWindowFixture.h"
+
+namespace mainwindow_test {
+namespace {
+
+// The microphone page used with the mouse on the shown window.
+class MicrophoneByMouseTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    MainWindowTest::SetUp();
+  }
+  void TearDown() override {
+    if (form != nullptr) form->StopMicMeter();
+    MainWindowTest::TearDown();
+    CoUninitialize();
+  }
+};
+
+TEST_F(MicrophoneByMouseTest, TheTabRunsTheMeterAndTheButtonsReachTheEndpoint) {
+  testsupport::VirtualSoundControl::Get().SetCapture(true, 64);
+  mouse->Click(*form->PageMicLabel);
+  ASSERT_EQ(3, form->m_nCurrentPage);
+  ASSERT_NE(nullptr, form->m_hWaveIn) << "the meter runs on the microphone page";
+  const int full = form->m_nMicProgressLength - (form->m_nMicProgressLength - 10) % 4;
+  EXPECT_TRUE(soundtest::PumpUntil([&] {
+    testsupport::MouseDriver::Pump();
+    return form->MicProgressImage->Width() == full;
+  })) << form->MicProgressImage->Width();
+
+  mouse->Click(*form->MicMuteImage);
+  EXPECT_EQ(1, form->m_bMicMute);
+  EXPECT_TRUE(vdev().MicrophoneMuted());
+  mouse->Click(*form->MicMuteImage);
+  EXPECT_FALSE(vdev().MicrophoneMuted());
+  mouse->Click(*form->MicBoostImage);
+  EXPECT_TRUE(vdev().MicrophoneAutoGain());
+
+  mouse->Click(*form->PageEQLabel);
+  EXPECT_EQ(nullptr, form->m_hWaveIn) << "any other tab stops it";
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace mainwindow_test

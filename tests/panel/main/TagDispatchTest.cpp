@@ -377,6 +377,12 @@ TEST_F(TagDispatchTest, LEDButtonHoldsItsLineOnlyWhileHeld) {
   mouse->Release(at);
   EXPECT_EQ(before, form->m_bLEDOn);
   EXPECT_TRUE(Shows(form->LEDImage, before ? 14 : 13));
+
+  // Without an active device the press is refused and the release leaves it so.
+  form->m_bDeviceActive = 0;
+  mouse->Click(*form->LEDImage);
+  EXPECT_EQ(before, form->m_bLEDOn);
+  EXPECT_EQ(1u, boxes.size());
 }
 
 // The microphone tab starts the level meter; leaving the page stops it.

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs or removes the device stand-in driver in a Wine prefix of its own
+# (the build folder's drivers-prefix, never the build's main prefix).
+#   drivers.sh install   copy the driver into system32\drivers, register it as
+#                        an auto-start kernel driver and start Wine once, so
+#                        that the control device is there for every later run
+#   drivers.sh remove    stop and delete the driver service and its file
+#   drivers.sh status    exit 0 when the driver is registered
+# BUILD_DIR  build folder (default: build). The prefix's wineserver is ended
+# after install and remove: an auto-start driver loads at the next Wine start.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+build=$(cd "$build" && pwd)
+export CALDER_BUILD_DIR="$build"
+export CALDER_WINEPREFIX="$build/drivers-prefix"
+. "$root/scripts/wine-env.sh"
+
+service=KestinDevice
+key="HKLM\\System\\CurrentControlSet\\Services\\$service"
+sys="$build/payload/KestinDevice64.sys"
+target="$WINEPREFIX/drive_c/windows/system32/drivers/$service.sys"
+
+case "${1:-}" in
+  install)
+    [ -f "$sys" ] || { echo "drivers.sh: $sys is not built" >&2; exit 2; }
+    calder_wine_prefix
+    wineserver -k >/dev/null 2>&1 || true
+    cp "$sys" "$target"
+    wine reg add "$key" /v Type /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    wine reg add "$key" /v Start /t REG_DWORD /d 2 /f >/dev/null 2>&1
+    wine reg add "$key" /v ErrorControl /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    wine reg add "$key" /v ImagePath /t REG_EXPAND_SZ /d "C:\\windows\\system32\\drivers\\$service.sys" /f \
+      >/dev/null 2>&1
+    # The service manager reads keys written straight into the registry at its
+    # next start.
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w || true
+    ;;
+  remove)
+    [ -d "$WINEPREFIX" ] || exit 0
+    wine sc stop "$service" >/dev/null 2>&1 || true
+    wine reg delete "$key" /f >/dev/null 2>&1 || true
+    wineserver -k >/dev/null 2>&1 || true
+    rm -f "$target"
+    ;;
+  status)
+    [ -f "$target" ] && wine reg query "$key" /v ImagePath >/dev/null 2>&1
+    ;;
+  *)
+    echo "usage: drivers.sh install|remove|status" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,116 @@
+// The device model hosted in the stand-in driver. The model lives in static
+// storage (no allocation, no start-up code: it is constructed in place when
+// the driver starts).
+#include "standins/kestin-device/DeviceModelHost.h"
+
+#include <cstring>
+#include <new>
+
+#include "standins/virtualdevice/VirtualDeviceModel.h"
+
+namespace {
+
+alignas(vdev::VirtualDevice) unsigned char g_storage[sizeof(vdev::VirtualDevice)];
+vdev::VirtualDevice* g_model = nullptr;
+bool g_driverInstalled = true;  // as last told to the model
+
+const wchar_t kOwnPath[] = L"\\\\.\\Class#KestinLink&1D6F&72A4";
+
+// The calls of one operation still in the log: their count, and the
+// arguments of call number wanted (0 = the oldest) in args when there is one.
+uint32_t CallsOf(const char* name, int32_t wanted, uint32_t* args) {
+  uint32_t count = 0;
+  vdev::CallLogEntry entry;
+  for (uint32_t i = g_model->FirstKeptCall(); i < g_model->CallCount(); ++i) {
+    if (!g_model->Call(i, entry) || std::strcmp(entry.operation, name) != 0) continue;
+    if (args != nullptr && static_cast<int32_t>(count) == wanted) {
+      args[0] = 1;
+      std::memcpy(args + 1, entry.args, sizeof entry.args);
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+extern "C" {
+
+void DeviceModelStart(void) { g_model = new (g_storage) vdev::VirtualDevice(); }
+
+void DeviceModelStop(void) {
+  if (g_model != nullptr) g_model->~VirtualDevice();
+  g_model = nullptr;
+}
+
+int DeviceModelControlOpen(uint32_t* token) {
+  *token = 0;
+  if (g_model->Enter("Control.Open", 0, 0, 0, 0, 0, 0)) return vdev::kInjected;
+  return g_model->ControlOpen(kOwnPath, *token);
+}
+
+void DeviceModelControlClose(uint32_t token) {
+  g_model->Enter("Control.Close", token, 0, 0, 0, 0, 0);
+  g_model->ControlClose(token);
+}
+
+int DeviceModelControlRequest(uint32_t token, uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize,
+                              uint32_t* returned) {
+  *returned = 0;
+  if (g_model->Enter("Control.IoControl", token, code, inSize, outSize, 0, 0)) return vdev::kInjected;
+  return g_model->ControlRequest(token, code, inSize ? buffer : nullptr, inSize, outSize ? buffer : nullptr,
+                                 outSize, *returned);
+}
+
+int DeviceModelControlPresent(void) { return g_model->Plugged() && g_driverInstalled; }
+
+int DeviceModelCommand(const KestinModelCommand* command, KestinModelAnswer* answer) {
+  std::memset(answer, 0, sizeof *answer);
+  switch (command->op) {
+    case kModelReset:
+      g_model->Reset();
+      g_driverInstalled = true;
+      return 0;
+    case kModelClearCallLog:
+      g_model->ClearCallLog();
+      return 0;
+    case kModelFailNext:
+      g_model->FailNext(command->name, command->count);
+      return 0;
+    case kModelControlNoData:
+      g_model->ControlAnswersNoData(command->count);
+      return 0;
+    case kModelCallCount:
+      answer->values[0] = CallsOf(command->name, -1, nullptr);
+      return 0;
+    case kModelCallArgs:
+      CallsOf(command->name, command->count, answer->values);
+      return 0;
+    case kModelFeatures: {
+      vdev::FeatureState state;
+      g_model->GetFeatures(state);
+      answer->values[0] = state.environmentEffect;
+      answer->values[1] = state.appliedValue;
+      answer->values[2] = state.applyCount;
+      for (int i = 0; i < 8; ++i) answer->values[3 + i] = state.extensionParams[i];
+      return 0;
+    }
+    case kModelDriverInstalled:
+      g_driverInstalled = command->count != 0;
+      g_model->SetDriverInstalled(g_driverInstalled);
+      return 0;
+    case kModelPlugged: {
+      vdev::DeviceChange changes[2];
+      if (command->count != 0) {
+        g_model->Plug(true, changes);
+      } else {
+        g_model->Unplug(changes);
+      }
+      return 0;
+    }
+    default:
+      return vdev::kBadArgument;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,91 @@
+#include "tests/panel/device/routes/DriverModel.h"
+
+#include <cstring>
+
+#include "standins/kestin-device/KestinDeviceHook.h"
+
+namespace drivertest {
+
+DriverModel::DriverModel(DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    handle_ = CreateFileW(KESTIN_MODEL_LINK, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle_ != INVALID_HANDLE_VALUE || GetTickCount() - start >= timeoutMs) break;
+    Sleep(50);
+  }
+}
+
+DriverModel::~DriverModel() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
+int DriverModel::Command(uint32_t op, int32_t count, const char* name, uint32_t* values) {
+  KestinModelCommand command = {};
+  command.op = op;
+  command.count = count;
+  if (name != nullptr) strncpy(command.name, name, sizeof command.name - 1);
+  KestinModelAnswer answer = {};
+  DWORD returned = 0;
+  if (!DeviceIoControl(handle_, KESTIN_MODEL_IOCTL, &command, sizeof command, &answer, sizeof answer, &returned,
+                       nullptr) ||
+      returned != sizeof answer) {
+    return 1;
+  }
+  if (values != nullptr) std::memcpy(values, answer.values, sizeof answer.values);
+  return 0;
+}
+
+int DriverModel::Reset() { return Command(kModelReset, 0, nullptr); }
+uint32_t DriverModel::Count(const char* operation) {
+  uint32_t values[12] = {};
+  return Command(kModelCallCount, 0, operation, values) == 0 ? values[0] : 0;
+}
+
+// Wine hands a handle's close request to the driver after CloseHandle has
+// returned: wait (a little) until every open the log holds has its close.
+void DriverModel::Settle() {
+  const DWORD start = GetTickCount();
+  while (Count("Control.Close") < Count("Control.Open") && GetTickCount() - start < 1000) Sleep(1);
+}
+
+int DriverModel::ClearCallLog() {
+  Settle();
+  return Command(kModelClearCallLog, 0, nullptr);
+}
+int DriverModel::FailNext(const char* operation, int count) { return Command(kModelFailNext, count, operation); }
+int DriverModel::ControlAnswersNoData(int count) { return Command(kModelControlNoData, count, nullptr); }
+int DriverModel::SetDriverInstalled(bool installed) { return Command(kModelDriverInstalled, installed, nullptr); }
+int DriverModel::Unplug() { return Command(kModelPlugged, 0, nullptr); }
+int DriverModel::Plug() { return Command(kModelPlugged, 1, nullptr); }
+
+std::vector<controlcases::Call> DriverModel::CallsOf(const std::string& operation) {
+  std::vector<controlcases::Call> calls;
+  uint32_t values[12] = {};
+  Settle();
+  const uint32_t count = Count(operation.c_str());
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Command(kModelCallArgs, static_cast<int32_t>(i), operation.c_str(), values) != 0 || values[0] != 1) break;
+    controlcases::Call call;
+    std::memcpy(call.args, values + 1, sizeof call.args);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+int32_t DriverModel::Feature(const char* name) {
+  uint32_t values[12] = {};
+  if (Command(kModelFeatures, 0, nullptr, values) != 0) return -1;
+  const std::string feature = name;
+  if (feature == "EnvironmentEffect") return static_cast<int32_t>(values[0]);
+  if (feature == "AppliedValue") return static_cast<int32_t>(values[1]);
+  if (feature == "ApplyCount") return static_cast<int32_t>(values[2]);
+  const std::string param = "ExtensionParam";
+  if (feature.size() == param.size() + 1 && feature.compare(0, param.size(), param) == 0) {
+    const int index = feature.back() - '0';
+    if (index >= 0 && index < 8) return static_cast<int32_t>(values[3 + index]);
+  }
+  return -1;
+}
+
+}  // namespace drivertest

@@ -1,0 +1,450 @@
+// The main window's LED colour page over the virtual device: each choice to
+// its RGB calls, the worker's pass for each effect and the equalizer pin, the
+// one-time colour pass, the knobs' speeds, the colour shapes, the profile's
+// [LED] keys with bad values, and the worker's life from start to the
+// window's end across an unplug and re-plug.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "panel/main/USBAudioMain.h"
+#include "tests/panel/lighting/LightingFixture.h"
+#include "tests/support/MainWindowSetup.h"
+#include "tests/support/TestFiles.h"
+#include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
+#include "ui/MessageBox.h"
+
+namespace lighting_test {
+namespace {
+
+constexpr uint16_t kVid = 0x1D6F, kPid = 0x72A4;
+
+void PumpFor(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    ui::Application->ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  } while (GetTickCount() - start < ms);
+}
+
+class ColorPage : public VirtualDeviceTest {
+ protected:
+  void SetUp() override {
+    VirtualDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ui::SetMessageBoxHook([this](const ui::MessageBoxCall&) {
+      ++boxes;
+      return IDOK;
+    });
+    ui::SetDialogHook([this](ui::TCommonDialog& dialog) {
+      auto* colour = dynamic_cast<ui::TColorDialog*>(&dialog);
+      if (colour == nullptr || !pick) return false;
+      colour->SetColor(*pick);
+      return true;
+    });
+    form = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), kVid, kPid);
+    AudioMainForm = form.get();
+    TAudioMainForm& f = *form;
+    ASSERT_EQ(1, f.m_iLEDPageMode) << "the default skin's LED page mode";
+    f.m_clrLEDSingle = 0x0000FF;
+    f.m_clrLEDBreathe = 0x00FF00;
+    f.m_iLEDBreatheSpeed = 30;
+    f.m_iLEDRainbowSpeed = 40;
+    f.m_iLEDMultiBreatheSpeed = 50;
+    for (int i = 0; i < 7; ++i) f.m_clrLEDColor[i] = static_cast<ui::TColor>(0x10 * (i + 1));
+    vdev().ClearCallLog();
+  }
+  void TearDown() override {
+    form.reset();
+    AudioMainForm = nullptr;
+    ui::SetMessageBoxHook(nullptr);
+    ui::SetDialogHook(nullptr);
+    VirtualDeviceTest::TearDown();
+  }
+
+  // Whether the picture shows the file of a skin record.
+  bool Shows(const ui::TImage* image, int record) const {
+    const SkinImageRecord& r = form->m_ImageRecords[record];
+    if (r.FileName[0] == L'\0') return false;
+    return image->Picture().Graphic() == ui::LoadGraphic(form->SkinFolderPath(form->m_tcSkin, true) + r.FileName);
+  }
+
+  // Starts the worker and lets its first pass (and the start's colour pass) finish.
+  void StartWorker() {
+    form->StartMultiColorLED();
+    ASSERT_NE(nullptr, form->m_hLEDThread);
+    ASSERT_NE(nullptr, g_hLEDEvent);
+    Sleep(250);
+    // The start read the speeds from the knobs; the tests' own again.
+    form->m_iLEDBreatheSpeed = 30;
+    form->m_iLEDRainbowSpeed = 40;
+    form->m_iLEDMultiBreatheSpeed = 50;
+  }
+
+  // One wake of the worker; returns the LED traffic of its pass.
+  std::string WorkerPass() {
+    vdev().ClearCallLog();
+    SetEvent(g_hLEDEvent);
+    Sleep(300);
+    return Trace();
+  }
+
+  std::unique_ptr<TAudioMainForm> form;
+  std::optional<ui::TColor> pick;  // the colour dialog's answer; none: cancelled
+  int boxes = 0;
+};
+
+TEST_F(ColorPage, EachChoiceSendsItsEffectAndMovesTheState) {
+  struct Case {
+    const char* what;
+    int byId;
+    void (TAudioMainForm::*click)(ui::TObject*);
+    std::string trace;
+    int off, single, effectMode, ledEffect;
+    int chosenCheckDown;  // Down record of the check picture that shows the choice
+  } const cases[] = {
+      {"LED off", 1, &TAudioMainForm::ColorLEDOffCheckImageClick, "M1,1 M1,1", 1, 0, 0, 1, 208},
+      {"LED off, HID-slave calls", 0, &TAudioMainForm::ColorLEDOffCheckImageClick, "Mx1,0 Mx1,0", 1, 0, 0, 1, 208},
+      {"single colour", 1, &TAudioMainForm::ColorSingleCheckImageClick, "M2,0 S2:FF0000", 0, 1, 0, 2, 206},
+      {"single colour, HID-slave calls", 0, &TAudioMainForm::ColorSingleCheckImageClick, "Mx2,0 Sx2:FF0000", 0, 1,
+       0, 2, 206},
+      {"breathe", 1, &TAudioMainForm::ColorBreatheCheckImageClick, "M4,30 S4:00FF00 M4,30", 0, 0, 1, 4, 190},
+      {"rainbow: the fixed colours", 1, &TAudioMainForm::ColorRainbowCheckImageClick,
+       "M5,40 C1:09F0F7 C2:A9F709 C3:F50AF5 C4:A9F709 C5:09F0F7 C6:F50AF5 C7:A9F709 M5,40", 0, 0, 2, 5, 192},
+      {"pulsating: the page's seven colours", 1, &TAudioMainForm::ColorPulsatingCheckImageClick,
+       "M6,50 C1:100000 C2:200000 C3:300000 C4:400000 C5:500000 C6:600000 C7:700000 M6,50", 0, 0, 3, 6, 188},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAudioMainForm& f = *form;
+    f.m_bLEDById = c.byId;
+    // Start from another choice, so that each row shows what it clears.
+    f.m_bLEDOff = c.off ? 0 : 1;
+    f.m_bLEDSingleColor = 1;
+    f.m_iLEDEffectMode = c.effectMode == 0 ? 2 : 0;
+    vdev().ClearCallLog();
+    (f.*c.click)(nullptr);
+    EXPECT_EQ(c.trace, Trace());
+    EXPECT_EQ(c.off, f.m_bLEDOff);
+    EXPECT_EQ(c.single, f.m_bLEDSingleColor);
+    EXPECT_EQ(c.effectMode, f.m_iLEDEffectMode);
+    EXPECT_EQ(c.ledEffect, f.m_nLEDEffect);
+    const struct {
+      ui::TImage* image;
+      int down;
+    } checks[] = {{f.ColorLEDOffCheckImage, 208}, {f.ColorSingleCheckImage, 206}, {f.ColorBreatheCheckImage, 190},
+                  {f.ColorRainbowCheckImage, 192}, {f.ColorPulsatingCheckImage, 188}};
+    for (const auto& check : checks)
+      EXPECT_EQ(check.down == c.chosenCheckDown, Shows(check.image, check.down)) << "record " << check.down;
+  }
+  EXPECT_EQ(0, boxes);
+}
+
+TEST_F(ColorPage, WithoutItsRGBEntryTheDeviceGetsOnlyTheWarning) {
+  form->m_bSupportIndepENCVMRGB = 1;
+  form->m_bSupportIndepRGB = 0;
+  form->ColorRainbowCheckImageClick(nullptr);
+  form->ColorPulsatingSliderImageMouseDown(form->ColorPulsatingSliderImage, ui::mbLeft, {}, 0, 0);
+  EXPECT_EQ("", Trace());
+  EXPECT_EQ(2, boxes);
+  EXPECT_EQ(0, form->m_iLEDEffectMode);
+}
+
+TEST_F(ColorPage, WorkerPassForEachEffectAndTheEqualizerPin) {
+  TAudioMainForm& f = *form;
+  f.m_iEQGpio = 1;
+  f.m_iEQGpioNumber = 9;
+  ASSERT_NO_FATAL_FAILURE(StartWorker());
+  struct Case {
+    int ledEffect;
+    int eq;
+    std::string trace;
+  } const cases[] = {
+      {1, 1, ""}, {2, 0, ""}, {4, 1, "M4,30"}, {5, 0, "M5,40"}, {6, 1, "M6,50"},
+      // codes of the LED effect page: no mode of this page
+      {3, 0, ""}, {7, 1, ""}, {8, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("effect " + std::to_string(c.ledEffect));
+    f.m_nLEDEffect = c.ledEffect;
+    f.m_bEQEnable = c.eq;
+    EXPECT_EQ(c.trace, WorkerPass());
+    EXPECT_EQ(c.eq, vdev().Gpio(9).latch) << "equalizer pin";
+  }
+  // Speeds out of range from a profile go out clamped.
+  f.m_nLEDEffect = 5;
+  f.m_iLEDRainbowSpeed = 0;
+  EXPECT_EQ("M5,1", WorkerPass());
+  f.m_iLEDRainbowSpeed = 256;
+  EXPECT_EQ("M5,255", WorkerPass());
+}
+
+TEST_F(ColorPage, TheSevenColoursGoOutOnceAndOneWorkerRuns) {
+  ASSERT_NO_FATAL_FAILURE(StartWorker());
+  Sleep(200);  // the worker's first pass, which finds the colours sent
+  std::string colours;
+  for (const LoggedCall& call : LedCalls())
+    if (call.operation == "DLLQX_SetRGB_Color_ById") colours += std::to_string(call.args[1]);
+  EXPECT_EQ("1234567", colours);
+  EXPECT_EQ(7, vdev().LedStep());
+  EXPECT_EQ(0, form->m_bInitMultiColorLED);
+
+  const HANDLE worker = form->m_hLEDThread;
+  vdev().ClearCallLog();
+  form->StartMultiColorLED();
+  EXPECT_EQ(worker, form->m_hLEDThread);
+  EXPECT_EQ("", Trace());
+}
+
+TEST_F(ColorPage, NoWorkerOutsideTheColourPageMode) {
+  form->m_iLEDPageMode = 4;
+  form->StartMultiColorLED();
+  EXPECT_EQ(nullptr, form->m_hLEDThread);
+  EXPECT_EQ("", Trace());
+  EXPECT_EQ(1, form->m_bInitMultiColorLED) << "a later mode 1 still gets its worker";
+}
+
+TEST_F(ColorPage, KnobSpeedsFromTheirPlaceOnTheTrack) {
+  TAudioMainForm& f = *form;
+  ui::TImage* track = f.ColorBreatheBarImage;
+  ui::TImage* knob = f.ColorBreatheSliderImage;
+  struct Case {
+    const char* what;
+    int trackWidth, knobWidth, knobLeft, fastRight;
+    int speed;
+  } const cases[] = {
+      {"left end", 200, 20, 100, 0, 1},
+      {"left end, fast on the right", 200, 20, 100, 1, 255},
+      {"right limit", 200, 20, 280, 0, 255},
+      {"right limit, fast on the right", 200, 20, 280, 1, 1},
+      {"3 pixels past the limit, as a drag leaves it", 200, 20, 283, 0, 255},
+      {"3 pixels past the limit, fast on the right", 200, 20, 283, 1, 1},
+      {"middle", 200, 20, 190, 0, 127},
+      {"middle, fast on the right", 200, 20, 190, 1, 128},
+      {"track as wide as the knob", 20, 20, 105, 0, 2},
+      {"track narrower than the knob", 10, 20, 95, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    track->SetBounds(100, track->Top(), c.trackWidth, track->Height());
+    knob->SetBounds(c.knobLeft, knob->Top(), c.knobWidth, knob->Height());
+    f.m_iFastSpeedRightSide = c.fastRight;
+    f.ReadColorSliderSpeeds();
+    EXPECT_EQ(c.speed, f.m_iLEDBreatheSpeed);
+  }
+}
+
+TEST_F(ColorPage, DraggingAKnobSetsItsSpeed) {
+  TAudioMainForm& f = *form;
+  ui::TImage* track = f.ColorRainbowBarImage;
+  ui::TImage* knob = f.ColorRainbowSliderImage;
+  struct Case {
+    const char* what;
+    int trackWidth, dx, fastRight;
+    int left, speed;
+  } const cases[] = {
+      {"to the left end", 200, -500, 0, 100, 2},
+      {"to the left end, fast on the right", 200, -500, 1, 100, 253},
+      {"to the right end: 3 pixels past the limit", 200, 500, 0, 283, 255},
+      {"to the right end, fast on the right", 200, 500, 1, 283, 1},
+      {"half way", 200, 90, 0, 193, 127},
+      {"on a track as wide as the knob", 20, 40, 0, 100, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    track->SetBounds(100, track->Top(), c.trackWidth, track->Height());
+    knob->SetBounds(100, knob->Top(), 20, knob->Height());
+    f.m_iFastSpeedRightSide = c.fastRight;
+    f.m_nColorTrackLeft[2] = 100;
+    f.m_nColorTrackWidth[2] = c.trackWidth;
+    f.m_nColorKnobWidth[2] = 20;
+    POINT cursor;
+    GetCursorPos(&cursor);
+    f.m_ptDragStart = {cursor.x - c.dx, cursor.y};
+    f.m_nDragLeft = 100;
+    f.m_pDragControl = knob;
+    f.m_bDragging = 1;
+    f.ColorRainbowSliderImageMouseMove(knob, {}, 0, 0);
+    EXPECT_EQ(c.left, knob->Left());
+    EXPECT_EQ(c.left, f.m_nLEDRainbowSliderPos);
+    EXPECT_EQ(c.speed, f.m_iLEDRainbowSpeed);
+  }
+  // Releasing the knob of the chosen effect sends it again with the new speed.
+  f.m_iLEDEffectMode = 2;
+  f.m_iLEDRainbowSpeed = 99;
+  vdev().ClearCallLog();
+  f.ColorRainbowSliderImageMouseUp(knob, ui::mbLeft, {}, 0, 0);
+  EXPECT_EQ(0, f.m_bDragging);
+  const std::string trace = Trace();
+  EXPECT_EQ(0u, trace.find("M5,99 C1:")) << trace;
+}
+
+TEST_F(ColorPage, ColourShapes) {
+  struct Case {
+    const char* what;
+    int tag, effectMode;
+    std::optional<ui::TColor> pick;
+    std::string trace;
+    int ledEffect;
+  } const cases[] = {
+      {"colour 3 while pulsating: sent at once", 153, 3, 0x563412, "C3:123456", 1},
+      {"colour 3 while breathe: kept for later", 153, 1, 0x563412, "", 1},
+      {"dialog cancelled", 153, 3, std::nullopt, "", 1},
+      {"black chosen", 153, 3, 0, "", 1},
+      {"breathe colour while rainbow is chosen", 183, 2, 0xABCDEF, "S4:EFCDAB", 4},
+      {"single colour", 184, 0, 0x00FFFF, "S2:FFFF00", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAudioMainForm& f = *form;
+    f.m_nLEDEffect = 1;
+    f.m_iLEDEffectMode = c.effectMode;
+    f.m_clrLEDColor[2] = 0x300000;
+    f.m_clrLEDBreathe = 0x00FF00;
+    f.m_clrLEDSingle = 0x0000FF;
+    pick = c.pick;
+    ui::TShape* shape = f.FindShapeByTag(c.tag);
+    ASSERT_NE(nullptr, shape);
+    vdev().ClearCallLog();
+    f.OnShapeMouseDown(shape, ui::mbLeft, {}, 0, 0);
+    EXPECT_EQ(c.trace, Trace());
+    EXPECT_EQ(c.ledEffect, f.m_nLEDEffect);
+    EXPECT_EQ(c.tag, f.m_nSelectedColorShape);
+    EXPECT_EQ(3, shape->Pen().Width());
+    const bool taken = c.pick.has_value() && *c.pick != 0;
+    const ui::TColor stored = c.tag == 153 ? f.m_clrLEDColor[2] : c.tag == 183 ? f.m_clrLEDBreathe : f.m_clrLEDSingle;
+    const ui::TColor before = c.tag == 153 ? 0x300000 : c.tag == 183 ? 0x00FF00 : 0x0000FF;
+    EXPECT_EQ(taken ? *c.pick : before, stored);
+  }
+}
+
+TEST_F(ColorPage, ProfileValuesAndTheirBadForms) {
+  TAudioMainForm& f = *form;
+  f.ColorBreatheBarImage->SetBounds(100, f.ColorBreatheBarImage->Top(), 200, f.ColorBreatheBarImage->Height());
+  f.ColorBreatheSliderImage->SetBounds(100, f.ColorBreatheSliderImage->Top(), 20,
+                                       f.ColorBreatheSliderImage->Height());
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string trace;  // what ShowLEDColorMode sends afterwards
+    std::function<void(TAudioMainForm&)> check;
+  } const cases[] = {
+      {"LED off wins over an effect mode", "LEDOff=1\nLEDEffectMode=2\n", "M1,1",
+       [this](TAudioMainForm& g) {
+         EXPECT_EQ(0, g.m_iLEDEffectMode);
+         EXPECT_FALSE(Shows(g.ColorRainbowCheckImage, 192));
+         EXPECT_TRUE(Shows(g.ColorLEDOffCheckImage, 208));
+       }},
+      {"breathe with speed 0 and the knob left of its track", "LEDOff=0\nLEDEffectMode=1\nLEDBreatheSpeed=0\n"
+       "LEDBreatheSliderPos=-50\nLEDBreatheColorRGB=255\n", "M4,1 S4:FF0000",
+       [](TAudioMainForm& g) {
+         EXPECT_EQ(100, g.ColorBreatheSliderImage->Left());
+         EXPECT_EQ(255u, g.ColorBreatheShape->Brush().Color());
+       }},
+      {"speed 256 and the knob far right of its track", "LEDOff=0\nLEDEffectMode=1\nLEDBreatheSpeed=256\n"
+       "LEDBreatheSliderPos=9999\n", "M4,255 S4:FF0000",
+       [](TAudioMainForm& g) {
+         ui::TImage* knob = g.ColorBreatheSliderImage;
+         EXPECT_EQ(100 + 200 - knob->Width() + 3, knob->Left()) << "3 pixels past the limit, as a drag leaves it";
+       }},
+      {"a speed in text is ignored", "LEDOff=0\nLEDEffectMode=1\nLEDBreatheSpeed=fast\n", "M4,30 S4:FF0000",
+       [](TAudioMainForm& g) { EXPECT_EQ(30, g.m_iLEDBreatheSpeed); }},
+      {"effect mode 7: nothing chosen, nothing sent", "LEDOff=0\nLEDSingleColor=0\nLEDEffectMode=7\n", "",
+       [this](TAudioMainForm& g) {
+         EXPECT_FALSE(Shows(g.ColorBreatheCheckImage, 190));
+         EXPECT_FALSE(Shows(g.ColorRainbowCheckImage, 192));
+         EXPECT_FALSE(Shows(g.ColorPulsatingCheckImage, 188));
+       }},
+      {"ring colour count 12", "LEDRingColorCount=12\nLEDOff=1\n", "M1,1",
+       [](TAudioMainForm& g) { EXPECT_EQ(11, g.m_nLEDRingColorCount); }},
+      {"ring colour count -1", "LEDRingColorCount=-1\nLEDOff=1\n", "M1,1",
+       [](TAudioMainForm& g) { EXPECT_EQ(0, g.m_nLEDRingColorCount); }},
+      {"blink colour changes no shape", "LEDOff=1\nLEDSingleColorRGB=16\nLEDBlinkColorRGB=65280\n", "M1,1",
+       [](TAudioMainForm& g) {
+         EXPECT_EQ(65280u, g.m_clrLEDBlink);
+         EXPECT_EQ(16u, g.ColorSingleShape->Brush().Color());
+       }},
+      {"LED page mode 9: the page sends nothing", "LEDPageMode=9\nLEDOff=1\n", "",
+       [](TAudioMainForm& g) { EXPECT_EQ(9, g.m_iLEDPageMode); }},
+  };
+  testsupport::TempFolder folder;
+  const std::wstring path = folder.Path() + L"profile.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.m_iLEDPageMode = 1;
+    f.m_iLEDBreatheSpeed = 30;
+    f.m_clrLEDBreathe = 0x0000FF;
+    testsupport::WriteFile(path, "[LED]\n" + c.keys);
+    f.m_strProfilePath = path;
+    f.LoadLEDSettings();
+    vdev().ClearCallLog();
+    f.ShowLEDColorMode();
+    EXPECT_EQ(c.trace, Trace());
+    c.check(f);
+  }
+}
+
+TEST_F(ColorPage, PageLEDClickByMode) {
+  TAudioMainForm& f = *form;
+  f.m_iLEDEffectMode = 1;
+  const struct {
+    int mode;
+    std::string trace;
+  } cases[] = {{1, "M4,30 S4:00FF00"}, {4, ""}, {0, ""}, {9, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    f.m_iLEDPageMode = c.mode;
+    vdev().ClearCallLog();
+    f.PageLEDClick(f.PageLEDImage);
+    EXPECT_EQ(c.trace, Trace());
+  }
+}
+
+TEST_F(ColorPage, WorkerOutlivesAnUnplugAndEndsWithTheWindow) {
+  TAudioMainForm& f = *form;
+  ASSERT_NO_FATAL_FAILURE(StartWorker());
+  const HANDLE event = g_hLEDEvent;
+  HANDLE worker = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), f.m_hLEDThread, GetCurrentProcess(), &worker, SYNCHRONIZE,
+                              FALSE, 0));
+
+  ASSERT_EQ(0, vdev().Unplug());
+  ASSERT_TRUE(vdev().PumpDeviceChanges());
+  PumpFor(200);
+  EXPECT_NE(nullptr, f.m_hLEDThread) << "the worker stays while the device is away";
+  EXPECT_EQ(event, g_hLEDEvent);
+  ASSERT_EQ(0, vdev().Plug(true));
+  ASSERT_TRUE(vdev().PumpDeviceChanges());
+  PumpFor(300);
+  EXPECT_EQ(event, g_hLEDEvent) << "no second worker";
+
+  f.m_nLEDEffect = 5;
+  EXPECT_EQ("M5,40", WorkerPass()) << "the worker still answers";
+
+  f.m_bStartUpComplete = 1;
+  f.m_iLEDEffectMode = 0;
+  vdev().ClearCallLog();
+  form.reset();
+  AudioMainForm = nullptr;
+  const std::string trace = Trace();
+  EXPECT_NE(std::string::npos, trace.find("M1,1")) << "the LED-off at exit: " << trace;
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 2000)) << "the worker ended with the window";
+  CloseHandle(worker);
+  EXPECT_EQ(nullptr, g_hLEDEvent);
+}
+
+TEST_F(ColorPage, ScreenshotOfThePage) {
+  TAudioMainForm& f = *form;
+  f.m_nCurrentPage = 6;
+  f.ShowPageTabs(206);
+  f.ShowPage(6);
+  f.ColorBreatheCheckImageClick(nullptr);
+  const std::wstring folder = testsupport::ProgramFolder() + L"..\\screenshots";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  EXPECT_TRUE(f.RenderClient().SaveToPng(folder + L"\\led-page-mode-1-colour-page.png"));
+}
+
+}  // namespace
+}  // namespace lighting_test
