@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs or removes the device stand-in driver in a Wine prefix of its own
+# Installs or removes the device stand-in drivers in a Wine prefix of their own
 # (the build folder's drivers-prefix, never the build's main prefix).
-#   drivers.sh install   copy the driver into system32\drivers, register it as
-#                        an auto-start kernel driver and start Wine once, so
-#                        that the control device is there for every later run
-#   drivers.sh remove    stop and delete the driver service and its file
-#   drivers.sh status    exit 0 when the driver is registered
+#   drivers.sh install   copy the control-device driver into system32\drivers
+#                        and register it as an auto-start kernel driver, so
+#                        that the control device is there at every Wine start;
+#                        then plug the root device of the HID interface, which
+#                        installs the HID minidriver on it
+#   drivers.sh plug      plug the HID interface's root device (again)
+#   drivers.sh unplug    unplug it
+#   drivers.sh remove    unplug, then stop and delete the driver service and file
+#   drivers.sh status    exit 0 when the control-device driver is registered
 # BUILD_DIR  build folder (default: build). The prefix's wineserver is ended
 # after install and remove: an auto-start driver loads at the next Wine start.
 set -euo pipefail
@@ -18,7 +22,13 @@ export CALDER_WINEPREFIX="$build/drivers-prefix"
 
 service=KestinDevice
 key="HKLM\\System\\CurrentControlSet\\Services\\$service"
-sys="$build/payload/KestinDevice64.sys"
+drivers="$build/payload/kestin-device"
+sys="$drivers/KestinDevice.sys"
+drivers_win="Z:${drivers//\//\\}"
+
+root_device() {
+  wine "$drivers/RootDevice.exe" "$@" </dev/null >/dev/null 2>&1
+}
 target="$WINEPREFIX/drive_c/windows/system32/drivers/$service.sys"
 
 case "${1:-}" in
@@ -36,13 +46,24 @@ case "${1:-}" in
     # next start.
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w || true
+    root_device unplug || true
+    root_device plug "$drivers_win" || { echo "drivers.sh: the HID root device was not made" >&2; exit 1; }
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w || true
+    ;;
+  plug)
+    root_device plug "$drivers_win"
+    ;;
+  unplug)
+    root_device unplug
     ;;
   remove)
     [ -d "$WINEPREFIX" ] || exit 0
+    root_device unplug || true
     wine sc stop "$service" >/dev/null 2>&1 || true
     wine reg delete "$key" /f >/dev/null 2>&1 || true
     wineserver -k >/dev/null 2>&1 || true
-    rm -f "$target"
+    rm -f "$target" "$WINEPREFIX/drive_c/windows/system32/drivers/KestinHid.sys"
     ;;
   status)
     [ -f "$target" ] && wine reg query "$key" /v ImagePath >/dev/null 2>&1

@@ -1,7 +1,8 @@
-// One filter-driver control request as the requests make it (open, send,
-// close), and one on a handle kept open, through two routes in one run: the
-// Win32 route against the device stand-in driver, and the virtual device's
-// route. Prints calls per second of each and the ratio.
+// A register write (select and value reports) and one filter-driver control
+// request as the requests make it (open, send, close), and one on a handle kept
+// open, through two sides in one run: Calder's Win32 routes against the device
+// stand-in drivers, and the virtual device's routes. Prints calls per second of
+// each and the ratios.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,15 +10,40 @@
 
 #include "bench/CallRate.h"
 #include "panel/device/ExtensionControl.h"
+#include "panel/device/HidRegisters.h"
 #include "panel/device/routes/VirtualRoutes.h"
 #include "panel/device/routes/Win32Routes.h"
 
 namespace {
 
 struct Rates {
+  double registerWrite = -1;
   double request = -1;      // open, send, close
   double openHandle = -1;   // send on a handle kept open
 };
+
+// Register writes through the HID route given; the last one read back.
+bool MeasureRegisterWrite(const char* name, device::HidRoute& hid, Rates& rates) {
+  SetRegisterRouteForTesting(&hid);
+  device::HidHandle handle = FindHidDevice(hid, 0x1D6F, 0x72A4);
+  if (handle == nullptr) {
+    std::printf("%s: the HID interface is not found\n", name);
+    SetRegisterRouteForTesting(nullptr);
+    return false;
+  }
+  long long calls = 0;
+  uint8_t value = 0;
+  rates.registerWrite = Measure([&] { return HidWriteRegister(handle, 0x230, value++); }, calls);
+  uint8_t readBack = 0;
+  const bool same = HidReadRegister(handle, 0x230, readBack) == 0 && readBack == static_cast<uint8_t>(value - 1);
+  CloseHidDevice(handle);
+  SetRegisterRouteForTesting(nullptr);
+  char what[96];
+  std::snprintf(what, sizeof what, "%s: register write (HidWriteRegister)", name);
+  Report(what, rates.registerWrite, calls);
+  if (!same) std::printf("%s: register 0x230 reads back 0x%02X\n", name, readBack);
+  return same && rates.registerWrite > 0;
+}
 
 int SetEffect(device::ControlRoute& route, device::ControlHandle handle, uint32_t effect) {
   uint32_t returned = 0;
@@ -57,11 +83,16 @@ bool MeasureRoute(const char* name, device::ControlRoute& route, Rates& rates) {
 
 int wmain() {
   Rates win32, virtualSeam;
+  auto win32Hid = device::CreateWin32HidRoute();
+  auto virtualHid = device::CreateVirtualHidRoute();
   auto win32Route = device::CreateWin32ControlRoute();
   auto virtualRoute = device::CreateVirtualControlRoute();
-  const bool win32Ok = MeasureRoute("Win32 route, stand-in driver", *win32Route, win32);
-  const bool virtualOk = MeasureRoute("virtual device route", *virtualRoute, virtualSeam);
-  if (!win32Ok || !virtualOk) return 1;
+  bool ok = MeasureRegisterWrite("Win32 route, stand-in driver", *win32Hid, win32);
+  ok = MeasureRegisterWrite("virtual device route", *virtualHid, virtualSeam) && ok;
+  ok = MeasureRoute("Win32 route, stand-in driver", *win32Route, win32) && ok;
+  ok = MeasureRoute("virtual device route", *virtualRoute, virtualSeam) && ok;
+  if (!ok) return 1;
+  std::printf("ratio driver/virtual, time per register write: %.1f\n", virtualSeam.registerWrite / win32.registerWrite);
   std::printf("ratio driver/virtual, time per request (open+send+close): %.1f\n",
               virtualSeam.request / win32.request);
   std::printf("ratio driver/virtual, time per request on an open handle: %.1f\n",

@@ -17,6 +17,7 @@
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
+#include "panel/lighting/URingLEDForm.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
@@ -263,8 +264,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
     if (m_iLEDPageMode == 3) {
       Sleep(100);
       if (m_bLEDFromMCU == 1) m_RingLED.LoadFromEEPROM(1);
-      // The ring-LED window shows the controller's effects here (SetLEDData)
-      // once that window has it.
+      if (RingLEDForm != nullptr) RingLEDForm->SetLEDData();
     } else if (m_iLEDPageMode == 4) {
       Sleep(20);
       CheckIndepValueMaps();

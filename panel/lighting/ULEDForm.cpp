@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "panel/lighting/LEDProtocol.h"
+#include "panel/lighting/LEDWindowControls.h"
 #include "panel/device/SdkBinding.h"
 
 TLEDForm* LEDForm = nullptr;
@@ -16,21 +17,11 @@ uint8_t Red(ui::TColor c) { return static_cast<uint8_t>(c & 0xFF); }
 uint8_t Green(ui::TColor c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
 uint8_t Blue(ui::TColor c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
 
-template <typename T>
-T* Make(ui::TComponent* owner, ui::TWinControl* parent, const wchar_t* name, int left, int top, int width,
-        int height) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 // A windowed control with a caption (group box, button, radio button, label).
 template <typename T>
 T* MakeCaptioned(ui::TComponent* owner, ui::TWinControl* parent, const wchar_t* name, const wchar_t* caption,
                  int left, int top, int width, int height) {
-  T* control = Make<T>(owner, parent, name, left, top, width, height);
+  T* control = MakeLEDWindowControl<T>(owner, parent, name, left, top, width, height);
   control->SetCaption(caption);
   return control;
 }
@@ -64,7 +55,7 @@ TLEDForm::TLEDForm(ui::TComponent* owner) : ui::TForm(owner) {
   };
   for (int i = 0; i < 7; ++i) {
     const std::wstring name = L"Shape" + std::to_wstring(i + 1);
-    *palette[i] = Make<ui::TShape>(this, GroupBoxColor, name.c_str(), 16 + 44 * i, 28, 33, 33);
+    *palette[i] = MakeLEDWindowControl<ui::TShape>(this, GroupBoxColor, name.c_str(), 16 + 44 * i, 28, 33, 33);
     (*palette[i])->SetTag(i + 1);
     (*palette[i])->OnMouseDown = shapeDown;
   }
@@ -116,7 +107,7 @@ TLEDForm::TLEDForm(ui::TComponent* owner) : ui::TForm(owner) {
                     {&TrackBarMultiBreathe, L"TrackBarMultiBreathe", 6},
                     {&TrackBarSingleRandom, L"TrackBarSingleRandom", 7}};
   for (const Bar& b : bars) {
-    *b.bar = Make<ui::TTrackBar>(this, GroupBoxEffect, b.name, 112, 24, 240, 26);
+    *b.bar = MakeLEDWindowControl<ui::TTrackBar>(this, GroupBoxEffect, b.name, 112, 24, 240, 26);
     (*b.bar)->SetTag(b.tag);
     (*b.bar)->SetRange(1, 255);
     (*b.bar)->SetPosition(1);
@@ -130,7 +121,7 @@ TLEDForm::TLEDForm(ui::TComponent* owner) : ui::TForm(owner) {
                             {&ShapeBlinkingColor, L"ShapeBlinkingColor", 103},
                             {&ShapeBreatheColor, L"ShapeBreatheColor", 104}};
   for (const EffectShape& e : effectShapes) {
-    *e.shape = Make<ui::TShape>(this, GroupBoxEffect, e.name, 376, 24, 22, 22);
+    *e.shape = MakeLEDWindowControl<ui::TShape>(this, GroupBoxEffect, e.name, 376, 24, 22, 22);
     (*e.shape)->SetTag(e.tag);
     (*e.shape)->OnMouseDown = [this](ui::TObject* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
       SingleColorShapeMouseDown(s, b, sh, x, y);
@@ -141,7 +132,7 @@ TLEDForm::TLEDForm(ui::TComponent* owner) : ui::TForm(owner) {
       MakeCaptioned<ui::TGroupBox>(this, this, L"GroupBoxBrightness", L"Brightness", 8, 354, 501, 64);
   LabelBrightness =
       MakeCaptioned<ui::TLabel>(this, GroupBoxBrightness, L"LabelBrightness", L"Brightness :", 16, 30, 80, 18);
-  TrackBarBrightness = Make<ui::TTrackBar>(this, GroupBoxBrightness, L"TrackBarBrightness", 112, 22, 240, 30);
+  TrackBarBrightness = MakeLEDWindowControl<ui::TTrackBar>(this, GroupBoxBrightness, L"TrackBarBrightness", 112, 22, 240, 30);
   TrackBarBrightness->SetRange(1, 6);
   TrackBarBrightness->SetPosition(1);
   TrackBarBrightness->OnChange = [this](ui::TObject* s) { TrackBarBrightnessChange(s); };

@@ -9,6 +9,7 @@
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/NotifyRoute.h"
+#include "panel/main/MicrophonePage.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/MediaPlayer.h"
 #include "ui/Application.h"
@@ -26,6 +27,9 @@ void TAudioMainForm::FormDestroy(ui::TObject* Sender) {
 
   SaveLastProfile(m_tcUserFolder);
   if (MediaPlayer != nullptr) MediaPlayer->Close();
+  // The level meter's and the software monitor's recordings end with the window.
+  if (m_hWaveIn != nullptr) StopMicMeter();
+  SoftwareMicMonitor(0);
   if (eqWasOn == 1) {
     ResetEQ();  // may take the default profile's enable
     m_bEQEnable = eqWasOn;

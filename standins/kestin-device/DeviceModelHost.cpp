@@ -13,6 +13,8 @@ namespace {
 alignas(vdev::VirtualDevice) unsigned char g_storage[sizeof(vdev::VirtualDevice)];
 vdev::VirtualDevice* g_model = nullptr;
 bool g_driverInstalled = true;  // as last told to the model
+uint32_t g_hid = 0;             // the model's handle on its own HID interface
+constexpr uint32_t kReportData = vdev::kHidReportLength - 1;
 
 const wchar_t kOwnPath[] = L"\\\\.\\Class#KestinLink&1D6F&72A4";
 
@@ -60,6 +62,32 @@ int DeviceModelControlRequest(uint32_t token, uint32_t code, void* buffer, uint3
   if (g_model->Enter("Control.IoControl", token, code, inSize, outSize, 0, 0)) return vdev::kInjected;
   return g_model->ControlRequest(token, code, inSize ? buffer : nullptr, inSize, outSize ? buffer : nullptr,
                                  outSize, *returned);
+}
+
+int DeviceModelHidOpen(void) {
+  const int count = g_model->HidInterfaceCount();
+  for (int i = 0; i < count; ++i) {
+    vdev::HidInterfaceEntry entry;
+    if (g_model->HidInterface(i, entry) && entry.isDevice) return g_model->HidOpen(entry.path, g_hid);
+  }
+  return vdev::kNotPresent;
+}
+
+int DeviceModelHidOutput(const uint8_t* data, uint32_t length) {
+  if (length != kReportData) return vdev::kBadArgument;
+  uint8_t report[vdev::kHidReportLength] = {};
+  std::memcpy(report + 1, data, kReportData);
+  if (g_model->Enter("Hid.SetOutputReport", g_hid, length + 1, 0, 0, 0, 0)) return vdev::kInjected;
+  return g_model->HidSetOutputReport(g_hid, report, sizeof report);
+}
+
+int DeviceModelHidInput(uint8_t* data, uint32_t length) {
+  if (length != kReportData) return vdev::kBadArgument;
+  uint8_t report[vdev::kHidReportLength] = {};
+  if (g_model->Enter("Hid.GetInputReport", g_hid, length + 1, 0, 0, 0, 0)) return vdev::kInjected;
+  const int result = g_model->HidGetInputReport(g_hid, report, sizeof report);
+  if (result == vdev::kOk) std::memcpy(data, report + 1, kReportData);
+  return result;
 }
 
 int DeviceModelControlPresent(void) { return g_model->Plugged() && g_driverInstalled; }

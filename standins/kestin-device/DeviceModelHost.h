@@ -21,6 +21,13 @@ void DeviceModelControlClose(uint32_t token);
 int DeviceModelControlRequest(uint32_t token, uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize,
                               uint32_t* returned);
 
+/* The device's vendor HID interface, opened once on the model (its own
+   interface, not a decoy). Reports come without their ID byte (the interface
+   has no report IDs): length is the report's data, 64 bytes. */
+int DeviceModelHidOpen(void);
+int DeviceModelHidOutput(const uint8_t* data, uint32_t length);
+int DeviceModelHidInput(uint8_t* data, uint32_t length);
+
 /* Whether the device's control device is there at all: the device plugged
    and its driver installed. */
 int DeviceModelControlPresent(void);

@@ -11,6 +11,7 @@
 #include <ntddk.h>
 
 #include "standins/kestin-device/DeviceModelHost.h"
+#include "standins/kestin-device/ModelStatus.h"
 
 #define DEVICE_NAME L"\\Device\\KestinLink1D6F72A4"
 #define LINK_NAME L"\\DosDevices\\Class#KestinLink&1D6F&72A4"
@@ -27,16 +28,6 @@ static NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
   irp->IoStatus.Information = information;
   IoCompleteRequest(irp, IO_NO_INCREMENT);
   return status;
-}
-
-static NTSTATUS StatusOf(int result) {
-  switch (result) {
-    case 0: return STATUS_SUCCESS;
-    case 1: return STATUS_NO_SUCH_DEVICE;
-    case 4: return STATUS_INVALID_PARAMETER;
-    case 5: return STATUS_INVALID_DEVICE_REQUEST;
-    default: return STATUS_UNSUCCESSFUL;
-  }
 }
 
 static NTSTATUS DeviceDispatch(PIRP irp, PIO_STACK_LOCATION stack) {
@@ -65,7 +56,7 @@ static NTSTATUS DeviceDispatch(PIRP irp, PIO_STACK_LOCATION stack) {
       break;
   }
   ExReleaseFastMutex(&g_lock);
-  return Complete(irp, StatusOf(result), result == 0 ? returned : 0);
+  return Complete(irp, ModelStatus(result), result == 0 ? returned : 0);
 }
 
 // Makes or removes the control device's link to follow the model.
@@ -103,7 +94,7 @@ static NTSTATUS ModelDispatch(PIRP irp, PIO_STACK_LOCATION stack) {
   int result = DeviceModelCommand(&command, &answer);
   FollowPresence();
   ExReleaseFastMutex(&g_lock);
-  if (result != 0) return Complete(irp, StatusOf(result), 0);
+  if (result != 0) return Complete(irp, ModelStatus(result), 0);
   RtlCopyMemory(irp->AssociatedIrp.SystemBuffer, &answer, sizeof answer);
   return Complete(irp, STATUS_SUCCESS, sizeof answer);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <optional>
+
 #include "InstallerTestSupport.h"
 #include "config/ProfileIni.h"
 #include "config/RegistryHelpers.h"
@@ -82,6 +84,8 @@ void AssociateUpdateHandler(bool associate) {
                (L"\"" + handler + L"\" \"%1\"").c_str(), 0);
 }
 
+enum { kNoRefusal, kServiceRefusesStart, kMachineKeysReadOnly };
+
 struct Scenario {
   const char* what;
   int installWindowsKB;
@@ -91,6 +95,7 @@ struct Scenario {
   bool controlDevice;    // the filter driver's control device answers
   bool folderInTheWay;   // a folder stands where Calder.exe goes
   bool windows64;        // the installer on 64-bit Windows (else as on 32-bit Windows)
+  int refusal;           // kNoRefusal, kServiceRefusesStart, kMachineKeysReadOnly (during the install)
   // Expected:
   const wchar_t* boxCode;  // the failure box's code text; "" no box; null the LabelWarning1 box
   int lastProgress;        // -1: none posted
@@ -99,15 +104,20 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"the update runs", 1, true, true, false, false, false, true, L"", 100, true, true},
-    {"the update is already present", 1, true, true, true, false, false, true, L"", 100, false, true},
-    {"the update cannot run", 1, true, false, false, false, false, true, L"(Code = 0x80000006)", 98, false, true},
-    {"the update step switched off", 0, true, true, false, false, false, true, L"", 98, false, true},
-    {"no plug-ins", 0, false, true, false, false, false, true, L"", 90, false, true},
-    {"the control device already open", 1, true, true, false, true, false, true, nullptr, -1, false, false},
-    {"a folder in the way of Calder.exe", 1, true, true, false, false, true, true, L"(Code = 0x80000003)", 60,
+    {"the update runs", 1, true, true, false, false, false, true, kNoRefusal, L"", 100, true, true},
+    {"the update is already present", 1, true, true, true, false, false, true, kNoRefusal, L"", 100, false, true},
+    {"the update cannot run", 1, true, false, false, false, false, true, kNoRefusal, L"(Code = 0x80000006)", 98, false, true},
+    {"the update step switched off", 0, true, true, false, false, false, true, kNoRefusal, L"", 98, false, true},
+    {"no plug-ins", 0, false, true, false, false, false, true, kNoRefusal, L"", 90, false, true},
+    {"the control device already open", 1, true, true, false, true, false, true, kNoRefusal, nullptr, -1, false, false},
+    {"a folder in the way of Calder.exe", 1, true, true, false, false, true, true, kNoRefusal,
+     L"(Code = 0x80000003)", 60,
      false, false},
-    {"32-bit Windows", 1, true, false, false, false, false, false, L"", 100, false, true},
+    {"32-bit Windows", 1, true, false, false, false, false, false, kNoRefusal, L"", 100, false, true},
+    {"the device service refuses to start", 0, true, true, false, false, false, true, kServiceRefusesStart, L"", 98,
+     false, true},
+    {"the machine keys refuse writes", 1, true, true, false, false, false, true, kMachineKeysReadOnly,
+     L"(Code = 0x80000001)", 1, false, false},
 };
 
 class InstallScenario : public installertest::WizardFixture {
@@ -140,6 +150,7 @@ class InstallScenario : public installertest::WizardFixture {
       RegCloseKey(run);
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\MsuHandler");
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Test", KEY_WOW64_32KEY);
     // The driver and the service program of both system folders.
     wchar_t wow64[MAX_PATH] = {};
     GetSystemWow64DirectoryW(wow64, MAX_PATH);
@@ -185,8 +196,17 @@ TEST_F(InstallScenario, Table) {
     const ostrel::_APPLICATION_FOLDER_PATH& paths = wizard.m_AppFolderPath;
     const std::wstring calder = paths.InstallFolderFullPath + L"Calder.exe";
     if (s.folderInTheWay) CreateDirectoryTree(calder + L"\\");
+    if (s.refusal == kServiceRefusesStart) {
+      installertest::SetDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Test", L"RefuseStart", 1, KEY_WOW64_32KEY);
+    }
+    std::optional<installertest::ReadOnlyMachine> readOnly;
+    if (s.refusal == kMachineKeysReadOnly) {
+      readOnly.emplace(std::vector<std::wstring>{L"SOFTWARE", L"SYSTEM"});
+      ASSERT_TRUE(readOnly->Active());
+    }
 
     const std::vector<int> progress = RunInstall(wizard);
+    readOnly.reset();
     ASSERT_EQ(wizard.Notebook->PageIndex(), 2) << "the finish page follows every run";
     EXPECT_TRUE(wizard.FinishBitBtn->Enabled());
 
@@ -213,10 +233,10 @@ TEST_F(InstallScenario, Table) {
 
     EXPECT_EQ(FileExists(calder), s.installed);
     EXPECT_EQ(FileExists(paths.InstallFolderFullPath + L"Tollan.exe"), s.installed);
-    const bool earlyStepsRan = s.controlDevice == false;
+    const bool earlyStepsRan = !s.controlDevice && s.refusal != kMachineKeysReadOnly;
     EXPECT_EQ(installertest::KeyExists(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin"),
               earlyStepsRan);
-    EXPECT_EQ(ServiceRunning(L"Quillon"), earlyStepsRan);
+    EXPECT_EQ(ServiceRunning(L"Quillon"), earlyStepsRan && s.refusal != kServiceRefusesStart);
     {
       installertest::RedirectionOff off;
       const std::wstring system = s.windows64 ? installertest::SystemFolder() : std::wstring();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "panel/lighting/ULEDForm.h"
+#include "tests/panel/lighting/LEDWindowTestSupport.h"
 #include "tests/panel/lighting/LightingFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -162,17 +163,7 @@ TEST_F(LEDFormTest, WorkerSendsTheNewestSpeedOfTheSelectedEffect) {
 }
 
 TEST_F(LEDFormTest, ShownAHundredTimesWithOneWorker) {
-  const HANDLE worker = form->m_hThread;
-  ASSERT_NE(nullptr, worker);
-  DWORD before = 0, after = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &before);
-  for (int i = 0; i < 100; ++i) {
-    form->ShowModal();
-    form->Close();
-  }
-  GetProcessHandleCount(GetCurrentProcess(), &after);
-  EXPECT_EQ(worker, form->m_hThread);
-  EXPECT_LE(after, before + 5) << "no thread or event per showing";
+  ASSERT_NO_FATAL_FAILURE(ExpectOneWorkerOverAHundredShowings(*form));
   // The window's worker still answers, and ends with the window.
   form->RadioButtonMaster->SetChecked(true);
   form->m_nSelectedEffect = 5;
@@ -181,11 +172,7 @@ TEST_F(LEDFormTest, ShownAHundredTimesWithOneWorker) {
   form->TrackBarRainbow->SetPosition(12);
   Sleep(700);
   EXPECT_EQ("m0:5,12", WindowTrace());
-  HANDLE copy = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), worker, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0));
-  form.reset();
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(copy, 2000));
-  CloseHandle(copy);
+  ExpectWorkerEndsWithTheWindow(form);
 }
 
 TEST_F(LEDFormTest, Screenshot) {

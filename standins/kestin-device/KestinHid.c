@@ -1,0 +1,191 @@
+// Device stand-in HID minidriver: the device's vendor HID interface (VID 1D6F,
+// PID 72A4, vendor page 0xFF00 usage 1, 65-byte input and output reports with
+// no report IDs) on a root device, its command reports answered by the same
+// device model the virtual device uses, built into this driver. For Wine: a
+// root device there has no driver below it, so plug-and-play and power
+// requests that would go down are answered here.
+#include <ntddk.h>
+#include <stdint.h>
+
+#include "standins/kestin-device/DeviceModelHost.h"
+#include "standins/kestin-device/ModelStatus.h"
+
+static FAST_MUTEX g_lock;  // the model is not locked: every call holds this
+
+/* Minidriver interface of the HID class driver (declared here: the kernel
+   headers at hand lack it). */
+typedef struct {
+  ULONG Revision;
+  PDRIVER_OBJECT DriverObject;
+  PUNICODE_STRING RegistryPath;
+  ULONG DeviceExtensionSize;
+  BOOLEAN DevicesArePolled;
+  UCHAR Reserved[3];
+} HidMinidriverRegistration;
+typedef struct {
+  PVOID MiniDeviceExtension;
+  PDEVICE_OBJECT PhysicalDeviceObject;
+  PDEVICE_OBJECT NextDeviceObject;
+} HidDeviceExtension;
+typedef struct {
+  PUCHAR reportBuffer;
+  ULONG reportBufferLen;
+  UCHAR reportId;
+} HidXferPacket;
+NTSTATUS NTAPI HidRegisterMinidriver(HidMinidriverRegistration* registration);
+
+#define HID_CODE(id, method) CTL_CODE(FILE_DEVICE_KEYBOARD, (id), (method), FILE_ANY_ACCESS)
+#define HID_GET_DEVICE_DESCRIPTOR HID_CODE(0, METHOD_NEITHER)
+#define HID_GET_REPORT_DESCRIPTOR HID_CODE(1, METHOD_NEITHER)
+#define HID_READ_REPORT HID_CODE(2, METHOD_NEITHER)
+#define HID_WRITE_REPORT HID_CODE(3, METHOD_NEITHER)
+#define HID_GET_STRING HID_CODE(4, METHOD_NEITHER)
+#define HID_GET_DEVICE_ATTRIBUTES HID_CODE(9, METHOD_NEITHER)
+#define HID_GET_INPUT_REPORT HID_CODE(104, METHOD_OUT_DIRECT)
+#define HID_SET_OUTPUT_REPORT HID_CODE(101, METHOD_IN_DIRECT)
+
+#pragma pack(push, 1)
+typedef struct {
+  UCHAR bLength, bDescriptorType;
+  USHORT bcdHID;
+  UCHAR bCountry, bNumDescriptors;
+  UCHAR bReportType;
+  USHORT wReportLength;
+} HidDescriptor;
+typedef struct {
+  ULONG Size;
+  USHORT VendorID, ProductID, VersionNumber;
+  USHORT Reserved[11];
+} HidAttributesOut;
+#pragma pack(pop)
+
+/* Vendor page 0xFF00 usage 1: one 64-byte input and one 64-byte output
+   report, no report IDs (65 bytes each with the ID byte). */
+static const UCHAR kReportDescriptor[] = {
+  0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
+  0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40,
+  0x09, 0x01, 0x81, 0x02,
+  0x09, 0x01, 0x91, 0x02,
+  0xC0,
+};
+
+static NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
+  irp->IoStatus.Status = status;
+  irp->IoStatus.Information = information;
+  IoCompleteRequest(irp, IO_NO_INCREMENT);
+  return status;
+}
+
+static PDEVICE_OBJECT Lower(PDEVICE_OBJECT device) {
+  return ((HidDeviceExtension*)device->DeviceExtension)->NextDeviceObject;
+}
+
+static NTSTATUS NTAPI InternalControl(PDEVICE_OBJECT device, PIRP irp) {
+  (void)device;
+  PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+  ULONG outLen = stack->Parameters.DeviceIoControl.OutputBufferLength;
+  switch (stack->Parameters.DeviceIoControl.IoControlCode) {
+    case HID_GET_DEVICE_DESCRIPTOR: {
+      HidDescriptor d = {sizeof d, 0x21, 0x0111, 0, 1, 0x22, sizeof kReportDescriptor};
+      if (outLen < sizeof d) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
+      RtlCopyMemory(irp->UserBuffer, &d, sizeof d);
+      return Complete(irp, STATUS_SUCCESS, sizeof d);
+    }
+    case HID_GET_REPORT_DESCRIPTOR:
+      if (outLen < sizeof kReportDescriptor) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
+      RtlCopyMemory(irp->UserBuffer, kReportDescriptor, sizeof kReportDescriptor);
+      return Complete(irp, STATUS_SUCCESS, sizeof kReportDescriptor);
+    case HID_GET_DEVICE_ATTRIBUTES: {
+      HidAttributesOut a;
+      RtlZeroMemory(&a, sizeof a);
+      a.Size = sizeof a;
+      a.VendorID = 0x1D6F;
+      a.ProductID = 0x72A4;
+      a.VersionNumber = 0x0100;
+      if (outLen < sizeof a) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
+      RtlCopyMemory(irp->UserBuffer, &a, sizeof a);
+      return Complete(irp, STATUS_SUCCESS, sizeof a);
+    }
+    case HID_READ_REPORT:
+      /* no button reports from this driver: the read waits */
+      IoMarkIrpPending(irp);
+      return STATUS_PENDING;
+    case HID_SET_OUTPUT_REPORT:
+    case HID_WRITE_REPORT: {
+      HidXferPacket* p = (HidXferPacket*)irp->UserBuffer;
+      if (p == NULL || p->reportBuffer == NULL || p->reportId != 0) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
+      ExAcquireFastMutex(&g_lock);
+      int result = DeviceModelHidOutput(p->reportBuffer, p->reportBufferLen);
+      ExReleaseFastMutex(&g_lock);
+      return Complete(irp, ModelStatus(result), result == 0 ? p->reportBufferLen : 0);
+    }
+    case HID_GET_INPUT_REPORT: {
+      HidXferPacket* p = (HidXferPacket*)irp->UserBuffer;
+      if (p == NULL || p->reportBuffer == NULL || p->reportId != 0) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
+      ExAcquireFastMutex(&g_lock);
+      int result = DeviceModelHidInput(p->reportBuffer, p->reportBufferLen);
+      ExReleaseFastMutex(&g_lock);
+      return Complete(irp, ModelStatus(result), result == 0 ? p->reportBufferLen : 0);
+    }
+    default:
+      return Complete(irp, STATUS_NOT_SUPPORTED, 0);
+  }
+}
+
+static NTSTATUS NTAPI PassDown(PDEVICE_OBJECT device, PIRP irp) {
+  PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+  if (stack->MajorFunction == IRP_MJ_POWER) PoStartNextPowerIrp(irp);
+  PDEVICE_OBJECT lower = Lower(device);
+  if (lower == NULL || lower->DriverObject == NULL) {
+    /* a root device of Wine's has no driver below: answer here */
+    NTSTATUS status = irp->IoStatus.Status;
+    if (stack->MajorFunction == IRP_MJ_PNP) {
+      switch (stack->MinorFunction) {
+        case IRP_MN_START_DEVICE: case IRP_MN_STOP_DEVICE: case IRP_MN_REMOVE_DEVICE:
+        case IRP_MN_SURPRISE_REMOVAL: case IRP_MN_QUERY_REMOVE_DEVICE: case IRP_MN_CANCEL_REMOVE_DEVICE:
+        case IRP_MN_QUERY_STOP_DEVICE: case IRP_MN_CANCEL_STOP_DEVICE:
+          status = STATUS_SUCCESS;
+          break;
+      }
+    } else if (stack->MajorFunction == IRP_MJ_POWER) {
+      status = STATUS_SUCCESS;
+    }
+    irp->IoStatus.Status = status;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+  }
+  IoSkipCurrentIrpStackLocation(irp);
+  if (stack->MajorFunction == IRP_MJ_POWER) return PoCallDriver(Lower(device), irp);
+  return IoCallDriver(Lower(device), irp);
+}
+
+static NTSTATUS NTAPI AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT fdo) {
+  (void)driver;
+  fdo->Flags &= ~DO_DEVICE_INITIALIZING;
+  return STATUS_SUCCESS;
+}
+
+static VOID NTAPI Unload(PDRIVER_OBJECT driver) {
+  (void)driver;
+  DeviceModelStop();
+}
+
+NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) {
+  ExInitializeFastMutex(&g_lock);
+  DeviceModelStart();
+  DeviceModelHidOpen();
+  driver->MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] = InternalControl;
+  driver->MajorFunction[IRP_MJ_PNP] = PassDown;
+  driver->MajorFunction[IRP_MJ_POWER] = PassDown;
+  driver->MajorFunction[IRP_MJ_SYSTEM_CONTROL] = PassDown;
+  driver->DriverExtension->AddDevice = AddDevice;
+  driver->DriverUnload = Unload;
+  HidMinidriverRegistration r;
+  RtlZeroMemory(&r, sizeof r);
+  r.Revision = 1;
+  r.DriverObject = driver;
+  r.RegistryPath = registryPath;
+  r.DeviceExtensionSize = 16;
+  r.DevicesArePolled = FALSE;
+  return HidRegisterMinidriver(&r);
+}

@@ -1,0 +1,307 @@
+// The ring-LED window over the virtual device: it opens on what runs, each
+// effect change to its registers and calls, the replay of the previous
+// effect, the LED shapes, the two Save buttons, the commands' time-outs and
+// table bounds, and the window shown a hundred times with one worker.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "panel/lighting/ULEDColorForm.h"
+#include "panel/lighting/URingLEDForm.h"
+#include "tests/panel/lighting/LEDWindowTestSupport.h"
+#include "tests/panel/lighting/LightingFixture.h"
+#include "tests/support/TestFiles.h"
+
+namespace lighting_test {
+namespace {
+
+// The registers written, in order, as "W51 W52 ..." (values left out).
+std::string Registers() {
+  std::string out;
+  for (const LoggedCall& c : vdev().Calls()) {
+    if (c.operation != "DLLQX_Write_I2C_ById") continue;
+    if (!out.empty()) out += ' ';
+    out += "W" + Hex2(c.args[1]);
+  }
+  return out;
+}
+
+std::string Span(int first, int last) {
+  std::string out;
+  for (int r = first; r <= last; ++r) out += (out.empty() ? "W" : " W") + Hex2(r);
+  return out;
+}
+
+class RingLEDFormTest : public VirtualDeviceTest {
+ protected:
+  void SetUp() override {
+    VirtualDeviceTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ui::SetShowModalHook([](ui::TForm&) { return ui::mrOk; });
+    led = std::make_unique<CRingLED>();
+    const int counts[9] = {0, 0, 1, 1, 1, 7, 7, 7, 6};
+    std::copy(counts, counts + 9, led->m_nColorCount);
+    led->m_nCurEffect = 4;
+    led->m_btStartEffectType = 5;
+    led->m_nBreatheSpeed = 100;
+    led->m_clrBreathe = 0x030201;
+    for (int i = 0; i < 11; ++i) {
+      led->m_clrRainbow[i] = 0x100000 + i;
+      led->m_clrMultiBreathe[i] = 0x200000 + i;
+      led->m_clrRing[i] = 0x300000 + i;
+    }
+    form = std::make_unique<TRingLEDForm>(nullptr);
+    form->m_pRingLED = led.get();
+    vdev().ClearCallLog();
+  }
+  void TearDown() override {
+    form.reset();
+    led.reset();
+    ui::SetShowModalHook(nullptr);
+    VirtualDeviceTest::TearDown();
+  }
+  // Lets the controller's own worker send a speed set by the track bar, then clears the log.
+  void Settle() {
+    Sleep(700);
+    vdev().ClearCallLog();
+  }
+  void Choose(int position) {
+    form->EffectModeComboBox->Select(position);
+  }
+
+  std::unique_ptr<CRingLED> led;
+  std::unique_ptr<TRingLEDForm> form;
+};
+
+TEST_F(RingLEDFormTest, OpensOnTheRunningAndTheStoredEffect) {
+  form->ShowModal();
+  EXPECT_EQ(3, form->EffectModeComboBox->ItemIndex()) << "breathe";
+  EXPECT_EQ(5, form->SAEffectModeComboBox->ItemIndex()) << "rainbow's start code";
+  EXPECT_EQ(4, led->m_nCurEffect);
+  const std::string trace = Trace();
+  EXPECT_EQ(std::string::npos, trace.find("M1,")) << "the LEDs are not switched off: " << trace;
+  EXPECT_EQ(7, vdev().LedStep());
+  ASSERT_EQ(1u, form->m_vecExectItem.size());
+  EXPECT_EQ(4, form->m_vecExectItem[0].nEffectType);
+  Settle();
+
+  // A running effect without a row (single random) selects nothing and sends nothing.
+  led->m_nCurEffect = 7;
+  form->ShowModal();
+  Sleep(100);
+  EXPECT_EQ(-1, form->EffectModeComboBox->ItemIndex());
+  EXPECT_EQ(7, led->m_nCurEffect);
+  EXPECT_EQ(std::string::npos, Trace().find("M")) << Trace();
+}
+
+TEST_F(RingLEDFormTest, EffectChangesToRegistersAndCalls) {
+  form->ShowModal();
+  Settle();
+  form->ClearExectItemVector();  // no replay in these rows
+  struct Case {
+    const char* what;
+    int position;
+    std::function<void()> prepare;
+    std::string registers;
+    std::string calls;  // the RGB calls (Trace without register writes)
+  } const cases[] = {
+      {"rainbow: seven colours, then its speed", 5, [] {}, Span(0x31, 0x33) + " " + Span(0x34, 0x36) + " " +
+       Span(0x37, 0x39) + " " + Span(0x3A, 0x3C) + " " + Span(0x3D, 0x3F) + " " + Span(0x41, 0x43) + " " +
+       Span(0x44, 0x46) + " WA5", ""},
+      {"ring with six LEDs", 6, [] {}, Span(0x51, 0x5F) + " " + Span(0x61, 0x63) + " WAB", ""},
+      {"multi breathe: palette colours, then the mode", 4, [this] { led->m_nMultiBreatheSpeed = 90; }, "",
+       "C1:000020 C2:010020 C3:020020 C4:030020 C5:040020 C6:050020 C7:060020 M6,90"},
+      {"LED off", 0, [] {}, "", "M1,1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    form->ClearExectItemVector();
+    vdev().ClearCallLog();
+    Choose(c.position);
+    std::string calls;
+    for (const LoggedCall& call : LedCalls()) {
+      const std::string t = TraceOf(call, false);
+      if (t[0] == 'W' || t[0] == 'R') continue;
+      calls += (calls.empty() ? "" : " ") + t;
+    }
+    const std::string registers = Registers();
+    EXPECT_EQ(c.registers, registers);
+    EXPECT_EQ(c.calls, calls);
+    Settle();
+  }
+}
+
+TEST_F(RingLEDFormTest, ChangingEffectReplaysThePreviousOne) {
+  form->ShowModal();  // breathe, queued
+  Settle();
+  ASSERT_EQ(1u, form->m_vecExectItem.size());
+  led->m_clrBreathe = 0x0A0B0C;  // an edit the controller made meanwhile
+  Choose(6);  // ring
+  const std::string registers = Registers();
+  // Breathe's speed first, the ring's colours and speed, breathe's colours last.
+  EXPECT_EQ(0u, registers.find("WA4 ")) << registers;
+  EXPECT_NE(std::string::npos, registers.find("WAB W2D W2E W2F")) << registers;
+  EXPECT_EQ(0x030201, led->m_clrBreathe) << "the queued colour came back";
+  EXPECT_EQ(8, form->m_vecExectItem[0].nEffectType);
+  EXPECT_EQ(40, led->TimeOut);
+  Settle();
+}
+
+TEST_F(RingLEDFormTest, CommandsKeepToTheirTables) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::string registers;
+    int timeOut;  // the controller's afterwards (99: left as it was)
+  } const cases[] = {
+      {"blink colour", [this] { form->EffectSetting_BlinkColorNew(); }, Span(0x2A, 0x2C), 40},
+      {"breathe colour", [this] { form->EffectSetting_BreatheColorNew(); }, Span(0x2D, 0x2F), 40},
+      {"multi-breathe speed to 0xA6", [this] { form->EffectSetting_MultiBreatheModeNew(); }, "WA6", 40},
+      {"ring count 12 stops at eleven LEDs",
+       [this] {
+         led->m_nColorCount[8] = 12;
+         form->EffectSetting_RingColor();
+       },
+       Span(0x51, 0x5F) + " " + Span(0x61, 0x6F) + " " + Span(0x71, 0x73), 99},
+      {"ring count -1 writes nothing",
+       [this] {
+         led->m_nColorCount[8] = -1;
+         form->EffectSetting_RingColor();
+       },
+       "", 99},
+      {"rainbow count 11 stops at seven LEDs",
+       [this] {
+         led->m_nColorCount[5] = 11;
+         form->EffectSetting_RainbowColorNew();
+       },
+       Span(0x31, 0x3F) + " " + Span(0x41, 0x46), 40},
+      {"store in the memory", [this] { form->SaveEEPROM(); }, "WF7", 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    led->TimeOut = 99;
+    vdev().ClearCallLog();
+    c.act();
+    EXPECT_EQ(c.registers, Registers());
+    if (c.registers != "") EXPECT_EQ(c.timeOut, led->TimeOut);
+  }
+  // A failed write is repeated once.
+  vdev().ClearCallLog();
+  ASSERT_EQ(0, vdev().FailNext("DLLQX_Write_I2C_ById", 1));
+  form->EffectSetting_BreatheModeNew();
+  EXPECT_EQ("WA4 WA4", Registers());
+}
+
+TEST_F(RingLEDFormTest, LEDShapes) {
+  form->ShowModal();
+  Settle();
+  form->m_clrPicked = 0x332211;
+  struct Case {
+    const char* what;
+    int position, tag;
+    std::string trace;  // with register writes
+  } const cases[] = {
+      {"ring LED 3", 6, 3, "W57=11 W58=22 W59=33"},
+      {"rainbow LED 9 has no register", 5, 9, ""},
+      {"rainbow LED 2", 5, 2, "W34=11 W35=22 W36=33"},
+      {"single colour", 1, 1, "S2:112233"},
+      {"single colour, shape 2", 1, 2, ""},
+      {"multi breathe colour 4", 4, 4, "C4:112233"},
+      {"no effect chosen", -1, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.position >= 0) Choose(c.position);
+    else form->EffectModeComboBox->SetItemIndex(-1);
+    Settle();
+    ui::TShape* shape = form->FindShapeByTag(c.tag);
+    ASSERT_NE(nullptr, shape);
+    form->OnShapeMouseDown(shape, ui::mbLeft, {}, 0, 0);
+    EXPECT_EQ(c.trace, Trace());
+    EXPECT_EQ(c.tag, form->m_nSelectedShape);
+    EXPECT_EQ(3, shape->Pen().Width());
+    if (c.position == 6) EXPECT_EQ(0x332211, led->m_clrRing[c.tag - 1]);
+    if (c.position == 5 && c.tag == 9) EXPECT_EQ(0x100000 + 8, led->m_clrRainbow[8]) << "no rainbow slot for shape 9";
+  }
+}
+
+TEST_F(RingLEDFormTest, ColourFromThePicker) {
+  auto picker = std::make_unique<TLEDColorForm>(nullptr);
+  LEDColorForm = picker.get();
+  int answer = -1;
+  ui::SetShowModalHook([&answer](ui::TForm& shown) {
+    if (auto* p = dynamic_cast<TLEDColorForm*>(&shown)) p->m_clrResult = answer;
+    return ui::mrOk;
+  });
+  form->m_clrPicked = 0x0000FF;
+  led->m_clrPicked = 0x0000FF;
+  struct Case {
+    const char* what;
+    int answer, picked;
+  } const cases[] = {{"cancelled", -1, 0x0000FF}, {"a colour", 0x123456, 0x123456}, {"black", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answer = c.answer;
+    form->SelectColorBitBtnClick(nullptr);
+    EXPECT_EQ(c.picked, form->m_clrPicked);
+    EXPECT_EQ(c.picked, led->m_clrPicked);
+  }
+  EXPECT_EQ("", Trace()) << "picking sends nothing";
+  LEDColorForm = nullptr;
+}
+
+TEST_F(RingLEDFormTest, SavingTheStartEffect) {
+  form->ShowModal();
+  Settle();
+  struct Case {
+    const char* what;
+    int startPosition;
+    int queued;  // records in the controller's queue
+    std::string registers;
+  } const cases[] = {
+      {"nothing chosen: nothing written or stored", -1, 0, ""},
+      {"ring as start effect", 6, 1, "WFB WF7"},
+      {"the controller's replay with two records queued", 3, 2, "WFB W2D W2E W2F WF7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    led->ClearExectItemVector();
+    for (int i = 0; i < c.queued; ++i) {
+      _Execute_Effect_Param item{};
+      const int colours[11] = {0x445566, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+      led->MakeExectItem(4, 100, 0, colours, item);
+      led->AddExectItem(item);
+    }
+    form->SAEffectModeComboBox->SetItemIndex(c.startPosition);
+    vdev().ClearCallLog();
+    form->SaveStartEffectBitBtnClick(nullptr);
+    EXPECT_EQ(c.registers, Registers());
+    if (c.startPosition >= 0) EXPECT_EQ(c.startPosition, vdev().I2C(0x3A, 0xFB));
+  }
+  // The memory save empties the window's queue: the next change replays nothing.
+  form->WriteToEEPROMBitBtnClick(nullptr);
+  EXPECT_TRUE(form->m_vecExectItem.empty());
+}
+
+TEST_F(RingLEDFormTest, ShownAHundredTimesWithOneWorkerAndAnArrivalMeanwhile) {
+  form->ShowModal();
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(ExpectOneWorkerOverAHundredShowings(*form));
+  // A device arrival while the window is open refills the lists on what runs.
+  form->Show();
+  led->m_nCurEffect = 8;
+  form->SetLEDData();
+  EXPECT_EQ(6, form->EffectModeComboBox->ItemIndex());
+  EXPECT_EQ(5, form->SAEffectModeComboBox->ItemIndex());
+  const std::wstring folder = testsupport::ProgramFolder() + L"..\\screenshots";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  Choose(6);
+  EXPECT_TRUE(form->RenderClient().SaveToPng(folder + L"\\led-page-mode-3-ring-led-window.png"));
+  form->Hide();
+  Settle();
+  ExpectWorkerEndsWithTheWindow(form);
+}
+
+}  // namespace
+}  // namespace lighting_test
