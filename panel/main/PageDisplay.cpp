@@ -75,7 +75,7 @@ enum LabelRecord {
   kLabelVirtualNarrow = 52, kLabelVirtualEnlarge = 53, kLabel7ch1Reset = 54,
   kColorPulsatingLabel = 59, kENCFunctionLabel = 72, kLabelENCValue = 73,
   kVMEffectNoneLabel = 74, kVMFunctionLabel = 79, kLEDEffectSetDefaultLabel = 108,
-  kLEDEffectSaveLabel = 109, kLabelPageLEDGPIO = 118,
+  kLEDEffectSaveLabel = 109, kLEDSAEffectSaveLabel = 110, kLabelPageLEDGPIO = 118,
 };
 
 }  // namespace
@@ -330,6 +330,9 @@ int TAudioMainForm::ShowPage(int page) {
   const int effectLabelPage = effectPage ? page : 1;
   ShowLabelOnPage(t[kLEDEffectSaveLabel], LEDEffectSaveLabel, effectLabelPage);
   ShowLabelOnPage(t[kLEDEffectSetDefaultLabel], LEDEffectSetDefaultLabel, effectLabelPage);
+  // The start-effect save label acts only on the lighting page in the mode
+  // whose start effect it saves; anywhere else it stays hidden.
+  ShowLabelOnPage(t[kLEDSAEffectSaveLabel], LEDSAEffectSaveLabel, page == 6 && m_iLEDPageMode == 5 ? page : 1);
 
   // The LED effect page's own controls for the page shown.
   ShowLEDEffectPage();

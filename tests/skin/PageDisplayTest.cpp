@@ -161,6 +161,15 @@ TEST_F(ShowPageTest, StatesAndSpecialControls) {
       {"ENC switch shows by its Up record",
        [](F& f) { SetImage(f, 210, L"on.bmp", 7); f.m_bENCEnable = 1; }, 7,
        [](F& f) { return f.ENCFunctionImage->Visible(); }, false},
+      {"start-effect save label hidden on the equalizer page",
+       [](F& f) { SetLabel(f, 110, L"Save start effect", 6); f.LEDSAEffectSaveLabel->SetVisible(true); }, 1,
+       [](F& f) { return f.LEDSAEffectSaveLabel->Visible(); }, false},
+      {"start-effect save label hidden on the colour page",
+       [](F& f) { SetLabel(f, 110, L"Save start effect", 6); f.m_iLEDPageMode = 1; }, 6,
+       [](F& f) { return f.LEDSAEffectSaveLabel->Visible(); }, false},
+      {"start-effect save label shown on the lighting page in its own mode",
+       [](F& f) { SetLabel(f, 110, L"Save start effect", 6); f.m_iLEDPageMode = 5; }, 6,
+       [](F& f) { return f.LEDSAEffectSaveLabel->Visible(); }, true},
   };
   for (const Case& c : cases) {
     SetUp();  // a fresh window for each case
