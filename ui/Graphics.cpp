@@ -3,6 +3,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 #include <shlwapi.h>
+#include <wincodec.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -272,6 +273,65 @@ std::shared_ptr<const TGraphicData> FromGdiplusBitmap(Gdiplus::Bitmap& bitmap) {
                                         std::move(pixels), hasAlpha);
 }
 
+// The imaging component's factory, made on the first decode from its library
+// (loaded then, as the graphics library would load it anyway). Null when it
+// cannot be had; pictures then go through the graphics library alone.
+IWICImagingFactory* ImagingFactory() {
+  static IWICImagingFactory* factory = [] {
+    IWICImagingFactory* made = nullptr;
+    HMODULE library = LoadLibraryW(L"windowscodecs.dll");
+    using Create = HRESULT(WINAPI*)(UINT, IWICImagingFactory**);
+    auto create = library != nullptr ? reinterpret_cast<Create>(reinterpret_cast<void*>(
+                                           GetProcAddress(library, "WICCreateImagingFactory_Proxy")))
+                                     : nullptr;
+    if (create == nullptr || FAILED(create(WINCODEC_SDK_VERSION, &made))) made = nullptr;
+    return made;  // kept for the life of the process
+  }();
+  return factory;
+}
+
+// Decodes the first frame of a bitmap or PNG straight to premultiplied 32-bit
+// pixels, rounding as the graphics library's own conversion does. Null for
+// what the imaging component cannot read.
+std::shared_ptr<const TGraphicData> DecodeWithImagingComponent(IStream* stream) {
+  IWICImagingFactory* factory = ImagingFactory();
+  if (factory == nullptr) return nullptr;
+  std::shared_ptr<const TGraphicData> result;
+  IWICBitmapDecoder* decoder = nullptr;
+  IWICBitmapFrameDecode* frame = nullptr;
+  IWICFormatConverter* converter = nullptr;
+  GUID container = {};
+  UINT width = 0, height = 0;
+  if (SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
+      SUCCEEDED(decoder->GetContainerFormat(&container)) &&
+      (container == GUID_ContainerFormatPng || container == GUID_ContainerFormatBmp) &&
+      SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+      SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                      WICBitmapPaletteTypeCustom)) &&
+      SUCCEEDED(converter->GetSize(&width, &height)) && width > 0 && height > 0 && width <= 16384 &&
+      height <= 16384) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    if (SUCCEEDED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
+                                        reinterpret_cast<BYTE*>(pixels.data())))) {
+      bool hasAlpha = false;
+      for (uint32_t& pixel : pixels) {
+        const uint32_t alpha = pixel >> 24;
+        if (alpha == 0xFF) continue;
+        hasAlpha = true;
+        const uint32_t r = (((pixel >> 16) & 0xFF) * alpha + 127) / 255,
+                       g = (((pixel >> 8) & 0xFF) * alpha + 127) / 255, b = ((pixel & 0xFF) * alpha + 127) / 255;
+        pixel = (alpha << 24) | (r << 16) | (g << 8) | b;
+      }
+      result = std::make_shared<TGraphicData>(static_cast<int>(width), static_cast<int>(height),
+                                              std::move(pixels), hasAlpha);
+    }
+  }
+  if (converter) converter->Release();
+  if (frame) frame->Release();
+  if (decoder) decoder->Release();
+  return result;
+}
+
 // The largest picture decoded: far beyond any skin's (a few thousand pixels
 // a side), well within what a 32-bit process can hold twice over.
 constexpr uint64_t kMaxPictureSide = 16384;
@@ -329,11 +389,14 @@ bool PlausibleHeader(const std::vector<unsigned char>& bytes) {
 std::shared_ptr<const TGraphicData> Decode(const std::wstring& path,
                                            const std::vector<unsigned char>& bytes) {
   if (!PlausibleHeader(bytes)) throw EInvalidGraphic(L"The picture file \"" + path + L"\" is not valid");
-  detail::StartGdiplus();
   std::shared_ptr<const TGraphicData> result;
   IStream* stream = bytes.empty() ? nullptr
                                   : SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
-  if (stream) {
+  if (stream) result = DecodeWithImagingComponent(stream);
+  if (stream && !result) {
+    detail::StartGdiplus();
+    LARGE_INTEGER start = {};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
     {
       Gdiplus::Bitmap bitmap(stream, FALSE);
       if (bitmap.GetLastStatus() == Gdiplus::Ok) result = FromGdiplusBitmap(bitmap);
@@ -355,8 +418,8 @@ std::shared_ptr<const TGraphicData> Decode(const std::wstring& path,
         result = FromGdiplusBitmap(canvas);
       }
     }
-    stream->Release();
   }
+  if (stream) stream->Release();
   if (!result) throw EInvalidGraphic(L"The picture file \"" + path + L"\" is not valid");
   return result;
 }

@@ -1,6 +1,9 @@
 // Pictures, labels and shapes drawn by their form, checked on the rendered pixels.
 #include <gtest/gtest.h>
 
+#include <objidl.h>
+#include <gdiplus.h>
+
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -102,6 +105,46 @@ TEST(Picture, TransparentBitmapLeavesOutItsBottomLeftColour) {
   EXPECT_TRUE(Near(shot.Pixel(20, 1), 255, 255, 255)); // transparent: the form
   EXPECT_TRUE(Near(shot.Pixel(21, 1), 0, 0, 255));     // other colours stay
   EXPECT_TRUE(Near(shot.Pixel(21, 0), 0, 0, 0));
+}
+
+// Every alpha level over a few colour values: the decoded, premultiplied
+// pixels are the ones the graphics library itself gives for the same file, so
+// a skin looks the same whichever decoder read it.
+TEST(Picture, DecodedPixelsMatchTheGraphicsLibrarysOwn) {
+  uitest::TempFolder dir;
+  const uint32_t colours[] = {0xFFFFFF, 0x000000, 0x80FF01, 0x7F3FC0};
+  ui::TFormImage png;
+  png.width = 256;
+  png.height = 4;
+  for (uint32_t colour : colours)
+    for (uint32_t alpha = 0; alpha < 256; ++alpha) png.pixels.push_back(alpha << 24 | colour);
+  const std::wstring path = dir / L"ramp.png";
+  ASSERT_TRUE(png.SaveToPng(path));
+
+  auto decoded = ui::LoadGraphic(path);
+  ASSERT_EQ(decoded->Width(), 256);
+  ASSERT_EQ(decoded->Height(), 4);
+  EXPECT_TRUE(decoded->HasAlpha());
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+  {
+    Gdiplus::Bitmap bitmap(path.c_str());
+    Gdiplus::Rect rect(0, 0, 256, 4);
+    Gdiplus::BitmapData data = {};
+    ASSERT_EQ(bitmap.LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data), Gdiplus::Ok);
+    int differing = 0;
+    for (int y = 0; y < 4; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(data.Scan0) +
+                                                          y * data.Stride);
+      for (int x = 0; x < 256; ++x)
+        if (decoded->Pixels()[y * 256 + x] != row[x] && differing++ < 5)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << decoded->Pixels()[y * 256 + x]
+                        << " against " << row[x];
+    }
+    bitmap.UnlockBits(&data);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST(Picture, DecodesOncePerFileVersionAndReportsBadFiles) {
