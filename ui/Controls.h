@@ -8,6 +8,7 @@
 // parent's handle exists (forms: on Show, ShowModal or Handle()).
 #include <windows.h>
 
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -310,5 +311,19 @@ class TWinControl : public TControl {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   friend LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM);
 };
+
+// The last-created of the owner's components of that class name carrying the
+// Tag (the order in which the class library's look-ups by Tag find them);
+// none: null.
+template <typename T>
+T* FindComponentByTag(const TComponent& owner, const wchar_t* className, int tag) {
+  for (int i = owner.ComponentCount() - 1; i >= 0; --i) {
+    TComponent* component = owner.Component(i);
+    if (component == nullptr || component->Tag() != tag || std::wcscmp(component->ClassName(), className) != 0)
+      continue;
+    if (auto* found = dynamic_cast<T*>(component)) return found;
+  }
+  return nullptr;
+}
 
 }  // namespace ui

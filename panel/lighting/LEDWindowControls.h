@@ -1,8 +1,7 @@
 #pragma once
 // The controls of the plain LED windows: made in code (a control of class T
-// owned by the window, placed in its parent), and found again by Tag.
-#include <cwchar>
-
+// owned by the window, placed in its parent); they are found again by Tag
+// with ui::FindComponentByTag.
 #include "ui/Controls.h"
 
 template <typename T>
@@ -15,14 +14,3 @@ T* MakeLEDWindowControl(ui::TComponent* owner, ui::TWinControl* parent, const wc
   return control;
 }
 
-// The last of the window's components of the class with the Tag; none: null.
-template <typename T>
-T* FindLEDWindowControl(const ui::TComponent& owner, const wchar_t* className, int tag) {
-  for (int i = owner.ComponentCount() - 1; i >= 0; --i) {
-    ui::TComponent* component = owner.Component(i);
-    if (std::wcscmp(component->ClassName(), className) != 0) continue;
-    auto* control = dynamic_cast<T*>(component);
-    if (control != nullptr && control->Tag() == tag) return control;
-  }
-  return nullptr;
-}

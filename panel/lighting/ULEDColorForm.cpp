@@ -27,16 +27,6 @@ constexpr ui::TColor kHighlightPen = 0xF0CAA6;
 
 bool NamesFile(const SkinImageRecord& record) { return record.FileName[0] != L'\0'; }
 
-template <typename T>
-T* FindByTag(const ui::TComponent& form, const wchar_t* className, int tag) {
-  for (int i = form.ComponentCount() - 1; i >= 0; --i) {
-    ui::TComponent* component = form.Component(i);
-    if (component != nullptr && component->Tag() == tag && std::wcscmp(component->ClassName(), className) == 0)
-      return static_cast<T*>(component);
-  }
-  return nullptr;
-}
-
 std::wstring Numbered(const wchar_t* prefix, int nn, const wchar_t* suffix) {
   return LEDPaletteKey(prefix, nn, suffix);
 }
@@ -321,6 +311,6 @@ void TLEDColorForm::moveWindow() {
   ui::Application->ProcessMessages();
 }
 
-ui::TShape* TLEDColorForm::FindShapeByTag(int tag) const { return FindByTag<ui::TShape>(*this, L"TShape", tag); }
+ui::TShape* TLEDColorForm::FindShapeByTag(int tag) const { return ui::FindComponentByTag<ui::TShape>(*this, L"TShape", tag); }
 
-ui::TImage* TLEDColorForm::FindImageByTag(int tag) const { return FindByTag<ui::TImage>(*this, L"TImage", tag); }
+ui::TImage* TLEDColorForm::FindImageByTag(int tag) const { return ui::FindComponentByTag<ui::TImage>(*this, L"TImage", tag); }

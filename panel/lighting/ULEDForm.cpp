@@ -157,15 +157,15 @@ TLEDForm::~TLEDForm() {
 }
 
 ui::TShape* TLEDForm::FindShapeByTag(int tag) const {
-  return FindLEDWindowControl<ui::TShape>(*this, L"TShape", tag);
+  return ui::FindComponentByTag<ui::TShape>(*this, L"TShape", tag);
 }
 
 ui::TTrackBar* TLEDForm::FindTrackBarByTag(int tag) const {
-  return FindLEDWindowControl<ui::TTrackBar>(*this, L"TTrackBar", tag);
+  return ui::FindComponentByTag<ui::TTrackBar>(*this, L"TTrackBar", tag);
 }
 
 ui::TRadioButton* TLEDForm::FindRadioButtonByTag(int tag) const {
-  return FindLEDWindowControl<ui::TRadioButton>(*this, L"TRadioButton", tag);
+  return ui::FindComponentByTag<ui::TRadioButton>(*this, L"TRadioButton", tag);
 }
 
 void TLEDForm::SetHIDRegFunctionBIT(int flag) {

@@ -129,7 +129,7 @@ void TRingLEDForm::ConvertLimitSpeedValue(int slider, int& speed) {
 }
 
 ui::TShape* TRingLEDForm::FindShapeByTag(int tag) const {
-  return FindLEDWindowControl<ui::TShape>(*this, L"TShape", tag);
+  return ui::FindComponentByTag<ui::TShape>(*this, L"TShape", tag);
 }
 
 void TRingLEDForm::MakeExectItem(int type, int speed, int reserved, const int* colours,

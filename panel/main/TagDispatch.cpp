@@ -61,23 +61,13 @@ constexpr int kTagVirtualEnable = 47, kTag3DEnable = 8;
 
 bool NamesFile(const SkinImageRecord& record) { return record.FileName[0] != L'\0'; }
 
-template <typename T>
-T* FindByTag(const ui::TComponent& form, const wchar_t* className, int tag) {
-  for (int i = form.ComponentCount() - 1; i >= 0; --i) {
-    ui::TComponent* component = form.Component(i);
-    if (component != nullptr && component->Tag() == tag && std::wcscmp(component->ClassName(), className) == 0)
-      return static_cast<T*>(component);
-  }
-  return nullptr;
-}
-
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
 
 }  // namespace
 
-ui::TImage* TAudioMainForm::FindImageByTag(int tag) const { return FindByTag<ui::TImage>(*this, L"TImage", tag); }
-ui::TShape* TAudioMainForm::FindShapeByTag(int tag) const { return FindByTag<ui::TShape>(*this, L"TShape", tag); }
-ui::TLabel* TAudioMainForm::FindLabelByTag(int tag) const { return FindByTag<ui::TLabel>(*this, L"TLabel", tag); }
+ui::TImage* TAudioMainForm::FindImageByTag(int tag) const { return ui::FindComponentByTag<ui::TImage>(*this, L"TImage", tag); }
+ui::TShape* TAudioMainForm::FindShapeByTag(int tag) const { return ui::FindComponentByTag<ui::TShape>(*this, L"TShape", tag); }
+ui::TLabel* TAudioMainForm::FindLabelByTag(int tag) const { return ui::FindComponentByTag<ui::TLabel>(*this, L"TLabel", tag); }
 
 void TAudioMainForm::ShowWarningBox(int labelRecord) {
   ui::Application->MessageBox(m_LabelRecords[labelRecord].Text, m_AppFolderPath.InstallAppTitle, MB_ICONWARNING);
