@@ -224,18 +224,13 @@ void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
     Log(line);
   }
 
-  m_hDevice = FindHidDevice(m_wVID, m_wPID);
-  if (m_hDevice == nullptr) {
+  const int probed = OpenHidAndProbe(kArrivalProbeTries);
+  if (probed == 0) {
+    // The device is there but does not answer yet: the poll tries again.
     Timer1->SetEnabled(true);
-    ShowDeviceState(0, kLabelUnactive);
-  } else {
-    CloseHidDevice(m_hDevice);
-    m_hDevice = nullptr;
-    if (ProbeDevice(kArrivalProbeTries) == 0) {
-      // The device is there but does not answer yet: the poll tries again.
-      Timer1->SetEnabled(true);
-      return;
-    }
+    return;
+  }
+  if (probed == 1) {
     if (NYX_Set_DEVICE_SYMBOLIC_NAME(m_wVID, m_wPID) == 0) {
       Log(L"***** NYX_Set_DEVICE_SYMBOLIC_NAME Success *****\n");
     }
@@ -251,6 +246,21 @@ void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
   RefreshMic();
   ShowPage(m_nCurrentPage);
   m_RingLED.ClearExectItemVector();
+}
+
+// Checks that the device's HID interface opens (and closes it again), then
+// probes the device: -1 no HID interface (the poll is switched on and the
+// device shown inactive), 0 no answer to the probe, 1 the device answered.
+int TAudioMainForm::OpenHidAndProbe(int tries) {
+  m_hDevice = FindHidDevice(m_wVID, m_wPID);
+  if (m_hDevice == nullptr) {
+    Timer1->SetEnabled(true);
+    ShowDeviceState(0, kLabelUnactive);
+    return -1;
+  }
+  CloseHidDevice(m_hDevice);
+  m_hDevice = nullptr;
+  return ProbeDevice(tries) == 1 ? 1 : 0;
 }
 
 // The settings applied again after a good probe; the arrival and the poll
@@ -389,21 +399,13 @@ void TAudioMainForm::Timer1Timer(ui::TObject*) {
     RetryOnce([this] { return fnDLLQX_SetActive_Device ? fnDLLQX_SetActive_Device(m_wVID, m_wPID) : 1; });
     // A handle kept from start-up is closed before the test takes its place.
     if (m_hDevice != nullptr) CloseHidDevice(m_hDevice);
-    m_hDevice = FindHidDevice(m_wVID, m_wPID);
-    if (m_hDevice == nullptr) {
-      Timer1->SetEnabled(true);
-      ShowDeviceState(0, kLabelUnactive);
-    } else {
-      CloseHidDevice(m_hDevice);
-      m_hDevice = nullptr;
-      if (ProbeDevice(kPollProbeTries) == 1) {
-        ShowDeviceState(1, -1);
-        EndpointStep();
-        SetMicMute(0);
-        SetMicMonitor(0);
-        if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
-        ReapplySettings(false, false);
-      }
+    if (OpenHidAndProbe(kPollProbeTries) == 1) {
+      ShowDeviceState(1, -1);
+      EndpointStep();
+      SetMicMute(0);
+      SetMicMonitor(0);
+      if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
+      ReapplySettings(false, false);
     }
   }
   m_bInDeviceChange = false;

@@ -808,6 +808,7 @@ class TAudioMainForm : public ui::TForm {
   std::vector<PendingDeviceChange> m_PendingDeviceChanges;
   int SearchDevicePresent();
   int ProbeDevice(int tries);
+  int OpenHidAndProbe(int tries);  // -1 no HID interface, 0 no answer, 1 answered
   void ShowDeviceState(int active, int labelRecord);
   void EndpointStep();
   void ReapplySettings(bool arrival, bool hidArrival);
