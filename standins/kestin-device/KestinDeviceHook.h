@@ -9,6 +9,10 @@
 
 // METHOD_BUFFERED, FILE_ANY_ACCESS, device type 0x8000, function 0x800.
 #define KESTIN_MODEL_IOCTL 0x80002000u
+// Function 0x801: the HID interface's reports, handed on by the HID minidriver.
+#define KESTIN_MODEL_HID_IOCTL 0x80002004u
+// Function 0x802: one call of the stand-in SDK library.
+#define KESTIN_MODEL_SDK_IOCTL 0x80002008u
 
 enum KestinModelOp {
   kModelReset = 1,           // power-on state, call log cleared
