@@ -307,3 +307,51 @@ TEST(Win32RootDevice, ItsRemovalUnplugsTheControlDeviceToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits until the service is in the state; false after timeoutMs.
+bool WaitForServiceState(SC_HANDLE service, DWORD state, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  SERVICE_STATUS status = {};
+  while (QueryServiceStatus(service, &status) && status.dwCurrentState != state) {
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(50);
+  }
+  return status.dwCurrentState == state;
+}
+
+// The model's driver stopped: the HID interface is still there but its
+// reports reach no model and fail; started again, the HID minidriver opens
+// the model's device anew and its reports go through.
+TEST(Win32ModelDriver, HidReportsFailWhileItIsStoppedAndWorkWhenItIsBack) {
+  ASSERT_FALSE(device::UsingVirtualDevice()) << "this program runs with the virtual-device setting off";
+  device::HidHandle handle = FindHidDevice(kVid, kPid);
+  if (handle == nullptr) GTEST_SKIP() << "the HID root device was unplugged earlier in this Wine session";
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  ASSERT_NE(nullptr, manager);
+  SC_HANDLE service = OpenServiceW(manager, L"KestinDevice", SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS);
+  ASSERT_NE(nullptr, service);
+  ASSERT_EQ(0, HidWriteRegister(handle, 0x18B, 0x5A));
+  SERVICE_STATUS status = {};
+  ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
+  ASSERT_TRUE(WaitForServiceState(service, SERVICE_STOPPED, 10000));
+  EXPECT_EQ(2, HidWriteRegister(handle, 0x18B, 0x5A));
+  uint8_t value = 0;
+  EXPECT_EQ(2, HidReadRegister(handle, 0x18B, value));
+  EXPECT_EQ(2, SendHidZeroReport(handle));
+
+  ASSERT_TRUE(StartServiceW(service, 0, nullptr));
+  EXPECT_TRUE(WaitForServiceState(service, SERVICE_RUNNING, 10000));
+  drivertest::DriverModel model;
+  ASSERT_TRUE(model.Loaded());
+  EXPECT_EQ(0, HidWriteRegister(handle, 0x18B, 0x3C));
+  EXPECT_EQ(0, HidReadRegister(handle, 0x18B, value));
+  EXPECT_EQ(0x3C, value);
+  EXPECT_EQ(1u, model.CallsOf("Hid.GetInputReport").size());
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  CloseHidDevice(handle);
+}
+
+}  // namespace
