@@ -2,7 +2,8 @@
 // The device stand-in driver's own control device "\\.\KestinDeviceModel":
 // how a test reaches the device model behind the driver (reset, faults, the
 // call log, the feature state) without going through the device's own control
-// device, so that nothing it does shows in the device's call log.
+// device, so that nothing it does shows in the device's call log; and how the
+// HID minidriver hands its reports to the same model.
 #include <stdint.h>
 
 #define KESTIN_MODEL_LINK L"\\\\.\\KestinDeviceModel"

@@ -198,6 +198,21 @@ TEST_F(Win32BadInput, DeviceUnpluggedAfterOpenFailsEveryReport) {
   EXPECT_EQ(0, SetExtensionEffect(1));
 }
 
+// A control device whose driver refuses the open: the name's test open and
+// every request give 1, and nothing is sent.
+TEST_F(Win32BadInput, ControlDeviceRefusingTheOpen) {
+  ASSERT_EQ(0, model_->FailNext("Control.Open", 1));
+  const int result = NYX_Set_DEVICE_SYMBOLIC_NAME(kVid, kPid);
+  if (result == 0) {
+    GTEST_SKIP() << "Wine hands out a handle whatever status the driver completes the open with "
+                    "(the request on it then fails with 2)";
+  }
+  EXPECT_EQ(1, result);
+  ASSERT_EQ(0, model_->FailNext("Control.Open", 1));
+  EXPECT_EQ(1, SetExtensionEffect(1));
+  EXPECT_EQ(0u, Reports("Control.IoControl"));
+}
+
 // The HID route of the process with one change: the interfaces it lists are
 // gone by the time they are opened (the path of an instance no longer there).
 class GoneBeforeOpen final : public device::HidRoute {
