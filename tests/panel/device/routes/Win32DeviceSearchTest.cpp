@@ -17,13 +17,26 @@
 #include "panel/device/DeviceLookup.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/DeviceRoutes.h"
-#include "tests/panel/device/routes/RootDeviceTool.h"
+#include "tests/panel/device/routes/DriverModel.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
 // The first hardware ID of the stand-in's audio face, as the device spells it.
 const wchar_t kAudioId[] = L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_00";
+
+// Polls Calder's HID lookup until the device's HID interface is found (or
+// gone); false when that does not happen within timeoutMs.
+bool WaitForHidDevice(bool present, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    device::HidHandle handle = FindHidDevice(0x1D6F, 0x72A4);
+    CloseHidDevice(handle);
+    if ((handle != nullptr) == present) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(50);
+  }
+}
 
 class DeviceSearchTest : public testing::Test {
  protected:
@@ -72,7 +85,7 @@ TEST_F(Win32DeviceSearch, FindsThePluggedDeviceInItsOwnSpelling) {
 std::wstring ObjectName(HANDLE handle) {
   using QueryObject = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
   static const auto query =
-      reinterpret_cast<QueryObject>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject"));
+      reinterpret_cast<QueryObject>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
   std::vector<ULONG_PTR> buffer(512);
   ULONG length = 0;
   if (query == nullptr ||
@@ -106,7 +119,7 @@ class Win32SecondDevice : public DeviceSearchTest {
  protected:
   void SetUp() override {
     DeviceSearchTest::SetUp();
-    ASSERT_TRUE(drivertest::WaitForHidDevice(true, 10000)) << "the stand-in's HID interface is not present";
+    ASSERT_TRUE(WaitForHidDevice(true, 10000)) << "the stand-in's HID interface is not present";
   }
 };
 
@@ -144,12 +157,12 @@ TEST_F(Win32SecondDevice, TheFirstOfTwoDevicesWithTheSameIdsIsFound) {
 // busy with the first device, and the interface then stays until the next
 // Wine start: that half is skipped then.
 TEST_F(Win32SecondDevice, UnpluggedNoDeviceIsFound) {
-  ASSERT_EQ(0, drivertest::UnplugDevices());
+  ASSERT_EQ(0, drivertest::RunRootDevice(L"unplug"));
   std::wstring found = L"untouched";
   EXPECT_EQ(0, Search(&found));
   EXPECT_EQ(L"untouched", found);
   EXPECT_TRUE(MatchingDevices().empty());
-  if (!drivertest::WaitForHidDevice(false, 5000)) {
+  if (!WaitForHidDevice(false, 5000)) {
     GTEST_SKIP() << "Wine's driver host kept " << DeviceHidObjects().size()
                  << " of the two HID interfaces after their root devices were removed";
   }
