@@ -24,7 +24,7 @@ namespace {
 // IDs (a list of strings, each ended by a null, the list by a second null).
 struct Face {
   GUID setupClass;
-  const wchar_t* deviceName;  // root devices get "ROOT\<name>\<nnnn>" as instance IDs
+  const wchar_t* deviceName;  // its root devices are "ROOT\<name>\<number>"
   const wchar_t* hardwareIds;
   size_t hardwareIdsBytes;
 };
@@ -39,16 +39,26 @@ const Face kHidFace = {{0x745a17a0, 0x74d3, 0x11d0, {0xb6, 0xfe, 0x00, 0xa0, 0xc
 // The HID interface's ID that KestinHid.inf names.
 const wchar_t kHidMatchedId[] = L"USB\\VID_1D6F&PID_72A4&MI_03";
 
-// Makes one more root device of the face in the caller's list.
+// Makes one more root device of the face in the caller's list. Wine's driver
+// host was seen not to start a root device again under an instance ID it has
+// already started and removed in the same session, so every plug takes an ID
+// of its own: the millisecond clock, or the next free number after it.
 bool Make(HDEVINFO set, const Face& face, SP_DEVINFO_DATA& info) {
-  info = SP_DEVINFO_DATA{};
-  info.cbSize = sizeof info;
-  return SetupDiCreateDeviceInfoW(set, face.deviceName, &face.setupClass, nullptr, nullptr, DICD_GENERATE_ID,
-                                  &info) &&
-         SetupDiSetDeviceRegistryPropertyW(set, &info, SPDRP_HARDWAREID,
-                                           reinterpret_cast<const BYTE*>(face.hardwareIds),
-                                           static_cast<DWORD>(face.hardwareIdsBytes)) &&
-         SetupDiCallClassInstaller(DIF_REGISTERDEVICE, set, &info);
+  const DWORD stamp = GetTickCount();
+  for (DWORD n = 0; n < 16; ++n) {
+    wchar_t instance[96];
+    swprintf(instance, 96, L"ROOT\\%ls\\%08lX", face.deviceName, static_cast<unsigned long>(stamp + n));
+    info = SP_DEVINFO_DATA{};
+    info.cbSize = sizeof info;
+    if (SetupDiCreateDeviceInfoW(set, instance, &face.setupClass, nullptr, nullptr, 0, &info)) {
+      return SetupDiSetDeviceRegistryPropertyW(set, &info, SPDRP_HARDWAREID,
+                                               reinterpret_cast<const BYTE*>(face.hardwareIds),
+                                               static_cast<DWORD>(face.hardwareIdsBytes)) &&
+             SetupDiCallClassInstaller(DIF_REGISTERDEVICE, set, &info);
+    }
+    if (GetLastError() != ERROR_DEVINST_ALREADY_EXISTS) return false;
+  }
+  return false;
 }
 
 // Removes every root device of the face; false when one stays.
