@@ -142,3 +142,5 @@ int DeviceModelCommand(const KestinModelCommand* command, KestinModelAnswer* ans
 }
 
 }  // extern "C"
+
+vdev::VirtualDevice& HostedDeviceModel() { return *g_model; }
