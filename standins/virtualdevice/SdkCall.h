@@ -40,13 +40,16 @@ enum VDevSdkOp {
   kSdkCallLedPaletteColour,    /* slave, number, red, green, blue */
   kSdkCallLedStep,             /* slave, step */
   kSdkCallLedBrightness,       /* slave, brightness */
+  kSdkCallScanButtons,         /* vendor ID, product ID, the callback's 32-bit address (0 none), start */
+  kSdkCallTakeButtonReport,    /* -> data the 5-byte report, args the callback's address, vendor ID,
+                                  product ID; result 3 when none is queued */
 };
 
 struct VDevSdkCall {
   uint32_t op;        /* a VDevSdkOp */
   uint32_t threadId;  /* the caller's, as the call log keeps it */
   uint32_t timeMs;    /* the caller's clock */
-  int32_t args[6];
+  int32_t args[6];    /* a button report's callback and IDs come back here */
   uint32_t hasData;   /* 0: the caller passed no data block (a null pointer) */
   char entryPoint[VDEV_SDK_CALL_NAME];
   /* The answer. */

@@ -34,13 +34,18 @@ struct Host {
   uint32_t nextToken = 1;
 };
 
+// Keeps this library loaded until the process ends.
+void PinThisLibrary() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&PinThisLibrary), &self);
+}
+
 Host& TheHost() {
   static Host* host = [] {
     // One device per process: the library stays loaded once used, so its
     // state and its button thread outlive any FreeLibrary of its users.
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCWSTR>(&TheHost), &self);
+    PinThisLibrary();
     Host* h = new Host;
     h->device = new VirtualDevice;  // the model's whole state, allocated once
     return h;
@@ -964,12 +969,71 @@ VDEV_EXPORT int VDev_SdkLedBrightness(int slave, uint8_t brightness) {
   return Perform(SdkCall(kSdkCallLedBrightness, slave, brightness));
 }
 
-// The button scan stays with the model here: its callback is code of this
-// process, handed reports on a thread of this library.
+// Button reports of a scan on the driver's model: a thread of this library
+// takes them from the driver and hands each to the scan's callback, as the
+// button-report thread does for the model here. It polls while the scan is
+// on and ends when the scan is stopped.
+namespace {
+
+struct DriverButtons {
+  std::mutex lock;
+  bool scanning = false;  // as last asked by this process
+  bool polling = false;   // the thread is running
+};
+
+DriverButtons& TheDriverButtons() {
+  static DriverButtons* buttons = new DriverButtons;  // used by a thread that may outlive static destruction
+  return *buttons;
+}
+
+void PollDriverButtons() {
+  DriverButtons& buttons = TheDriverButtons();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(buttons.lock);
+      if (!buttons.scanning) {
+        buttons.polling = false;
+        return;
+      }
+    }
+    VDevSdkCall take = SdkCall(kSdkCallTakeButtonReport);
+    if (Perform(take) != vdev::kOk) {
+      Sleep(10);
+      continue;
+    }
+    const auto callback = reinterpret_cast<VDevButtonCallback>(static_cast<uintptr_t>(static_cast<uint32_t>(take.args[0])));
+    if (callback) callback(static_cast<uint16_t>(take.args[1]), static_cast<uint16_t>(take.args[2]), take.data, 0, 0);
+  }
+}
+
+// Follows a scan started or stopped on the driver's model.
+void FollowDriverScan(bool scanning) {
+  DriverButtons& buttons = TheDriverButtons();
+  std::lock_guard<std::mutex> guard(buttons.lock);
+  buttons.scanning = scanning;
+  if (!scanning || buttons.polling) return;
+  PinThisLibrary();  // the thread runs code of this library
+  try {
+    std::thread(PollDriverButtons).detach();
+    buttons.polling = true;
+  } catch (...) {
+    OutputDebugStringW(L"[VirtualDevice72xx] the button-report thread does not start\n");
+  }
+}
+
+}  // namespace
+
 VDEV_EXPORT int VDev_SdkScanButtons(uint16_t vid, uint16_t pid, VDevButtonCallback callback, int start) {
-  Call call;
-  const int result = call->ScanButtons(vid, pid, reinterpret_cast<vdev::ButtonCallback>(callback), start);
-  if (result == 0 && start && callback) WakeButtonThread(call.host());
+  const auto address = static_cast<int32_t>(reinterpret_cast<uintptr_t>(callback));
+  const int result = Perform(SdkCall(kSdkCallScanButtons, vid, pid, address, start));
+  if (result != 0) return result;
+  const bool scanning = start && callback;
+  if (SdkDriverHandle() != INVALID_HANDLE_VALUE) {
+    FollowDriverScan(scanning);
+  } else if (scanning) {
+    Call call;
+    WakeButtonThread(call.host());
+  }
   return result;
 }
 

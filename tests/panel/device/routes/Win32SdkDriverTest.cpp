@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <vector>
+
 #include "panel/device/AudioCommand.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
@@ -197,6 +200,52 @@ TEST_F(Win32SdkDriver, LedCommandsReachTheControllerOnly) {
   ASSERT_EQ(2u, calls.size());
   EXPECT_EQ(0x3Au, calls[0].args[0]);
   EXPECT_EQ(0x20u, calls[1].args[0]);
+}
+
+// A button scan through the SDK runs on the driver's model: its first report
+// gives the pin levels the SDK set there, delivered to the callback on a
+// thread of the library; stopped, no report follows.
+struct ButtonReports {
+  static int WINAPI Callback(uint16_t vid, uint16_t pid, uint8_t* report, uint32_t, uint32_t) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (vid == kVendorId && pid == kProductId) reports.emplace_back(report, report + 5);
+    threads.push_back(GetCurrentThreadId());
+    return 0;
+  }
+  static size_t Count() {
+    std::lock_guard<std::mutex> guard(lock);
+    return reports.size();
+  }
+  static bool WaitFor(size_t count) {
+    for (int i = 0; i < 300 && Count() < count; ++i) Sleep(10);
+    return Count() >= count;
+  }
+  static std::mutex lock;
+  static std::vector<std::vector<uint8_t>> reports;
+  static std::vector<DWORD> threads;
+};
+std::mutex ButtonReports::lock;
+std::vector<std::vector<uint8_t>> ButtonReports::reports;
+std::vector<DWORD> ButtonReports::threads;
+
+TEST_F(Win32SdkDriver, ButtonScanReportsThePinsOfTheDriversModel) {
+  ASSERT_EQ(0, fnDLLQX_SetGpioModeEx_ById(9, 1, 0));
+  ASSERT_EQ(0, fnDLLQX_SetGpioEx_ById(9, 1, 0));
+  ASSERT_EQ(0, fnDLLQX_SetGpioModeEx_ById(2, 1, 0));
+  ASSERT_EQ(0, fnDLLQX_SetGpioEx_ById(2, 1, 0));
+  ASSERT_EQ(0, fnDLLQX_ScanButton_ById(kVendorId, kProductId, &ButtonReports::Callback, 1, 0));
+  ASSERT_TRUE(ButtonReports::WaitFor(1)) << "no button report within 3 s";
+  ASSERT_EQ(0, fnDLLQX_ScanButton_ById(kVendorId, kProductId, nullptr, 0, 0));
+  {
+    std::lock_guard<std::mutex> guard(ButtonReports::lock);
+    const std::vector<uint8_t>& report = ButtonReports::reports[0];
+    EXPECT_EQ(0x04, report[2] & 0x04) << "GPIO 2 as the SDK set it";
+    EXPECT_EQ(0x02, report[3] & 0x02) << "GPIO 9 as the SDK set it";
+    EXPECT_NE(GetCurrentThreadId(), ButtonReports::threads[0]);
+  }
+  EXPECT_EQ(2u, model_.CallsOf("DLLQX_ScanButton_ById").size());
+  Sleep(100);
+  EXPECT_EQ(1u, ButtonReports::Count()) << "a report after the scan stopped";
 }
 
 }  // namespace
