@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
+#include "standins/kestin-device/KestinDeviceHook.h"
+#include "standins/virtualdevice/SdkCall.h"
 #include "tests/panel/device/routes/DriverModel.h"
 
 namespace {
@@ -61,7 +64,7 @@ class Win32SdkDriver : public testing::Test {
     GTEST_SKIP() << "the device's HID interface is not present: Wine starts a root device unplugged "  \
                     "by an earlier test again only at its next start";                                 \
   if (!HidReportsReachTheModel(hid))                                                                   \
-  GTEST_SKIP() << "the HID minidriver answers from a device model of its own, not the one the SDK reaches"
+    GTEST_SKIP() << "the HID minidriver answers from a device model of its own, not the one the SDK reaches"
 
 const struct RegisterCase {
   uint16_t reg;
@@ -200,6 +203,38 @@ TEST_F(Win32SdkDriver, LedCommandsReachTheControllerOnly) {
   ASSERT_EQ(2u, calls.size());
   EXPECT_EQ(0x3Au, calls[0].args[0]);
   EXPECT_EQ(0x20u, calls[1].args[0]);
+}
+
+// The driver takes an SDK call only whole: a block of another size is refused
+// as a bad parameter, an unknown call answers 4, and neither is logged.
+TEST_F(Win32SdkDriver, MalformedCallsAreRefusedByTheDriver) {
+  HANDLE driver = CreateFileW(KESTIN_MODEL_LINK, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, driver);
+  ASSERT_EQ(0, model_.ClearCallLog());
+  VDevSdkCall call = {};
+  call.op = kSdkCallEnter;
+  std::strcpy(call.entryPoint, "DLLQX_Write_Register_ById");
+  const struct {
+    DWORD inSize, outSize;
+  } sizes[] = {{0, sizeof call}, {sizeof call - 1, sizeof call}, {sizeof call, sizeof call - 1}, {sizeof call, 0}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.inSize << " in, " << size.outSize << " out");
+    DWORD returned = 0;
+    EXPECT_FALSE(DeviceIoControl(driver, KESTIN_MODEL_SDK_IOCTL, &call, size.inSize, &call, size.outSize, &returned,
+                                 nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  }
+  EXPECT_TRUE(model_.CallsOf("DLLQX_Write_Register_ById").empty());
+
+  call.op = 999;
+  DWORD returned = 0;
+  ASSERT_TRUE(DeviceIoControl(driver, KESTIN_MODEL_SDK_IOCTL, &call, sizeof call, &call, sizeof call, &returned,
+                              nullptr));
+  EXPECT_EQ(sizeof call, returned);
+  EXPECT_EQ(4, call.result);
+  EXPECT_TRUE(model_.CallsOf("DLLQX_Write_Register_ById").empty());
+  CloseHandle(driver);
 }
 
 // A button scan through the SDK runs on the driver's model: its first report
