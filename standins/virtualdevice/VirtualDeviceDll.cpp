@@ -886,7 +886,7 @@ VDEV_EXPORT int VDev_SdkSetActiveDevice(uint16_t vid, uint16_t pid) {
 VDEV_EXPORT int VDev_SdkAudioCommand(uint8_t* packet, int length) {
   VDevSdkCall sdk = SdkCall(kSdkCallAudioCommand, length);
   const int result = Perform(WithData(sdk, packet, length));
-  TakeData(sdk, packet, length);  // answered in place; unchanged bytes come back as they went
+  if (result == 0) TakeData(sdk, packet, length);  // answered in place
   return result;
 }
 
