@@ -41,13 +41,6 @@ class Win32SdkDriver : public testing::Test {
     return hid_.handle;
   }
 
-  // Whether the HID minidriver hands its reports to the driver's model (this
-  // model logs each): one commit report sent through the HID route shows.
-  bool HidReportsReachTheModel(device::HidHandle hid) {
-    return model_.ClearCallLog() == 0 && SendHidZeroReport(hid) == 0 &&
-           !model_.CallsOf("Hid.SetOutputReport").empty();
-  }
-
   drivertest::DriverModel model_;
 
  private:
@@ -57,14 +50,11 @@ class Win32SdkDriver : public testing::Test {
   } hid_;
 };
 
-// The rows that cross to the HID route need the root device plugged, and
-// its minidriver answering from the driver's model.
-#define REQUIRE_HID_ROUTE_ON_THE_MODEL(hid)                                                            \
-  if ((hid) == nullptr)                                                                                \
-    GTEST_SKIP() << "the device's HID interface is not present: Wine starts a root device unplugged "  \
-                    "by an earlier test again only at its next start";                                 \
-  if (!HidReportsReachTheModel(hid))                                                                   \
-    GTEST_SKIP() << "the HID minidriver answers from a device model of its own, not the one the SDK reaches"
+// The rows that cross to the HID route need the root device plugged.
+#define REQUIRE_HID_ROUTE(hid)                                                                   \
+  if ((hid) == nullptr)                                                                          \
+    GTEST_SKIP() << "the device's HID interface is not present: Wine starts a root device "      \
+                    "unplugged by an earlier test again only at its next start"
 
 const struct RegisterCase {
   uint16_t reg;
@@ -94,7 +84,7 @@ TEST_F(Win32SdkDriver, RegistersWrittenThroughTheSdkAreLoggedByTheDriversModel) 
 // route writes is what the SDK reads.
 TEST_F(Win32SdkDriver, RegistersAreOneStateForTheSdkAndTheHidRoute) {
   device::HidHandle hid = HidRoute();
-  REQUIRE_HID_ROUTE_ON_THE_MODEL(hid);
+  REQUIRE_HID_ROUTE(hid);
   for (const auto& c : kRegisterCases) {
     SCOPED_TRACE(testing::Message() << "register 0x" << std::hex << c.reg);
     ASSERT_EQ(0, fnDLLQX_Write_Register_ById(c.reg, c.value, 0));
@@ -121,7 +111,7 @@ TEST_F(Win32SdkDriver, FeatureSwitchesOfTheSdkAreTheRegisterOfTheHidRoute) {
   } cases[] = {{"equalizer", fnDLLQX_SetEQ_OnOff_ById, fnDLLQX_IsEQ_Enable_ById, 0x04},
                {"3D", fnDLLQX_Set3D_OnOff_ById, fnDLLQX_Is3D_Enable_ById, 0x80}};
   device::HidHandle hid = HidRoute();
-  REQUIRE_HID_ROUTE_ON_THE_MODEL(hid);
+  REQUIRE_HID_ROUTE(hid);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(0, c.set(1, 0));
