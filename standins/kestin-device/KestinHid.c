@@ -177,10 +177,17 @@ static NTSTATUS NTAPI InternalControl(PDEVICE_OBJECT device, PIRP irp) {
       RtlCopyMemory(irp->UserBuffer, &a, sizeof a);
       return Complete(irp, STATUS_SUCCESS, sizeof a);
     }
-    case HID_READ_REPORT:
-      /* no button reports from this driver: the read waits */
-      IoMarkIrpPending(irp);
-      return STATUS_PENDING;
+    case HID_READ_REPORT: {
+      /* No button reports from this driver. The class driver's reader calls
+         in on a thread of its own and waits for the answer before it looks
+         at whether the device is going, so the read must end: after a short
+         wait it ends with nothing read, and the reader asks again. A read
+         that never ended held every later removal and plug of the device. */
+      LARGE_INTEGER wait;
+      wait.QuadPart = -100LL * 10000;  /* 100 ms */
+      KeDelayExecutionThread(KernelMode, FALSE, &wait);
+      return Complete(irp, STATUS_DEVICE_NOT_READY, 0);
+    }
     case HID_SET_OUTPUT_REPORT:
     case HID_WRITE_REPORT:
       return TransferReport(irp, kHidOutputReport);
