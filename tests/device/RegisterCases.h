@@ -21,6 +21,13 @@ constexpr uint16_t kPid = 0x72A4;
 // The first five bytes of an output report.
 using Report = std::array<uint8_t, 5>;
 
+// A report as a device model's call log keeps it: the four bytes after the
+// report ID packed in one argument, lowest first.
+inline Report UnpackReport(uint32_t packed) {
+  return Report{0, static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed >> 16),
+                static_cast<uint8_t>(packed >> 24)};
+}
+
 // What a case needs from a side beyond registers; a side that cannot give it
 // names the reason and the case skips that part.
 enum class Need {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/device/RegisterCases.h"
+#include "tests/device/VirtualRegisterModel.h"
 #include "tests/registers/RegistersFixture.h"
 
 namespace registers_test {
@@ -16,24 +17,7 @@ Report Bytes(const HidCommandReport& report) {
   return bytes;
 }
 
-// The register cases' handle on the virtual device: it sees everything.
-class VirtualRegisterModel final : public registercases::RegisterModel {
- public:
-  std::string Cannot(registercases::Need) override { return ""; }
-  int Reset() override { return vdev().Reset(); }
-  int ClearCallLog() override { return vdev().ClearCallLog(); }
-  uint8_t Register(uint16_t reg) override { return vdev().Register(reg); }
-  int SetRegister(uint16_t reg, uint8_t value) override { return vdev().SetRegister(reg, value); }
-  std::vector<Report> SentReports() override { return registers_test::SentReports(); }
-  uint32_t Counter(const char* name) override { return vdev().Counter(name); }
-  int SetGpioInput(uint8_t pin, uint8_t level) override { return vdev().SetGpioInput(pin, level); }
-  std::string PendingCommit() override { return vdev().PendingCommit(); }
-  int SetReportLengths(uint16_t input, uint16_t output) override { return vdev().SetReportLengths(input, output); }
-  int FailNext(const char* operation, int count) override { return vdev().FailNext(operation, count); }
-
- private:
-  static testsupport::VirtualDeviceControl& vdev() { return testsupport::VirtualDeviceControl::Get(); }
-};
+using registercases::VirtualRegisterModel;
 
 TEST(HidReports, CommandBytes) {
   const uint8_t levels[kHidGpioCount] = {1, 0, 1, 0, 0, 0, 0, 1, 1, 0};

@@ -12,6 +12,7 @@
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
 #include "tests/device/RegisterCases.h"
+#include "tests/device/VirtualRegisterModel.h"
 #include "tests/support/VirtualDeviceControl.h"
 
 namespace registers_test {
@@ -23,15 +24,7 @@ using registercases::Report;
 
 // The output reports the device received since the call log was cleared,
 // as their first five bytes.
-inline std::vector<Report> SentReports() {
-  std::vector<Report> reports;
-  for (const auto& call : testsupport::VirtualDeviceControl::Get().CallsOf("Hid.SetOutputReport")) {
-    const uint32_t packed = call.args[2];
-    reports.push_back(Report{0, static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-                             static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)});
-  }
-  return reports;
-}
+inline std::vector<Report> SentReports() { return registercases::VirtualRegisterModel().SentReports(); }
 
 // Fails the n-th call of one kind on the way to the selected route.
 using registercases::FailingHidRoute;

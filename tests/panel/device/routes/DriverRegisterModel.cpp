@@ -46,11 +46,6 @@ HANDLE OpenDeviceInterface() {
   return found;
 }
 
-registercases::Report Unpack(uint32_t packed) {
-  return registercases::Report{0, static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-                               static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
-}
-
 }  // namespace
 
 DriverRegisterModel::DriverRegisterModel(DriverModel& model) : model_(model), hid_(OpenDeviceInterface()) {}
@@ -86,7 +81,7 @@ void DriverRegisterModel::Probe() {
   if (calls.empty()) {
     oneModel_ = "the HID driver answers its reports from a device model of its own, not the one behind the "
                 "control device and the model device";
-  } else if (Unpack(calls.back().args[2]) != probe) {
+  } else if (registercases::UnpackReport(calls.back().args[2]) != probe) {
     wireLog_ = "the driver's model logs its HID reports without their bytes";
   }
   model_.ClearCallLog();
@@ -112,7 +107,7 @@ std::string DriverRegisterModel::Cannot(registercases::Need need) {
 
 std::vector<registercases::Report> DriverRegisterModel::SentReports() {
   std::vector<registercases::Report> reports;
-  for (const auto& call : model_.CallsOf("Hid.SetOutputReport")) reports.push_back(Unpack(call.args[2]));
+  for (const auto& call : model_.CallsOf("Hid.SetOutputReport")) reports.push_back(registercases::UnpackReport(call.args[2]));
   return reports;
 }
 
