@@ -131,6 +131,13 @@ void ExpectPlugAndUnplugThroughTheMessageLoop(HotPlugModel& model, TAudioMainFor
       skips.Row(step.what, why);
       continue;
     }
+    // A window that cannot find the device leaves the rows after this one
+    // where they should not start: they are skipped with it.
+    if (step.active == 1) why = model.Cannot(Need::kAudioInterface);
+    if (!why.empty()) {
+      skips.Row(step.what, why);
+      break;
+    }
     ASSERT_EQ(0, model.ClearCallLog());
     form.m_nMicVolume = 0;
     ASSERT_EQ(0, step.act());
@@ -143,13 +150,11 @@ void ExpectPlugAndUnplugThroughTheMessageLoop(HotPlugModel& model, TAudioMainFor
       if (GetTickCount() - start > model.StepTimeoutMs()) reached = false;
       panel_device_test::PumpWindowsFor(10);
     }
-    // Where the side says why the window could not follow, the row is
-    // skipped with that reason, and so are the rows after it, which would not
-    // start where they should.
+    // The device is gone and the window was never told: where the side says
+    // why, the row is skipped with that reason, and so are the rows after it,
+    // which would not start where they should.
     if (!reached && step.active == 0 && !model.HidListed() && form.m_bDeviceActive == 1) {
-      why = model.Cannot(Need::kRemovalMessage);  // the device is gone, and the window was never told
-    } else if (!reached && step.active == 1 && form.m_bDeviceActive == 0) {
-      why = model.Cannot(Need::kAudioInterface);  // the window's search finds no device
+      why = model.Cannot(Need::kRemovalMessage);
     }
     if (!why.empty()) {
       skips.Row(step.what, why);

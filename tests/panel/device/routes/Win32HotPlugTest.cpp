@@ -8,13 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "panel/device/DeviceLookup.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/DeviceRoutes.h"
+#include "panel/device/SdkBinding.h"
 #include "tests/device/RegisterCases.h"
+#include "tests/panel/device/DeviceWindow.h"
+#include "tests/panel/device/HotPlugCases.h"
 #include "tests/panel/device/routes/DriverRegisterModel.h"
+#include "ui/Application.h"
 
 namespace {
 
@@ -26,7 +32,13 @@ int RootDevice(const std::wstring& arguments) {
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return -1;
   }
-  WaitForSingleObject(process.hProcess, 60000);
+  // The window's messages are taken while it runs: the removal's message is
+  // sent to the window while the root device goes.
+  const DWORD start = GetTickCount();
+  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+         GetTickCount() - start < 60000) {
+    ui::Application->ProcessMessages();
+  }
   DWORD code = static_cast<DWORD>(-1);
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hThread);
@@ -46,6 +58,70 @@ bool WaitForDevice(bool present, DWORD timeoutMs) {
   }
 }
 
+const std::wstring kPlug = std::wstring(L"plug \"") + CALDER_DRIVERS_DIR + L"\"";
+
+// The hot-plug cases' handle on the stand-in drivers: the root device is the
+// plug, the driver's model device and the test's own HID reports show what
+// the device holds.
+class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
+ public:
+  explicit DriverHotPlugModel(drivertest::DriverModel& driver) : driver_(driver), registers_(driver) {}
+  std::string Cannot(hotplugcases::Need need) override {
+    using hotplugcases::Need;
+    switch (need) {
+      case Need::kReplug:
+        return "Wine starts a root device plugged again only at its next start";
+      case Need::kHidAlone:
+        return "the stand-in's root device brings its HID interface with it";
+      case Need::kPinState:
+        return "the driver's model device has no command for the GPIO pins' state";
+      case Need::kMicrophone:
+        return "Wine lists no audio endpoint of the device";
+      case Need::kSdkFeatures:
+        return "the driver's model device does not tell the features the SDK library sets";
+      case Need::kOpenHandles:
+        return "the HID class driver does not tell the handles open on the device";
+      case Need::kRemovalMessage:
+        return "Wine sent the window no device-change message for the root device's removal";
+      case Need::kAudioInterface: {
+        CDeviceIdMgr list;
+        list.LoadIdGroupFromConfig(testsupport::ProgramFolder() + L"AudioConfig.cfg", L"USB_VID_PID");
+        std::wstring id;
+        if (FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list, &id) != 0) return "";
+        return "the device search finds no audio interface of the device in this prefix";
+      }
+    }
+    return "unknown need";
+  }
+  registercases::RegisterModel& Registers() override { return registers_; }
+  int ClearCallLog() override { return driver_.ClearCallLog(); }
+  // A device still plugged is there already (and no message comes for it).
+  int Plug(bool withHid) override {
+    if (!withHid) return 1;
+    if (HidListed()) return 0;
+    return RootDevice(kPlug) == 0 && WaitForDevice(true, 5000) ? 0 : 1;
+  }
+  int Unplug() override { return RootDevice(L"unplug"); }
+  int DropDeviceChanges(int) override { return HidListed() ? 0 : 1; }
+  int SetHidPresent(bool) override { return 1; }
+  bool HidListed() override { return WaitForDevice(true, 0); }
+  bool PumpDeviceChanges() override {
+    panel_device_test::PumpWindowsFor(50);
+    return true;
+  }
+  uint32_t StepTimeoutMs() override { return 40000; }  // an unplug is seen after about 20 s
+  void Pin(uint8_t, uint8_t& mode, uint8_t& latch) override { mode = latch = 0; }
+  size_t ControlRequests() override { return driver_.CallsOf("Control.IoControl").size(); }
+  int32_t Feature(const char*) override { return -1; }
+  float FeatureFloat(const char*) override { return -1; }
+  int OpenHandleCount() override { return -1; }
+  drivertest::DriverRegisterModel& DriverRegisters() { return registers_; }
+
+ private:
+  drivertest::DriverModel& driver_;
+  drivertest::DriverRegisterModel registers_;
+};
+
 class Win32HotPlug : public testing::Test {
  protected:
   void SetUp() override {
@@ -53,6 +129,18 @@ class Win32HotPlug : public testing::Test {
     ASSERT_TRUE(driver_.Loaded()) << "the device stand-in driver is not running in this prefix";
     ASSERT_EQ(0, driver_.Reset());
     ASSERT_TRUE(WaitForDevice(true, 5000)) << "the HID interface of the device stand-in is not present";
+    static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
+    ASSERT_EQ(0, bound) << "the SDK library does not bind";
+    form_ = panel_device_test::MakeDeviceWindow(registercases::kVid, registercases::kPid);
+    ASSERT_NE(nullptr, form_->Handle());
+    ASSERT_EQ(device::kRouteOk, device::Notify().Register(form_->Handle(), registration_));
+    hotplugcases::PrepareWindow(*form_);
+  }
+  void TearDown() override {
+    if (registration_) device::Notify().Unregister(registration_);
+    if (form_ && form_->m_hDevice) CloseHidDevice(form_->m_hDevice);
+    form_.reset();
+    AudioMainForm = nullptr;
   }
   // Rows this side cannot run, with their reasons.
   void SkipRow(const char* row, const std::string& why) {
@@ -60,26 +148,37 @@ class Win32HotPlug : public testing::Test {
     skipped_ += std::string(skipped_.empty() ? "" : "; ") + row + ": " + why;
   }
   drivertest::DriverModel driver_;
+  std::unique_ptr<TAudioMainForm> form_;
+  device::NotifyHandle registration_ = nullptr;
   std::string skipped_;
 };
 
-// Unplugging the root device is the device going: a handle opened before
-// fails its reports with the functions' own results (its capabilities are
-// gone, so no report length), the interface is no longer found, the main
-// window's operations find nothing and send nothing, the control device goes
-// with the device; plugged again, it is found and takes writes.
+// The root device plugged when the main window starts: a tick of its poll
+// finds the device and applies the settings again; unplugged, the window takes
+// the removal (the hot-plug cases). Then, with the device gone: a handle
+// opened before fails its reports with the functions' own results (its
+// capabilities are gone, so no report length), the interface is no longer
+// found, the main window's operations find nothing and send nothing, the
+// control device goes with the device; plugged again, it is found and takes
+// writes.
 TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
-  drivertest::DriverRegisterModel registers(driver_);
+  DriverHotPlugModel model(driver_);
+  drivertest::DriverRegisterModel& registers = model.DriverRegisters();
   ASSERT_TRUE(registers.Opened());
   registers.Cannot(registercases::Need::kWireLog);  // found out while plugged
   device::HidHandle before = FindHidDevice(registercases::kVid, registercases::kPid);
   ASSERT_NE(nullptr, before);
   ASSERT_EQ(0, HidWriteRegister(before, 0x230, 0x11));
+  // Start-up names the driver's control device, as the window's start does.
   ASSERT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(registercases::kVid, registercases::kPid));
+
+  hotplugcases::ExpectPlugAndUnplugThroughTheMessageLoop(model, *form_);
 
   {
     SCOPED_TRACE("unplugged");
-    ASSERT_EQ(0, RootDevice(L"unplug"));
+    if (model.HidListed()) {
+      ASSERT_EQ(0, model.Unplug()) << "the window's rows ended before their unplug";
+    }
     EXPECT_TRUE(WaitForDevice(false, 40000)) << "the HID interface is still listed";
     EXPECT_EQ(1, HidWriteRegister(before, 0x230, 0x11));
     EXPECT_EQ(1, SendHidZeroReport(before));
@@ -102,9 +201,9 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
 
   {
     SCOPED_TRACE("plugged again");
-    ASSERT_EQ(0, RootDevice(std::wstring(L"plug \"") + CALDER_DRIVERS_DIR + L"\""));
+    ASSERT_EQ(0, RootDevice(kPlug));
     if (!WaitForDevice(true, 5000)) {
-      SkipRow("plugged again", "Wine starts a root device plugged again only at its next start");
+      SkipRow("plugged again", model.Cannot(hotplugcases::Need::kReplug));
     } else {
       device::HidHandle again = FindHidDevice(registercases::kVid, registercases::kPid);
       ASSERT_NE(nullptr, again);
