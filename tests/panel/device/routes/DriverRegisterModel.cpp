@@ -107,7 +107,9 @@ std::string DriverRegisterModel::Cannot(registercases::Need need) {
 
 std::vector<registercases::Report> DriverRegisterModel::SentReports() {
   std::vector<registercases::Report> reports;
-  for (const auto& call : model_.CallsOf("Hid.SetOutputReport")) reports.push_back(registercases::UnpackReport(call.args[2]));
+  for (const auto& call : model_.CallsOf("Hid.SetOutputReport")) {
+    reports.push_back(registercases::UnpackReport(call.args[2]));
+  }
   return reports;
 }
 
