@@ -34,6 +34,7 @@ TEST_F(Win32HidDriver, FoundWithTheDevicesIdsAndReportLengths) {
   EXPECT_EQ(1, caps.usage);
   EXPECT_EQ(65, GetHidOutputReportLength(handle_));
   EXPECT_EQ(65, GetHidInputReportLength(handle_));
+  EXPECT_EQ(nullptr, FindHidDevice(0x1D6F, 0x72A5)) << "no interface with both IDs";
 }
 
 TEST_F(Win32HidDriver, RegisterWritesAndReadsReachTheModel) {
