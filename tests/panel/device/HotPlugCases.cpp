@@ -172,4 +172,22 @@ void ExpectPlugAndUnplugThroughTheMessageLoop(HotPlugModel& model, TAudioMainFor
   if (!skips.Reasons().empty()) GTEST_SKIP() << "not run or not checked on this side: " << skips.Reasons();
 }
 
+void ExpectQuickSuccessionEndsAsTheLastEvent(HotPlugModel& model, TAudioMainForm& form) {
+  Skips skips(model);
+  if (!skips.Can(Need::kReplug)) GTEST_SKIP() << skips.Reasons();
+  for (bool endPlugged : {false, true}) {
+    SCOPED_TRACE(endPlugged ? "ends plugged" : "ends unplugged");
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(0, model.Unplug());
+      ASSERT_EQ(0, model.Plug(true));
+    }
+    if (!endPlugged) ASSERT_EQ(0, model.Unplug());
+    ASSERT_TRUE(model.PumpDeviceChanges());
+    EXPECT_EQ(endPlugged ? 1 : 0, form.m_bDeviceActive);
+    if (skips.Can(Need::kOpenHandles)) EXPECT_EQ(0, model.OpenHandleCount());
+    if (skips.Can(registercases::Need::kPendingCommit)) EXPECT_EQ("", model.Registers().PendingCommit());
+  }
+  if (!skips.Reasons().empty()) GTEST_SKIP() << "not checked on this side: " << skips.Reasons();
+}
+
 }  // namespace hotplugcases

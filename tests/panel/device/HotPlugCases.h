@@ -60,4 +60,8 @@ void PrepareWindow(TAudioMainForm& form);
 // (its poll ticking every 100 ms) until the window shows the step's state.
 void ExpectPlugAndUnplugThroughTheMessageLoop(HotPlugModel& model, TAudioMainForm& form);
 
+// Plug and unplug in quick succession: the window takes the messages one
+// after the other and ends as the last one left it.
+void ExpectQuickSuccessionEndsAsTheLastEvent(HotPlugModel& model, TAudioMainForm& form);
+
 }  // namespace hotplugcases

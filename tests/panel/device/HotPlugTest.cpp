@@ -54,21 +54,9 @@ TEST_F(HotPlug, PlugAndUnplugThroughTheMessageLoop) {
   hotplugcases::ExpectPlugAndUnplugThroughTheMessageLoop(model, *form_);
 }
 
-// Plug and unplug in quick succession: the window takes the messages one
-// after the other and ends as the last one left it.
 TEST_F(HotPlug, QuickSuccessionEndsAsTheLastEvent) {
-  for (bool endPlugged : {false, true}) {
-    SCOPED_TRACE(endPlugged ? "ends plugged" : "ends unplugged");
-    for (int i = 0; i < 3; ++i) {
-      vdev().Unplug();
-      vdev().Plug(true);
-    }
-    if (!endPlugged) vdev().Unplug();
-    ASSERT_TRUE(vdev().PumpDeviceChanges());
-    EXPECT_EQ(endPlugged ? 1 : 0, form_->m_bDeviceActive);
-    EXPECT_EQ(0, vdev().OpenHandleCount());
-    EXPECT_EQ("", vdev().PendingCommit());
-  }
+  VirtualHotPlugModel model;
+  hotplugcases::ExpectQuickSuccessionEndsAsTheLastEvent(model, *form_);
 }
 
 }  // namespace

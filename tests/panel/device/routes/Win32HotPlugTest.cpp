@@ -153,6 +153,12 @@ class Win32HotPlug : public testing::Test {
   std::string skipped_;
 };
 
+// Defined (and so run) before the test that unplugs the root device.
+TEST_F(Win32HotPlug, QuickSuccessionEndsAsTheLastEvent) {
+  DriverHotPlugModel model(driver_);
+  hotplugcases::ExpectQuickSuccessionEndsAsTheLastEvent(model, *form_);
+}
+
 // The root device plugged when the main window starts: a tick of its poll
 // finds the device and applies the settings again; unplugged, the window takes
 // the removal (the hot-plug cases). Then, with the device gone: a handle
