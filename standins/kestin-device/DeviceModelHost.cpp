@@ -14,6 +14,8 @@ alignas(vdev::VirtualDevice) unsigned char g_storage[sizeof(vdev::VirtualDevice)
 vdev::VirtualDevice* g_model = nullptr;
 bool g_driverInstalled = true;  // as last told to the model
 uint32_t g_hid = 0;             // the model's handle on its own HID interface
+int32_t g_shortInputs = 0;      // input reports still to be answered short
+uint32_t g_shortLength = 0;     // with this many data bytes
 constexpr uint32_t kReportData = vdev::kHidReportLength - 1;
 
 const wchar_t kOwnPath[] = L"\\\\.\\Class#KestinLink&1D6F&72A4";
@@ -32,6 +34,59 @@ uint32_t CallsOf(const char* name, int32_t wanted, uint32_t* args) {
     ++count;
   }
   return count;
+}
+
+// The model's handle on its own HID interface, opened again when a reset,
+// an unplug or an identity change ended the last one. A handle of 0 (the
+// device not there) fails every report with the model's not-present result.
+uint32_t HidHandle() {
+  uint16_t vendorId = 0, productId = 0, version = 0;
+  if (g_hid != 0 && g_model->HidAttributes(g_hid, vendorId, productId, version) == vdev::kOk) return g_hid;
+  if (g_hid != 0) g_model->HidClose(g_hid);
+  g_hid = 0;
+  const int count = g_model->HidInterfaceCount();
+  for (int i = 0; i < count; ++i) {
+    vdev::HidInterfaceEntry entry;
+    if (g_model->HidInterface(i, entry) && entry.isDevice) {
+      g_model->HidOpen(entry.path, g_hid);
+      break;
+    }
+  }
+  return g_hid;
+}
+
+int HidOutput(const uint8_t* data, uint32_t length) {
+  if (length != kReportData) return vdev::kBadArgument;
+  uint8_t report[vdev::kHidReportLength] = {};
+  std::memcpy(report + 1, data, kReportData);
+  const uint32_t hid = HidHandle();
+  if (g_model->Enter("Hid.SetOutputReport", hid, length + 1, 0, 0, 0, 0)) return vdev::kInjected;
+  return g_model->HidSetOutputReport(hid, report, sizeof report);
+}
+
+// An input report; an armed short answer hands back only its first bytes.
+int HidInput(uint8_t* data, uint32_t& length) {
+  if (length != kReportData) return vdev::kBadArgument;
+  uint8_t report[vdev::kHidReportLength] = {};
+  const uint32_t hid = HidHandle();
+  if (g_model->Enter("Hid.GetInputReport", hid, length + 1, 0, 0, 0, 0)) return vdev::kInjected;
+  const int result = g_model->HidGetInputReport(hid, report, sizeof report);
+  if (result != vdev::kOk) return result;
+  if (g_shortInputs > 0) {
+    --g_shortInputs;
+    length = g_shortLength;
+  }
+  std::memcpy(data, report + 1, length);
+  return vdev::kOk;
+}
+
+void SetPlugged(bool plugged) {
+  vdev::DeviceChange changes[2];
+  if (plugged) {
+    g_model->Plug(true, changes);
+  } else {
+    g_model->Unplug(changes);
+  }
 }
 
 }  // namespace
@@ -64,30 +119,26 @@ int DeviceModelControlRequest(uint32_t token, uint32_t code, void* buffer, uint3
                                  outSize, *returned);
 }
 
-int DeviceModelHidOpen(void) {
-  const int count = g_model->HidInterfaceCount();
-  for (int i = 0; i < count; ++i) {
-    vdev::HidInterfaceEntry entry;
-    if (g_model->HidInterface(i, entry) && entry.isDevice) return g_model->HidOpen(entry.path, g_hid);
+void DeviceModelHidRequest(KestinHidRequest* request) {
+  uint32_t length = request->length;
+  request->length = 0;
+  switch (request->op) {
+    case kHidOutputReport:
+      request->result = HidOutput(request->data, length);
+      if (request->result == vdev::kOk) request->length = length;
+      return;
+    case kHidInputReport:
+      request->result = HidInput(request->data, length);
+      if (request->result == vdev::kOk) request->length = length;
+      return;
+    case kHidPlugged:
+      SetPlugged(length != 0);
+      request->result = vdev::kOk;
+      return;
+    default:
+      request->result = vdev::kBadArgument;
+      return;
   }
-  return vdev::kNotPresent;
-}
-
-int DeviceModelHidOutput(const uint8_t* data, uint32_t length) {
-  if (length != kReportData) return vdev::kBadArgument;
-  uint8_t report[vdev::kHidReportLength] = {};
-  std::memcpy(report + 1, data, kReportData);
-  if (g_model->Enter("Hid.SetOutputReport", g_hid, length + 1, 0, 0, 0, 0)) return vdev::kInjected;
-  return g_model->HidSetOutputReport(g_hid, report, sizeof report);
-}
-
-int DeviceModelHidInput(uint8_t* data, uint32_t length) {
-  if (length != kReportData) return vdev::kBadArgument;
-  uint8_t report[vdev::kHidReportLength] = {};
-  if (g_model->Enter("Hid.GetInputReport", g_hid, length + 1, 0, 0, 0, 0)) return vdev::kInjected;
-  const int result = g_model->HidGetInputReport(g_hid, report, sizeof report);
-  if (result == vdev::kOk) std::memcpy(data, report + 1, kReportData);
-  return result;
 }
 
 int DeviceModelControlPresent(void) { return g_model->Plugged() && g_driverInstalled; }
@@ -98,6 +149,7 @@ int DeviceModelCommand(const KestinModelCommand* command, KestinModelAnswer* ans
     case kModelReset:
       g_model->Reset();
       g_driverInstalled = true;
+      g_shortInputs = 0;
       return 0;
     case kModelClearCallLog:
       g_model->ClearCallLog();
@@ -127,15 +179,14 @@ int DeviceModelCommand(const KestinModelCommand* command, KestinModelAnswer* ans
       g_driverInstalled = command->count != 0;
       g_model->SetDriverInstalled(g_driverInstalled);
       return 0;
-    case kModelPlugged: {
-      vdev::DeviceChange changes[2];
-      if (command->count != 0) {
-        g_model->Plug(true, changes);
-      } else {
-        g_model->Unplug(changes);
-      }
+    case kModelPlugged:
+      SetPlugged(command->count != 0);
       return 0;
-    }
+    case kModelShortInput:
+      if (command->length < 0 || command->length >= static_cast<int32_t>(kReportData)) return vdev::kBadArgument;
+      g_shortInputs = command->count;
+      g_shortLength = static_cast<uint32_t>(command->length);
+      return 0;
     default:
       return vdev::kBadArgument;
   }

@@ -21,12 +21,14 @@ void DeviceModelControlClose(uint32_t token);
 int DeviceModelControlRequest(uint32_t token, uint32_t code, void* buffer, uint32_t inSize, uint32_t outSize,
                               uint32_t* returned);
 
-/* The device's vendor HID interface, opened once on the model (its own
-   interface, not a decoy). Reports come without their ID byte (the interface
-   has no report IDs): length is the report's data, 64 bytes. */
-int DeviceModelHidOpen(void);
-int DeviceModelHidOutput(const uint8_t* data, uint32_t length);
-int DeviceModelHidInput(uint8_t* data, uint32_t length);
+/* One request of the HID minidriver, which hands its reports on to this
+   model: an output report sent, an input report fetched (data and length
+   answered), or the minidriver's device started (plugged) or removed
+   (unplugged). Reports come without their ID byte (the interface has no
+   report IDs), 64 bytes of data. The model's result goes into
+   request->result; each report is logged ("Hid.SetOutputReport",
+   "Hid.GetInputReport") and may be failed by an armed fault. */
+void DeviceModelHidRequest(struct KestinHidRequest* request);
 
 /* Whether the device's control device is there at all: the device plugged
    and its driver installed. */

@@ -2,7 +2,9 @@
 // device ("\\.\Class#KestinLink&1D6F&72A4"), answered by the same device model
 // the virtual device uses, built into this driver. A second control device
 // ("\\.\KestinDeviceModel") lets a test reset the model, arm faults and read
-// its state back without showing in the device's call log.
+// its state back without showing in the device's call log; the HID minidriver
+// (KestinHid.sys) hands its reports and its device's start and removal to the
+// same model through it, so both faces share one device state.
 //
 // The control device's link exists only while the model's device is plugged
 // and its driver installed, as the real one goes with the device: Wine opens a
@@ -75,12 +77,29 @@ static void FollowPresence(void) {
   }
 }
 
+// A request of the HID minidriver, which hands its reports to this model: the
+// model's result travels in the request, so a failed request means it did not
+// reach the model.
+static NTSTATUS HidDispatch(PIRP irp, PIO_STACK_LOCATION stack) {
+  if (stack->Parameters.DeviceIoControl.InputBufferLength < sizeof(struct KestinHidRequest) ||
+      stack->Parameters.DeviceIoControl.OutputBufferLength < sizeof(struct KestinHidRequest)) {
+    return Complete(irp, STATUS_INVALID_PARAMETER, 0);
+  }
+  struct KestinHidRequest* request = (struct KestinHidRequest*)irp->AssociatedIrp.SystemBuffer;
+  ExAcquireFastMutex(&g_lock);
+  DeviceModelHidRequest(request);
+  FollowPresence();
+  ExReleaseFastMutex(&g_lock);
+  return Complete(irp, STATUS_SUCCESS, sizeof *request);
+}
+
 static NTSTATUS ModelDispatch(PIRP irp, PIO_STACK_LOCATION stack) {
   if (stack->MajorFunction != IRP_MJ_DEVICE_CONTROL) {
     BOOLEAN openClose = stack->MajorFunction == IRP_MJ_CREATE || stack->MajorFunction == IRP_MJ_CLOSE ||
                         stack->MajorFunction == IRP_MJ_CLEANUP;
     return Complete(irp, openClose ? STATUS_SUCCESS : STATUS_INVALID_DEVICE_REQUEST, 0);
   }
+  if (stack->Parameters.DeviceIoControl.IoControlCode == KESTIN_MODEL_HID_IOCTL) return HidDispatch(irp, stack);
   if (stack->Parameters.DeviceIoControl.IoControlCode != KESTIN_MODEL_IOCTL ||
       stack->Parameters.DeviceIoControl.InputBufferLength < sizeof(struct KestinModelCommand) ||
       stack->Parameters.DeviceIoControl.OutputBufferLength < sizeof(struct KestinModelAnswer)) {

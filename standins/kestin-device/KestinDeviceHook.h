@@ -2,7 +2,8 @@
 // The device stand-in driver's own control device "\\.\KestinDeviceModel":
 // how a test reaches the device model behind the driver (reset, faults, the
 // call log, the feature state) without going through the device's own control
-// device, so that nothing it does shows in the device's call log.
+// device, so that nothing it does shows in the device's call log; and how the
+// HID minidriver hands its reports to the same model.
 #include <stdint.h>
 
 #define KESTIN_MODEL_LINK L"\\\\.\\KestinDeviceModel"
@@ -24,6 +25,7 @@ enum KestinModelOp {
   kModelDriverInstalled = 7, // count 0 or 1
   kModelPlugged = 8,         // count 0 or 1
   kModelCallArgs = 9,        // name, count = n: values 1 and the four arguments of its n-th call, else 0
+  kModelShortInput = 10,     // count = n, length = l: the next n input reports answer l data bytes (l < 64)
 };
 
 #pragma pack(push, 1)
@@ -31,8 +33,24 @@ struct KestinModelCommand {
   uint32_t op;
   int32_t count;
   char name[48];
+  int32_t length;
 };
 struct KestinModelAnswer {
   uint32_t values[12];
+};
+
+// KESTIN_MODEL_HID_IOCTL: one request of the HID minidriver, in and out in the
+// same buffer. Reports are the interface's data without the report ID byte.
+enum KestinHidOp {
+  kHidOutputReport = 1,  // length, data: the report sent
+  kHidInputReport = 2,   // length: the report wanted; the answer's data and length come back
+  kHidPlugged = 3,       // length 0 or 1: the HID minidriver's device stopped or started
+};
+#define KESTIN_HID_REPORT_DATA 64
+struct KestinHidRequest {
+  uint32_t op;      // in: a KestinHidOp
+  int32_t result;   // out: the model's result (0 done, 1 not present, ...)
+  uint32_t length;  // in: the report's length; out: the bytes answered
+  uint8_t data[KESTIN_HID_REPORT_DATA];
 };
 #pragma pack(pop)

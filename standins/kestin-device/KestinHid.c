@@ -1,16 +1,22 @@
 // Device stand-in HID minidriver: the device's vendor HID interface (VID 1D6F,
 // PID 72A4, vendor page 0xFF00 usage 1, 65-byte input and output reports with
-// no report IDs) on a root device, its command reports answered by the same
-// device model the virtual device uses, built into this driver. For Wine: a
-// root device there has no driver below it, so plug-and-play and power
-// requests that would go down are answered here.
+// no report IDs) on a root device. Its command reports are handed to the device
+// model inside KestinDevice.sys through that driver's model device, so the HID
+// interface and the control device share one device state; the root device
+// starting and going is the device being plugged and unplugged. Without the
+// model driver every report fails. For Wine: a root device there has no driver
+// below it, so plug-and-play and power requests that would go down are
+// answered here.
 #include <ntddk.h>
 #include <stdint.h>
 
-#include "standins/kestin-device/DeviceModelHost.h"
+#include "standins/kestin-device/KestinDeviceHook.h"
 #include "standins/kestin-device/ModelStatus.h"
 
-static FAST_MUTEX g_lock;  // the model is not locked: every call holds this
+#define MODEL_DEVICE_PATH L"\\??\\KestinDeviceModel"
+
+static FAST_MUTEX g_lock;  // guards g_model
+static HANDLE g_model;     // the model driver's device, opened on first use
 
 /* Minidriver interface of the HID class driver (declared here: the kernel
    headers at hand lack it). */
@@ -76,6 +82,71 @@ static NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
   return status;
 }
 
+static NTSTATUS OpenModel(void) {
+  UNICODE_STRING name;
+  OBJECT_ATTRIBUTES attributes;
+  IO_STATUS_BLOCK io;
+  RtlInitUnicodeString(&name, MODEL_DEVICE_PATH);
+  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, NULL, NULL);
+  NTSTATUS status = ZwCreateFile(&g_model, GENERIC_READ | GENERIC_WRITE, &attributes, &io, NULL, FILE_ATTRIBUTE_NORMAL,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                                 FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, NULL, 0);
+  if (!NT_SUCCESS(status)) g_model = NULL;
+  return status;
+}
+
+/* Hands one request to the model and fills in its answer. The model driver's
+   device is opened on first use, and once more when a request on the handle
+   fails (the driver went and may be back). STATUS_NO_SUCH_DEVICE when the
+   request does not reach the model; otherwise the model's own result. */
+static NTSTATUS AskModel(struct KestinHidRequest* request) {
+  NTSTATUS status = STATUS_NO_SUCH_DEVICE;
+  ExAcquireFastMutex(&g_lock);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (g_model == NULL && !NT_SUCCESS(OpenModel())) break;
+    IO_STATUS_BLOCK io;
+    io.Information = 0;
+    NTSTATUS sent = ZwDeviceIoControlFile(g_model, NULL, NULL, NULL, &io, KESTIN_MODEL_HID_IOCTL, request,
+                                          sizeof *request, request, sizeof *request);
+    if (NT_SUCCESS(sent) && io.Information == sizeof *request) {
+      status = ModelStatus(request->result);
+      break;
+    }
+    ZwClose(g_model);
+    g_model = NULL;
+  }
+  ExReleaseFastMutex(&g_lock);
+  return status;
+}
+
+/* The root device started (plugged) or went (unplugged). */
+static void TellPlugged(uint32_t plugged) {
+  struct KestinHidRequest request;
+  RtlZeroMemory(&request, sizeof request);
+  request.op = kHidPlugged;
+  request.length = plugged;
+  AskModel(&request);
+}
+
+/* An output report handed to the model, or an input report fetched from it
+   (its answer may be shorter than asked for). */
+static NTSTATUS TransferReport(PIRP irp, uint32_t op) {
+  HidXferPacket* p = (HidXferPacket*)irp->UserBuffer;
+  if (p == NULL || p->reportBuffer == NULL || p->reportId != 0 || p->reportBufferLen > KESTIN_HID_REPORT_DATA) {
+    return Complete(irp, STATUS_INVALID_PARAMETER, 0);
+  }
+  struct KestinHidRequest request;
+  RtlZeroMemory(&request, sizeof request);
+  request.op = op;
+  request.length = p->reportBufferLen;
+  if (op == kHidOutputReport) RtlCopyMemory(request.data, p->reportBuffer, p->reportBufferLen);
+  NTSTATUS status = AskModel(&request);
+  if (!NT_SUCCESS(status)) return Complete(irp, status, 0);
+  ULONG answered = request.length < p->reportBufferLen ? request.length : p->reportBufferLen;
+  if (op == kHidInputReport) RtlCopyMemory(p->reportBuffer, request.data, answered);
+  return Complete(irp, STATUS_SUCCESS, answered);
+}
+
 static PDEVICE_OBJECT Lower(PDEVICE_OBJECT device) {
   return ((HidDeviceExtension*)device->DeviceExtension)->NextDeviceObject;
 }
@@ -111,22 +182,10 @@ static NTSTATUS NTAPI InternalControl(PDEVICE_OBJECT device, PIRP irp) {
       IoMarkIrpPending(irp);
       return STATUS_PENDING;
     case HID_SET_OUTPUT_REPORT:
-    case HID_WRITE_REPORT: {
-      HidXferPacket* p = (HidXferPacket*)irp->UserBuffer;
-      if (p == NULL || p->reportBuffer == NULL || p->reportId != 0) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
-      ExAcquireFastMutex(&g_lock);
-      int result = DeviceModelHidOutput(p->reportBuffer, p->reportBufferLen);
-      ExReleaseFastMutex(&g_lock);
-      return Complete(irp, ModelStatus(result), result == 0 ? p->reportBufferLen : 0);
-    }
-    case HID_GET_INPUT_REPORT: {
-      HidXferPacket* p = (HidXferPacket*)irp->UserBuffer;
-      if (p == NULL || p->reportBuffer == NULL || p->reportId != 0) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
-      ExAcquireFastMutex(&g_lock);
-      int result = DeviceModelHidInput(p->reportBuffer, p->reportBufferLen);
-      ExReleaseFastMutex(&g_lock);
-      return Complete(irp, ModelStatus(result), result == 0 ? p->reportBufferLen : 0);
-    }
+    case HID_WRITE_REPORT:
+      return TransferReport(irp, kHidOutputReport);
+    case HID_GET_INPUT_REPORT:
+      return TransferReport(irp, kHidInputReport);
     default:
       return Complete(irp, STATUS_NOT_SUPPORTED, 0);
   }
@@ -135,6 +194,12 @@ static NTSTATUS NTAPI InternalControl(PDEVICE_OBJECT device, PIRP irp) {
 static NTSTATUS NTAPI PassDown(PDEVICE_OBJECT device, PIRP irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
   if (stack->MajorFunction == IRP_MJ_POWER) PoStartNextPowerIrp(irp);
+  if (stack->MajorFunction == IRP_MJ_PNP) {
+    if (stack->MinorFunction == IRP_MN_START_DEVICE) TellPlugged(1);
+    if (stack->MinorFunction == IRP_MN_REMOVE_DEVICE || stack->MinorFunction == IRP_MN_SURPRISE_REMOVAL) {
+      TellPlugged(0);
+    }
+  }
   PDEVICE_OBJECT lower = Lower(device);
   if (lower == NULL || lower->DriverObject == NULL) {
     /* a root device of Wine's has no driver below: answer here */
@@ -167,13 +232,12 @@ static NTSTATUS NTAPI AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT fdo) {
 
 static VOID NTAPI Unload(PDRIVER_OBJECT driver) {
   (void)driver;
-  DeviceModelStop();
+  if (g_model != NULL) ZwClose(g_model);
+  g_model = NULL;
 }
 
 NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) {
   ExInitializeFastMutex(&g_lock);
-  DeviceModelStart();
-  DeviceModelHidOpen();
   driver->MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] = InternalControl;
   driver->MajorFunction[IRP_MJ_PNP] = PassDown;
   driver->MajorFunction[IRP_MJ_POWER] = PassDown;

@@ -56,7 +56,8 @@ class HidRoute {
   virtual int SetOutputReport(HidHandle handle, const uint8_t* report, size_t length) = 0;
 
   // HidD_GetInputReport into the buffer, whose byte 0 holds the report ID.
-  // 0 read; kRouteFailed.
+  // 0 read; kRouteFailed, also when the device answered fewer bytes than the
+  // report holds.
   virtual int GetInputReport(HidHandle handle, uint8_t* report, size_t length) = 0;
 
   // Closes a handle that Open returned; a null handle is ignored.

@@ -6,6 +6,8 @@ extern "C" {
 #include <hidsdi.h>
 #include <hidpi.h>
 }
+#include <winioctl.h>
+#include <hidclass.h>
 
 #include <memory>
 #include <vector>
@@ -77,11 +79,25 @@ class Win32HidRoute : public HidRoute {
     return kRouteOk;
   }
 
+  // HidD_GetInputReport's own request, sent here so that the length of the
+  // answer can be checked: a device that answers fewer bytes than the report
+  // holds has not delivered it (the zero-filled rest would be taken for its
+  // content). Hosts count the answer with or without the report ID byte.
   int GetInputReport(HidHandle handle, uint8_t* report, size_t length) override {
     if (!IsOpen(handle) || report == nullptr || length == 0 || length > MAXDWORD) {
       return kRouteFailed;
     }
-    if (!HidD_GetInputReport(handle, report, static_cast<ULONG>(length))) return kRouteFailed;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (overlapped.hEvent == nullptr) return kRouteFailed;
+    DWORD received = 0;
+    BOOL done = DeviceIoControl(handle, IOCTL_HID_GET_INPUT_REPORT, nullptr, 0, report,
+                                static_cast<DWORD>(length), &received, &overlapped);
+    if (!done && GetLastError() == ERROR_IO_PENDING) {
+      done = GetOverlappedResult(handle, &overlapped, &received, TRUE);
+    }
+    CloseHandle(overlapped.hEvent);
+    if (!done || received + 1 < length) return kRouteFailed;
     return kRouteOk;
   }
 

@@ -20,10 +20,11 @@ DriverModel::~DriverModel() {
   if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
-int DriverModel::Command(uint32_t op, int32_t count, const char* name, uint32_t* values) {
+int DriverModel::Command(uint32_t op, int32_t count, const char* name, uint32_t* values, int32_t length) {
   KestinModelCommand command = {};
   command.op = op;
   command.count = count;
+  command.length = length;
   if (name != nullptr) strncpy(command.name, name, sizeof command.name - 1);
   KestinModelAnswer answer = {};
   DWORD returned = 0;
@@ -58,6 +59,9 @@ int DriverModel::ControlAnswersNoData(int count) { return Command(kModelControlN
 int DriverModel::SetDriverInstalled(bool installed) { return Command(kModelDriverInstalled, installed, nullptr); }
 int DriverModel::Unplug() { return Command(kModelPlugged, 0, nullptr); }
 int DriverModel::Plug() { return Command(kModelPlugged, 1, nullptr); }
+int DriverModel::AnswerInputReportsShort(int count, int length) {
+  return Command(kModelShortInput, count, nullptr, nullptr, length);
+}
 
 std::vector<controlcases::Call> DriverModel::CallsOf(const std::string& operation) {
   std::vector<controlcases::Call> calls;
@@ -86,6 +90,21 @@ int32_t DriverModel::Feature(const char* name) {
     if (index >= 0 && index < 8) return static_cast<int32_t>(values[3 + index]);
   }
   return -1;
+}
+
+int RunRootDevice(const std::wstring& arguments) {
+  std::wstring command = L"\"" CALDER_DRIVERS_DIR L"\\RootDevice.exe\" " + arguments;
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = static_cast<DWORD>(-1);
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
 }
 
 }  // namespace drivertest

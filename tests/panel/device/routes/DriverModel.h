@@ -3,6 +3,8 @@
 // the driver's own control device "\\.\KestinDeviceModel".
 #include <windows.h>
 
+#include <string>
+
 #include "tests/device/ExtensionControlCases.h"
 
 namespace drivertest {
@@ -27,12 +29,19 @@ class DriverModel final : public controlcases::ControlModel {
   int SetDriverInstalled(bool installed) override;
   int Unplug() override;
   int Plug();
+  // The next count input reports of the HID interface answer only length
+  // data bytes (0 to 63) and succeed.
+  int AnswerInputReportsShort(int count, int length);
 
  private:
   uint32_t Count(const char* operation);
   void Settle();
-  int Command(uint32_t op, int32_t count, const char* name, uint32_t* values = nullptr);
+  int Command(uint32_t op, int32_t count, const char* name, uint32_t* values = nullptr, int32_t length = 0);
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
+
+// Runs the drivers' RootDevice.exe with the arguments ("unplug", or "plug"
+// and the drivers' folder); its exit code, or -1 when it did not run.
+int RunRootDevice(const std::wstring& arguments);
 
 }  // namespace drivertest

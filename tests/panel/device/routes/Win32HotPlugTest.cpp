@@ -1,15 +1,17 @@
 // The device going and coming through Calder's Win32 routes: the stand-in's
 // root device unplugged and plugged with RootDevice.exe. Wine sees an unplug
 // only after about 20 s and starts a root device plugged again only at its
-// next start, so every row that needs the device gone shares one unplug, and
-// this suite runs last, as a test of its own (win32_hotplug_tests).
+// next start, so every row that needs the device gone shares one unplug, in
+// the pass of root-device tests that runs last (win32_routes_root_device_tests).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "panel/device/DeviceLookup.h"
 #include "panel/device/ExtensionControl.h"
@@ -24,26 +26,22 @@
 
 namespace {
 
-// Runs RootDevice.exe of the drivers with the arguments; its exit code, or -1.
+// Runs RootDevice.exe of the drivers with the arguments, taking the window's
+// messages meanwhile (the removal's message is sent to the window while the
+// root device goes); its exit code, or -1.
 int RootDevice(const std::wstring& arguments) {
-  std::wstring command = L"\"" CALDER_DRIVERS_DIR L"\\RootDevice.exe\" " + arguments;
-  STARTUPINFOW startup = {sizeof startup};
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return -1;
-  }
-  // The window's messages are taken while it runs: the removal's message is
-  // sent to the window while the root device goes.
-  const DWORD start = GetTickCount();
-  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-         GetTickCount() - start < 60000) {
+  std::atomic<int> code{-1};
+  std::atomic<bool> done{false};
+  std::thread runner([&] {
+    code = drivertest::RunRootDevice(arguments);
+    done = true;
+  });
+  while (!done) {
     ui::Application->ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
-  DWORD code = static_cast<DWORD>(-1);
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(code);
+  runner.join();
+  return code;
 }
 
 // Polls the HID interface list until the device is there (or gone).
@@ -128,7 +126,12 @@ class Win32HotPlug : public testing::Test {
     ASSERT_FALSE(device::UsingVirtualDevice()) << "this program runs with the virtual-device setting off";
     ASSERT_TRUE(driver_.Loaded()) << "the device stand-in driver is not running in this prefix";
     ASSERT_EQ(0, driver_.Reset());
-    ASSERT_TRUE(WaitForDevice(true, 5000)) << "the HID interface of the device stand-in is not present";
+    // The pass of root-device tests shares one Wine session: a test of it that
+    // ran before may have unplugged the device already.
+    if (!WaitForDevice(true, 5000)) {
+      GTEST_SKIP() << "the HID root device was unplugged earlier in this Wine session: "
+                   << "Wine starts a root device plugged again only at its next start";
+    }
     static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
     ASSERT_EQ(0, bound) << "the SDK library does not bind";
     form_ = panel_device_test::MakeDeviceWindow(registercases::kVid, registercases::kPid);
