@@ -333,11 +333,12 @@ void ExpectDeviceReportFaultsReachTheCaller(RegisterModel& model) {
 // different registers through their own handles never write into each
 // other's registers. The device's own log of the reports, replayed, shows
 // where every value went.
-void ExpectConcurrentWritersKeepTheirRegisters(RegisterModel& model) {
+void ExpectConcurrentWritersKeepTheirRegisters(RegisterModel& model, int rounds) {
   Parts parts(model);
-  constexpr int kRounds = 300;  // the device keeps the last 8192 calls; this run makes about 7300
+  // The device keeps the last 8192 calls; 300 rounds make about 7300.
+  const int kRounds = rounds;
   std::atomic<int> ready{0};
-  auto writer = [&ready](uint16_t first, uint8_t tag, int* failures) {
+  auto writer = [&ready, kRounds](uint16_t first, uint8_t tag, int* failures) {
     device::HidHandle handle = FindHidDevice(kVid, kPid);
     ++ready;
     while (ready.load() < 2) std::this_thread::yield();  // both start writing together
@@ -384,15 +385,15 @@ void ExpectConcurrentWritersKeepTheirRegisters(RegisterModel& model) {
 
 // A commit report from another thread never lands between a register's
 // selection and its write.
-void ExpectCommitWaitsForASelectedRegistersWrite(RegisterModel& model) {
+void ExpectCommitWaitsForASelectedRegistersWrite(RegisterModel& model, int rounds) {
   Parts parts(model);
   if (!parts.Can(Need::kWireLog)) {
     REGISTER_CASE_END(parts);
   }
-  constexpr int kRounds = 600;
+  const int kRounds = rounds;
   ASSERT_EQ(0, model.ClearCallLog());
   std::atomic<int> ready{0};
-  auto run = [&ready](bool commits) {
+  auto run = [&ready, kRounds](bool commits) {
     device::HidHandle handle = FindHidDevice(kVid, kPid);
     ++ready;
     while (ready.load() < 2) std::this_thread::yield();  // both start together

@@ -113,8 +113,10 @@ void ExpectFailingStepCodes(device::HidHandle handle);
 void ExpectSixthEqualizerWriteFailingLeavesTheRest(RegisterModel& model);
 void ExpectMainWindowOperationStepCodes(RegisterModel& model);
 void ExpectDeviceReportFaultsReachTheCaller(RegisterModel& model);
-void ExpectConcurrentWritersKeepTheirRegisters(RegisterModel& model);
-void ExpectCommitWaitsForASelectedRegistersWrite(RegisterModel& model);
+// rounds: how many times each thread goes round (fewer where each report
+// takes a driver's round trip).
+void ExpectConcurrentWritersKeepTheirRegisters(RegisterModel& model, int rounds = 300);
+void ExpectCommitWaitsForASelectedRegistersWrite(RegisterModel& model, int rounds = 600);
 void ExpectReportCounts(RegisterModel& model);
 // With the device's HID interface gone: the main window's operations give 1
 // and send nothing.

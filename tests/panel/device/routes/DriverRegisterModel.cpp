@@ -48,7 +48,8 @@ HANDLE OpenDeviceInterface() {
 
 }  // namespace
 
-DriverRegisterModel::DriverRegisterModel(DriverModel& model) : model_(model), hid_(OpenDeviceInterface()) {}
+// Found out at once: the probe clears the call log.
+DriverRegisterModel::DriverRegisterModel(DriverModel& model) : model_(model), hid_(OpenDeviceInterface()) { Probe(); }
 
 DriverRegisterModel::~DriverRegisterModel() {
   if (hid_ != INVALID_HANDLE_VALUE) CloseHandle(hid_);
@@ -72,8 +73,6 @@ int DriverRegisterModel::SetRegister(uint16_t reg, uint8_t value) {
 }
 
 void DriverRegisterModel::Probe() {
-  if (probed_) return;
-  probed_ = true;
   // A selection of a register no case uses, sent with the log cleared.
   const registercases::Report probe = {0, 0x60, 0xA5, 0x02, 0x10};
   std::vector<controlcases::Call> calls;
@@ -89,7 +88,6 @@ void DriverRegisterModel::Probe() {
 
 std::string DriverRegisterModel::Cannot(registercases::Need need) {
   using registercases::Need;
-  Probe();
   switch (need) {
     case Need::kWireLog:
       return !oneModel_.empty() ? oneModel_ : wireLog_;

@@ -37,12 +37,11 @@ class DriverRegisterModel final : public registercases::RegisterModel {
   // One output report with the five bytes given (the rest zero); 0 done.
   int Send(const registercases::Report& head);
   // Whether the model behind the control device logs the HID reports, and
-  // with their bytes; found out once.
+  // with their bytes.
   void Probe();
 
   DriverModel& model_;
   HANDLE hid_ = INVALID_HANDLE_VALUE;
-  bool probed_ = false;
   std::string oneModel_;  // "" or why the HID reports do not reach the control device's model
   std::string wireLog_;   // "" or why the log does not show the reports' bytes
 };

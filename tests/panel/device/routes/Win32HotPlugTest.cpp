@@ -174,7 +174,6 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
   DriverHotPlugModel model(driver_);
   drivertest::DriverRegisterModel& registers = model.DriverRegisters();
   ASSERT_TRUE(registers.Opened());
-  registers.Cannot(registercases::Need::kWireLog);  // found out while plugged
   device::HidHandle before = FindHidDevice(registercases::kVid, registercases::kPid);
   ASSERT_NE(nullptr, before);
   ASSERT_EQ(0, HidWriteRegister(before, 0x230, 0x11));

@@ -78,12 +78,14 @@ TEST_F(Win32RegisterDriver, DeviceFaultsReachTheCaller) {
   registercases::ExpectDeviceReportFaultsReachTheCaller(*model_);
 }
 
+// Fewer rounds than on the virtual device: every report is a round trip
+// through the HID class driver (about a millisecond under Wine).
 TEST_F(Win32RegisterDriver, ConcurrentWritersKeepTheirRegisters) {
-  registercases::ExpectConcurrentWritersKeepTheirRegisters(*model_);
+  registercases::ExpectConcurrentWritersKeepTheirRegisters(*model_, 40);
 }
 
 TEST_F(Win32RegisterDriver, CommitWaitsForASelectedRegistersWrite) {
-  registercases::ExpectCommitWaitsForASelectedRegistersWrite(*model_);
+  registercases::ExpectCommitWaitsForASelectedRegistersWrite(*model_, 80);
 }
 
 TEST_F(Win32RegisterDriver, ReportCounts) { registercases::ExpectReportCounts(*model_); }
