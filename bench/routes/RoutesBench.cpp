@@ -3,9 +3,10 @@
 // request as the requests make it (open, send, close), and one on a handle kept
 // open, through two sides in one run: Calder's Win32 routes against the device
 // stand-in drivers, and the virtual device's routes. Prints calls per second of
-// each and the ratios.
+// each (the median of three runs) and the ratios.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -16,6 +17,21 @@
 #include "panel/device/routes/Win32Routes.h"
 
 namespace {
+
+// The median rate of three runs of Measure (the machine's other work shows in
+// single runs); calls is their total.
+double MedianRate(const std::function<int()>& call, long long& calls) {
+  double rates[3];
+  calls = 0;
+  for (double& rate : rates) {
+    long long made = 0;
+    rate = Measure(call, made);
+    calls += made;
+    if (rate < 0) return rate;
+  }
+  std::sort(rates, rates + 3);
+  return rates[1];
+}
 
 struct Rates {
   double registerWrite = -1;
@@ -36,7 +52,7 @@ bool MeasureRegisterWrite(const char* name, device::HidRoute& hid, Rates& rates)
   }
   long long calls = 0;
   uint8_t value = 0;
-  rates.registerWrite = Measure([&] { return HidWriteRegister(handle, 0x230, value++); }, calls);
+  rates.registerWrite = MedianRate([&] { return HidWriteRegister(handle, 0x230, value++); }, calls);
   uint8_t readBack = 0;
   const bool same = HidReadRegister(handle, 0x230, readBack) == 0 && readBack == static_cast<uint8_t>(value - 1);
   char what[96];
@@ -46,11 +62,11 @@ bool MeasureRegisterWrite(const char* name, device::HidRoute& hid, Rates& rates)
   // Its parts: the capabilities query and one of its two output reports.
   long long partCalls = 0;
   device::HidCaps caps;
-  rates.capabilities = Measure([&] { return hid.GetCaps(handle, caps); }, partCalls);
+  rates.capabilities = MedianRate([&] { return hid.GetCaps(handle, caps); }, partCalls);
   std::snprintf(what, sizeof what, "%s:   of which capabilities", name);
   Report(what, rates.capabilities, partCalls);
   uint8_t report[65] = {0, 0x60, 0x30, 0x02, 0x10};  // selects register 0x230
-  rates.outputReport = Measure([&] { return hid.SetOutputReport(handle, report, sizeof report); }, partCalls);
+  rates.outputReport = MedianRate([&] { return hid.SetOutputReport(handle, report, sizeof report); }, partCalls);
   std::snprintf(what, sizeof what, "%s:   of which one output report", name);
   Report(what, rates.outputReport, partCalls);
   CloseHidDevice(handle);
@@ -69,7 +85,7 @@ bool MeasureRoute(const char* name, device::ControlRoute& route, Rates& rates) {
   long long calls = 0;
   uint32_t effect = 0;
   char what[96];
-  rates.request = Measure(
+  rates.request = MedianRate(
       [&] {
         device::ControlHandle handle = nullptr;
         if (route.Open(path, handle) != device::kRouteOk) return 1;
@@ -86,7 +102,7 @@ bool MeasureRoute(const char* name, device::ControlRoute& route, Rates& rates) {
     std::printf("%s: the control device does not open\n", name);
     return false;
   }
-  rates.openHandle = Measure([&] { return SetEffect(route, handle, effect++ % 5); }, calls);
+  rates.openHandle = MedianRate([&] { return SetEffect(route, handle, effect++ % 5); }, calls);
   route.Close(handle);
   std::snprintf(what, sizeof what, "%s: request on an open handle", name);
   Report(what, rates.openHandle, calls);
