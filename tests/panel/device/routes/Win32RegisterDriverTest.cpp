@@ -3,10 +3,15 @@
 // model: the same cases as on the virtual device's seam.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/DeviceRoutes.h"
+#include "panel/device/SdkBinding.h"
 #include "tests/device/RegisterCases.h"
+#include "tests/panel/device/DeviceWindow.h"
 #include "tests/panel/device/routes/DriverRegisterModel.h"
+#include "tests/registers/MainFormRegisterCases.h"
 
 namespace {
 
@@ -89,5 +94,37 @@ TEST_F(Win32RegisterDriver, CommitWaitsForASelectedRegistersWrite) {
 }
 
 TEST_F(Win32RegisterDriver, ReportCounts) { registercases::ExpectReportCounts(*model_); }
+
+// The main window's register operations, on a window built but not shown.
+class Win32MainFormRegisterDriver : public Win32RegisterDriver {
+ protected:
+  void SetUp() override {
+    Win32RegisterDriver::SetUp();
+    if (HasFatalFailure()) return;
+    static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
+    ASSERT_EQ(0, bound) << "the SDK library does not bind";
+    form_ = panel_device_test::MakeDeviceWindow(registercases::kVid, registercases::kPid);
+  }
+  void TearDown() override {
+    form_.reset();
+    AudioMainForm = nullptr;
+    Win32RegisterDriver::TearDown();
+  }
+  std::unique_ptr<TAudioMainForm> form_;
+};
+
+TEST_F(Win32MainFormRegisterDriver, RegisterMembersUseTheWindowsDevice) {
+  registercases::ExpectRegisterMembersUseTheWindowsDevice(*model_, *form_);
+}
+
+TEST_F(Win32MainFormRegisterDriver, ThreeDEnableRaisesTheNibblesOfA) {
+  registercases::ExpectThreeDEnableRaisesTheNibblesOfA(*model_, *form_);
+}
+
+TEST_F(Win32MainFormRegisterDriver, StepCodes) { registercases::ExpectMainWindowStepCodes(*form_); }
+
+TEST_F(Win32MainFormRegisterDriver, MovingTheLastBandKeepsTheFlagNibble) {
+  registercases::ExpectMovingTheLastBandKeepsTheFlagNibble(*model_, *form_);
+}
 
 }  // namespace
