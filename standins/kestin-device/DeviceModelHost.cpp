@@ -193,3 +193,5 @@ int DeviceModelCommand(const KestinModelCommand* command, KestinModelAnswer* ans
 }
 
 }  // extern "C"
+
+vdev::VirtualDevice& HostedDeviceModel() { return *g_model; }

@@ -40,3 +40,19 @@ int DeviceModelCommand(const struct KestinModelCommand* command, struct KestinMo
 #ifdef __cplusplus
 }
 #endif
+
+/* One call of the stand-in SDK library (SdkCallHost.cpp), performed in place
+   on the model; its result travels inside the call. */
+struct VDevSdkCall;
+#ifdef __cplusplus
+extern "C"
+#endif
+void DeviceModelSdkCall(struct VDevSdkCall* call);
+
+#ifdef __cplusplus
+namespace vdev {
+class VirtualDevice;
+}
+/* The hosted model itself, for the driver's other C++ glue. */
+vdev::VirtualDevice& HostedDeviceModel();
+#endif

@@ -14,6 +14,7 @@
 
 #include "standins/kestin-device/DeviceModelHost.h"
 #include "standins/kestin-device/ModelStatus.h"
+#include "standins/virtualdevice/SdkCall.h"
 
 #define DEVICE_NAME L"\\Device\\KestinLink1D6F72A4"
 #define LINK_NAME L"\\DosDevices\\Class#KestinLink&1D6F&72A4"
@@ -100,6 +101,21 @@ static NTSTATUS ModelDispatch(PIRP irp, PIO_STACK_LOCATION stack) {
     return Complete(irp, openClose ? STATUS_SUCCESS : STATUS_INVALID_DEVICE_REQUEST, 0);
   }
   if (stack->Parameters.DeviceIoControl.IoControlCode == KESTIN_MODEL_HID_IOCTL) return HidDispatch(irp, stack);
+  if (stack->Parameters.DeviceIoControl.IoControlCode == KESTIN_MODEL_SDK_IOCTL) {
+    // One call of the stand-in SDK library, answered in the same block.
+    if (stack->Parameters.DeviceIoControl.InputBufferLength != sizeof(struct VDevSdkCall) ||
+        stack->Parameters.DeviceIoControl.OutputBufferLength < sizeof(struct VDevSdkCall)) {
+      return Complete(irp, STATUS_INVALID_PARAMETER, 0);
+    }
+    struct VDevSdkCall call;
+    RtlCopyMemory(&call, irp->AssociatedIrp.SystemBuffer, sizeof call);
+    ExAcquireFastMutex(&g_lock);
+    DeviceModelSdkCall(&call);
+    FollowPresence();
+    ExReleaseFastMutex(&g_lock);
+    RtlCopyMemory(irp->AssociatedIrp.SystemBuffer, &call, sizeof call);
+    return Complete(irp, STATUS_SUCCESS, sizeof call);
+  }
   if (stack->Parameters.DeviceIoControl.IoControlCode != KESTIN_MODEL_IOCTL ||
       stack->Parameters.DeviceIoControl.InputBufferLength < sizeof(struct KestinModelCommand) ||
       stack->Parameters.DeviceIoControl.OutputBufferLength < sizeof(struct KestinModelAnswer)) {

@@ -10,8 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#include "standins/kestin-device/KestinDeviceHook.h"
 #include "standins/virtualdevice/VirtualDeviceApi.h"
 #include "standins/virtualdevice/ModelText.h"
+#include "standins/virtualdevice/SdkCall.h"
 #include "standins/virtualdevice/VirtualDeviceModel.h"
 #include "standins/virtualdevice/VirtualDeviceNotify.h"
 
@@ -32,13 +34,18 @@ struct Host {
   uint32_t nextToken = 1;
 };
 
+// Keeps this library loaded until the process ends.
+void PinThisLibrary() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&PinThisLibrary), &self);
+}
+
 Host& TheHost() {
   static Host* host = [] {
     // One device per process: the library stays loaded once used, so its
     // state and its button thread outlive any FreeLibrary of its users.
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCWSTR>(&TheHost), &self);
+    PinThisLibrary();
     Host* h = new Host;
     h->device = new VirtualDevice;  // the model's whole state, allocated once
     return h;
@@ -767,15 +774,105 @@ VDEV_EXPORT int VDev_MixerSetControl(int mixer, int line, uint32_t controlType, 
 
 // ---------------------------------------------------------------- the stand-in SDK library
 
+// Every SDK call is built as one VDevSdkCall and performed in one place: on
+// the model here, or, where the device stand-in driver runs and the
+// virtual-device setting is off, on the driver's model, so that the SDK sees
+// the same device as the HID and control-device routes.
+
+namespace {
+
+// The driver's model device, opened once per process when it is to be used;
+// closed when the library goes.
+class SdkDriver {
+ public:
+  SdkDriver() {
+    wchar_t value[8] = {};
+    const DWORD n = GetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", value, 8);
+    if (n == 1 && value[0] == L'1') return;
+    handle_ = CreateFileW(KESTIN_MODEL_LINK, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      OutputDebugStringW(L"[VirtualDevice72xx] SDK calls go to the device stand-in driver\n");
+    }
+  }
+  ~SdkDriver() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  SdkDriver(const SdkDriver&) = delete;
+  SdkDriver& operator=(const SdkDriver&) = delete;
+  HANDLE handle() const { return handle_; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+HANDLE SdkDriverHandle() {
+  static SdkDriver driver;
+  return driver.handle();
+}
+
+VDevSdkCall SdkCall(VDevSdkOp op, int32_t a0 = 0, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0,
+                    int32_t a5 = 0) {
+  VDevSdkCall call = {};
+  call.op = op;
+  const int32_t args[6] = {a0, a1, a2, a3, a4, a5};
+  std::memcpy(call.args, args, sizeof args);
+  return call;
+}
+
+// The caller's data block (length bytes, as far as the call carries; null
+// stays null for the model to refuse).
+VDevSdkCall& WithData(VDevSdkCall& call, const void* data, int length) {
+  call.hasData = data != nullptr;
+  if (data && length > 0) std::memcpy(call.data, data, length < VDEV_SDK_CALL_DATA ? length : VDEV_SDK_CALL_DATA);
+  return call;
+}
+
+void TakeData(const VDevSdkCall& call, void* data, int length) {
+  if (data && length > 0) std::memcpy(data, call.data, length < VDEV_SDK_CALL_DATA ? length : VDEV_SDK_CALL_DATA);
+}
+
+// Performs the call with the caller's thread and clock; a hold-up the model
+// asks for is waited out here, holding nothing, as a slow device would be.
+// The driver out of reach is the device not present.
+int Perform(VDevSdkCall& sdk) {
+  sdk.threadId = GetCurrentThreadId();
+  sdk.timeMs = Now();
+  const HANDLE driver = SdkDriverHandle();
+  if (driver != INVALID_HANDLE_VALUE) {
+    DWORD returned = 0;
+    if (!DeviceIoControl(driver, KESTIN_MODEL_SDK_IOCTL, &sdk, sizeof sdk, &sdk, sizeof sdk, &returned, nullptr) ||
+        returned != sizeof sdk) {
+      sdk.result = vdev::kNotPresent;
+      sdk.delayMs = 0;
+    }
+  } else {
+    Call call;
+    vdev::RunSdkCall(*call, sdk);
+  }
+  if (sdk.delayMs != 0) Sleep(sdk.delayMs);
+  return sdk.result;
+}
+
+int Perform(VDevSdkCall&& sdk) { return Perform(sdk); }
+
+// A call that returns one integer into *out (left alone on failure).
+template <typename T>
+int PerformGet(VDevSdkCall&& sdk, T* out) {
+  if (!out) return vdev::kBadArgument;
+  const int result = Perform(sdk);
+  if (result == 0) *out = static_cast<T>(sdk.value);
+  return result;
+}
+
+}  // namespace
+
 VDEV_EXPORT int VDev_SdkEnterEx(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
                                 uint32_t timeout, uint32_t reportId) {
-  const char* name = entryPoint ? entryPoint : "";
-  Call call;
-  const bool failed = call->Enter(name, a0, a1, a2, a3, GetCurrentThreadId(), Now(), timeout, reportId);
-  const uint32_t delay = call->TakeDelay(name);
-  call.Unlock();
-  if (delay != 0) Sleep(delay);  // held up without the lock, as a slow device would be
-  return failed ? vdev::kInjected : 0;
+  auto I = [](uint32_t v) { return static_cast<int32_t>(v); };
+  VDevSdkCall sdk = SdkCall(kSdkCallEnter, I(a0), I(a1), I(a2), I(a3), I(timeout), I(reportId));
+  vdev::CopyText(sdk.entryPoint, VDEV_SDK_CALL_NAME, entryPoint ? entryPoint : "");
+  return Perform(sdk);
 }
 
 VDEV_EXPORT int VDev_SdkEnter(const char* entryPoint, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
@@ -783,136 +880,160 @@ VDEV_EXPORT int VDev_SdkEnter(const char* entryPoint, uint32_t a0, uint32_t a1, 
 }
 
 VDEV_EXPORT int VDev_SdkSetActiveDevice(uint16_t vid, uint16_t pid) {
-  Call call;
-  return call->SetActiveDevice(vid, pid);
+  return Perform(SdkCall(kSdkCallSetActiveDevice, vid, pid));
 }
 
 VDEV_EXPORT int VDev_SdkAudioCommand(uint8_t* packet, int length) {
-  Call call;
-  return call->AudioCommand(packet, length);
+  VDevSdkCall sdk = SdkCall(kSdkCallAudioCommand, length);
+  const int result = Perform(WithData(sdk, packet, length));
+  if (result == 0) TakeData(sdk, packet, length);  // answered in place
+  return result;
 }
 
 VDEV_EXPORT int VDev_SdkSetEncParameters(const uint8_t* block) {
-  Call call;
-  return call->SetEncParameters(block);
+  VDevSdkCall sdk = SdkCall(kSdkCallSetEncParameters);
+  return Perform(WithData(sdk, block, vdev::kEncParamSize));
 }
 
-VDEV_EXPORT int VDev_SdkSetVirtual7ch1OnOff(int enable) {
-  Call call;
-  return call->SetVirtual7ch1OnOff(enable);
-}
+VDEV_EXPORT int VDev_SdkSetVirtual7ch1OnOff(int enable) { return Perform(SdkCall(kSdkCallSetVirtual7ch1OnOff, enable)); }
 
 VDEV_EXPORT int VDev_SdkSetVirtual7ch1(const uint8_t* block) {
-  Call call;
-  return call->SetVirtual7ch1(block);
+  VDevSdkCall sdk = SdkCall(kSdkCallSetVirtual7ch1);
+  return Perform(WithData(sdk, block, vdev::kVirtual7ch1BlockSize));
 }
 
 VDEV_EXPORT int VDev_SdkSetVirtual7ch1Scalar(float scalar) {
-  Call call;
-  return call->SetVirtual7ch1Scalar(scalar);
+  int32_t bits;
+  std::memcpy(&bits, &scalar, sizeof bits);
+  return Perform(SdkCall(kSdkCallSetVirtual7ch1Scalar, bits));
 }
 
-VDEV_EXPORT int VDev_SdkSetFunctionBit(uint8_t mask, int on) {
-  Call call;
-  return call->SetFunctionBit(mask, on);
-}
+VDEV_EXPORT int VDev_SdkSetFunctionBit(uint8_t mask, int on) { return Perform(SdkCall(kSdkCallSetFunctionBit, mask, on)); }
 
 VDEV_EXPORT int VDev_SdkGetFunctionBit(uint8_t mask, int* on) {
-  if (!on) return vdev::kBadArgument;
-  Call call;
-  return call->GetFunctionBit(mask, *on);
+  return PerformGet(SdkCall(kSdkCallGetFunctionBit, mask), on);
 }
 
 VDEV_EXPORT int VDev_SdkReadRegister(uint16_t reg, uint8_t* value) {
-  if (!value) return vdev::kBadArgument;
-  Call call;
-  return call->ReadRegister(reg, *value);
+  return PerformGet(SdkCall(kSdkCallReadRegister, reg), value);
 }
 
 VDEV_EXPORT int VDev_SdkWriteRegister(uint16_t reg, uint8_t value) {
-  Call call;
-  return call->WriteRegister(reg, value);
+  return Perform(SdkCall(kSdkCallWriteRegister, reg, value));
 }
 
 VDEV_EXPORT int VDev_SdkOutputReport(const uint8_t* data, int length) {
-  Call call;
-  return call->SdkOutputReport(data, length);
+  VDevSdkCall sdk = SdkCall(kSdkCallOutputReport, length);
+  return Perform(WithData(sdk, data, length));
 }
 
 VDEV_EXPORT int VDev_SdkWriteI2C(uint8_t slave, uint8_t reg, const uint8_t* data, int count) {
-  Call call;
-  return call->WriteI2C(slave, reg, data, count);
+  VDevSdkCall sdk = SdkCall(kSdkCallWriteI2C, slave, reg, count);
+  return Perform(WithData(sdk, data, count));
 }
 
 VDEV_EXPORT int VDev_SdkReadI2C(uint8_t slave, uint8_t reg, uint8_t* data, int count) {
-  Call call;
-  return call->ReadI2C(slave, reg, data, count);
+  VDevSdkCall sdk = SdkCall(kSdkCallReadI2C, slave, reg, count);
+  sdk.hasData = data != nullptr;
+  const int result = Perform(sdk);
+  if (result == 0) TakeData(sdk, data, count);
+  return result;
 }
 
 VDEV_EXPORT int VDev_SdkSetGpioModes(const uint8_t* modes, int count) {
-  Call call;
-  return call->SetGpioModes(modes, count);
+  VDevSdkCall sdk = SdkCall(kSdkCallSetGpioModes, count);
+  return Perform(WithData(sdk, modes, count));
 }
 
-VDEV_EXPORT int VDev_SdkSetGpioMode(uint8_t pin, uint8_t mode) {
-  Call call;
-  return call->SetGpioMode(pin, mode);
-}
+VDEV_EXPORT int VDev_SdkSetGpioMode(uint8_t pin, uint8_t mode) { return Perform(SdkCall(kSdkCallSetGpioMode, pin, mode)); }
 
-VDEV_EXPORT int VDev_SdkSetGpio(uint8_t pin, uint8_t level) {
-  Call call;
-  return call->SetGpioLevel(pin, level);
-}
+VDEV_EXPORT int VDev_SdkSetGpio(uint8_t pin, uint8_t level) { return Perform(SdkCall(kSdkCallSetGpio, pin, level)); }
 
-VDEV_EXPORT int VDev_SdkGetGpio(uint8_t pin, uint8_t* level) {
-  if (!level) return vdev::kBadArgument;
-  Call call;
-  return call->GetGpioLevel(pin, *level);
-}
-
-namespace {
-// The LED commands reach the controller at 0x3A, or over the HID slave path (-1).
-int LedReachable(Call& call, int slave) {
-  if (!call->HidPresent()) return vdev::kNotPresent;
-  if (slave != -1 && slave != vdev::kSlaveLedController) return vdev::kFailed;
-  return 0;
-}
-}  // namespace
+VDEV_EXPORT int VDev_SdkGetGpio(uint8_t pin, uint8_t* level) { return PerformGet(SdkCall(kSdkCallGetGpio, pin), level); }
 
 VDEV_EXPORT int VDev_SdkLedMode(int slave, uint8_t effect, uint8_t speed) {
-  Call call;
-  const int reach = LedReachable(call, slave);
-  return reach ? reach : call->Led().SetMode(effect, speed);
+  return Perform(SdkCall(kSdkCallLedMode, slave, effect, speed));
 }
 
 VDEV_EXPORT int VDev_SdkLedSingleColour(int slave, uint8_t effect, uint8_t red, uint8_t green, uint8_t blue) {
-  Call call;
-  const int reach = LedReachable(call, slave);
-  return reach ? reach : call->Led().SetSingleColour(effect, red, green, blue);
+  return Perform(SdkCall(kSdkCallLedSingleColour, slave, effect, red, green, blue));
 }
 
 VDEV_EXPORT int VDev_SdkLedPaletteColour(int slave, uint8_t number, uint8_t red, uint8_t green, uint8_t blue) {
-  Call call;
-  const int reach = LedReachable(call, slave);
-  return reach ? reach : call->Led().SetPaletteColour(number, red, green, blue);
+  return Perform(SdkCall(kSdkCallLedPaletteColour, slave, number, red, green, blue));
 }
 
-VDEV_EXPORT int VDev_SdkLedStep(int slave, uint8_t step) {
-  Call call;
-  const int reach = LedReachable(call, slave);
-  return reach ? reach : call->Led().SetStep(step);
-}
+VDEV_EXPORT int VDev_SdkLedStep(int slave, uint8_t step) { return Perform(SdkCall(kSdkCallLedStep, slave, step)); }
 
 VDEV_EXPORT int VDev_SdkLedBrightness(int slave, uint8_t brightness) {
-  Call call;
-  const int reach = LedReachable(call, slave);
-  return reach ? reach : call->Led().SetBrightness(brightness);
+  return Perform(SdkCall(kSdkCallLedBrightness, slave, brightness));
 }
 
+// Button reports of a scan on the driver's model: a thread of this library
+// takes them from the driver and hands each to the scan's callback, as the
+// button-report thread does for the model here. It polls while the scan is
+// on and ends when the scan is stopped.
+namespace {
+
+struct DriverButtons {
+  std::mutex lock;
+  bool scanning = false;  // as last asked by this process
+  bool polling = false;   // the thread is running
+};
+
+DriverButtons& TheDriverButtons() {
+  static DriverButtons* buttons = new DriverButtons;  // used by a thread that may outlive static destruction
+  return *buttons;
+}
+
+void PollDriverButtons() {
+  DriverButtons& buttons = TheDriverButtons();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(buttons.lock);
+      if (!buttons.scanning) {
+        buttons.polling = false;
+        return;
+      }
+    }
+    VDevSdkCall take = SdkCall(kSdkCallTakeButtonReport);
+    if (Perform(take) != vdev::kOk) {
+      Sleep(10);
+      continue;
+    }
+    const auto callback = reinterpret_cast<VDevButtonCallback>(static_cast<uintptr_t>(static_cast<uint32_t>(take.args[0])));
+    if (callback) callback(static_cast<uint16_t>(take.args[1]), static_cast<uint16_t>(take.args[2]), take.data, 0, 0);
+  }
+}
+
+// Follows a scan started or stopped on the driver's model.
+void FollowDriverScan(bool scanning) {
+  DriverButtons& buttons = TheDriverButtons();
+  std::lock_guard<std::mutex> guard(buttons.lock);
+  buttons.scanning = scanning;
+  if (!scanning || buttons.polling) return;
+  PinThisLibrary();  // the thread runs code of this library
+  try {
+    std::thread(PollDriverButtons).detach();
+    buttons.polling = true;
+  } catch (...) {
+    OutputDebugStringW(L"[VirtualDevice72xx] the button-report thread does not start\n");
+  }
+}
+
+}  // namespace
+
 VDEV_EXPORT int VDev_SdkScanButtons(uint16_t vid, uint16_t pid, VDevButtonCallback callback, int start) {
-  Call call;
-  const int result = call->ScanButtons(vid, pid, reinterpret_cast<vdev::ButtonCallback>(callback), start);
-  if (result == 0 && start && callback) WakeButtonThread(call.host());
+  const auto address = static_cast<int32_t>(reinterpret_cast<uintptr_t>(callback));
+  const int result = Perform(SdkCall(kSdkCallScanButtons, vid, pid, address, start));
+  if (result != 0) return result;
+  const bool scanning = start && callback;
+  if (SdkDriverHandle() != INVALID_HANDLE_VALUE) {
+    FollowDriverScan(scanning);
+  } else if (scanning) {
+    Call call;
+    WakeButtonThread(call.host());
+  }
   return result;
 }
 

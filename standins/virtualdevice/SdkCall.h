@@ -1,0 +1,74 @@
+#pragma once
+/* One call of the stand-in SDK library in a form that can travel: a plain,
+   fixed-size block holding which call it is, its integer arguments, the data
+   block it carries, the caller's thread and clock, and, once performed, its
+   result and what it returns. The same block is performed on the model inside
+   the virtual device library or handed to the device stand-in driver, so both
+   hosts run exactly the same steps on the model.
+
+   Laid out alike for 32-bit and 64-bit code (fixed-width fields only), and
+   readable from C (the driver checks its size). */
+#include <stdint.h>
+
+/* The largest block an SDK call carries: the audio command packet (286 bytes). */
+#define VDEV_SDK_CALL_DATA 288
+#define VDEV_SDK_CALL_NAME 48
+
+/* Which call; the arguments each takes are named after the call. */
+enum VDevSdkOp {
+  kSdkCallEnter = 1,           /* entryPoint, args a0-a3, timeout, report ID: logged; result 6 when a fault fails it,
+                                  delayMs the hold-up armed for it */
+  kSdkCallSetActiveDevice,     /* vendor ID, product ID */
+  kSdkCallAudioCommand,        /* length; data the packet, answered in place */
+  kSdkCallSetEncParameters,    /* data the 16-byte block */
+  kSdkCallSetVirtual7ch1OnOff, /* enable */
+  kSdkCallSetVirtual7ch1,      /* data the 68-byte speaker field */
+  kSdkCallSetVirtual7ch1Scalar,/* the scalar's bits */
+  kSdkCallSetFunctionBit,      /* mask, on */
+  kSdkCallGetFunctionBit,      /* mask -> value */
+  kSdkCallReadRegister,        /* register -> value */
+  kSdkCallWriteRegister,       /* register, value */
+  kSdkCallOutputReport,        /* length; data the report */
+  kSdkCallWriteI2C,            /* slave, register, count; data the bytes */
+  kSdkCallReadI2C,             /* slave, register, count -> data */
+  kSdkCallSetGpioModes,        /* count; data the modes */
+  kSdkCallSetGpioMode,         /* pin, mode */
+  kSdkCallSetGpio,             /* pin, level */
+  kSdkCallGetGpio,             /* pin -> value */
+  kSdkCallLedMode,             /* slave (-1 the HID slave path), effect, speed */
+  kSdkCallLedSingleColour,     /* slave, effect, red, green, blue */
+  kSdkCallLedPaletteColour,    /* slave, number, red, green, blue */
+  kSdkCallLedStep,             /* slave, step */
+  kSdkCallLedBrightness,       /* slave, brightness */
+  kSdkCallScanButtons,         /* vendor ID, product ID, the callback's 32-bit address (0 none), start */
+  kSdkCallTakeButtonReport,    /* -> data the 5-byte report, args the callback's address, vendor ID,
+                                  product ID; result 3 when none is queued */
+};
+
+struct VDevSdkCall {
+  uint32_t op;        /* a VDevSdkOp */
+  uint32_t threadId;  /* the caller's, as the call log keeps it */
+  uint32_t timeMs;    /* the caller's clock */
+  int32_t args[6];    /* a button report's callback and IDs come back here */
+  uint32_t hasData;   /* 0: the caller passed no data block (a null pointer) */
+  char entryPoint[VDEV_SDK_CALL_NAME];
+  /* The answer. */
+  int32_t result;     /* the model's result (0 done, 1 not present, ...) */
+  uint32_t delayMs;   /* to be waited out by the caller, holding nothing */
+  int32_t value;      /* the integer a Get or Read call returns */
+  uint8_t data[VDEV_SDK_CALL_DATA];
+};
+
+#ifdef __cplusplus
+static_assert(sizeof(VDevSdkCall) == 388, "one layout for 32-bit and 64-bit hosts");
+
+namespace vdev {
+
+class VirtualDevice;
+
+/* Performs the call on the model (the host holds its lock) and fills its
+   answer; returns call.result. An unknown op gives 4. */
+int RunSdkCall(VirtualDevice& device, VDevSdkCall& call);
+
+}  // namespace vdev
+#endif
