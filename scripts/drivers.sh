@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Installs or removes the device stand-in drivers in a Wine prefix of their own
 # (the build folder's drivers-prefix, never the build's main prefix).
-#   drivers.sh install   copy the control-device driver into system32\drivers
+#   drivers.sh install [N]  copy the control-device driver into system32\drivers
 #                        and register it as an auto-start kernel driver, so
 #                        that the control device is there at every Wine start;
-#                        then plug the root device of the HID interface, which
-#                        installs the HID minidriver on it
-#   drivers.sh plug      plug the HID interface's root device (again)
-#   drivers.sh unplug    unplug it
-#   drivers.sh remove    unplug, then stop and delete the driver service and file
+#                        then plug N devices (default 1; 2 is a second device
+#                        with the same IDs), and end the prefix's Wine so that
+#                        its next start starts them
+#   drivers.sh plug      plug one more device: its audio face (the device the
+#                        control panel's search finds) and its HID interface
+#                        (a root device the HID minidriver is installed on)
+#   drivers.sh unplug    unplug every device (both faces)
+#   drivers.sh remove    unplug, then stop and delete the driver services and
+#                        files
 #   drivers.sh status    exit 0 when the control-device driver is registered
+# Wine starts a root device's driver only at its start: a device plugged while
+# the prefix's Wine runs shows its audio face at once, its HID interface only
+# after the next Wine start.
 # BUILD_DIR  build folder (default: build). The prefix's wineserver is ended
 # after install and remove: an auto-start driver loads at the next Wine start.
 set -euo pipefail
@@ -33,6 +40,8 @@ target="$WINEPREFIX/drive_c/windows/system32/drivers/$service.sys"
 
 case "${1:-}" in
   install)
+    count=${2:-1}
+    case "$count" in [1-9]) ;; *) echo "drivers.sh: install takes a device count of 1 to 9" >&2; exit 2 ;; esac
     [ -f "$sys" ] || { echo "drivers.sh: $sys is not built" >&2; exit 2; }
     calder_wine_prefix
     wineserver -k >/dev/null 2>&1 || true
@@ -47,7 +56,9 @@ case "${1:-}" in
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w || true
     root_device unplug || true
-    root_device plug "$drivers_win" || { echo "drivers.sh: the HID root device was not made" >&2; exit 1; }
+    for _ in $(seq "$count"); do
+      root_device plug "$drivers_win" || { echo "drivers.sh: the device's root devices were not made" >&2; exit 1; }
+    done
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w || true
     ;;
@@ -62,6 +73,7 @@ case "${1:-}" in
     root_device unplug || true
     wine sc stop "$service" >/dev/null 2>&1 || true
     wine reg delete "$key" /f >/dev/null 2>&1 || true
+    wine reg delete "HKLM\\System\\CurrentControlSet\\Services\\KestinHid" /f >/dev/null 2>&1 || true
     wineserver -k >/dev/null 2>&1 || true
     rm -f "$target" "$WINEPREFIX/drive_c/windows/system32/drivers/KestinHid.sys"
     ;;
@@ -69,7 +81,7 @@ case "${1:-}" in
     [ -f "$target" ] && wine reg query "$key" /v ImagePath >/dev/null 2>&1
     ;;
   *)
-    echo "usage: drivers.sh install|remove|status" >&2
+    echo "usage: drivers.sh install [N]|plug|unplug|remove|status" >&2
     exit 2
     ;;
 esac

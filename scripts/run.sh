@@ -5,15 +5,37 @@
 #   with the device active, saves build/screenshots/calder.png, then ends
 #   Calder with the installer's exit broadcast. Exits non-zero, saying why,
 #   when Calder does not start, shows an error box or does not end.
+# --drivers: the same against the device stand-in drivers instead, with the
+#   virtual-device setting off: installs them into the build's drivers-prefix
+#   (scripts/drivers.sh install) and runs Calder in that prefix; the headless
+#   screenshot is build/screenshots/calder-drivers.png.
 #   BUILD_DIR  build folder (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+drivers=0
+case "${1:-}" in
+  "") ;;
+  --drivers) drivers=1 ;;
+  *)
+    echo "usage: run.sh [--drivers]" >&2
+    exit 2
+    ;;
+esac
 TARGETS=  # the whole build: Calder, its helper and what ships beside it
 . "$root/scripts/build.sh"
 
 export CALDER_BUILD_DIR="$build"
 export CALDER_ROOT="$root"
-export CALDER_VIRTUAL_DEVICE=1
+if [ $drivers -eq 1 ]; then
+  unset CALDER_VIRTUAL_DEVICE
+  BUILD_DIR="$build" bash "$root/scripts/drivers.sh" install ||
+    { echo "run: the device stand-in drivers could not be installed" >&2; exit 1; }
+  export CALDER_WINEPREFIX="$build/drivers-prefix"
+  shot="$build/screenshots/calder-drivers.png"
+else
+  export CALDER_VIRTUAL_DEVICE=1
+  shot="$build/screenshots/calder.png"
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
   . "$root/scripts/wine-env.sh"
@@ -22,7 +44,9 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 mkdir -p "$build/screenshots"
-rm -f "$build/screenshots/calder.png"
+rm -f "$shot"
+export CALDER_SHOT="$shot"
+rc=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -u
   . "$CALDER_ROOT/scripts/wine-env.sh"
@@ -33,7 +57,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   rc=0
   if wine "$CALDER_BUILD_DIR/tools/calderctl.exe" start "$out/Calder.exe" </dev/null; then
     sleep 1  # the first paint
-    if ! import -window root "$CALDER_BUILD_DIR/screenshots/calder.png"; then
+    if ! import -window root "$CALDER_SHOT"; then
       echo "run: the screenshot could not be taken" >&2
       rc=1
     fi
@@ -43,5 +67,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   fi
   wineserver -k || true
   exit $rc
-'
-echo "run: Calder started with the device active and ended; screenshot: $build/screenshots/calder.png"
+' || rc=$?
+if [ $rc -ne 0 ]; then
+  [ $drivers -eq 1 ] &&
+    echo "run: Calder did not come up with the device through the stand-in drivers (virtual-device setting off)" >&2
+  exit $rc
+fi
+echo "run: Calder started with the device active and ended; screenshot: $shot"

@@ -1,52 +1,105 @@
-// Plugs and unplugs the device stand-in's HID interface: a root device of the
-// HIDClass setup class with the device's hardware IDs, driven by the HID
-// minidriver that KestinHid.inf installs.
+// Plugs and unplugs the device stand-in: one device is two root devices with
+// the device's hardware IDs, made and removed together,
+// - its audio face: a device of the MEDIA setup class whose first hardware ID
+//   is the audio function's (interface 0), which the device search looks for
+//   among the present devices;
+// - its vendor HID interface: a device of the HIDClass setup class (interface
+//   3), driven by the HID minidriver that KestinHid.inf installs.
 //   RootDevice.exe plug <folder of KestinHid.inf and KestinHid.sys>
 //   RootDevice.exe unplug
+// Every plug makes one more device with the same IDs (a second device when one
+// is plugged already); unplug removes every device it made.
 // Exit code 0 done; 1 bad arguments; 2 the device could not be made; 3 the
 // driver could not be installed on it; 4 it could not be removed.
 #include <windows.h>
 #include <setupapi.h>
 #include <newdev.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
 
-const GUID kHidClass = {0x745a17a0, 0x74d3, 0x11d0, {0xb6, 0xfe, 0x00, 0xa0, 0xc9, 0x0f, 0x57, 0xda}};
-const wchar_t kDeviceName[] = L"VID_1D6F&PID_72A4&MI_03";
-const wchar_t kHardwareIds[] = L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_03\0USB\\VID_1D6F&PID_72A4&MI_03\0";
-const wchar_t kMatchedId[] = L"USB\\VID_1D6F&PID_72A4&MI_03";
+// One face of the device: a root device of a setup class with its hardware
+// IDs (a list of strings, each ended by a null, the list by a second null).
+struct Face {
+  GUID setupClass;
+  const wchar_t* deviceName;  // its root devices are "ROOT\<name>\<number>"
+  const wchar_t* hardwareIds;
+  size_t hardwareIdsBytes;
+};
+
+const wchar_t kAudioIds[] = L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_00\0USB\\VID_1D6F&PID_72A4&MI_00\0";
+const wchar_t kHidIds[] = L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_03\0USB\\VID_1D6F&PID_72A4&MI_03\0";
+
+const Face kAudioFace = {{0x4d36e96c, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}},
+                         L"VID_1D6F&PID_72A4&MI_00", kAudioIds, sizeof kAudioIds};
+const Face kHidFace = {{0x745a17a0, 0x74d3, 0x11d0, {0xb6, 0xfe, 0x00, 0xa0, 0xc9, 0x0f, 0x57, 0xda}},
+                       L"VID_1D6F&PID_72A4&MI_03", kHidIds, sizeof kHidIds};
+// The HID interface's ID that KestinHid.inf names.
+const wchar_t kHidMatchedId[] = L"USB\\VID_1D6F&PID_72A4&MI_03";
+
+// Makes one more root device of the face in the caller's list. Wine's driver
+// host was seen not to start a root device again under an instance ID it has
+// already started and removed in the same session, so every plug takes an ID
+// of its own: the millisecond clock, or the next free number after it.
+bool Make(HDEVINFO set, const Face& face, SP_DEVINFO_DATA& info) {
+  const DWORD stamp = GetTickCount();
+  for (DWORD n = 0; n < 16; ++n) {
+    wchar_t instance[96];
+    swprintf(instance, 96, L"ROOT\\%ls\\%08lX", face.deviceName, static_cast<unsigned long>(stamp + n));
+    info = SP_DEVINFO_DATA{};
+    info.cbSize = sizeof info;
+    if (SetupDiCreateDeviceInfoW(set, instance, &face.setupClass, nullptr, nullptr, 0, &info)) {
+      return SetupDiSetDeviceRegistryPropertyW(set, &info, SPDRP_HARDWAREID,
+                                               reinterpret_cast<const BYTE*>(face.hardwareIds),
+                                               static_cast<DWORD>(face.hardwareIdsBytes)) &&
+             SetupDiCallClassInstaller(DIF_REGISTERDEVICE, set, &info);
+    }
+    if (GetLastError() != ERROR_DEVINST_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+// Removes every root device of the face; false when one stays.
+bool Remove(const Face& face) {
+  HDEVINFO set = SetupDiGetClassDevsW(&face.setupClass, nullptr, nullptr, 0);
+  if (set == INVALID_HANDLE_VALUE) return false;
+  const std::wstring prefix = std::wstring(L"ROOT\\") + face.deviceName + L"\\";
+  bool removed = true;
+  SP_DEVINFO_DATA info{};
+  info.cbSize = sizeof info;
+  for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &info); ++i) {
+    wchar_t id[512] = {};
+    if (!SetupDiGetDeviceInstanceIdW(set, &info, id, 512, nullptr)) continue;
+    if (_wcsnicmp(id, prefix.c_str(), prefix.size()) != 0) continue;
+    if (!SetupDiCallClassInstaller(DIF_REMOVE, set, &info)) removed = false;
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return removed;
+}
 
 int Plug(const std::wstring& folder) {
-  HDEVINFO set = SetupDiCreateDeviceInfoList(&kHidClass, nullptr);
+  HDEVINFO set = SetupDiCreateDeviceInfoList(nullptr, nullptr);
   if (set == INVALID_HANDLE_VALUE) return 2;
-  SP_DEVINFO_DATA info = {sizeof info};
-  const bool made =
-      SetupDiCreateDeviceInfoW(set, kDeviceName, &kHidClass, nullptr, nullptr, DICD_GENERATE_ID, &info) &&
-      SetupDiSetDeviceRegistryPropertyW(set, &info, SPDRP_HARDWAREID, reinterpret_cast<const BYTE*>(kHardwareIds),
-                                        sizeof kHardwareIds) &&
-      SetupDiCallClassInstaller(DIF_REGISTERDEVICE, set, &info);
+  SP_DEVINFO_DATA audio{}, hid{};
+  const bool audioMade = Make(set, kAudioFace, audio);
+  const bool made = audioMade && Make(set, kHidFace, hid);
+  // Half a device is none: the face made is taken away again.
+  if (!made && audioMade) SetupDiCallClassInstaller(DIF_REMOVE, set, &audio);
   SetupDiDestroyDeviceInfoList(set);
   if (!made) return 2;
   const std::wstring inf = folder + L"\\KestinHid.inf";
   BOOL reboot = FALSE;
-  return UpdateDriverForPlugAndPlayDevicesW(nullptr, kMatchedId, inf.c_str(), INSTALLFLAG_FORCE, &reboot) ? 0 : 3;
+  return UpdateDriverForPlugAndPlayDevicesW(nullptr, kHidMatchedId, inf.c_str(), INSTALLFLAG_FORCE, &reboot) ? 0 : 3;
 }
 
 int Unplug() {
-  HDEVINFO set = SetupDiGetClassDevsW(&kHidClass, nullptr, nullptr, 0);
-  if (set == INVALID_HANDLE_VALUE) return 4;
-  int result = 0;
-  SP_DEVINFO_DATA info = {sizeof info};
-  for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &info); ++i) {
-    wchar_t id[512] = {};
-    if (!SetupDiGetDeviceInstanceIdW(set, &info, id, 512, nullptr)) continue;
-    if (_wcsnicmp(id, L"ROOT\\VID_1D6F&PID_72A4&MI_03\\", 29) != 0) continue;
-    if (!SetupDiCallClassInstaller(DIF_REMOVE, set, &info)) result = 4;
-  }
-  SetupDiDestroyDeviceInfoList(set);
-  return result;
+  // The HID interface goes first, as when the device is pulled: the control
+  // panel follows the device by its HID interface.
+  const bool hid = Remove(kHidFace);
+  const bool audio = Remove(kAudioFace);
+  return hid && audio ? 0 : 4;
 }
 
 }  // namespace
