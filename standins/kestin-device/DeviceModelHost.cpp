@@ -60,7 +60,10 @@ int HidOutput(const uint8_t* data, uint32_t length) {
   uint8_t report[vdev::kHidReportLength] = {};
   std::memcpy(report + 1, data, kReportData);
   const uint32_t hid = HidHandle();
-  if (g_model->Enter("Hid.SetOutputReport", hid, length + 1, 0, 0, 0, 0)) return vdev::kInjected;
+  // Logged as the virtual device logs it: the report's first four data bytes,
+  // little-endian, as the third argument.
+  const uint32_t head = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24);
+  if (g_model->Enter("Hid.SetOutputReport", hid, length + 1, head, 0, 0, 0)) return vdev::kInjected;
   return g_model->HidSetOutputReport(hid, report, sizeof report);
 }
 

@@ -20,6 +20,29 @@ bool ExpectNothingSentBeforeAName(ControlModel& model) {
   return true;
 }
 
+void ExpectNameIsKeptWhetherOrNotItOpens(ControlModel& model, uint16_t presentPid) {
+  ASSERT_EQ(0, model.ClearCallLog());
+  EXPECT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, presentPid));
+  EXPECT_EQ(KestinControlDevice(0x1D6F, presentPid), KestinControlDevicePath());
+  // The test open is closed at once.
+  EXPECT_EQ(1u, model.CallsOf("Control.Open").size());
+  EXPECT_EQ(1u, model.CallsOf("Control.Close").size());
+  EXPECT_EQ(0u, model.CallsOf("Control.IoControl").size());
+
+  // Another product's name (no such control device): the name is replaced all
+  // the same, and later requests try it and fail to open.
+  const uint16_t otherPid = static_cast<uint16_t>(presentPid + 1);
+  EXPECT_EQ(1, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, otherPid));
+  EXPECT_EQ(KestinControlDevice(0x1D6F, otherPid), KestinControlDevicePath());
+  uint32_t value = 9;
+  EXPECT_EQ(1, ExchangeExtensionParameter(0, &value));
+  EXPECT_EQ(9u, value);
+  EXPECT_EQ(1, SetExtensionEffect(1));
+  EXPECT_EQ(1, ApplyExtensionEffect(1));
+  EXPECT_EQ(0u, model.CallsOf("Control.IoControl").size());
+  EXPECT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, presentPid));
+}
+
 void ExpectEachRequestSendsItsCodeAndSizes(ControlModel& model) {
   ASSERT_EQ(0, model.Reset());
   ASSERT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, 0x72A4));

@@ -33,6 +33,12 @@ class ControlModel {
 // Returns false (checking nothing) when a name was kept already.
 bool ExpectNothingSentBeforeAName(ControlModel& model);
 
+// Naming the device whose control device is present (product ID presentPid
+// of vendor 1D6F) keeps the name after a test open closed at once; another
+// product's name is kept all the same, does not open, and later requests
+// fail to open it. Ends with the present device's name kept.
+void ExpectNameIsKeptWhetherOrNotItOpens(ControlModel& model, uint16_t presentPid);
+
 // Each request opens the control device, sends its code and sizes, closes;
 // the driver acts on it and answers.
 void ExpectEachRequestSendsItsCodeAndSizes(ControlModel& model);

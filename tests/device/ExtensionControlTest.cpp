@@ -17,10 +17,6 @@ namespace {
 
 using ExtensionControl = VirtualDeviceTest;
 
-size_t CallCount(testsupport::VirtualDeviceControl& d, const char* operation) {
-  return d.CallsOf(operation).size();
-}
-
 // The control-request cases against the virtual device's seam.
 class VirtualControlModel final : public controlcases::ControlModel {
  public:
@@ -68,20 +64,8 @@ TEST(ExtensionControlName, FourUpperCaseDigitsPerId) {
 
 TEST_F(ExtensionControl, NameIsKeptWhetherOrNotItOpens) {
   ASSERT_EQ(0, device().SetIdentity(0x1D6F, 0x0001));
-  EXPECT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, 0x0001));
-  EXPECT_EQ(L"\\\\.\\Class#KestinLink&1D6F&0001", KestinControlDevicePath());
-  // The test open is closed at once.
-  EXPECT_EQ(1u, CallCount(device(), "Control.Open"));
-  EXPECT_EQ(1u, CallCount(device(), "Control.Close"));
-  EXPECT_EQ(0u, CallCount(device(), "Control.IoControl"));
-
-  // The device's own IDs differ now: the name is replaced all the same, and
-  // later requests try it and fail to open.
-  EXPECT_EQ(1, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, 0x72A5));
-  EXPECT_EQ(L"\\\\.\\Class#KestinLink&1D6F&72A5", KestinControlDevicePath());
-  EXPECT_EQ(1, SetExtensionEffect(1));
-  EXPECT_EQ(1, ApplyExtensionEffect(1));
-  EXPECT_EQ(0u, CallCount(device(), "Control.IoControl"));
+  VirtualControlModel model(device());
+  controlcases::ExpectNameIsKeptWhetherOrNotItOpens(model, 0x0001);
 }
 
 TEST_F(ExtensionControl, EachRequestSendsItsCodeAndSizesOnAHandleOfItsOwn) {

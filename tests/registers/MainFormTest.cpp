@@ -6,6 +6,7 @@
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
+#include "tests/registers/MainFormRegisterCases.h"
 #include "tests/registers/RegistersFixture.h"
 
 namespace registers_test {
@@ -55,25 +56,8 @@ class MainFormTest : public VirtualDeviceTest {
 };
 
 TEST_F(MainFormTest, RegisterMembersUseTheWindowsDevice) {
-  ASSERT_EQ(0, vdev().SetRegister(0x100, 0x01));
-  ASSERT_EQ(0, vdev().SetRegister(0x129, 0x50));
-  form_->SetEQEnableBit(1);
-  EXPECT_EQ(0x05, vdev().Register(0x100));
-  form_->ClearRegister100Bit0(0);
-  EXPECT_EQ(0x04, vdev().Register(0x100));
-  for (int b = 0; b < 5; ++b) form_->m_EQSettings.wGain[b] = static_cast<uint16_t>(0x311 * (b + 1));
-  form_->WriteEQBandRegisters(0);
-  const uint16_t gains[5] = {0x311, 0x622, 0x933, 0xC44, 0xF55};
-  ExpectBandRegisters(gains);
-  EXPECT_EQ(0x5F, vdev().Register(0x129)) << "the flag nibble is the device's";
-  form_->SendHIDCommit();
-  EXPECT_EQ(4u, vdev().Counter("CommitReports"));
-
-  form_->m_wPID = 0x72A5;  // no such interface: nothing is sent
-  vdev().ClearCallLog();
-  form_->SetEQEnableBit(0);
-  form_->SendHIDCommit();
-  EXPECT_TRUE(vdev().CallsOf("Hid.SetOutputReport").empty());
+  registercases::VirtualRegisterModel model;
+  registercases::ExpectRegisterMembersUseTheWindowsDevice(model, *form_);
 }
 
 TEST_F(MainFormTest, ImageAtConstruction) {
@@ -213,65 +197,13 @@ TEST_F(MainFormTest, ThreeDStateTakenOver) {
 }
 
 TEST_F(MainFormTest, ThreeDEnableRaisesTheNibblesOfA) {
-  struct Case {
-    int on;
-    uint8_t before, after;
-  } const cases[] = {{1, 0xAA, 0xFF}, {1, 0x1A, 0x1F}, {1, 0xA5, 0xF5}, {1, 0xBB, 0xBB}, {0, 0xAA, 0xAA}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "on " << c.on << ", " << std::hex << +c.before);
-    ASSERT_EQ(0, vdev().Reset());
-    ASSERT_EQ(0, vdev().SetRegister(0x100, c.on ? 0x05 : 0x85));
-    ASSERT_EQ(0, vdev().SetRegister(0x1CD, c.before));
-    ASSERT_EQ(0, vdev().SetRegister(0x1CE, c.before));
-    form_->Set3DEnableBit(c.on);
-    EXPECT_EQ(c.on ? 0x85 : 0x05, vdev().Register(0x100));
-    EXPECT_EQ(c.after, vdev().Register(0x1CD));
-    EXPECT_EQ(c.after, vdev().Register(0x1CE));
-    EXPECT_EQ(1u, vdev().Counter("CommitReports"));
-  }
+  registercases::VirtualRegisterModel model;
+  registercases::ExpectThreeDEnableRaisesTheNibblesOfA(model, *form_);
 }
 
 TEST_F(MainFormTest, StepCodes) {
   expectCommitted_ = false;  // failing steps end operations before their commit
-  FailingHidRoute route;
-  SetRegisterRouteForTesting(&route);
-  using K = FailingHidRoute;
-  struct Case {
-    const char* what;
-    K::Kind kind;
-    int at;
-    int expected;
-    int (*run)(TAudioMainForm&);
-  } const cases[] = {
-      {"enable and bands: read", K::kInput, 1, 2, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(1); }},
-      {"enable and bands: write", K::kOutput, 3, 3, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(1); }},
-      {"enable and bands: bands", K::kOutput, 5, 4, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(1); }},
-      {"enable off: read", K::kInput, 1, 5, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(0); }},
-      {"enable off: write", K::kOutput, 2, 6, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(0); }},
-      {"enable off: commit", K::kOutput, 4, 8, [](TAudioMainForm& f) { return f.WriteEQEnableAndBands(0); }},
-      {"3D mode: read", K::kInput, 1, 2, [](TAudioMainForm& f) { return f.Set3DModeBit(1); }},
-      {"3D mode: write", K::kOutput, 3, 3, [](TAudioMainForm& f) { return f.Set3DModeBit(1); }},
-      {"3D mode: 3D registers", K::kInput, 2, 4, [](TAudioMainForm& f) { return f.Set3DModeBit(1); }},
-      {"3D mode off: read", K::kInput, 1, 5, [](TAudioMainForm& f) { return f.Set3DModeBit(0); }},
-      {"3D mode off: write", K::kOutput, 2, 6, [](TAudioMainForm& f) { return f.Set3DModeBit(0); }},
-      {"3D mode: commit", K::kOutput, 4, 7, [](TAudioMainForm& f) { return f.Set3DModeBit(0); }},
-      {"FBM: read", K::kInput, 1, 3, [](TAudioMainForm& f) { return f.SetFBM(1); }},
-      {"FBM: write", K::kOutput, 3, 4, [](TAudioMainForm& f) { return f.SetFBM(1); }},
-      {"FBM: commit", K::kOutput, 4, 5, [](TAudioMainForm& f) { return f.SetFBM(1); }},
-      {"reset 3D: registers", K::kOutput, 3, 3, [](TAudioMainForm& f) { return f.Reset3D(); }},
-  };
-  Activate();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    route.FailAt(c.kind, c.at);
-    EXPECT_EQ(c.expected, c.run(*form_));
-  }
-  route.FailAt(K::kNone, 0);
-  form_->m_wPID = 0x72A5;
-  EXPECT_EQ(1, form_->WriteEQEnableAndBands(1));
-  EXPECT_EQ(1, form_->Set3DModeBit(1));
-  EXPECT_EQ(2, form_->SetFBM(1));
-  EXPECT_EQ(2, form_->Reset3D());
+  registercases::ExpectMainWindowStepCodes(*form_);
 }
 
 TEST_F(MainFormTest, SliderScale) {
@@ -296,20 +228,8 @@ TEST_F(MainFormTest, SliderScale) {
 }
 
 TEST_F(MainFormTest, MovingTheLastBandKeepsTheFlagNibble) {
-  Activate();
-  form_->m_bEQEnable = 1;
-  ASSERT_EQ(0, vdev().SetRegister(0x129, 0xB4));
-  form_->EQ12000HzSliderImage->SetTop(0);
-  ASSERT_EQ(0, form_->SetEQBandFromSlider(33, 1));
-  EXPECT_EQ(0xFF, vdev().Register(0x128));
-  EXPECT_EQ(0xB9, vdev().Register(0x129)) << "2559 = 0x9FF under the device's flags";
-
-  form_->m_bEQEnable = 0;  // disabled: only the commit report
-  const uint32_t commits = vdev().Counter("CommitReports");
-  form_->EQ12000HzSliderImage->SetTop(120);
-  ASSERT_EQ(0, form_->SetEQBandFromSlider(33, 1));
-  EXPECT_EQ(0xFF, vdev().Register(0x128));
-  EXPECT_EQ(commits + 1, vdev().Counter("CommitReports"));
+  registercases::VirtualRegisterModel model;
+  registercases::ExpectMovingTheLastBandKeepsTheFlagNibble(model, *form_);
 }
 
 TEST_F(MainFormTest, FlatCurveSwitchesTheSdkEqualizerOff) {

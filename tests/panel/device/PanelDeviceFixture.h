@@ -12,6 +12,7 @@
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/main/USBAudioMain.h"
+#include "tests/panel/device/DeviceWindow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
 #include "ui/Application.h"
@@ -33,18 +34,9 @@ class PanelDeviceTest : public ::testing::Test {
     ASSERT_EQ(0, bound) << "the SDK library does not bind";
     ASSERT_TRUE(vdev().PumpDeviceChanges());
     ASSERT_EQ(0, vdev().Reset());
-    form_ = std::make_unique<TAudioMainForm>(nullptr);
-    AudioMainForm = form_.get();
-    TAudioMainForm& f = *form_;
-    f.m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
-    f.m_wVID = kVid;
-    f.m_wPID = kPid;
-    f.m_byOSKind = 6;
-    f.m_nEQSliderRange = 120;
-    f.InitConfigImage();
-    f.InitFBM();
-    ASSERT_NE(nullptr, f.Handle());
-    ASSERT_EQ(device::kRouteOk, device::Notify().Register(f.Handle(), registration_));
+    form_ = MakeDeviceWindow(kVid, kPid);
+    ASSERT_NE(nullptr, form_->Handle());
+    ASSERT_EQ(device::kRouteOk, device::Notify().Register(form_->Handle(), registration_));
   }
   void TearDown() override {
     if (registration_) device::Notify().Unregister(registration_);
@@ -57,13 +49,7 @@ class PanelDeviceTest : public ::testing::Test {
   static testsupport::VirtualDeviceControl& vdev() { return testsupport::VirtualDeviceControl::Get(); }
 
   // Pumps the window's messages for ms milliseconds.
-  static void PumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    do {
-      ui::Application->ProcessMessages();
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    } while (GetTickCount() - start < ms);
-  }
+  static void PumpFor(DWORD ms) { PumpWindowsFor(ms); }
 
   std::unique_ptr<TAudioMainForm> form_;
   device::NotifyHandle registration_ = nullptr;

@@ -39,13 +39,8 @@ TEST_F(Win32ControlDriver, ResultsOfRefusedAndEmptyRequests) {
   controlcases::ExpectResultsOfRefusedAndEmptyRequests(*model_);
 }
 
-// A name whose control device does not exist (no driver made that link).
-TEST_F(Win32ControlDriver, AnotherDevicesNameDoesNotOpen) {
-  EXPECT_EQ(1, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, 0x72A5));
-  uint32_t value = 9;
-  EXPECT_EQ(1, ExchangeExtensionParameter(0, &value));
-  EXPECT_EQ(9u, value);
-  EXPECT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(0x1D6F, 0x72A4));
+TEST_F(Win32ControlDriver, NameIsKeptWhetherOrNotItOpens) {
+  controlcases::ExpectNameIsKeptWhetherOrNotItOpens(*model_, 0x72A4);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// The main window as the device tests use it (built, not started up): the
+// program folder of the tests, the device's IDs, its window made.
+#include <windows.h>
+
+#include <memory>
+
+#include "panel/main/USBAudioMain.h"
+#include "tests/support/TestFiles.h"
+#include "ui/Application.h"
+
+namespace panel_device_test {
+
+inline std::unique_ptr<TAudioMainForm> MakeDeviceWindow(uint16_t vendorId, uint16_t productId) {
+  auto form = std::make_unique<TAudioMainForm>(nullptr);
+  AudioMainForm = form.get();
+  TAudioMainForm& f = *form;
+  f.m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
+  f.m_wVID = vendorId;
+  f.m_wPID = productId;
+  f.m_byOSKind = 6;
+  f.m_nEQSliderRange = 120;
+  f.InitConfigImage();
+  f.InitFBM();
+  return form;
+}
+
+// Pumps this thread's window messages for ms milliseconds.
+inline void PumpWindowsFor(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    ui::Application->ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  } while (GetTickCount() - start < ms);
+}
+
+}  // namespace panel_device_test

@@ -1,0 +1,227 @@
+// The device going and coming through Calder's Win32 routes: the stand-in's
+// root device unplugged and plugged with RootDevice.exe. A root device plugged
+// again within one Wine session does not come back, so every row that needs
+// the device gone shares one unplug, in
+// the pass of root-device tests that runs last (win32_routes_root_device_tests).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "panel/device/DeviceLookup.h"
+#include "panel/device/ExtensionControl.h"
+#include "panel/device/HidRegisters.h"
+#include "panel/device/routes/DeviceRoutes.h"
+#include "panel/device/SdkBinding.h"
+#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/DeviceWindow.h"
+#include "tests/panel/device/HotPlugCases.h"
+#include "tests/panel/device/routes/DriverRegisterModel.h"
+#include "ui/Application.h"
+
+namespace {
+
+// Runs RootDevice.exe of the drivers with the arguments, taking the window's
+// messages meanwhile (the removal's message is sent to the window while the
+// root device goes); its exit code, or -1.
+int RootDevice(const std::wstring& arguments) {
+  std::atomic<int> code{-1};
+  std::atomic<bool> done{false};
+  std::thread runner([&] {
+    code = drivertest::RunRootDevice(arguments);
+    done = true;
+  });
+  while (!done) {
+    ui::Application->ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  runner.join();
+  return code;
+}
+
+// Polls the HID interface list until the device is there and answers its
+// capabilities (or is gone).
+bool WaitForDevice(bool present, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    device::HidHandle handle = FindHidDevice(registercases::kVid, registercases::kPid);
+    const bool answers = handle != nullptr && GetHidOutputReportLength(handle) != 0;
+    CloseHidDevice(handle);
+    if (present ? answers : handle == nullptr) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(50);
+  }
+}
+
+const std::wstring kPlug = std::wstring(L"plug \"") + CALDER_DRIVERS_DIR + L"\"";
+
+// The hot-plug cases' handle on the stand-in drivers: the root device is the
+// plug, the driver's model device and the test's own HID reports show what
+// the device holds.
+class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
+ public:
+  explicit DriverHotPlugModel(drivertest::DriverModel& driver) : driver_(driver), registers_(driver) {}
+  std::string Cannot(hotplugcases::Need need) override {
+    using hotplugcases::Need;
+    switch (need) {
+      case Need::kReplug:
+        return "Wine lists a root device plugged again in the same session, but its HID interface answers no "
+               "capability request until Wine's next start";
+      case Need::kHidAlone:
+        return "the stand-in's root device brings its HID interface with it";
+      case Need::kPinState:
+        return "the driver's model device has no command for the GPIO pins' state";
+      case Need::kMicrophone:
+        return "Wine lists no audio endpoint of the device";
+      case Need::kSdkFeatures:
+        return "the driver's model device does not tell the features the SDK library sets";
+      case Need::kOpenHandles:
+        return "the HID class driver does not tell the handles open on the device";
+      case Need::kRemovalMessage:
+        return "Wine sent the window no device-change message for the root device's removal";
+      case Need::kAudioInterface: {
+        CDeviceIdMgr list;
+        list.LoadIdGroupFromConfig(testsupport::ProgramFolder() + L"AudioConfig.cfg", L"USB_VID_PID");
+        std::wstring id;
+        if (FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list, &id) != 0) return "";
+        return "the device search finds no audio interface of the device in this prefix";
+      }
+    }
+    return "unknown need";
+  }
+  registercases::RegisterModel& Registers() override { return registers_; }
+  int ClearCallLog() override { return driver_.ClearCallLog(); }
+  // A device still plugged is there already (and no message comes for it).
+  int Plug(bool withHid) override {
+    if (!withHid) return 1;
+    if (HidListed()) return 0;
+    return RootDevice(kPlug) == 0 && WaitForDevice(true, 5000) ? 0 : 1;
+  }
+  int Unplug() override { return RootDevice(L"unplug"); }
+  int DropDeviceChanges(int) override { return HidListed() ? 0 : 1; }
+  int SetHidPresent(bool) override { return 1; }
+  bool HidListed() override { return WaitForDevice(true, 0); }
+  bool PumpDeviceChanges() override {
+    panel_device_test::PumpWindowsFor(50);
+    return true;
+  }
+  uint32_t StepTimeoutMs() override { return 40000; }  // an unplug is seen after about 20 s
+  void Pin(uint8_t, uint8_t& mode, uint8_t& latch) override { mode = latch = 0; }
+  size_t ControlRequests() override { return driver_.CallsOf("Control.IoControl").size(); }
+  int32_t Feature(const char*) override { return -1; }
+  float FeatureFloat(const char*) override { return -1; }
+  int OpenHandleCount() override { return -1; }
+  drivertest::DriverRegisterModel& DriverRegisters() { return registers_; }
+
+ private:
+  drivertest::DriverModel& driver_;
+  drivertest::DriverRegisterModel registers_;
+};
+
+class Win32HotPlug : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(device::UsingVirtualDevice()) << "this program runs with the virtual-device setting off";
+    ASSERT_TRUE(driver_.Loaded()) << "the device stand-in driver is not running in this prefix";
+    ASSERT_EQ(0, driver_.Reset());
+    // The pass of root-device tests shares one Wine session: a test of it that
+    // ran before may have unplugged the device already.
+    if (!WaitForDevice(true, 5000)) {
+      GTEST_SKIP() << "the HID root device was unplugged earlier in this Wine session: "
+                   << "Wine starts a root device plugged again only at its next start";
+    }
+    static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
+    ASSERT_EQ(0, bound) << "the SDK library does not bind";
+    form_ = panel_device_test::MakeDeviceWindow(registercases::kVid, registercases::kPid);
+    ASSERT_NE(nullptr, form_->Handle());
+    ASSERT_EQ(device::kRouteOk, device::Notify().Register(form_->Handle(), registration_));
+    hotplugcases::PrepareWindow(*form_);
+  }
+  void TearDown() override {
+    if (registration_) device::Notify().Unregister(registration_);
+    if (form_ && form_->m_hDevice) CloseHidDevice(form_->m_hDevice);
+    form_.reset();
+    AudioMainForm = nullptr;
+  }
+  // Rows this side cannot run, with their reasons.
+  void SkipRow(const char* row, const std::string& why) {
+    std::printf("  row skipped: %s: %s\n", row, why.c_str());
+    skipped_ += std::string(skipped_.empty() ? "" : "; ") + row + ": " + why;
+  }
+  drivertest::DriverModel driver_;
+  std::unique_ptr<TAudioMainForm> form_;
+  device::NotifyHandle registration_ = nullptr;
+  std::string skipped_;
+};
+
+// Defined (and so run) before the test that unplugs the root device.
+TEST_F(Win32HotPlug, QuickSuccessionEndsAsTheLastEvent) {
+  DriverHotPlugModel model(driver_);
+  hotplugcases::ExpectQuickSuccessionEndsAsTheLastEvent(model, *form_);
+}
+
+// The root device plugged when the main window starts: a tick of its poll
+// finds the device and applies the settings again; unplugged, the window takes
+// the removal (the hot-plug cases). Then, with the device gone: a handle
+// opened before fails its reports with the functions' own results (its
+// capabilities are gone, so no report length), the interface is no longer
+// found, the main window's operations find nothing and send nothing, the
+// control device goes with the device; plugged again, it is found and takes
+// writes.
+TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
+  DriverHotPlugModel model(driver_);
+  drivertest::DriverRegisterModel& registers = model.DriverRegisters();
+  ASSERT_TRUE(registers.Opened());
+  device::HidHandle before = FindHidDevice(registercases::kVid, registercases::kPid);
+  ASSERT_NE(nullptr, before);
+  ASSERT_EQ(0, HidWriteRegister(before, 0x230, 0x11));
+  // Start-up names the driver's control device, as the window's start does.
+  ASSERT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(registercases::kVid, registercases::kPid));
+
+  hotplugcases::ExpectPlugAndUnplugThroughTheMessageLoop(model, *form_);
+
+  {
+    SCOPED_TRACE("unplugged");
+    if (model.HidListed()) {
+      ASSERT_EQ(0, model.Unplug()) << "the window's rows ended before their unplug";
+    }
+    EXPECT_TRUE(WaitForDevice(false, 40000)) << "the HID interface is still listed";
+    EXPECT_EQ(1, HidWriteRegister(before, 0x230, 0x11));
+    EXPECT_EQ(1, SendHidZeroReport(before));
+    uint8_t value = 0;
+    EXPECT_EQ(1, HidReadRegister(before, 0x230, value));
+    CloseHidDevice(before);
+
+    // The main window's operations (the wire is checked where this side sees it).
+    registercases::ExpectNoInterfaceSendsNothing(registers);
+
+    uint32_t parameter = 5;
+    EXPECT_EQ(1, NYX_Set_DEVICE_SYMBOLIC_NAME(registercases::kVid, registercases::kPid));
+    EXPECT_EQ(1, ExchangeExtensionParameter(0, &parameter));
+    EXPECT_EQ(5u, parameter);
+  }
+
+  {
+    SCOPED_TRACE("plugged again");
+    ASSERT_EQ(0, RootDevice(kPlug));
+    if (!WaitForDevice(true, 5000)) {
+      SkipRow("plugged again", model.Cannot(hotplugcases::Need::kReplug));
+    } else {
+      device::HidHandle again = FindHidDevice(registercases::kVid, registercases::kPid);
+      ASSERT_NE(nullptr, again);
+      EXPECT_EQ(0, HidWriteRegister(again, 0x230, 0x22));
+      uint8_t value = 0;
+      EXPECT_EQ(0, HidReadRegister(again, 0x230, value));
+      EXPECT_EQ(0x22, value);
+      CloseHidDevice(again);
+    }
+  }
+  if (!skipped_.empty()) GTEST_SKIP() << "rows not run on this side: " << skipped_;
+}
+
+}  // namespace
