@@ -43,7 +43,7 @@ case "${1:-}" in
     count=${2:-1}
     case "$count" in [1-9]) ;; *) echo "drivers.sh: install takes a device count of 1 to 9" >&2; exit 2 ;; esac
     [ -f "$sys" ] || { echo "drivers.sh: $sys is not built" >&2; exit 2; }
-    calder_wine_prefix
+    calder_wine_prefix || exit 1
     wineserver -k >/dev/null 2>&1 || true
     cp "$sys" "$target"
     wine reg add "$key" /v Type /t REG_DWORD /d 1 /f >/dev/null 2>&1

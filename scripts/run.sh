@@ -39,7 +39,7 @@ fi
 
 if [ -n "${DISPLAY:-}" ]; then
   . "$root/scripts/wine-env.sh"
-  calder_wine_prefix
+  calder_wine_prefix || exit 1
   exec wine "$build/out/Calder.exe"
 fi
 
@@ -50,7 +50,7 @@ rc=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -u
   . "$CALDER_ROOT/scripts/wine-env.sh"
-  calder_wine_prefix
+  calder_wine_prefix || exit 1
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   wineserver -p
   out="$CALDER_BUILD_DIR/out"

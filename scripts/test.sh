@@ -13,7 +13,7 @@ export CALDER_ROOT="$root"
 # One X server and one warm wineserver for the whole run.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   . "$CALDER_ROOT/scripts/wine-env.sh"
-  calder_wine_prefix
+  calder_wine_prefix || exit 1
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   wineserver -p
   cd "$CALDER_BUILD_DIR"

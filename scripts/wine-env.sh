@@ -21,6 +21,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # windows show and hide at once under Xvfb.
 calder_wine_prefix() {
   [ -f "$WINEPREFIX/.calder-ready" ] && return 0
+  # The programs are 32-bit: Wine runs them with its 32-bit loader, which some
+  # kernels (and some virtual machines) refuse to start.
+  if [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo "wine: /usr/lib/wine/wine does not start: this machine does not run 32-bit Linux programs," \
+      "and Wine needs them for the build's 32-bit programs" >&2
+    return 1
+  fi
   (
     flock 9
     [ -f "$WINEPREFIX/.calder-ready" ] && exit 0

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "panel/device/routes/DeviceRoutes.h"
 #include "tests/device/ExtensionControlCases.h"
 
 namespace drivertest {
@@ -43,5 +46,22 @@ class DriverModel final : public controlcases::ControlModel {
 // Runs the drivers' RootDevice.exe with the arguments ("unplug", or "plug"
 // and the drivers' folder); its exit code, or -1 when it did not run.
 int RunRootDevice(const std::wstring& arguments);
+
+// A suite that shares one handle on the driver's model; every test starts
+// from the model's reset state.
+class DriverModelTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { model_ = new DriverModel(); }
+  static void TearDownTestSuite() {
+    delete model_;
+    model_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(device::UsingVirtualDevice()) << "this program runs with the virtual-device setting off";
+    ASSERT_TRUE(model_->Loaded()) << "the device stand-in driver is not running in this prefix";
+    ASSERT_EQ(0, model_->Reset());
+  }
+  static inline DriverModel* model_ = nullptr;
+};
 
 }  // namespace drivertest

@@ -20,18 +20,8 @@ namespace {
 
 constexpr uint16_t kVid = 0x1D6F, kPid = 0x72A4;
 
-class Win32BadInput : public testing::Test {
+class Win32BadInput : public drivertest::DriverModelTest {
  protected:
-  static void SetUpTestSuite() { model_ = new drivertest::DriverModel(); }
-  static void TearDownTestSuite() {
-    delete model_;
-    model_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_FALSE(device::UsingVirtualDevice()) << "this program runs with the virtual-device setting off";
-    ASSERT_TRUE(model_->Loaded()) << "the device stand-in driver is not running in this prefix";
-    ASSERT_EQ(0, model_->Reset());
-  }
   void TearDown() override {
     CloseHidDevice(handle_);
     model_->Reset();
@@ -44,11 +34,8 @@ class Win32BadInput : public testing::Test {
   }
   size_t Reports(const char* operation) { return model_->CallsOf(operation).size(); }
 
-  static drivertest::DriverModel* model_;
   device::HidHandle handle_ = nullptr;
 };
-
-drivertest::DriverModel* Win32BadInput::model_ = nullptr;
 
 #define OPEN_HID_OR_SKIP() \
   if (!OpenHid()) GTEST_SKIP() << "the HID root device was unplugged earlier in this Wine session"

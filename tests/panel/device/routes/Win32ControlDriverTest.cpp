@@ -9,22 +9,7 @@
 
 namespace {
 
-class Win32ControlDriver : public testing::Test {
- protected:
-  static void SetUpTestSuite() { model_ = new drivertest::DriverModel(); }
-  static void TearDownTestSuite() {
-    delete model_;
-    model_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_FALSE(device::UsingVirtualDevice()) << "this program runs with the virtual-device setting off";
-    ASSERT_TRUE(model_->Loaded()) << "the device stand-in driver is not running in this prefix";
-    ASSERT_EQ(0, model_->Reset());
-  }
-  static drivertest::DriverModel* model_;
-};
-
-drivertest::DriverModel* Win32ControlDriver::model_ = nullptr;
+using Win32ControlDriver = drivertest::DriverModelTest;
 
 // Runs first in this program: no name has been kept yet.
 TEST_F(Win32ControlDriver, RequestsBeforeAnyNameSendNothing) {
