@@ -99,7 +99,9 @@ void ExpectEqualizerRegistersCarryGainsAndFlags(RegisterModel& model, device::Hi
   const size_t sent = model.SentReports().size();
   const uint8_t expected[10] = {0x23, 0x01, 0x56, 0x04, 0x89, 0x07, 0xBC, 0x0A, 0xEF, 0x9D};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(expected[i], model.Register(0x120 + i)) << std::hex << 0x120 + i;
-  if (parts.Can(Need::kWireLog)) EXPECT_EQ(20u, sent) << "ten register writes, two reports each";
+  if (parts.Can(Need::kWireLog)) {
+    EXPECT_EQ(20u, sent) << "ten register writes, two reports each";
+  }
   REGISTER_CASE_END(parts);
 }
 
@@ -115,7 +117,9 @@ void ExpectThreeDRegisters(RegisterModel& model, device::HidHandle handle) {
   ASSERT_EQ(0, model.ClearCallLog());
   EXPECT_EQ(1, WriteLeft3DRegister(handle, 16, 0));
   EXPECT_EQ(1, WriteRight3DRegister(handle, 0, 16));
-  if (parts.Can(Need::kWireLog)) EXPECT_TRUE(model.SentReports().empty()) << "a level above 15 sends nothing";
+  if (parts.Can(Need::kWireLog)) {
+    EXPECT_TRUE(model.SentReports().empty()) << "a level above 15 sends nothing";
+  }
   ASSERT_EQ(0, WriteLeft3DRegister(handle, 15, 15));
   ASSERT_EQ(0, WriteRight3DRegister(handle, 2, 9));
   EXPECT_EQ(0xFF, model.Register(0x18B));
@@ -133,8 +137,12 @@ void ExpectBandRegistersKeepTheFlagNibble(RegisterModel& model) {
   const uint32_t commits = model.Counter("CommitReports");
   const uint8_t expected[10] = {0x00, 0x02, 0x00, 0x04, 0x00, 0x06, 0xFF, 0x09, 0xFE, 0xA7};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(expected[i], model.Register(0x120 + i)) << std::hex << 0x120 + i;
-  if (parts.Can(Need::kWireLog)) EXPECT_EQ(1u, commits);
-  if (parts.Can(Need::kPendingCommit)) EXPECT_EQ("", model.PendingCommit());
+  if (parts.Can(Need::kWireLog)) {
+    EXPECT_EQ(1u, commits);
+  }
+  if (parts.Can(Need::kPendingCommit)) {
+    EXPECT_EQ("", model.PendingCommit());
+  }
   REGISTER_CASE_END(parts);
 }
 
@@ -159,8 +167,12 @@ void ExpectFunctionRegisterBits(RegisterModel& model) {
     EXPECT_EQ(0, c.operation(kVid, kPid, c.flag));
     const uint32_t commits = model.Counter("CommitReports");
     EXPECT_EQ(c.after, model.Register(0x100));
-    if (parts.Can(Need::kWireLog)) EXPECT_EQ(1u, commits);
-    if (parts.Can(Need::kPendingCommit)) EXPECT_EQ("", model.PendingCommit());
+    if (parts.Can(Need::kWireLog)) {
+      EXPECT_EQ(1u, commits);
+    }
+    if (parts.Can(Need::kPendingCommit)) {
+      EXPECT_EQ("", model.PendingCommit());
+    }
   }
   REGISTER_CASE_END(parts);
 }
@@ -208,8 +220,12 @@ void ExpectShortReportsRefusedBeforeAnythingIsSent(RegisterModel& model, device:
     EXPECT_EQ(c.getGpio, HidGetGpio(handle, read));
     EXPECT_EQ(c.send, HidSendReport(handle, 0, 0, 0, 0));
     EXPECT_EQ(c.zero, SendHidZeroReport(handle));
-    if (seesWire && c.output < 5) EXPECT_TRUE(model.SentReports().empty());
-    if (seesWire && c.read != 0) EXPECT_EQ(0u, model.Counter("HidInputReports"));
+    if (seesWire && c.output < 5) {
+      EXPECT_TRUE(model.SentReports().empty());
+    }
+    if (seesWire && c.read != 0) {
+      EXPECT_EQ(0u, model.Counter("HidInputReports"));
+    }
   }
   ASSERT_EQ(0, model.SetReportLengths(65, 65));
   REGISTER_CASE_END(parts);
@@ -306,7 +322,9 @@ void ExpectMainWindowOperationStepCodes(RegisterModel& model) {
     ASSERT_EQ(0, model.Reset());
     route.FailAt(c.kind, c.at);
     EXPECT_EQ(c.expected, c.run(eq));
-    if (seesWire) EXPECT_EQ(0u, model.Counter("CommitReports")) << "no commit after a failed step";
+    if (seesWire) {
+      EXPECT_EQ(0u, model.Counter("CommitReports")) << "no commit after a failed step";
+    }
   }
   REGISTER_CASE_END(parts);
 }
@@ -479,7 +497,9 @@ void ExpectNoInterfaceSendsNothing(RegisterModel& model) {
   EXPECT_EQ(1, WriteEQBandRegistersTo(kVid, kPid, eq));
   EXPECT_EQ(1, SetEQEnableBitTo(kVid, kPid, 1));
   EXPECT_EQ(1, ClearRegister100Bit0To(kVid, kPid, 0));
-  if (parts.Can(Need::kWireLog)) EXPECT_TRUE(model.SentReports().empty());
+  if (parts.Can(Need::kWireLog)) {
+    EXPECT_TRUE(model.SentReports().empty());
+  }
   REGISTER_CASE_END(parts);
 }
 

@@ -64,7 +64,9 @@ void ExpectThreeDEnableRaisesTheNibblesOfA(RegisterModel& model, TAudioMainForm&
     EXPECT_EQ(c.on ? 0x85 : 0x05, model.Register(0x100));
     EXPECT_EQ(c.after, model.Register(0x1CD));
     EXPECT_EQ(c.after, model.Register(0x1CE));
-    if (seesWire) EXPECT_EQ(1u, commits);
+    if (seesWire) {
+      EXPECT_EQ(1u, commits);
+    }
   }
   if (!seesWire) GTEST_SKIP() << "not checked on this side: " << model.Cannot(Need::kWireLog);
 }

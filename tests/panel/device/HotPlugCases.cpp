@@ -61,12 +61,16 @@ void ExpectApplied(HotPlugModel& model, TAudioMainForm& form, Skips& skips) {
     }
     EXPECT_TRUE(ledSwitchWritten) << "the LED switch's pins, all low";
   }
-  if (skips.Can(Need::kMicrophone)) EXPECT_EQ(75, form.m_nMicVolume) << "microphone read back";
+  if (skips.Can(Need::kMicrophone)) {
+    EXPECT_EQ(75, form.m_nMicVolume) << "microphone read back";
+  }
   if (skips.Can(Need::kSdkFeatures)) {
     EXPECT_EQ(1, model.Feature("Virtual7ch1On"));
     EXPECT_FLOAT_EQ(1.5f, model.FeatureFloat("Virtual7ch1Scalar"));
   }
-  if (skips.Can(registercases::Need::kPendingCommit)) EXPECT_EQ("", registers.PendingCommit());
+  if (skips.Can(registercases::Need::kPendingCommit)) {
+    EXPECT_EQ("", registers.PendingCommit());
+  }
 }
 
 void ExpectRemoved(const TAudioMainForm& f) {
@@ -162,7 +166,9 @@ void ExpectPlugAndUnplugThroughTheMessageLoop(HotPlugModel& model, TAudioMainFor
     }
     EXPECT_TRUE(reached) << "active " << form.m_bDeviceActive << ", poll " << form.Timer1->Enabled()
                          << ", arrivals " << form.m_nArrivalCount;
-    if (skips.Can(Need::kOpenHandles)) EXPECT_EQ(0, model.OpenHandleCount());
+    if (skips.Can(Need::kOpenHandles)) {
+      EXPECT_EQ(0, model.OpenHandleCount());
+    }
     if (step.active) {
       ExpectApplied(model, form, skips);
     } else {
@@ -181,11 +187,17 @@ void ExpectQuickSuccessionEndsAsTheLastEvent(HotPlugModel& model, TAudioMainForm
       ASSERT_EQ(0, model.Unplug());
       ASSERT_EQ(0, model.Plug(true));
     }
-    if (!endPlugged) ASSERT_EQ(0, model.Unplug());
+    if (!endPlugged) {
+      ASSERT_EQ(0, model.Unplug());
+    }
     ASSERT_TRUE(model.PumpDeviceChanges());
     EXPECT_EQ(endPlugged ? 1 : 0, form.m_bDeviceActive);
-    if (skips.Can(Need::kOpenHandles)) EXPECT_EQ(0, model.OpenHandleCount());
-    if (skips.Can(registercases::Need::kPendingCommit)) EXPECT_EQ("", model.Registers().PendingCommit());
+    if (skips.Can(Need::kOpenHandles)) {
+      EXPECT_EQ(0, model.OpenHandleCount());
+    }
+    if (skips.Can(registercases::Need::kPendingCommit)) {
+      EXPECT_EQ("", model.Registers().PendingCommit());
+    }
   }
   if (!skips.Reasons().empty()) GTEST_SKIP() << "not checked on this side: " << skips.Reasons();
 }
