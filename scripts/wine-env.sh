@@ -17,15 +17,31 @@ export WINEPATH="$out_win"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+# Where the kernel does not run 32-bit Linux programs, Wine's 32-bit loader
+# cannot start, and Debian's wine and wineboot commands always go through it:
+# the build is then 64-bit (scripts/build.sh), and these two commands take
+# Wine's 64-bit loader directly.
+if [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  calder_wine64_bin="$CALDER_BUILD_DIR/wine64-bin"
+  if [ ! -x "$calder_wine64_bin/wineboot" ]; then
+    mkdir -p "$calder_wine64_bin"
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$calder_wine64_bin/wine"
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 wineboot "$@"\n' >"$calder_wine64_bin/wineboot"
+    chmod +x "$calder_wine64_bin/wine" "$calder_wine64_bin/wineboot"
+  fi
+  case ":$PATH:" in *":$calder_wine64_bin:"*) ;; *) export PATH="$calder_wine64_bin:$PATH" ;; esac
+  export WINELOADER=/usr/lib/wine/wine64
+fi
+
 # Creates the prefix on first use: quiet audio, and a virtual desktop so that
 # windows show and hide at once under Xvfb.
 calder_wine_prefix() {
   [ -f "$WINEPREFIX/.calder-ready" ] && return 0
-  # The programs are 32-bit: Wine runs them with its 32-bit loader, which some
-  # kernels (and some virtual machines) refuse to start.
-  if [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  # A 32-bit build needs Wine's 32-bit loader, which some kernels (and some
+  # virtual machines) refuse to start.
+  if [ -n "${calder_wine64_bin:-}" ] && grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw-i686' "$CALDER_BUILD_DIR/CMakeCache.txt"; then
     echo "wine: /usr/lib/wine/wine does not start: this machine does not run 32-bit Linux programs," \
-      "and Wine needs them for the build's 32-bit programs" >&2
+      "and Wine needs them for this build's 32-bit programs (build the 64-bit ones: CALDER_ARCH=x86_64)" >&2
     return 1
   fi
   (

@@ -91,9 +91,9 @@ int Run(VirtualDevice& device, VDevSdkCall& call) {
       }
     }
     case kSdkCallScanButtons: {
-      // The callback is code of the caller's (32-bit) process: the model keeps
-      // its address for the caller's host, which makes the call.
-      const uintptr_t address = static_cast<uint32_t>(a[2]);
+      // The callback is code of the caller's process: the model keeps its
+      // address for the caller's host, which makes the call.
+      const auto address = static_cast<uintptr_t>(JoinAddress(a[2], a[4]));
       return device.ScanButtons(Word(a[0]), Word(a[1]), reinterpret_cast<ButtonCallback>(address), a[3]);
     }
     case kSdkCallTakeButtonReport: {
@@ -101,7 +101,7 @@ int Run(VirtualDevice& device, VDevSdkCall& call) {
       uint16_t vendorId = 0, productId = 0;
       if (!device.TakeButtonReport(call.data, callback, vendorId, productId)) return kNoData;
       device.CountButtonReport();
-      call.args[0] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(callback));
+      SplitAddress(reinterpret_cast<uintptr_t>(callback), call.args[0], call.args[3]);
       call.args[1] = vendorId;
       call.args[2] = productId;
       return kOk;

@@ -40,9 +40,10 @@ enum VDevSdkOp {
   kSdkCallLedPaletteColour,    /* slave, number, red, green, blue */
   kSdkCallLedStep,             /* slave, step */
   kSdkCallLedBrightness,       /* slave, brightness */
-  kSdkCallScanButtons,         /* vendor ID, product ID, the callback's 32-bit address (0 none), start */
-  kSdkCallTakeButtonReport,    /* -> data the 5-byte report, args the callback's address, vendor ID,
-                                  product ID; result 3 when none is queued */
+  kSdkCallScanButtons,         /* vendor ID, product ID, the callback's address (0 none): its low 32 bits,
+                                  start, its high 32 bits */
+  kSdkCallTakeButtonReport,    /* -> data the 5-byte report, args the callback's address's low 32 bits,
+                                  vendor ID, product ID, its high 32 bits; result 3 when none is queued */
 };
 
 struct VDevSdkCall {
@@ -69,6 +70,16 @@ class VirtualDevice;
 /* Performs the call on the model (the host holds its lock) and fills its
    answer; returns call.result. An unknown op gives 4. */
 int RunSdkCall(VirtualDevice& device, VDevSdkCall& call);
+
+/* A code address in two argument slots, so that it travels whole between
+   32-bit and 64-bit hosts. */
+inline void SplitAddress(uint64_t address, int32_t& low, int32_t& high) {
+  low = static_cast<int32_t>(static_cast<uint32_t>(address));
+  high = static_cast<int32_t>(static_cast<uint32_t>(address >> 32));
+}
+inline uint64_t JoinAddress(int32_t low, int32_t high) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
+}
 
 }  // namespace vdev
 #endif

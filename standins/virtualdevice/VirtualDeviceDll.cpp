@@ -1001,7 +1001,8 @@ void PollDriverButtons() {
       Sleep(10);
       continue;
     }
-    const auto callback = reinterpret_cast<VDevButtonCallback>(static_cast<uintptr_t>(static_cast<uint32_t>(take.args[0])));
+    const auto callback =
+        reinterpret_cast<VDevButtonCallback>(static_cast<uintptr_t>(vdev::JoinAddress(take.args[0], take.args[3])));
     if (callback) callback(static_cast<uint16_t>(take.args[1]), static_cast<uint16_t>(take.args[2]), take.data, 0, 0);
   }
 }
@@ -1024,8 +1025,9 @@ void FollowDriverScan(bool scanning) {
 }  // namespace
 
 VDEV_EXPORT int VDev_SdkScanButtons(uint16_t vid, uint16_t pid, VDevButtonCallback callback, int start) {
-  const auto address = static_cast<int32_t>(reinterpret_cast<uintptr_t>(callback));
-  const int result = Perform(SdkCall(kSdkCallScanButtons, vid, pid, address, start));
+  int32_t low = 0, high = 0;
+  vdev::SplitAddress(reinterpret_cast<uintptr_t>(callback), low, high);
+  const int result = Perform(SdkCall(kSdkCallScanButtons, vid, pid, low, start, high));
   if (result != 0) return result;
   const bool scanning = start && callback;
   if (SdkDriverHandle() != INVALID_HANDLE_VALUE) {

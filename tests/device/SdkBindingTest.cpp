@@ -174,6 +174,9 @@ TEST_F(SdkBinding, FailedRebindingLeavesNoPointerIntoTheReleasedLibrary) {
 
 }  // namespace
 
+// The callee-pops convention exists only in 32-bit code: a 64-bit caller
+// restores its own stack, whatever the callee declares.
+#if defined(__i386__)
 namespace {
 
 // Calls fn with count 32-bit arguments (args[0] first) and reports how far the
@@ -236,3 +239,4 @@ TEST_F(SdkBinding, EveryEntryPointTakesTheDeclaredArguments) {
   }
   testsupport::VirtualDeviceControl::Get().Reset();
 }
+#endif  // __i386__

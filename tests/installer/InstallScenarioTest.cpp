@@ -166,6 +166,7 @@ class InstallScenario : public installertest::WizardFixture {
 };
 
 TEST_F(InstallScenario, Table) {
+  SKIP_UNLESS_32BIT_INSTALLER();
   for (const Scenario& s : kScenarios) {
     SCOPED_TRACE(s.what);
     Clean();

@@ -23,6 +23,17 @@
 
 namespace installertest {
 
+// The installer ships as a 32-bit program: on 64-bit Windows its registry
+// writes land in the 32-bit view and its system folder is redirected. The
+// 64-bit build (made where Wine cannot start 32-bit programs) runs as a
+// native program, so the checks of that placement only hold in the 32-bit one.
+constexpr bool kInstallerIs32Bit = sizeof(void*) == 4;
+#define SKIP_UNLESS_32BIT_INSTALLER()                                                                          \
+  if (installertest::kInstallerIs32Bit) {                                                                     \
+  } else                                                                                                      \
+    GTEST_SKIP() << "where a 32-bit installer's writes land on 64-bit Windows (the 32-bit registry view, the "  \
+                  "redirected system folder, a 32-bit driver host) shows only in the 32-bit build"
+
 // A file the build put into payload/ beside the program folder.
 inline std::wstring PayloadPath(const std::wstring& name) {
   return testsupport::ProgramFolder() + L"..\\payload\\" + name;

@@ -33,6 +33,9 @@ class KestinDriver : public testing::TestWithParam<DriverBuild> {};
 
 TEST_P(KestinDriver, MakesTheControlDeviceWhileLoaded) {
   const DriverBuild build = GetParam();
+  if (!build.redirectionOff) {
+    SKIP_UNLESS_32BIT_INSTALLER();
+  }
   DWORD size = 0;
   const BYTE* bytes = LoadResourceData(build.resourceId, L"DRIVER", &size);
   ASSERT_NE(nullptr, bytes);

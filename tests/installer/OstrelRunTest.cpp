@@ -106,6 +106,7 @@ std::wstring ProcessImage(DWORD processId) {
 class OstrelRun : public installertest::WizardFixture {};
 
 TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
+  SKIP_UNLESS_32BIT_INSTALLER();
   // The setup folder: the installer and the files that ship beside it.
   testsupport::TempFolder setup(L"setup");
   const std::wstring out = installertest::ShippedFolder();

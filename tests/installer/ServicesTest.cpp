@@ -83,9 +83,15 @@ void DeleteQuillon() {
   CloseServiceHandle(manager);
 }
 
-DWORD Recorded(const wchar_t* name) { return ReadValue(HKEY_LOCAL_MACHINE, kSwitchKey, name).Dword(); }
+// The service stand-in keeps its switches and records in the 32-bit view,
+// whichever build of it runs.
+DWORD Recorded(const wchar_t* name) {
+  return ReadValue(HKEY_LOCAL_MACHINE, kSwitchKey, name, KEY_WOW64_32KEY).Dword();
+}
 
-void Switch(const wchar_t* name, DWORD value) { installertest::SetDword(HKEY_LOCAL_MACHINE, kSwitchKey, name, value); }
+void Switch(const wchar_t* name, DWORD value) {
+  installertest::SetDword(HKEY_LOCAL_MACHINE, kSwitchKey, name, value, KEY_WOW64_32KEY);
+}
 
 struct Build {
   WORD resourceId;
@@ -96,7 +102,7 @@ class QuillonService : public testing::TestWithParam<Build> {
  protected:
   void SetUp() override {
     DeleteQuillon();
-    installertest::DeleteTree(HKEY_LOCAL_MACHINE, kSwitchKey);
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, kSwitchKey, KEY_WOW64_32KEY);
     Switch(L"Starts", 0);  // the key exists: the service records what it sees
     DWORD size = 0;
     const BYTE* bytes = LoadResourceData(GetParam().resourceId, L"Service", &size);
@@ -106,7 +112,7 @@ class QuillonService : public testing::TestWithParam<Build> {
     ASSERT_EQ(WRITE_FILE_OK, WriteBufferToFile(m_program, bytes, size));
   }
   void TearDown() override {
-    installertest::DeleteTree(HKEY_LOCAL_MACHINE, kSwitchKey);
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, kSwitchKey, KEY_WOW64_32KEY);
     DeleteQuillon();
   }
   int Register(DWORD waitMs = 100000) {
@@ -146,8 +152,11 @@ TEST_P(QuillonService, RegistersStartsTakesCode128AndStops) {
     EXPECT_EQ(step.starts, Recorded(L"Starts"));
     EXPECT_EQ(step.control128, Recorded(L"Control128"));
   }
-  // The service read the installer's start command from the 32-bit view.
-  EXPECT_EQ(L"\"C:\\P\\Calder.exe\" -servicestart", ReadValue(HKEY_LOCAL_MACHINE, kSwitchKey, L"StartCommand").Text());
+  // The service read the installer's start command from the 32-bit view, where
+  // a 32-bit installer writes it.
+  SKIP_UNLESS_32BIT_INSTALLER();
+  EXPECT_EQ(L"\"C:\\P\\Calder.exe\" -servicestart",
+            ReadValue(HKEY_LOCAL_MACHINE, kSwitchKey, L"StartCommand", KEY_WOW64_32KEY).Text());
 }
 
 TEST_P(QuillonService, SlowAndRefusingServicesGiveTheirResults) {

@@ -57,6 +57,7 @@ TEST(DriverServiceKey, HoldsTheFourValuesWithTheirTypesAndSizes) {
 }
 
 TEST(RunValue, LandsInThe32BitViewAndReplacesAnEarlierValue) {
+  SKIP_UNLESS_32BIT_INSTALLER();
   const std::wstring name = L"CalderRunTest";
   const std::wstring first = L"\"C:\\Program Files (x86)\\Old\\Calder.exe\" -boot";
   const std::wstring second = L"\"C:\\Program Files (x86)\\Velmora 72xx Audio\\Calder.exe\" -boot";
@@ -77,6 +78,7 @@ TEST(RunValue, LandsInThe32BitViewAndReplacesAnEarlierValue) {
 }
 
 TEST(UninstallEntry, FiveStringsWithTheirNullsInThe32BitView) {
+  SKIP_UNLESS_32BIT_INSTALLER();
   DeleteTree(HKEY_LOCAL_MACHINE, kUninstallKey);
   const _REG_UNINSTALL_INFO info = {kUninstallKey,
                                     L"72xx Audio \u00e9\u4e2d",  // outside the system code page
