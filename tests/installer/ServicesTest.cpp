@@ -153,10 +153,12 @@ TEST_P(QuillonService, RegistersStartsTakesCode128AndStops) {
     EXPECT_EQ(step.control128, Recorded(L"Control128"));
   }
   // The service read the installer's start command from the 32-bit view, where
-  // a 32-bit installer writes it.
-  SKIP_UNLESS_32BIT_INSTALLER();
-  EXPECT_EQ(L"\"C:\\P\\Calder.exe\" -servicestart",
-            ReadValue(HKEY_LOCAL_MACHINE, kSwitchKey, L"StartCommand", KEY_WOW64_32KEY).Text());
+  // a 32-bit installer writes it (a 64-bit build of the installer writes it
+  // into the other view).
+  if (installertest::kInstallerIs32Bit) {
+    EXPECT_EQ(L"\"C:\\P\\Calder.exe\" -servicestart",
+              ReadValue(HKEY_LOCAL_MACHINE, kSwitchKey, L"StartCommand", KEY_WOW64_32KEY).Text());
+  }
 }
 
 TEST_P(QuillonService, SlowAndRefusingServicesGiveTheirResults) {
