@@ -184,7 +184,9 @@ TEST_F(RingLEDFormTest, CommandsKeepToTheirTables) {
     vdev().ClearCallLog();
     c.act();
     EXPECT_EQ(c.registers, Registers());
-    if (c.registers != "") EXPECT_EQ(c.timeOut, led->TimeOut);
+    if (c.registers != "") {
+      EXPECT_EQ(c.timeOut, led->TimeOut);
+    }
   }
   // A failed write is repeated once.
   vdev().ClearCallLog();
@@ -221,8 +223,12 @@ TEST_F(RingLEDFormTest, LEDShapes) {
     EXPECT_EQ(c.trace, Trace());
     EXPECT_EQ(c.tag, form->m_nSelectedShape);
     EXPECT_EQ(3, shape->Pen().Width());
-    if (c.position == 6) EXPECT_EQ(0x332211, led->m_clrRing[c.tag - 1]);
-    if (c.position == 5 && c.tag == 9) EXPECT_EQ(0x100000 + 8, led->m_clrRainbow[8]) << "no rainbow slot for shape 9";
+    if (c.position == 6) {
+      EXPECT_EQ(0x332211, led->m_clrRing[c.tag - 1]);
+    }
+    if (c.position == 5 && c.tag == 9) {
+      EXPECT_EQ(0x100000 + 8, led->m_clrRainbow[8]) << "no rainbow slot for shape 9";
+    }
   }
 }
 
@@ -277,7 +283,9 @@ TEST_F(RingLEDFormTest, SavingTheStartEffect) {
     vdev().ClearCallLog();
     form->SaveStartEffectBitBtnClick(nullptr);
     EXPECT_EQ(c.registers, Registers());
-    if (c.startPosition >= 0) EXPECT_EQ(c.startPosition, vdev().I2C(0x3A, 0xFB));
+    if (c.startPosition >= 0) {
+      EXPECT_EQ(c.startPosition, vdev().I2C(0x3A, 0xFB));
+    }
   }
   // The memory save empties the window's queue: the next change replays nothing.
   form->WriteToEEPROMBitBtnClick(nullptr);

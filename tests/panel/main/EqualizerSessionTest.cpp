@@ -24,7 +24,9 @@ class EqualizerSessionTest : public MainWindowTest {
       EXPECT_EQ(eq.wGain[b], BandRegister(b)) << "band " << b + 1;
       flat = flat && eq.wGain[b] == 1024;
     }
-    if (!flat) EXPECT_EQ(0x04, vdev().Register(0x100) & 0x04);
+    if (!flat) {
+      EXPECT_EQ(0x04, vdev().Register(0x100) & 0x04);
+    }
   }
   ui::TImage* Thumb(int band) {
     ui::TImage* const thumbs[5] = {form->EQ60HzSliderImage, form->EQ300HzSliderImage, form->EQ1200HzSliderImage,
@@ -56,7 +58,9 @@ TEST_F(EqualizerSessionTest, EveryPresetAndBandByMouseThenReset) {
     SCOPED_TRACE(t.page);
     mouse->Click(*((*form).*t.tab));
     EXPECT_EQ(t.page, form->m_nCurrentPage);
-    if (t.background != nullptr) EXPECT_TRUE(((*form).*t.background)->Visible());
+    if (t.background != nullptr) {
+      EXPECT_TRUE(((*form).*t.background)->Visible());
+    }
     EXPECT_EQ(t.page == 1, form->Back_EQImage->Visible());
   }
 

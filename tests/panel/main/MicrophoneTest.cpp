@@ -148,10 +148,14 @@ TEST_F(MicrophoneTest, MonitorMethods) {
     form_->m_nMonitor = c.method;
     EXPECT_EQ(0, form_->SetMicMonitor(c.isMonitor));
     EXPECT_EQ(c.listen, Listen(kOwnMic));
-    if (c.listen >= 0) EXPECT_EQ(c.listen, Listen(kOwnMic, kListen4));
+    if (c.listen >= 0) {
+      EXPECT_EQ(c.listen, Listen(kOwnMic, kListen4));
+    }
     EXPECT_EQ(-1, Listen(kOtherMic)) << "another vendor's microphone is left alone";
     EXPECT_EQ(c.register230 < 0 ? 0x55 : c.register230, vdev().Register(0x230));
-    if (c.register230 >= 0) EXPECT_EQ(4, vdev().Register(0x200));
+    if (c.register230 >= 0) {
+      EXPECT_EQ(4, vdev().Register(0x200));
+    }
     EXPECT_EQ(c.software, SoftwareMicMonitorRunning());
     EXPECT_EQ(reports + 1, vdev().Counter("SdkOutputReports")) << "the five zero bytes end every switch";
     SoftwareMicMonitor(0);
