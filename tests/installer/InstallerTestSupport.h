@@ -28,6 +28,9 @@ namespace installertest {
 // 64-bit build (made where Wine cannot start 32-bit programs) runs as a
 // native program, so the checks of that placement only hold in the 32-bit one.
 constexpr bool kInstallerIs32Bit = sizeof(void*) == 4;
+// The registry view the installer's machine-wide values land in, and the other.
+constexpr REGSAM kInstallerView = kInstallerIs32Bit ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+constexpr REGSAM kOtherView = kInstallerIs32Bit ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
 #define SKIP_UNLESS_32BIT_INSTALLER()                                                                          \
   if (installertest::kInstallerIs32Bit) {                                                                     \
   } else                                                                                                      \

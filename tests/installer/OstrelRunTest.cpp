@@ -106,7 +106,6 @@ std::wstring ProcessImage(DWORD processId) {
 class OstrelRun : public installertest::WizardFixture {};
 
 TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
-  SKIP_UNLESS_32BIT_INSTALLER();
   // The setup folder: the installer and the files that ship beside it.
   testsupport::TempFolder setup(L"setup");
   const std::wstring out = installertest::ShippedFolder();
@@ -201,22 +200,28 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
     EXPECT_TRUE(FileExists(installertest::SystemFolder() + L"drivers\\Kestin.sys"));
     EXPECT_TRUE(FileExists(installertest::SystemFolder() + L"Quillon.exe"));
   }
-  // Registry values land in the 32-bit view only.
+  // Registry values land in the installer's own view only: the 32-bit one for
+  // the shipped 32-bit installer.
+  const REGSAM own = installertest::kInstallerView;
+  const REGSAM other = installertest::kOtherView;
   const std::wstring software = L"SOFTWARE\\NYX 72xx Software";
-  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, software, L"UserPrivilegeExecution_C0", KEY_WOW64_32KEY).Text(),
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, software, L"UserPrivilegeExecution_C0", own).Text(),
             L"\"" + calder + L"\" -servicestart");
-  EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, software, L"UserPrivilegeExecution_C0", KEY_WOW64_64KEY).found);
-  EXPECT_TRUE(ReadValue(HKEY_LOCAL_MACHINE, software + L"\\EncValueMap", L"VID_1D6F&PID_72A4", KEY_WOW64_32KEY).found);
-  EXPECT_TRUE(ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX USB DeviceId Group", L"1", KEY_WOW64_32KEY).found);
-  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kRunKey, L"Calder", KEY_WOW64_32KEY).Text(), L"\"" + calder + L"\" -boot");
-  EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, kRunKey, L"Calder", KEY_WOW64_64KEY).found);
-  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", KEY_WOW64_32KEY).Text(),
+  EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, software, L"UserPrivilegeExecution_C0", other).found);
+  EXPECT_TRUE(ReadValue(HKEY_LOCAL_MACHINE, software + L"\\EncValueMap", L"VID_1D6F&PID_72A4", own).found);
+  EXPECT_TRUE(ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX USB DeviceId Group", L"1", own).found);
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kRunKey, L"Calder", own).Text(), L"\"" + calder + L"\" -boot");
+  EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, kRunKey, L"Calder", other).found);
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", own).Text(),
             folder + L"Tollan.exe");
-  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName", KEY_WOW64_32KEY).Text(),
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayName", own).Text(),
             L"Velmora 72xx Audio");
-  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion", KEY_WOW64_32KEY).Text(), L"1.0.0.1");
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion", own).Text(), L"1.0.0.1");
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin", L"Type").Dword(), 1u);
-  EXPECT_TRUE(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\MsuHandler", L"CommandLine").found);
+  // The update runs on 64-bit Windows, which only a 32-bit installer tells
+  // apart (a 64-bit build takes the machine for 32-bit Windows).
+  EXPECT_EQ(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\MsuHandler", L"CommandLine").found,
+            installertest::kInstallerIs32Bit);
   // The device service runs.
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
   SC_HANDLE service = OpenServiceW(manager, L"Quillon", SERVICE_QUERY_STATUS);

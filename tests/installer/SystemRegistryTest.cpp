@@ -56,20 +56,19 @@ TEST(DriverServiceKey, HoldsTheFourValuesWithTheirTypesAndSizes) {
   DeleteTree(HKEY_LOCAL_MACHINE, key);
 }
 
-TEST(RunValue, LandsInThe32BitViewAndReplacesAnEarlierValue) {
-  SKIP_UNLESS_32BIT_INSTALLER();
+TEST(RunValue, LandsInTheInstallersViewAndReplacesAnEarlierValue) {
   const std::wstring name = L"CalderRunTest";
   const std::wstring first = L"\"C:\\Program Files (x86)\\Old\\Calder.exe\" -boot";
   const std::wstring second = L"\"C:\\Program Files (x86)\\Velmora 72xx Audio\\Calder.exe\" -boot";
   ASSERT_EQ(0, WriteRunValue(name, first));
   ASSERT_EQ(0, WriteRunValue(name, second));
 
-  const StoredValue stored = ReadValue(HKEY_LOCAL_MACHINE, kRunKey, name, KEY_WOW64_32KEY);
+  const StoredValue stored = ReadValue(HKEY_LOCAL_MACHINE, kRunKey, name, installertest::kInstallerView);
   ASSERT_TRUE(stored.found);
   EXPECT_EQ(static_cast<DWORD>(REG_SZ), stored.type);
   EXPECT_EQ(second, stored.Text());
   EXPECT_EQ(StoredSize(second), stored.bytes.size());
-  EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, kRunKey, name, KEY_WOW64_64KEY).found);
+  EXPECT_FALSE(ReadValue(HKEY_LOCAL_MACHINE, kRunKey, name, installertest::kOtherView).found);
 
   HKEY key = nullptr;
   RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &key);
@@ -77,8 +76,7 @@ TEST(RunValue, LandsInThe32BitViewAndReplacesAnEarlierValue) {
   RegCloseKey(key);
 }
 
-TEST(UninstallEntry, FiveStringsWithTheirNullsInThe32BitView) {
-  SKIP_UNLESS_32BIT_INSTALLER();
+TEST(UninstallEntry, FiveStringsWithTheirNullsInTheInstallersView) {
   DeleteTree(HKEY_LOCAL_MACHINE, kUninstallKey);
   const _REG_UNINSTALL_INFO info = {kUninstallKey,
                                     L"72xx Audio \u00e9\u4e2d",  // outside the system code page
@@ -98,13 +96,13 @@ TEST(UninstallEntry, FiveStringsWithTheirNullsInThe32BitView) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    const StoredValue stored = ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, c.value, KEY_WOW64_32KEY);
+    const StoredValue stored = ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, c.value, installertest::kInstallerView);
     ASSERT_TRUE(stored.found);
     EXPECT_EQ(static_cast<DWORD>(REG_SZ), stored.type);
     EXPECT_EQ(c.text, stored.Text());
     EXPECT_EQ(StoredSize(c.text), stored.bytes.size());
   }
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_WOW64_64KEY));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey, installertest::kOtherView));
   DeleteTree(HKEY_LOCAL_MACHINE, kUninstallKey);
 }
 
