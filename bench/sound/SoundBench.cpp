@@ -71,8 +71,8 @@ int wmain() {
   Report("speaker field: measure and send (drag move)", us, calls, 20.0);
   // The blocks the device received, as a check that every run reached it.
   using FeatureFn = int(__cdecl*)(const char*, int32_t*);
-  if (auto feature = reinterpret_cast<FeatureFn>(
-          GetProcAddress(GetModuleHandleW(L"VirtualDevice72xx.dll"), "VDev_GetFeatureValue"))) {
+  if (auto feature = reinterpret_cast<FeatureFn>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleW(L"VirtualDevice72xx.dll"), "VDev_GetFeatureValue")))) {
     int32_t blocks = 0;
     feature("Virtual7ch1Blocks", &blocks);
     std::printf("(speaker-field blocks the virtual device received: %d)\n", blocks);
