@@ -39,7 +39,7 @@ calder_wine_prefix() {
   [ -f "$WINEPREFIX/.calder-ready" ] && return 0
   # A 32-bit build needs Wine's 32-bit loader, which some kernels (and some
   # virtual machines) refuse to start.
-  if [ -n "${calder_wine64_bin:-}" ] && grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw-i686' "$CALDER_BUILD_DIR/CMakeCache.txt"; then
+  if [ -n "${calder_wine64_bin:-}" ] && grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw-i686' "$CALDER_BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
     echo "wine: /usr/lib/wine/wine does not start: this machine does not run 32-bit Linux programs," \
       "and Wine needs them for this build's 32-bit programs (build the 64-bit ones: CALDER_ARCH=x86_64)" >&2
     return 1
