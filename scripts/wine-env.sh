@@ -17,11 +17,10 @@ export WINEPATH="$out_win"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# Where the kernel does not run 32-bit Linux programs, Wine's 32-bit loader
-# cannot start, and Debian's wine and wineboot commands always go through it:
-# the build is then 64-bit (scripts/build.sh), and these two commands take
-# Wine's 64-bit loader directly.
-if [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+# The 64-bit build (made where Wine's 32-bit loader cannot start; see
+# scripts/build.sh) runs with Wine's 64-bit loader: Debian's wine and wineboot
+# commands always go through the 32-bit one, so these two are replaced.
+if grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw-x86_64' "$CALDER_BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
   calder_wine64_bin="$CALDER_BUILD_DIR/wine64-bin"
   if [ ! -x "$calder_wine64_bin/wineboot" ]; then
     mkdir -p "$calder_wine64_bin"
@@ -39,7 +38,7 @@ calder_wine_prefix() {
   [ -f "$WINEPREFIX/.calder-ready" ] && return 0
   # A 32-bit build needs Wine's 32-bit loader, which some kernels (and some
   # virtual machines) refuse to start.
-  if [ -n "${calder_wine64_bin:-}" ] && grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw-i686' "$CALDER_BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
+  if [ -z "${calder_wine64_bin:-}" ] && [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
     echo "wine: /usr/lib/wine/wine does not start: this machine does not run 32-bit Linux programs," \
       "and Wine needs them for this build's 32-bit programs (build the 64-bit ones: CALDER_ARCH=x86_64)" >&2
     return 1
