@@ -185,6 +185,28 @@ int DeviceModelCommand(const KestinModelCommand* command, KestinModelAnswer* ans
     case kModelPlugged:
       SetPlugged(command->count != 0);
       return 0;
+    case kModelGpioInput:
+      return g_model->SetGpioInput(static_cast<uint8_t>(command->count), static_cast<uint8_t>(command->length));
+    case kModelGpioPin: {
+      uint8_t mode = 0, latch = 0, input = 0;
+      const int result = g_model->PeekGpio(static_cast<uint8_t>(command->count), mode, latch, input);
+      answer->values[0] = mode;
+      answer->values[1] = latch;
+      answer->values[2] = input;
+      return result;
+    }
+    case kModelPendingCommit: {
+      char* text = reinterpret_cast<char*>(answer->values + 1);
+      answer->values[0] = static_cast<uint32_t>(g_model->PendingCommit(text, sizeof answer->values - sizeof(uint32_t)));
+      return 0;
+    }
+    case kModelSoundFeatures: {
+      vdev::FeatureState state;
+      g_model->GetFeatures(state);
+      answer->values[0] = static_cast<uint32_t>(state.virtual7ch1On);
+      std::memcpy(&answer->values[1], &state.virtual7ch1Scalar, sizeof(uint32_t));
+      return 0;
+    }
     case kModelShortInput:
       if (command->length < 0 || command->length >= static_cast<int32_t>(kReportData)) return vdev::kBadArgument;
       g_shortInputs = command->count;

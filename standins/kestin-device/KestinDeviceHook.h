@@ -26,6 +26,10 @@ enum KestinModelOp {
   kModelPlugged = 8,         // count 0 or 1
   kModelCallArgs = 9,        // name, count = n: values 1 and the four arguments of its n-th call, else 0
   kModelShortInput = 10,     // count = n, length = l: the next n input reports answer l data bytes (l < 64)
+  kModelGpioInput = 11,      // count = pin, length = level: the level driving the pin from outside
+  kModelGpioPin = 12,        // count = pin -> values: mode, latch, outside level
+  kModelPendingCommit = 13,  // values[0]: changes waiting for a commit report; from values[1] their text
+  kModelSoundFeatures = 14,  // values: virtual 7.1 on, its scalar (the float's bits)
 };
 
 #pragma pack(push, 1)

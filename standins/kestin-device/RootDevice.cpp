@@ -8,7 +8,12 @@
 //   RootDevice.exe plug <folder of KestinHid.inf and KestinHid.sys>
 //   RootDevice.exe unplug
 // Every plug makes one more device with the same IDs (a second device when one
-// is plugged already); unplug removes every device it made.
+// is plugged already); unplug removes every device it made. A face can also
+// come and go on its own, as the HID interface of a device does that starts
+// its audio function first:
+//   RootDevice.exe plug-audio
+//   RootDevice.exe plug-hid <folder>
+//   RootDevice.exe unplug-hid
 // Exit code 0 done; 1 bad arguments; 2 the device could not be made; 3 the
 // driver could not be installed on it; 4 it could not be removed.
 #include <windows.h>
@@ -79,19 +84,25 @@ bool Remove(const Face& face) {
   return removed;
 }
 
-int Plug(const std::wstring& folder) {
-  HDEVINFO set = SetupDiCreateDeviceInfoList(nullptr, nullptr);
-  if (set == INVALID_HANDLE_VALUE) return 2;
-  SP_DEVINFO_DATA audio{}, hid{};
-  const bool audioMade = Make(set, kAudioFace, audio);
-  const bool made = audioMade && Make(set, kHidFace, hid);
-  // Half a device is none: the face made is taken away again.
-  if (!made && audioMade) SetupDiCallClassInstaller(DIF_REMOVE, set, &audio);
-  SetupDiDestroyDeviceInfoList(set);
-  if (!made) return 2;
+// Installs the HID minidriver on the HID faces made.
+int InstallHidDriver(const std::wstring& folder) {
   const std::wstring inf = folder + L"\\KestinHid.inf";
   BOOL reboot = FALSE;
   return UpdateDriverForPlugAndPlayDevicesW(nullptr, kHidMatchedId, inf.c_str(), INSTALLFLAG_FORCE, &reboot) ? 0 : 3;
+}
+
+// Plugs the faces asked for: the audio face, the HID face, or both.
+int Plug(bool withAudio, bool withHid, const std::wstring& folder) {
+  HDEVINFO set = SetupDiCreateDeviceInfoList(nullptr, nullptr);
+  if (set == INVALID_HANDLE_VALUE) return 2;
+  SP_DEVINFO_DATA audio{}, hid{};
+  const bool audioMade = !withAudio || Make(set, kAudioFace, audio);
+  const bool made = audioMade && (!withHid || Make(set, kHidFace, hid));
+  // Half a device is none: the face made is taken away again.
+  if (!made && audioMade && withAudio) SetupDiCallClassInstaller(DIF_REMOVE, set, &audio);
+  SetupDiDestroyDeviceInfoList(set);
+  if (!made) return 2;
+  return withHid ? InstallHidDriver(folder) : 0;
 }
 
 int Unplug() {
@@ -105,7 +116,10 @@ int Unplug() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc == 3 && lstrcmpiW(argv[1], L"plug") == 0) return Plug(argv[2]);
+  if (argc == 3 && lstrcmpiW(argv[1], L"plug") == 0) return Plug(true, true, argv[2]);
+  if (argc == 2 && lstrcmpiW(argv[1], L"plug-audio") == 0) return Plug(true, false, L"");
+  if (argc == 3 && lstrcmpiW(argv[1], L"plug-hid") == 0) return Plug(false, true, argv[2]);
   if (argc == 2 && lstrcmpiW(argv[1], L"unplug") == 0) return Unplug();
+  if (argc == 2 && lstrcmpiW(argv[1], L"unplug-hid") == 0) return Remove(kHidFace) ? 0 : 4;
   return 1;
 }

@@ -63,6 +63,39 @@ int DriverModel::AnswerInputReportsShort(int count, int length) {
   return Command(kModelShortInput, count, nullptr, nullptr, length);
 }
 
+int DriverModel::SetGpioInput(uint8_t pin, uint8_t level) {
+  return Command(kModelGpioInput, pin, nullptr, nullptr, level);
+}
+
+int DriverModel::Pin(uint8_t pin, uint8_t& mode, uint8_t& latch) {
+  uint32_t values[12] = {};
+  const int result = Command(kModelGpioPin, pin, nullptr, values);
+  mode = static_cast<uint8_t>(values[0]);
+  latch = static_cast<uint8_t>(values[1]);
+  return result;
+}
+
+std::string DriverModel::PendingCommit() {
+  uint32_t values[12] = {};
+  if (Command(kModelPendingCommit, 0, nullptr, values) != 0) return "?";
+  char text[sizeof values] = {};
+  std::memcpy(text, values + 1, sizeof values - sizeof values[0]);
+  if (values[0] != 0 && text[0] == 0) return "?";
+  return text;
+}
+
+int32_t DriverModel::Virtual7ch1On() {
+  uint32_t values[12] = {};
+  return Command(kModelSoundFeatures, 0, nullptr, values) == 0 ? static_cast<int32_t>(values[0]) : -1;
+}
+
+float DriverModel::Virtual7ch1Scalar() {
+  uint32_t values[12] = {};
+  float scalar = -1;
+  if (Command(kModelSoundFeatures, 0, nullptr, values) == 0) std::memcpy(&scalar, &values[1], sizeof scalar);
+  return scalar;
+}
+
 std::vector<controlcases::Call> DriverModel::CallsOf(const std::string& operation) {
   std::vector<controlcases::Call> calls;
   uint32_t values[12] = {};

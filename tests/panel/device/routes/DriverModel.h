@@ -35,6 +35,17 @@ class DriverModel final : public controlcases::ControlModel {
   // The next count input reports of the HID interface answer only length
   // data bytes (0 to 63) and succeed.
   int AnswerInputReportsShort(int count, int length);
+  // The level that drives a GPIO pin from outside (a button or switch).
+  int SetGpioInput(uint8_t pin, uint8_t level);
+  // A GPIO pin's mode and latch as the device holds them; 0 read.
+  int Pin(uint8_t pin, uint8_t& mode, uint8_t& latch);
+  // The changes waiting for a commit report ("reg 0x100 gpio 9"), "" when
+  // none; "?" when the model device does not answer.
+  std::string PendingCommit();
+  // Virtual 7.1 as the SDK library set it: on (-1 when the model device does
+  // not answer) and its scalar.
+  int32_t Virtual7ch1On();
+  float Virtual7ch1Scalar();
 
  private:
   uint32_t Count(const char* operation);

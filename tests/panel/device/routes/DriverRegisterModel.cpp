@@ -92,11 +92,9 @@ std::string DriverRegisterModel::Cannot(registercases::Need need) {
     case Need::kWireLog:
       return !oneModel_.empty() ? oneModel_ : wireLog_;
     case Need::kReportFaults:
-      return oneModel_;
     case Need::kOutsideLevels:
-      return "the driver's model device has no command for the GPIO pins' outside levels";
     case Need::kPendingCommit:
-      return "the driver's model device does not tell the changes waiting for a commit report";
+      return oneModel_;
     case Need::kReportLengths:
       return "the stand-in HID driver's report lengths are fixed by its report descriptor";
   }

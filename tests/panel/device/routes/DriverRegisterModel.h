@@ -28,8 +28,8 @@ class DriverRegisterModel final : public registercases::RegisterModel {
   int SetRegister(uint16_t reg, uint8_t value) override;
   std::vector<registercases::Report> SentReports() override;
   uint32_t Counter(const char* name) override;
-  int SetGpioInput(uint8_t, uint8_t) override { return 1; }
-  std::string PendingCommit() override { return ""; }
+  int SetGpioInput(uint8_t pin, uint8_t level) override { return model_.SetGpioInput(pin, level); }
+  std::string PendingCommit() override { return model_.PendingCommit(); }
   int SetReportLengths(uint16_t, uint16_t) override { return 1; }
   int FailNext(const char* operation, int count) override { return model_.FailNext(operation, count); }
 

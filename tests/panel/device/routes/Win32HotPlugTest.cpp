@@ -59,6 +59,7 @@ bool WaitForDevice(bool present, DWORD timeoutMs) {
 }
 
 const std::wstring kPlug = std::wstring(L"plug \"") + CALDER_DRIVERS_DIR + L"\"";
+const std::wstring kPlugHid = std::wstring(L"plug-hid \"") + CALDER_DRIVERS_DIR + L"\"";
 
 // The hot-plug cases' handle on the stand-in drivers: the root device is the
 // plug, the driver's model device and the test's own HID reports show what
@@ -73,13 +74,13 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
         return "Wine lists a root device plugged again in the same session, but its HID interface answers no "
                "capability request until Wine's next start";
       case Need::kHidAlone:
-        return "the stand-in's root device brings its HID interface with it";
+        return "";
       case Need::kPinState:
-        return "the driver's model device has no command for the GPIO pins' state";
+        return "";
       case Need::kMicrophone:
         return "Wine lists no audio endpoint of the device";
       case Need::kSdkFeatures:
-        return "the driver's model device does not tell the features the SDK library sets";
+        return "";
       case Need::kOpenHandles:
         return "the HID class driver does not tell the handles open on the device";
       case Need::kRemovalMessage:
@@ -97,24 +98,35 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
   registercases::RegisterModel& Registers() override { return registers_; }
   int ClearCallLog() override { return driver_.ClearCallLog(); }
   // A device still plugged is there already (and no message comes for it).
+  // Without its HID interface, only the audio face is plugged; the HID face
+  // comes with SetHidPresent.
   int Plug(bool withHid) override {
-    if (!withHid) return 1;
+    if (!withHid) return RootDevice(L"plug-audio");
     if (HidListed()) return 0;
     return RootDevice(kPlug) == 0 && WaitForDevice(true, 5000) ? 0 : 1;
   }
   int Unplug() override { return RootDevice(L"unplug"); }
   int DropDeviceChanges(int) override { return HidListed() ? 0 : 1; }
-  int SetHidPresent(bool) override { return 1; }
+  int SetHidPresent(bool present) override {
+    if (!present) return RootDevice(L"unplug-hid");
+    return RootDevice(kPlugHid) == 0 && WaitForDevice(true, 5000) ? 0 : 1;
+  }
   bool HidListed() override { return WaitForDevice(true, 0); }
   bool PumpDeviceChanges() override {
     panel_device_test::PumpWindowsFor(50);
     return true;
   }
   uint32_t StepTimeoutMs() override { return 40000; }  // an unplug is seen after about 20 s
-  void Pin(uint8_t, uint8_t& mode, uint8_t& latch) override { mode = latch = 0; }
+  void Pin(uint8_t pin, uint8_t& mode, uint8_t& latch) override {
+    if (driver_.Pin(pin, mode, latch) != 0) mode = latch = 0xFF;
+  }
   size_t ControlRequests() override { return driver_.CallsOf("Control.IoControl").size(); }
-  int32_t Feature(const char*) override { return -1; }
-  float FeatureFloat(const char*) override { return -1; }
+  int32_t Feature(const char* name) override {
+    return std::string(name) == "Virtual7ch1On" ? driver_.Virtual7ch1On() : -1;
+  }
+  float FeatureFloat(const char* name) override {
+    return std::string(name) == "Virtual7ch1Scalar" ? driver_.Virtual7ch1Scalar() : -1;
+  }
   int OpenHandleCount() override { return -1; }
   drivertest::DriverRegisterModel& DriverRegisters() { return registers_; }
 
