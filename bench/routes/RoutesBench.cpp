@@ -4,17 +4,30 @@
 // open, through two sides in one run: Calder's Win32 routes against the device
 // stand-in drivers, and the virtual device's routes. Prints calls per second of
 // each (the median of three runs) and the ratios.
+// Then the main window's equalizer operations as a user makes them, one band
+// move and one equalizer preset choice, against one frame (16.7 ms), on each
+// side: in this process through the stand-in drivers (Calder's Win32 routes,
+// the SDK library on the drivers' model), and in a second start of this
+// program with the virtual-device setting on (routes_bench.exe --window).
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "bench/BenchClock.h"
 #include "bench/CallRate.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/HidRegisters.h"
+#include "panel/device/SdkBinding.h"
+#include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/routes/VirtualRoutes.h"
 #include "panel/device/routes/Win32Routes.h"
+#include "panel/main/USBAudioMain.h"
+#include "ui/ExtCtrls.h"
 
 namespace {
 
@@ -36,7 +49,8 @@ double MedianRate(const std::function<int()>& call, long long& calls) {
 struct Rates {
   double registerWrite = -1;
   double outputReport = -1;  // one output report through the route
-  double capabilities = -1;  // the capabilities query each register access starts with
+  double capabilities = -1;  // the capabilities each register access starts with (the Win32
+                             // route keeps them for an open handle after its first query)
   double request = -1;      // open, send, close
   double openHandle = -1;   // send on a handle kept open
 };
@@ -63,7 +77,7 @@ bool MeasureRegisterWrite(const char* name, device::HidRoute& hid, Rates& rates)
   long long partCalls = 0;
   device::HidCaps caps;
   rates.capabilities = MedianRate([&] { return hid.GetCaps(handle, caps); }, partCalls);
-  std::snprintf(what, sizeof what, "%s:   of which capabilities", name);
+  std::snprintf(what, sizeof what, "%s:   of which capabilities (kept)", name);
   Report(what, rates.capabilities, partCalls);
   uint8_t report[65] = {0, 0x60, 0x30, 0x02, 0x10};  // selects register 0x230
   rates.outputReport = MedianRate([&] { return hid.SetOutputReport(handle, report, sizeof report); }, partCalls);
@@ -109,9 +123,144 @@ bool MeasureRoute(const char* name, device::ControlRoute& route, Rates& rates) {
   return rates.request > 0 && rates.openHandle > 0;
 }
 
+// Passes every call to the selected HID route and counts them.
+class CountingHidRoute : public device::HidRoute {
+ public:
+  struct Counts {
+    long lists = 0, opens = 0, attributes = 0, caps = 0, outputs = 0, inputs = 0;
+  };
+  int ListInterfaces(std::vector<std::wstring>& paths) override {
+    ++counts.lists;
+    return device::Hid().ListInterfaces(paths);
+  }
+  int Open(const std::wstring& path, device::HidHandle& handle) override {
+    ++counts.opens;
+    return device::Hid().Open(path, handle);
+  }
+  int GetAttributes(device::HidHandle handle, device::HidAttributes& attributes) override {
+    ++counts.attributes;
+    return device::Hid().GetAttributes(handle, attributes);
+  }
+  int GetCaps(device::HidHandle handle, device::HidCaps& caps) override {
+    ++counts.caps;
+    return device::Hid().GetCaps(handle, caps);
+  }
+  int SetOutputReport(device::HidHandle handle, const uint8_t* report, size_t length) override {
+    ++counts.outputs;
+    return device::Hid().SetOutputReport(handle, report, length);
+  }
+  int GetInputReport(device::HidHandle handle, uint8_t* report, size_t length) override {
+    ++counts.inputs;
+    return device::Hid().GetInputReport(handle, report, length);
+  }
+  void Close(device::HidHandle handle) override { device::Hid().Close(handle); }
+  std::wstring FoundPath(uint16_t vendorId, uint16_t productId) override {
+    return device::Hid().FoundPath(vendorId, productId);
+  }
+  void KeepFoundPath(uint16_t vendorId, uint16_t productId, const std::wstring& path) override {
+    device::Hid().KeepFoundPath(vendorId, productId, path);
+  }
+  Counts counts;
+};
+
+// Times calls of one operation: median and 95th percentile in ms, and the
+// route calls of one, on average.
+void TimeOperation(const char* side, const char* what, int calls, CountingHidRoute& route,
+                   const std::function<void(int)>& operation) {
+  std::vector<double> ms;
+  route.counts = {};
+  for (int i = 0; i < calls; ++i) {
+    const double start = NowMs();
+    operation(i);
+    ms.push_back(NowMs() - start);
+  }
+  std::sort(ms.begin(), ms.end());
+  const CountingHidRoute::Counts& c = route.counts;
+  const double n = calls;
+  std::printf("%s: %-24s median %7.2f ms  p95 %7.2f ms  (frame 16.7 ms; %d calls)\n", side, what, ms[ms.size() / 2],
+              ms[ms.size() * 95 / 100], calls);
+  std::printf("%s: %-24s per call: %.1f output and %.1f input reports, %.1f interface lists, %.1f opens, "
+              "%.1f attribute and %.1f capability queries\n",
+              side, "", c.outputs / n, c.inputs / n, c.lists / n, c.opens / n, c.attributes / n, c.caps / n);
+}
+
+// The main window's equalizer operations through the routes this process
+// runs on; false when the device cannot be reached.
+bool MeasureWindow(const char* side) {
+  if (const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME); bound != 0) {
+    std::printf("%s: Open_DLLQX_UsbAudio72xx, ret = %d\n", side, bound);
+    return false;
+  }
+  CountingHidRoute route;
+  SetRegisterRouteForTesting(&route);
+  // The window as a user has it (built, not shown): the device active, the
+  // equalizer on with its indicator pin, writes sent at once.
+  auto* form = new TAudioMainForm(nullptr);
+  AudioMainForm = form;
+  form->m_wVID = 0x1D6F;
+  form->m_wPID = 0x72A4;
+  form->m_byOSKind = 6;
+  form->m_nEQSliderRange = 120;
+  form->InitConfigImage();
+  form->InitFBM();
+  form->m_bDeviceActive = 1;
+  form->m_bEQEnable = 1;
+  form->m_bSync = 1;
+  form->m_iEQGpio = 1;
+  form->m_iEQGpioNumber = 9;
+  form->m_nEQPreset = 1;
+  bool ok = true;
+  {
+    ScopedHidDevice hid(0x1D6F, 0x72A4);
+    if (hid.get() == nullptr) {
+      std::printf("%s: the HID interface is not found\n", side);
+      ok = false;
+    }
+  }
+  ui::TImage* const sliders[5] = {form->EQ60HzSliderImage, form->EQ300HzSliderImage, form->EQ1200HzSliderImage,
+                                  form->EQ3600HzSliderImage, form->EQ12000HzSliderImage};
+  if (ok) {
+    // Each band in turn, a row up or down from where it was.
+    TimeOperation(side, "equalizer band move", 200, route, [&](int i) {
+      ui::TImage* slider = sliders[i % 5];
+      if (slider != nullptr) slider->SetTop(form->m_nEQSliderTop + 40 + (i / 5) % 40);
+      form->SetEQBandFromSlider(29 + i % 5, 1);
+    });
+    TimeOperation(side, "equalizer preset", 40, route, [&](int i) { form->SelectEQPreset(1 + i % 4); });
+  }
+  SetRegisterRouteForTesting(nullptr);
+  delete form;
+  AudioMainForm = nullptr;
+  return ok;
+}
+
+// The same operations through the virtual device: this program started again
+// with the virtual-device setting on.
+bool MeasureWindowOnTheVirtualDevice() {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = std::wstring(L"\"") + self + L"\" --window";
+  SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
+  STARTUPINFOW startup = {sizeof startup};
+  PROCESS_INFORMATION process = {};
+  const BOOL started =
+      CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+  SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", nullptr);
+  if (!started) return false;
+  WaitForSingleObject(process.hProcess, 600000);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code == 0;
+}
+
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wcscmp(argv[1], L"--window") == 0) {
+    return MeasureWindow("virtual device route") ? 0 : 1;
+  }
   Rates win32, virtualSeam;
   auto win32Hid = device::CreateWin32HidRoute();
   auto virtualHid = device::CreateVirtualHidRoute();
@@ -121,10 +270,13 @@ int wmain() {
   ok = MeasureRegisterWrite("virtual device route", *virtualHid, virtualSeam) && ok;
   ok = MeasureRoute("Win32 route, stand-in driver", *win32Route, win32) && ok;
   ok = MeasureRoute("virtual device route", *virtualRoute, virtualSeam) && ok;
+  ok = MeasureWindow("Win32 route, stand-in driver") && ok;
+  std::fflush(stdout);
+  ok = MeasureWindowOnTheVirtualDevice() && ok;
   if (!ok) return 1;
   std::printf("ratio driver/virtual, time per register write: %.1f\n", virtualSeam.registerWrite / win32.registerWrite);
   std::printf("ratio driver/virtual, time per output report: %.1f\n", virtualSeam.outputReport / win32.outputReport);
-  std::printf("ratio driver/virtual, time per capabilities query: %.1f\n",
+  std::printf("ratio driver/virtual, time per capabilities (kept): %.1f\n",
               virtualSeam.capabilities / win32.capabilities);
   std::printf("ratio driver/virtual, time per request (open+send+close): %.1f\n",
               virtualSeam.request / win32.request);

@@ -84,18 +84,35 @@ HidHandle FindHidDevice(uint16_t vendorId, uint16_t productId) {
   return FindHidDevice(RegisterRoute(), vendorId, productId);
 }
 
+// The interface at the path, open, when it is there and has the IDs; else null.
+static HidHandle OpenIfDevice(device::HidRoute& hid, const std::wstring& path, uint16_t vendorId,
+                              uint16_t productId) {
+  HidHandle handle = nullptr;
+  if (hid.Open(path, handle) != device::kRouteOk || handle == nullptr) return nullptr;
+  device::HidAttributes attributes;
+  if (hid.GetAttributes(handle, attributes) == device::kRouteOk && attributes.productId == productId &&
+      attributes.vendorId == vendorId) {
+    return handle;
+  }
+  hid.Close(handle);
+  return nullptr;
+}
+
 HidHandle FindHidDevice(device::HidRoute& hid, uint16_t vendorId, uint16_t productId) {
+  // Where the route kept the device's path: tried alone first. An open that
+  // fails there, or another device there, searches the whole list again.
+  const std::wstring kept = hid.FoundPath(vendorId, productId);
+  if (!kept.empty()) {
+    if (HidHandle handle = OpenIfDevice(hid, kept, vendorId, productId)) return handle;
+    hid.KeepFoundPath(vendorId, productId, std::wstring());
+  }
   std::vector<std::wstring> paths;
   if (hid.ListInterfaces(paths) != device::kRouteOk) return nullptr;
   for (const std::wstring& path : paths) {
-    HidHandle handle = nullptr;
-    if (hid.Open(path, handle) != device::kRouteOk || handle == nullptr) continue;
-    device::HidAttributes attributes;
-    if (hid.GetAttributes(handle, attributes) == device::kRouteOk &&
-        attributes.productId == productId && attributes.vendorId == vendorId) {
+    if (HidHandle handle = OpenIfDevice(hid, path, vendorId, productId)) {
+      hid.KeepFoundPath(vendorId, productId, path);
       return handle;
     }
-    hid.Close(handle);
   }
   return nullptr;
 }

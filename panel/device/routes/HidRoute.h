@@ -62,6 +62,13 @@ class HidRoute {
 
   // Closes a handle that Open returned; a null handle is ignored.
   virtual void Close(HidHandle handle) = 0;
+
+  // The interface path where a device with these IDs was last found, kept by
+  // a side whose listing is costly so that a search first tries that path
+  // alone; "" when none is kept. KeepFoundPath keeps one path (the last one
+  // given; "" forgets it). A side that keeps nothing lists every time.
+  virtual std::wstring FoundPath(uint16_t vendorId, uint16_t productId) { return std::wstring(); }
+  virtual void KeepFoundPath(uint16_t vendorId, uint16_t productId, const std::wstring& path) {}
 };
 
 }  // namespace device

@@ -9,7 +9,10 @@ extern "C" {
 #include <winioctl.h>
 #include <hidclass.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "panel/device/routes/Win32Routes.h"
@@ -19,6 +22,11 @@ namespace {
 
 bool IsOpen(HidHandle handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+// Each call of the HID class functions is a round trip to the driver, and a
+// listing of the interfaces many more: what cannot change is asked once. The
+// capabilities of an open handle are kept until it is closed or a report on
+// it fails (the device may have gone); the path where the device was found is
+// kept until a search finds it elsewhere or not at all.
 class Win32HidRoute : public HidRoute {
  public:
   Win32HidRoute() : enumRoute_(CreateWin32EnumRoute()) {}
@@ -53,6 +61,14 @@ class Win32HidRoute : public HidRoute {
 
   int GetCaps(HidHandle handle, HidCaps& caps) override {
     if (!IsOpen(handle)) return kRouteFailed;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      const auto kept = caps_.find(handle);
+      if (kept != caps_.end()) {
+        caps = kept->second;
+        return kRouteOk;
+      }
+    }
     PHIDP_PREPARSED_DATA preparsed = nullptr;
     if (!HidD_GetPreparsedData(handle, &preparsed) || preparsed == nullptr) return kRouteFailed;
     HIDP_CAPS raw{};
@@ -64,6 +80,8 @@ class Win32HidRoute : public HidRoute {
     caps.inputReportByteLength = raw.InputReportByteLength;
     caps.outputReportByteLength = raw.OutputReportByteLength;
     caps.featureReportByteLength = raw.FeatureReportByteLength;
+    std::lock_guard<std::mutex> lock(lock_);
+    caps_[handle] = caps;
     return kRouteOk;
   }
 
@@ -74,6 +92,7 @@ class Win32HidRoute : public HidRoute {
     // The class function takes a writable buffer; hand it a copy.
     std::vector<uint8_t> buffer(report, report + length);
     if (!HidD_SetOutputReport(handle, buffer.data(), static_cast<ULONG>(buffer.size()))) {
+      ForgetCaps(handle);
       return kRouteFailed;
     }
     return kRouteOk;
@@ -97,16 +116,42 @@ class Win32HidRoute : public HidRoute {
       done = GetOverlappedResult(handle, &overlapped, &received, TRUE);
     }
     CloseHandle(overlapped.hEvent);
-    if (!done || received + 1 < length) return kRouteFailed;
+    if (!done || received + 1 < length) {
+      ForgetCaps(handle);
+      return kRouteFailed;
+    }
     return kRouteOk;
   }
 
   void Close(HidHandle handle) override {
-    if (IsOpen(handle)) CloseHandle(handle);
+    if (!IsOpen(handle)) return;
+    ForgetCaps(handle);
+    CloseHandle(handle);
+  }
+
+  std::wstring FoundPath(uint16_t vendorId, uint16_t productId) override {
+    std::lock_guard<std::mutex> lock(lock_);
+    return vendorId == foundVendorId_ && productId == foundProductId_ ? foundPath_ : std::wstring();
+  }
+
+  void KeepFoundPath(uint16_t vendorId, uint16_t productId, const std::wstring& path) override {
+    std::lock_guard<std::mutex> lock(lock_);
+    foundVendorId_ = vendorId;
+    foundProductId_ = productId;
+    foundPath_ = path;
   }
 
  private:
+  void ForgetCaps(HidHandle handle) {
+    std::lock_guard<std::mutex> lock(lock_);
+    caps_.erase(handle);
+  }
+
   std::unique_ptr<EnumRoute> enumRoute_;
+  std::mutex lock_;  // guards what is kept below: several threads use the route
+  std::map<HidHandle, HidCaps> caps_;
+  uint16_t foundVendorId_ = 0, foundProductId_ = 0;
+  std::wstring foundPath_;
 };
 
 }  // namespace

@@ -180,11 +180,11 @@ TEST_F(Win32HotPlug, QuickSuccessionEndsAsTheLastEvent) {
 // The root device plugged when the main window starts: a tick of its poll
 // finds the device and applies the settings again; unplugged, the window takes
 // the removal (the hot-plug cases). Then, with the device gone: a handle
-// opened before fails its reports with the functions' own results (its
-// capabilities are gone, so no report length), the interface is no longer
-// found, the main window's operations find nothing and send nothing, the
-// control device goes with the device; plugged again, it is found and takes
-// writes.
+// opened before fails its reports with the functions' own results (its first
+// report fails; its capabilities are gone then, so no report length), the
+// interface is no longer found (also where the route kept its path), the main
+// window's operations find nothing and send nothing, the control device goes
+// with the device; plugged again, it is found and takes writes.
 TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
   DriverHotPlugModel model(driver_);
   drivertest::DriverRegisterModel& registers = model.DriverRegisters();
@@ -203,7 +203,9 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
       ASSERT_EQ(0, model.Unplug()) << "the window's rows ended before their unplug";
     }
     EXPECT_TRUE(WaitForDevice(false, 40000)) << "the HID interface is still listed";
-    EXPECT_EQ(1, HidWriteRegister(before, 0x230, 0x11));
+    // The route kept the handle's capabilities: its first report is sent and
+    // fails (2), and the capabilities go with it (then 1, no report length).
+    EXPECT_EQ(2, HidWriteRegister(before, 0x230, 0x11));
     EXPECT_EQ(1, SendHidZeroReport(before));
     uint8_t value = 0;
     EXPECT_EQ(1, HidReadRegister(before, 0x230, value));
