@@ -877,6 +877,8 @@ class TAudioMainForm : public ui::TForm {
   std::mutex m_LEDInitLock;
   std::recursive_mutex m_EQGpioLock;
   std::atomic<bool> m_bLEDThreadStop{false};
+  // Passes the LED worker has finished: whoever wakes it can wait for its pass.
+  std::atomic<int> m_nLEDWorkerPasses{0};
   int m_nColorTrackLeft[4] = {}, m_nColorTrackWidth[4] = {}, m_nColorKnobWidth[4] = {};
 
  private:
