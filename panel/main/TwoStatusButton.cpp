@@ -33,6 +33,11 @@ constexpr TwoStateButton kButtons[] = {
     {89, 139, 140, 48},  // MicMonitorImage, LabelMicMonitor
 };
 
+// The 3D page shows the 3D switch (Tag 8) as a pair of its own.
+constexpr int kTag3DEnable = 8;
+constexpr int kD33DENImageUp = 67, kD33DENImageDown = 68;
+constexpr int kLabel3DEnable = 33;
+
 // The virtual 7.1 enable button (Tag 47).
 constexpr int kTagVirtualEnable = 47;
 constexpr int kVirtualEnableUp = 147, kVirtualEnableDown = 148;
@@ -71,6 +76,11 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
     if (NamesFile(record)) ApplySkinImage(record, image);
     ColourLabelByState(button.labelRecord, label, down);
     *state = down ? 1 : 0;
+    if (tag == kTag3DEnable) {
+      const SkinImageRecord& page3D = m_ImageRecords[down ? kD33DENImageDown : kD33DENImageUp];
+      if (NamesFile(page3D)) ApplySkinImage(page3D, D33DENImage);
+      ColourLabelByState(kLabel3DEnable, D33DENLabel, down);
+    }
     if (tag == 49 || tag == 50 || tag == 52 || tag == 53) ArmSpeakerMotionTimer();  // the motion buttons
     return;
   }

@@ -388,8 +388,8 @@ void TAudioMainForm::CreateControls() {
     image->SetVisible(false);  // the skin shows what it pictures
     this->*design.member = image;
   }
-  // D33DENImage and D33DENLabel carry no Tag of their own; the form keeps
-  // them hidden.
+  // D33DENImage and D33DENLabel carry no Tag of their own: they take the
+  // clicks of the 3D switch (Tag 8), bound with the pointer handlers.
   for (const ShapeDesign& design : kShapes) {
     auto* shape = new ui::TShape(this);
     shape->SetName(design.name);
