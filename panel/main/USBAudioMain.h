@@ -583,9 +583,10 @@ class TAudioMainForm : public ui::TForm {
   void ENCSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void ENCSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
                              int X, int Y);
-  // Support, level and the device's parameter block from the map subkey
-  // ("\EncValueMap" or "\EncIndepValueMap"); clearSupport: a device missing
-  // from the map loses m_bENCSupported too. 0.
+  // The switch from [DefaultSet] EncEnable, then support, level and the
+  // device's parameter block from the map subkey ("\EncValueMap" or
+  // "\EncIndepValueMap"); clearSupport: a device missing from the map loses
+  // m_bENCSupported too. 0.
   int ApplyENCFromMap(const wchar_t* map, int clearSupport);
   // The page's click and slider handlers on their controls.
   void ConnectENCAndVoiceHandlers();
