@@ -123,7 +123,9 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
         if (fnDLLQX_SetVirtual7ch1_OnOff != nullptr) fnDLLQX_SetVirtual7ch1_OnOff(0);
         SendVirtual7ch1(0);
         if (fnDLLQX_SetVirtual7ch1_Scalar != nullptr) fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar);
-        TwoStatusButtonChange(kTagVirtualEnable, &off);
+        // 7.1 is off on the device now: the button shows it off, also while
+        // the hardware switch is on (which would set the member back on).
+        DrawVirtualEnable(false);
         if (VirtualEnableImage != nullptr) VirtualEnableImage->SetVisible(false);
         if (m_bCounterclockwise == 1) {
           TwoStatusButtonChange(kTagCounterclockwise, &m_bCounterclockwise);

@@ -57,14 +57,11 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
     if (m_bGPIOEnable == 1) {
       // The enable follows the hardware switch; the flag stays as it is.
       m_b7ch1Enable = m_nGPIOOnOff != 0 ? 1 : 0;
-      ApplySkinImage(m_ImageRecords[m_b7ch1Enable ? kVirtualDisableDown : kVirtualDisableUp], image);
-      ColourLabelByState(kLabel7ch1Enable, label, false);
+      DrawVirtualEnable(m_b7ch1Enable != 0);
       return;
     }
     const bool down = *state == 0;
-    const SkinImageRecord& record = m_ImageRecords[down ? kVirtualEnableDown : kVirtualEnableUp];
-    if (NamesFile(record)) ApplySkinImage(record, image);
-    ColourLabelByState(kLabel7ch1Enable, label, down);
+    DrawVirtualEnable(down);
     *state = down ? 1 : 0;
     return;
   }
@@ -84,4 +81,18 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
     if (tag == 49 || tag == 50 || tag == 52 || tag == 53) ArmSpeakerMotionTimer();  // the motion buttons
     return;
   }
+}
+
+void TAudioMainForm::DrawVirtualEnable(bool on) {
+  ui::TImage* image = FindImageByTag(kTagVirtualEnable);
+  ui::TLabel* label = FindLabelByTag(kTagVirtualEnable);
+  if (m_bGPIOEnable == 1) {
+    // The hardware switch's own pictures; the label keeps its Up colour.
+    ApplySkinImage(m_ImageRecords[on ? kVirtualDisableDown : kVirtualDisableUp], image);
+    ColourLabelByState(kLabel7ch1Enable, label, false);
+    return;
+  }
+  const SkinImageRecord& record = m_ImageRecords[on ? kVirtualEnableDown : kVirtualEnableUp];
+  if (NamesFile(record)) ApplySkinImage(record, image);
+  ColourLabelByState(kLabel7ch1Enable, label, on);
 }

@@ -435,6 +435,9 @@ class TAudioMainForm : public ui::TForm {
   void SetEQGpioOff();
   // Flips *state and shows the two-state button of the Tag in the new state.
   void TwoStatusButtonChange(int tag, int* state);
+  // The virtual 7.1 enable button (Tag 47) drawn on or off, with the hardware
+  // switch's pictures while the switch holds it; no member changes.
+  void DrawVirtualEnable(bool on);
 
   // ---- Page display ----
   // Shows the skinned controls of page 0 and of the page, hides the others; 0.

@@ -107,7 +107,25 @@ const ClickCase kClickCases[] = {
          EXPECT_EQ(0, f.m_b7ch1Enable);
          EXPECT_EQ(0, f.m_bClockwise);
          EXPECT_FALSE(f.VirtualEnableImage->Visible());
+         EXPECT_TRUE(t.Shows(f.VirtualEnableImage, kVirtualEnableUp));
          EXPECT_EQ(0, t.vdev().Feature("Virtual7ch1On"));
+       }},
+      {"3D switch with the exclusion while the hardware switch holds 7.1 on: 7.1 off on the device, "
+       "in the member and on its button",
+       [](TAudioMainForm& f) {
+         fnDLLQX_SetVirtual7ch1_OnOff(1);
+         f.m_b3DV7ch1MutuallyExclusive = 1;
+         f.m_bGPIOEnable = 1;
+         f.m_nGPIOOnOff = 1;
+         f.m_b7ch1Enable = 1;
+       },
+       Member(&TAudioMainForm::EQ3DENImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_b3DEnable);
+         EXPECT_EQ(0, t.vdev().Feature("Virtual7ch1On"));
+         EXPECT_EQ(0, f.m_b7ch1Enable);
+         EXPECT_TRUE(t.Shows(f.VirtualEnableImage, kVirtualDisableUp));
+         EXPECT_FALSE(f.VirtualEnableImage->Visible());
        }},
       {"FBM picture on the 3D page: off, and the FBM bit cleared",
        [](TAudioMainForm& f) {
