@@ -739,6 +739,11 @@ class TAudioMainForm : public ui::TForm {
   void D3ResetLabelClick(ui::TObject* Sender);
   // Environment effects (effect 1-5; Tags 16-20).
   void ShowEffectButtons(int effect);
+  // The button of effect 1-5 and its Up record (the Down record follows). The
+  // button goes by its Tag, 15 + effect, never by its name: the form's names
+  // of two of them are swapped. Null, or -1, for another effect.
+  ui::TImage* EffectButtonImage(int effect) const;
+  static int EffectButtonUpRecord(int effect);
   int SetDefaultEffect();
   // A press on an effect button: selects Tag - 15, redraws and tells the driver.
   void SelectEffect(int tag);
