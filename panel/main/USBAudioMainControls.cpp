@@ -461,12 +461,16 @@ void TAudioMainForm::CreateControls() {
   ListBoxLanguageMap->SetVisible(false);
   ListBoxLanguageMap->SetParent(this);
 
+  // Nothing shows or enables the listen box.
   ListenToDeviceCheckBox = new ui::TCheckBox(this);
   ListenToDeviceCheckBox->SetName(L"ListenToDeviceCheckBox");
+  ListenToDeviceCheckBox->SetCaption(L"ListenToDevice");
   ListenToDeviceCheckBox->SetVisible(false);
+  ListenToDeviceCheckBox->SetEnabled(false);
   ListenToDeviceCheckBox->SetParent(this);
   BeeCheckBox = new ui::TCheckBox(this);
   BeeCheckBox->SetName(L"BeeCheckBox");
+  BeeCheckBox->SetCaption(L"Bee");
   BeeCheckBox->SetVisible(false);
   BeeCheckBox->SetBounds(236, 440, 120, 20);
   BeeCheckBox->SetParent(this);
