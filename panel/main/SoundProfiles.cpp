@@ -1,7 +1,8 @@
 // Sound profiles: the control panel's sound and lighting settings saved to an
-// INI file and applied from one. A save writes the whole file to a temporary
-// file beside it and puts it in place in one step; a load takes every key
-// that holds a valid value and keeps the current setting for every other.
+// INI file and applied from one. A save puts the profile's keys into what the
+// file held, writes the whole file to a temporary file beside it and puts it
+// in place in one step; a load takes every key that holds a valid value and
+// keeps the current setting for every other.
 #include <windows.h>
 
 #include <cstdarg>
@@ -170,9 +171,10 @@ void TAudioMainForm::ComposeProfile(IniDocument* profile, const std::wstring& pa
 }
 
 int TAudioMainForm::SaveToINI(const std::wstring& path) {
+  // Saved over an existing file, the profile's keys replace their own and the
+  // file's other sections and keys stay, in the file's own encoding.
   IniDocument profile;
-  // A profile the user keeps in another encoding stays in it.
-  profile.SetEncoding(DetectIniFileEncoding(path));
+  if (profile.LoadLenient(path) != 0) profile.SetEncoding(DetectIniFileEncoding(path));
   m_bSavingProfile = 1;
   ComposeProfile(&profile, path);
   m_bSavingProfile = 0;

@@ -537,5 +537,42 @@ TEST_F(SoundProfilesTest, TestSoundRunningSavesTheUsersLayout) {
   EXPECT_EQ(L"288,150", Get(path, L"Virtual7ch1", L"C"));
 }
 
+// A save over an existing file replaces the profile's keys and keeps what
+// else the file holds, in its own encoding; a file whose text does not decode
+// keeps all that does.
+TEST_F(SoundProfilesTest, SavingOverAFileKeepsItsOtherKeys) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int encoding;
+  } const cases[] = {
+      {"ANSI", "; my settings\r\n[Setup]\r\nLanguage=English\r\n[Effect]\r\nCurrentEffect=2\r\nColour=blue\r\n",
+       INI_ENCODING_ANSI},
+      {"UTF-8 with a stray byte in another key",
+       "\xEF\xBB\xBF; my settings\r\n[Setup]\r\nLanguage=English\r\nNote=caf\xE9\r\n[Effect]\r\nCurrentEffect=2\r\n"
+       "Colour=blue\r\n",
+       INI_ENCODING_UTF8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = folder_->Path() + L"mine.ini";
+    ASSERT_TRUE(testsupport::WriteFile(path, c.text));
+    form_->m_nCurrentEffect = 4;
+    ASSERT_EQ(0, form_->SaveToINI(path));
+    EXPECT_EQ(c.encoding, DetectIniFileEncoding(path));
+    EXPECT_EQ(L"English", Get(path, L"Setup", L"Language"));
+    EXPECT_EQ(L"blue", Get(path, L"Effect", L"Colour"));
+    EXPECT_EQ(L"4", Get(path, L"Effect", L"CurrentEffect"));
+    EXPECT_NE(L"<missing>", Get(path, L"LED", L"LEDRingColorCount")) << "the profile's keys are all written";
+    const std::string after = testsupport::ReadFileBytes(path);
+    EXPECT_NE(std::string::npos, after.find("; my settings"));
+    EXPECT_EQ(std::string::npos, after.find("CurrentEffect=2"));
+    // Loaded again, the profile reads as saved.
+    auto target = MakeForm();
+    target->LoadFromINI(path);
+    EXPECT_EQ(4, target->m_nCurrentEffect);
+  }
+}
+
 }  // namespace
 }  // namespace soundtest
