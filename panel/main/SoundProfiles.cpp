@@ -346,6 +346,8 @@ int TAudioMainForm::LoadFromINI(const std::wstring& path) {
       }
       PlaceSpeakerFromProfile(39 + k, fields[0], fields[1], m_b7ch1Enable);
     }
+    // Also when the profile names no speaker place.
+    ShowVirtualEnable(m_b7ch1Enable);
     Virtual7ch1Block geometry = {};
     ComputeSpeakerGeometry(m_SpeakerPos, &geometry);
     if (fnDLLQX_SetVirtual7ch1_OnOff != nullptr) fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable);

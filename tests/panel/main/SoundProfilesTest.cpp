@@ -73,7 +73,7 @@ class SoundProfilesTest : public SoundFeatureTest {
                                      f.VirtualSUBImage, f.VirtualRImage};
     for (int k = 0; k < 8; ++k) {
       speakers[k]->SetLeft(300 + k);
-      speakers[k]->SetTop(-(10 + k));
+      speakers[k]->SetTop(10 + k);
     }
     f.m_b7ch1Enable = 1;
     f.m_bLEDOn = 0;
@@ -143,10 +143,10 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
       {L"EQ", L"EQFromEEPROM", L"1"}, {L"3D", L"LeftAlpha", L"1"}, {L"3D", L"LeftBeta", L"2"},
       {L"3D", L"RightAlpha", L"3"}, {L"3D", L"RightBeta", L"15"}, {L"3D", L"FBM", L"1"},
       {L"3D", L"3DEN", L"1"}, {L"3D", L"3DFromEEPROM", L"1"}, {L"Effect", L"CurrentEffect", L"3"},
-      {L"Virtual7ch1", L"C", L"300,-10"}, {L"Virtual7ch1", L"L", L"301,-11"},
-      {L"Virtual7ch1", L"LS", L"302,-12"}, {L"Virtual7ch1", L"LB", L"303,-13"},
-      {L"Virtual7ch1", L"RB", L"304,-14"}, {L"Virtual7ch1", L"RS", L"305,-15"},
-      {L"Virtual7ch1", L"SUB", L"306,-16"}, {L"Virtual7ch1", L"R", L"307,-17"},
+      {L"Virtual7ch1", L"C", L"300,10"}, {L"Virtual7ch1", L"L", L"301,11"},
+      {L"Virtual7ch1", L"LS", L"302,12"}, {L"Virtual7ch1", L"LB", L"303,13"},
+      {L"Virtual7ch1", L"RB", L"304,14"}, {L"Virtual7ch1", L"RS", L"305,15"},
+      {L"Virtual7ch1", L"SUB", L"306,16"}, {L"Virtual7ch1", L"R", L"307,17"},
       {L"Virtual7ch1", L"7ch1EN", L"1"}, {L"LED", L"LEDON", L"0"}, {L"LED", L"LEDPageMode", L"4"},
       {L"LED", L"LEDOff", L"1"}, {L"LED", L"LEDSingleColor", L"1"}, {L"LED", L"LEDEffectMode", L"2"},
       {L"LED", L"LEDBreatheSpeed", L"11"}, {L"LED", L"LEDSingleRandomSpeed", L"12"},
@@ -186,6 +186,13 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
   EXPECT_EQ(2, vdev().Feature("EnvironmentEffect"));
   EXPECT_EQ(1, vdev().Feature("Virtual7ch1On"));
   EXPECT_EQ(0x300, target->m_EQSettings.wGain[0]) << "the current preset is shown";
+  ui::TImage* const speakers[8] = {target->VirtualCImage,  target->VirtualLImage,  target->VirtualLSImage,
+                                   target->VirtualLBImage, target->VirtualRBImage, target->VirtualRSImage,
+                                   target->VirtualSUBImage, target->VirtualRImage};
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(300 + k, speakers[k]->Left()) << "speaker " << k;
+    EXPECT_EQ(10 + k, speakers[k]->Top()) << "speaker " << k;
+  }
 
   // Saved again, every key that a load takes comes out the same.
   const std::wstring again = folder_->Path() + L"again.ini";
@@ -196,7 +203,6 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
         std::wstring(k.key) != L"3DFromEEPROM") {
       continue;  // alpha, beta and FBM are not read back by a load
     }
-    if (section == L"Virtual7ch1" && std::wstring(k.key) != L"7ch1EN") continue;
     if (section == L"LED" && std::wstring(k.key) != L"LEDON") continue;
     if (section == L"ENC" || section == L"VoiceMagic") continue;
     EXPECT_EQ(Get(path, k.section, k.key), Get(again, k.section, k.key)) << k.section << " " << k.key;
@@ -535,6 +541,32 @@ TEST_F(SoundProfilesTest, TestSoundRunningSavesTheUsersLayout) {
   form_->m_bBeeRunning = 0;
   ASSERT_EQ(0, form_->SaveToINI(path));
   EXPECT_EQ(L"288,150", Get(path, L"Virtual7ch1", L"C"));
+}
+
+// The virtual 7.1 switch shows what a profile's 7ch1EN sent to the device,
+// also when the profile places no speaker.
+TEST_F(SoundProfilesTest, VirtualSwitchShowsTheLoadedStateWithoutSpeakerLines) {
+  form_->m_LabelRecords[49].ColorUp = 0x111111;    // Label7ch1Enable
+  form_->m_LabelRecords[49].ColorDown = 0x222222;
+  form_->VirtualENLabel->Font().SetColor(0x111111);
+  struct Case {
+    const char* what;
+    std::string text;
+  } const cases[] = {
+      {"no speaker lines", "[Virtual7ch1]\r\n7ch1EN=1\r\n"},
+      {"one speaker line", "[Virtual7ch1]\r\nC=300,10\r\n7ch1EN=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_->m_b7ch1Enable = 0;
+    form_->VirtualENLabel->Font().SetColor(0x111111);
+    const std::wstring path = folder_->Path() + L"on.ini";
+    ASSERT_TRUE(testsupport::WriteFile(path, c.text));
+    form_->LoadFromINI(path);
+    EXPECT_EQ(1, form_->m_b7ch1Enable);
+    EXPECT_EQ(1, vdev().Feature("Virtual7ch1On"));
+    EXPECT_EQ(0x222222, form_->VirtualENLabel->Font().Color()) << "the switch shows on";
+  }
 }
 
 // A save over an existing file replaces the profile's keys and keeps what
