@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kTagLEDButton = 51;
-constexpr int kMaxGain = 0xFFF;
 
 std::wstring Format(const wchar_t* format, ...) {
   wchar_t text[256];
@@ -72,8 +71,7 @@ bool ValidEQLine(wchar_t (&fields)[6][128], int count) {
   if (count != 6) return false;
   for (int i = 0; i < 6; ++i) {
     int number = 0;
-    if (!ui::TryStrToInt(fields[i], number)) return false;
-    if (i < 5 ? (number < 0 || number > kMaxGain) : (number != 0 && number != 1)) return false;
+    if (!TAudioMainForm::EQPresetField(fields[i], i, &number)) return false;
   }
   return true;
 }
@@ -270,7 +268,7 @@ int TAudioMainForm::LoadDefaultEnableFlags(const wchar_t* userFolder) {
   const std::wstring path = UserProfilePath(userFolder, L"DefaultProfile.ini");
   if (!FileExists(path)) return 1;
   IniDocument profile;
-  profile.Load(path);
+  profile.LoadLenient(path);
   ProfileInt(profile, L"EQ", L"EQEN", 0, 1, &m_bDefaultEQEN);
   ProfileInt(profile, L"3D", L"3DEN", 0, 1, &m_bDefault3DEN);
   ProfileInt(profile, L"Virtual7ch1", L"7ch1EN", 0, 1, &m_bDefault7ch1EN);
@@ -280,7 +278,7 @@ int TAudioMainForm::LoadDefaultEnableFlags(const wchar_t* userFolder) {
 
 int TAudioMainForm::LoadFromINI(const std::wstring& path) {
   IniDocument profile;
-  if (profile.Load(path) != 0) {
+  if (profile.LoadLenient(path) != 0) {
     // Read as an empty profile: every setting stays, the steps that do not
     // depend on the file still run.
     OutputDebugStringW((L"[LoadFromINI] " + path + L" cannot be read\n").c_str());

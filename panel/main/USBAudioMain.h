@@ -409,7 +409,12 @@ class TAudioMainForm : public ui::TForm {
   // Equalizer and 3D state over the configuration image, the registers and the SDK.
   int InitConfigImage();
   int InitFBM();
+  // A preset line's six fields into preset a and the device, then preset b
+  // shown; a field out of its range keeps the value it would replace.
   void ApplyEQPresetString(wchar_t (*fields)[128], int a, int b);
+  // Field i of a preset line: 0-4 a band gain 0-0xFFF, 5 the enable 0 or 1;
+  // false when the text is no such value.
+  static bool EQPresetField(const wchar_t* text, int i, int* value);
   int EncodeEQPreset(int index);
   int WriteEQPreset(int preset);
   int ShowEQPreset(int index);

@@ -606,5 +606,69 @@ TEST_F(SoundProfilesTest, SavingOverAFileKeepsItsOtherKeys) {
   }
 }
 
+// A default profile whose preset line carries an enable of 40 (21 bytes): the
+// equalizer reset keeps the switch as it was, so the user's four presets
+// survive the next start; a valid line resets the current preset to it.
+TEST_F(SoundProfilesTest, EqualizerResetTakesOnlyValidFieldsOfTheDefaultProfile) {
+  ScopedEnvironment root(L"APPDATA", folder_->Folder().c_str());
+  wcscpy(form_->m_tcUserFolder, L"Calder");
+  const std::wstring defaults = form_->UserFolderFile(L"DefaultProfile.ini");
+  struct Case {
+    const char* what;
+    std::string text;
+    int enable;     // the switch after the reset
+    uint16_t gain;  // band 1 of preset 1 after the reset
+  } const cases[] = {
+      {"enable 40", "[EQ]\r\nS1=0,0,0,0,0,40", 1, 0},
+      {"enable 7 and a gain too large", "[EQ]\r\nS1=0x1000,0,0,0,0,7\r\n", 1, 0x200},
+      {"a valid line", "[EQ]\r\nS1=0x300,0x301,0x302,0x303,0x304,1\r\n", 1, 0x300},
+      {"a valid line switching off", "[EQ]\r\nS1=0x300,0x301,0x302,0x303,0x304,0\r\n", 0, 0x300},
+  };
+  ASSERT_EQ(21u, cases[0].text.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::WriteFile(defaults, c.text));
+    auto f = MakeForm();
+    wcscpy(f->m_tcUserFolder, L"Calder");
+    SetDistinctState(*f);
+    f->m_nEQPreset = 1;
+    f->ShowEQPreset(0);
+    f->m_nDefaultIni = 1;
+    f->EQResetImageClick(nullptr);
+    EXPECT_EQ(c.enable, f->m_bEQEnable);
+    EXPECT_EQ(c.gain, Preset(*f, 0).wGain[0]);
+    // The next start takes all four presets from the last profile.
+    ASSERT_EQ(0, f->SaveLastProfile(L"Calder"));
+    auto next = MakeForm();
+    ASSERT_EQ(0, next->LoadLastProfile(L"Calder"));
+    EXPECT_EQ(c.enable, next->m_bEQEnable);
+    EXPECT_EQ(c.gain, Preset(*next, 0).wGain[0]);
+    for (int index = 1; index < 4; ++index) {
+      EXPECT_EQ(0x200 + 0x100 * index, Preset(*next, index).wGain[0]) << "preset " << index + 1;
+    }
+  }
+}
+
+// The reset and a load read the default profile alike, also when its text is
+// not all valid UTF-8.
+TEST_F(SoundProfilesTest, ResetAndLoadReadTheDefaultProfileAlike) {
+  ScopedEnvironment root(L"APPDATA", folder_->Folder().c_str());
+  wcscpy(form_->m_tcUserFolder, L"Calder");
+  ASSERT_TRUE(testsupport::WriteFile(form_->UserFolderFile(L"DefaultProfile.ini"),
+                                     "\xEF\xBB\xBF; r\xE9glages\r\n[EQ]\r\nS1=0x300,0x301,0x302,0x303,0x304,1\r\n"
+                                     "[Effect]\r\nCurrentEffect=4\r\n"));
+  auto loaded = MakeForm();
+  ASSERT_EQ(0, loaded->LoadDefaultProfile(L"Calder"));
+  auto reset = MakeForm();
+  wcscpy(reset->m_tcUserFolder, L"Calder");
+  reset->m_nDefaultIni = 1;
+  reset->m_nEQPreset = 1;
+  reset->m_bEQEnable = 1;
+  reset->EQResetImageClick(nullptr);
+  EXPECT_EQ(Preset(*loaded, 0).wGain[0], Preset(*reset, 0).wGain[0]);
+  EXPECT_EQ(0x300, Preset(*loaded, 0).wGain[0]);
+  EXPECT_EQ(4, loaded->m_nCurrentEffect);
+}
+
 }  // namespace
 }  // namespace soundtest
