@@ -10,6 +10,7 @@
 #include "config/ProfileIni.h"
 #include "panel/lighting/ULEDForm.h"
 #include "panel/main/USBAudioMain.h"
+#include "panel/skin/LanguageSkinMenus.h"
 #include "panel/skin/SkinRecords.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
@@ -121,7 +122,7 @@ int TAudioMainForm::BuildPluginMenu() {
     ReadIniString(config, L"Application", key.c_str(), value, 32);
     if (SkinLenientInt(value) == 0) continue;
     auto* item = new ui::TMenuItem(this);
-    item->SetCaption(name);
+    item->SetCaption(MenuCaptionOf(name));
     ModeMenu->Add(item);
     created.push_back(item);
     m_PluginFolders.push_back(name);

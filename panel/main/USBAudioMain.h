@@ -409,7 +409,12 @@ class TAudioMainForm : public ui::TForm {
   // Equalizer and 3D state over the configuration image, the registers and the SDK.
   int InitConfigImage();
   int InitFBM();
+  // A preset line's six fields into preset a and the device, then preset b
+  // shown; a field out of its range keeps the value it would replace.
   void ApplyEQPresetString(wchar_t (*fields)[128], int a, int b);
+  // Field i of a preset line: 0-4 a band gain 0-0xFFF, 5 the enable 0 or 1;
+  // false when the text is no such value.
+  static bool EQPresetField(const wchar_t* text, int i, int* value);
   int EncodeEQPreset(int index);
   int WriteEQPreset(int preset);
   int ShowEQPreset(int index);
@@ -435,6 +440,9 @@ class TAudioMainForm : public ui::TForm {
   void SetEQGpioOff();
   // Flips *state and shows the two-state button of the Tag in the new state.
   void TwoStatusButtonChange(int tag, int* state);
+  // The virtual 7.1 enable button (Tag 47) drawn on or off, with the hardware
+  // switch's pictures while the switch holds it; no member changes.
+  void DrawVirtualEnable(bool on);
 
   // ---- Page display ----
   // Shows the skinned controls of page 0 and of the page, hides the others; 0.
@@ -583,9 +591,10 @@ class TAudioMainForm : public ui::TForm {
   void ENCSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void ENCSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
                              int X, int Y);
-  // Support, level and the device's parameter block from the map subkey
-  // ("\EncValueMap" or "\EncIndepValueMap"); clearSupport: a device missing
-  // from the map loses m_bENCSupported too. 0.
+  // The switch from [DefaultSet] EncEnable, then support, level and the
+  // device's parameter block from the map subkey ("\EncValueMap" or
+  // "\EncIndepValueMap"); clearSupport: a device missing from the map loses
+  // m_bENCSupported too. 0.
   int ApplyENCFromMap(const wchar_t* map, int clearSupport);
   // The page's click and slider handlers on their controls.
   void ConnectENCAndVoiceHandlers();
@@ -735,6 +744,11 @@ class TAudioMainForm : public ui::TForm {
   void D3ResetLabelClick(ui::TObject* Sender);
   // Environment effects (effect 1-5; Tags 16-20).
   void ShowEffectButtons(int effect);
+  // The button of effect 1-5 and its Up record (the Down record follows). The
+  // button goes by its Tag, 15 + effect, never by its name: the form's names
+  // of two of them are swapped. Null, or -1, for another effect.
+  ui::TImage* EffectButtonImage(int effect) const;
+  static int EffectButtonUpRecord(int effect);
   int SetDefaultEffect();
   // A press on an effect button: selects Tag - 15, redraws and tells the driver.
   void SelectEffect(int tag);
