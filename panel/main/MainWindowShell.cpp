@@ -10,6 +10,7 @@
 #include "config/ProfileIni.h"
 #include "panel/lighting/ULEDForm.h"
 #include "panel/main/USBAudioMain.h"
+#include "panel/main/StartUpTrace.h"
 #include "panel/skin/LanguageSkinMenus.h"
 #include "panel/skin/SkinRecords.h"
 #include "ui/Application.h"
@@ -71,6 +72,12 @@ void TAudioMainForm::WndProc(ui::TMessage& message) {
     }
   }
   ui::TForm::WndProc(message);
+  if (message.Msg == WM_PAINT && !m_bFirstPaintTraced) {
+    m_bFirstPaintTraced = true;
+    StartUpTrace(L"main window painted");
+    OutputDebugStringW(m_bDeviceActive == 1 ? L"[TAudioMainForm] window painted, device active\n"
+                                            : L"[TAudioMainForm] window painted, no active device\n");
+  }
 }
 
 void TAudioMainForm::Dispatch(ui::TMessage& message) {

@@ -573,6 +573,7 @@ class TAudioMainForm : public ui::TForm {
   // 1 once the start-up ran to its end; shut-down touches the device and the
   // stored settings only then.
   int m_bStartUpComplete = 0;
+  bool m_bFirstPaintTraced = false;  // the start-up trace's "main window painted" line was written
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
   std::vector<std::wstring> m_PluginFolders;  // folder of each Plugin item, in menu order
   // ---- Noise cancellation page ----

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace calderctl {
 
@@ -44,6 +45,18 @@ class DebugOutputListener {
     line += '|';
     line += text;
     return lines_.find(line) != std::string::npos;
+  }
+  // The followed process's lines that begin with text, in the order written.
+  std::vector<std::string> LinesStartingWith(const char* text) {
+    std::lock_guard<std::mutex> lock(lock_);
+    const std::string start = "\n" + std::to_string(processId_) + "|" + text;
+    std::vector<std::string> found;
+    for (size_t at = lines_.find(start); at != std::string::npos; at = lines_.find(start, at + 1)) {
+      const size_t from = lines_.find('|', at) + 1;
+      const size_t end = lines_.find('\n', from);
+      found.push_back(lines_.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    }
+    return found;
   }
 
  private:

@@ -263,6 +263,25 @@ TEST_F(StartUpTest, ShutDownWithTheDeviceUnpluggedLeavesItAlone) {
   EXPECT_TRUE(vdev().CallsOf("Hid.SetOutputReport").empty());
 }
 
+TEST_F(StartUpTest, ShutDownFreesOnlyTheLEDShapesMadeAtRunTime) {
+  StartUp();
+  TAudioMainForm& f = *form_;
+  ui::TShape* const own[] = {f.LED01Shape, f.LED02Shape, f.LED03Shape, f.LED04Shape, f.LED05Shape, f.LED06Shape,
+                             f.LED07Shape, f.LED08Shape, f.LED09Shape, f.LED10Shape, f.LED11Shape};
+  for (int i = 0; i < 11; ++i) ASSERT_EQ(own[i], f.m_pLEDShapes[i]) << "the preview shapes are the form's own";
+  for (int i = 11; i < 59; ++i) ASSERT_NE(nullptr, f.m_pLEDShapes[i]);
+  std::wstring names[11];
+  for (int i = 0; i < 11; ++i) names[i] = own[i]->Name();
+  const int components = f.ComponentCount();
+
+  f.FormDestroy(&f);
+  EXPECT_EQ(components - 48, f.ComponentCount()) << "the 48 palette shapes made at run time are gone";
+  for (int i = 11; i < 59; ++i) EXPECT_EQ(nullptr, f.m_pLEDShapes[i]) << i;
+  for (int i = 0; i < 11; ++i)
+    EXPECT_EQ(own[i], f.FindComponent(names[i])) << "the form's own shape stays with the form";
+  f.m_bStartUpComplete = 0;  // the shut-down ran; the destructor does not repeat it
+}
+
 TEST(ParseVidPidTest, ReadsBothIdsFromAPathOrHardwareId) {
   struct Case {
     const wchar_t* path;
