@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bench/CallRate.h"
+#include "bench/BenchWatchdog.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/VirtualRoutes.h"
@@ -112,6 +113,7 @@ bool MeasureRoute(const char* name, device::ControlRoute& route, Rates& rates) {
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("routes_bench", "the whole run", 300 * 1000);
   Rates win32, virtualSeam;
   auto win32Hid = device::CreateWin32HidRoute();
   auto virtualHid = device::CreateVirtualHidRoute();
