@@ -51,8 +51,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -u
   . "$CALDER_ROOT/scripts/wine-env.sh"
   calder_wine_prefix || exit 1
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  wineserver -p
+  calder_warm_wineserver
   out="$CALDER_BUILD_DIR/out"
   rc=0
   if wine "$CALDER_BUILD_DIR/tools/calderctl.exe" start "$out/Calder.exe" </dev/null; then

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWatchdog.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/SdkBinding.h"
 #include "tests/support/MainWindowSetup.h"
@@ -81,6 +82,7 @@ void Report(const char* what, std::vector<Sample> samples) {
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("dispatch_bench", "the whole run", 300 * 1000);
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
   testsupport::VirtualDeviceControl& device = testsupport::VirtualDeviceControl::Get();
   if (!device::UsingVirtualDevice() || !device.Loaded() || device.Reset() != 0) {
