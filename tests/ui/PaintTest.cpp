@@ -258,9 +258,9 @@ TEST(Picture, FourHundredImagesPaintInAFewMilliseconds) {
     best = std::min(best, ms);
   }
   RecordProperty("paint_ms", std::to_string(best));
-  // A coarse guard against painting that converts each picture again (seconds
-  // for 400); the idle figure is a few milliseconds, and a shared machine may
-  // take several times that, so the bound leaves room for load.
+  // A coarse guard against painting that converts each picture again; the idle
+  // figure is a few milliseconds, and a shared machine may take several times
+  // that, so the bound leaves room for load.
   EXPECT_LT(best, 200.0) << "400 images took " << best << " ms";
 }
 
