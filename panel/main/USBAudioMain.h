@@ -295,6 +295,9 @@ class TAudioMainForm : public ui::TForm {
   int m_nGPIOMode = 0;
   int m_nButtonMode = 0, m_nDipSwMode = 0;
   int m_bGPIOAction = 0;
+  // Virtual 7.1 requests handed to the replay thread and not yet clicked:
+  // while any waits, m_bGPIOAction stays 1 so that the replayed click passes.
+  int m_nGPIOReplaysPending = 0;
   calder::_APPLICATION_FOLDER_PATH m_AppFolderPath;
   uint8_t m_bOldOS = 0;
   UINT m_uMsgAppExit = 0, m_uMsgEffectExit = 0, m_uMsgExitResume = 0;
@@ -712,9 +715,10 @@ class TAudioMainForm : public ui::TForm {
   int GPIOFunction(const uint8_t* report);
   int GetGPIOFunction(unsigned index, int* function);
   void GetButtonState(const uint8_t* report, int* pressed, int* level, int index);
-  // The replay thread's click on the image, on the window's thread; then
-  // m_bGPIOAction = 0.
-  void ReplayGPIOClick(ui::TImage* image);
+  // The replay thread's click on the image, on the window's thread; it
+  // answers `requests` posted requests (several within the pause give one
+  // click). Then m_bGPIOAction = 0, unless a later request still waits.
+  void ReplayGPIOClick(ui::TImage* image, int requests);
   // GPIO pins over HID and the SDK, and the LED GPIO page.
   int ApplyLEDSwitchGpio(int on);
   int SetLEDButtonGpio(int flag);
