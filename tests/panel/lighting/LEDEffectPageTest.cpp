@@ -88,6 +88,9 @@ TEST_F(LEDPageTest, RefusedLightingChangesNothing) {
   boxes.clear();
   const POINT from = testsupport::MouseDriver::CentreOf(*form->LEDSliderDownImage);
   mouse->Drag(*form->LEDSliderDownImage, {from.x + 80, from.y}, 4);
+  mouse->Click(*form->LEDEffectSetDefaultImage);  // lands on the label over the picture
+  // A skin without the label's text: the press lands on the picture itself.
+  form->LEDEffectSetDefaultLabel->SetVisible(false);
   mouse->Click(*form->LEDEffectSetDefaultImage);
   EXPECT_FALSE(form->m_RingLED.SpeedPending()) << "no speed for the worker";
   EXPECT_EQ("", Trace()) << "no drag, no default";

@@ -16,11 +16,12 @@
 namespace lighting_test {
 namespace {
 
-// The registers written, in order, as "W51 W52 ..." (values left out).
+// The registers this thread (the window's) wrote, in order, as "W51 W52 ..."
+// (values left out); the controller's worker writes on a thread of its own.
 std::string Registers() {
   std::string out;
   for (const LoggedCall& c : vdev().Calls()) {
-    if (c.operation != "DLLQX_Write_I2C_ById") continue;
+    if (c.operation != "DLLQX_Write_I2C_ById" || c.threadId != GetCurrentThreadId()) continue;
     if (!out.empty()) out += ' ';
     out += "W" + Hex2(c.args[1]);
   }
@@ -123,6 +124,7 @@ TEST_F(RingLEDFormTest, EffectChangesToRegistersAndCalls) {
     Choose(c.position);
     std::string calls;
     for (const LoggedCall& call : LedCalls()) {
+      if (call.threadId != GetCurrentThreadId()) continue;
       const std::string t = TraceOf(call, false);
       if (t[0] == 'W' || t[0] == 'R') continue;
       calls += (calls.empty() ? "" : " ") + t;
@@ -159,7 +161,13 @@ TEST_F(RingLEDFormTest, EffectChosenWithASpeedPendingDropsThatSpeed) {
   ASSERT_NO_FATAL_FAILURE(Settle());
   form->WriteToEEPROMBitBtnClick(nullptr);
   ASSERT_TRUE(form->m_vecExectItem.empty());
-  form->SpeedTrackBar->SetPosition(form->SpeedTrackBar->Position() - 60);
+  // Left alone, the controller's worker sends the ring speed set on the track bar.
+  const int position = form->SpeedTrackBar->Position() - 60;
+  form->SpeedTrackBar->SetPosition(position);
+  ASSERT_NO_FATAL_FAILURE(Settle());
+  EXPECT_EQ(ledproto::LimitSpeedValue(256 - position), vdev().I2C(0x3A, 0xAB));
+  EXPECT_EQ(0xAB, vdev().I2C(0x3A, 0xA1));
+  form->SpeedTrackBar->SetPosition(position - 60);
   ASSERT_TRUE(led->SpeedPending());
   vdev().ClearCallLog();
   Choose(0);
