@@ -47,7 +47,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       return 0;
     }
     ui::Application->Initialize();
-    ui::Application->CreateForm(AudioMainForm, TStartUp{});
+    StartUpTrace(L"application initialised");
+    TStartUp startUp;
+    startUp.finishAfterShow = true;
+    ui::Application->CreateForm(AudioMainForm, startUp);
     ui::Application->CreateForm(AboutForm);
     ui::Application->CreateForm(LEDForm);
     ui::Application->CreateForm(SimpleForm);

@@ -92,6 +92,12 @@ void TAudioMainForm::Dispatch(ui::TMessage& message) {
     case MM_WIM_DATA:
       OnWaveInData(message);
       break;
+    case kMsgFinishStartUp:
+      if (m_bStartUpTailPending == 1) {
+        UpdateWindow(Handle());  // painted first
+        FinishStartUp();
+      }
+      return;
     default:
       break;
   }
@@ -99,6 +105,15 @@ void TAudioMainForm::Dispatch(ui::TMessage& message) {
 }
 
 void TAudioMainForm::AppMessageHook(MSG& msg, bool& handled) {
+  // Input that comes while the start-up finishes waits for it, as it did
+  // when the window showed only afterwards.
+  const bool input = (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+                     (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST);
+  if (m_bStartUpTailPending == 1 && input) {
+    m_HeldInput.push_back(msg);
+    handled = true;
+    return;
+  }
   // Press, move and release of the sliders; the message goes on as it is.
   SliderMouseHook(msg);
 }

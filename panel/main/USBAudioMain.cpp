@@ -137,9 +137,13 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   ReadIniString(config, L"Simple", L"Enable", value, 32);
   ui::StrToInt(value);  // checked, not used
 
+  StartUpTrace(L"window region");
   LoadSkinSetting(m_tcSkin);
+  StartUpTrace(L"skin settings read");
   LoadLEDColorSkin(m_tcSkin);
+  StartUpTrace(L"LED colour skin read");
   ApplySkin();
+  StartUpTrace(L"skin pictures applied");
   ApplyMainWindowTexts();
   StartUpTrace(L"skin applied");
 
@@ -264,6 +268,23 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
       ScanENCGPIO();
     }
     StartUpTrace(L"equalizer, 3D and GPIO from the device");
+  }
+  if (startUp.finishAfterShow) {
+    // The window shows as it will stay; the rest runs once it has painted,
+    // in the same order, before any input of the user's (AppMessageHook) and
+    // before the OnShow work.
+    m_bStartUpTailPending = 1;
+    OnShow = [this](ui::TObject*) {
+      m_bFormShowPending = true;
+      PostMessageW(Handle(), kMsgFinishStartUp, 0, 0);
+    };
+    return;
+  }
+  FinishStartUp();
+}
+
+void TAudioMainForm::FinishStartUp() {
+  if (m_bDeviceActive == 1) {
     StartMultiColorLED();
     StartUpTrace(L"LED colour page");
   }
@@ -284,6 +305,16 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
   m_bStartUpComplete = 1;
   StartUpTrace(L"start-up done");
+  if (m_bStartUpTailPending == 1) {
+    m_bStartUpTailPending = 0;
+    OnShow = [this](ui::TObject* sender) { FormShow(sender); };
+    if (m_bFormShowPending) {
+      m_bFormShowPending = false;
+      FormShow(this);
+    }
+    for (const MSG& held : m_HeldInput) PostMessageW(held.hwnd, held.message, held.wParam, held.lParam);
+    m_HeldInput.clear();
+  }
   OutputDebugStringW(m_bDeviceActive == 1 ? L"[TAudioMainForm] start-up done, device active\n"
                                           : L"[TAudioMainForm] start-up done, no active device\n");
 }

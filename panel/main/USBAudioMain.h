@@ -78,6 +78,9 @@ enum { SPEAKER_L, SPEAKER_R, SPEAKER_C, SPEAKER_SUB, SPEAKER_LS, SPEAKER_RS, SPE
 struct TStartUp {
   std::wstring programFile;
   std::wstring sdkLibrary = DLLQX_LIBRARY_NAME;
+  // The program's own start: the last start-up steps, which change nothing
+  // on the window, wait until it has shown and painted (FinishStartUp).
+  bool finishAfterShow = false;
 };
 
 class TAudioMainForm : public ui::TForm {
@@ -576,6 +579,15 @@ class TAudioMainForm : public ui::TForm {
   // 1 once the start-up ran to its end; shut-down touches the device and the
   // stored settings only then.
   int m_bStartUpComplete = 0;
+  // The start-up's last steps wait for the window's first paint; meanwhile
+  // the user's input and the OnShow work wait for them.
+  int m_bStartUpTailPending = 0;
+  bool m_bFormShowPending = false;
+  std::vector<MSG> m_HeldInput;
+  static constexpr UINT kMsgFinishStartUp = WM_APP + 0x212;
+  // The start-up's last steps: the LED colour page's paced writes, the GPIO
+  // thread, the equalizer switch, the ring-LED speeds and the device poll.
+  void FinishStartUp();
   bool m_bFirstPaintTraced = false;  // the start-up trace's "main window painted" line was written
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
   std::vector<std::wstring> m_PluginFolders;  // folder of each Plugin item, in menu order

@@ -1,7 +1,7 @@
 // What a user does to the main window beyond the Tag table, through the
 // message loop: the close and minimise pictures, dragging the window by its
 // background, the tray's restore while a plug-in runs, the Close menu's exit
-// broadcast, the About window, the reset pictures and the hardware switch's
+// broadcast, the About window, what a page switch repaints, the reset pictures and the hardware switch's
 // hold on the virtual 7.1 switch and the speakers.
 #include <functional>
 #include <memory>
@@ -124,6 +124,54 @@ TEST_F(WindowClicksTest, TrayRestoreKeepsTheWindowInTheTrayWhileAPluginRuns) {
     testsupport::MouseDriver::Pump();
     EXPECT_EQ(!running, IsWindowVisible(Window()) != FALSE);
   }
+}
+
+// The window's update region of every paint the loop takes, gathered.
+HWND g_paintedWindow = nullptr;
+HRGN g_painted = nullptr;
+
+LRESULT CALLBACK GatherPaints(int code, WPARAM wParam, LPARAM lParam) {
+  auto* msg = reinterpret_cast<MSG*>(lParam);
+  if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_PAINT && msg->hwnd == g_paintedWindow) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetUpdateRgn(msg->hwnd, region, FALSE) != ERROR) CombineRgn(g_painted, g_painted, region, RGN_OR);
+    DeleteObject(region);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(WindowClicksTest, APageSwitchRepaintsOnlyThePageAreaAndTheTwoTabs) {
+  UpdateWindow(Window());
+  g_paintedWindow = Window();
+  g_painted = CreateRectRgn(0, 0, 0, 0);
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &GatherPaints, nullptr, GetCurrentThreadId());
+  ASSERT_NE(nullptr, hook);
+  mouse->Click(*form->PageMicImage);
+  UpdateWindow(Window());
+  UnhookWindowsHookEx(hook);
+  ASSERT_EQ(3, form->m_nCurrentPage);
+  HRGN allowed = CreateRectRgn(0, 0, 0, 0);
+  const ui::TControl* const mayChange[] = {form->Back_EQImage,     form->Back_3DImage,  form->Back_EffectImage,
+                                           form->Back_MicImage,    form->Back_Virtual7p1Image, form->PageMicImage,
+                                           form->PageEQImage,      form->PageMicLabel, form->PageEQLabel,
+                                           form->MainLeftImage};
+  for (const ui::TControl* c : mayChange) {
+    const RECT r = c->BoundsRect();
+    HRGN part = CreateRectRgnIndirect(&r);
+    CombineRgn(allowed, allowed, part, RGN_OR);
+    DeleteObject(part);
+  }
+  HRGN outside = CreateRectRgn(0, 0, 0, 0);
+  RECT box = {};
+  EXPECT_NE(NULLREGION, GetRgnBox(g_painted, &box)) << "the switch repaints";
+  EXPECT_EQ(NULLREGION, CombineRgn(outside, g_painted, allowed, RGN_DIFF));
+  GetRgnBox(outside, &box);
+  EXPECT_EQ(0, box.right - box.left) << "repainted outside: " << box.left << "," << box.top << " - " << box.right
+                                     << "," << box.bottom;
+  DeleteObject(outside);
+  DeleteObject(allowed);
+  DeleteObject(g_painted);
+  g_painted = nullptr;
 }
 
 // A top-level window of the test that notes when the exit broadcast reaches it
