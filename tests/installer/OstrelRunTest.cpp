@@ -110,7 +110,7 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
   testsupport::TempFolder setup(L"setup");
   const std::wstring out = installertest::ShippedFolder();
   for (const wchar_t* file : {L"Ostrel.exe", L"AudioConfig.cfg", L"Calder.ico", L"bee.wav",
-                              L"DLLQX_UsbAudio72xx_x32.dll", L"InstallBackground.png"}) {
+                              L"DLLQX_UsbAudio72xx_x32.dll", L"VirtualDevice72xx.dll", L"InstallBackground.png"}) {
     ASSERT_TRUE(CopyOneFile(out + file, setup / file)) << testsupport::Narrow(file);
   }
   for (const wchar_t* folder : {L"Language\\", L"Skin\\", L"Plugin\\", L"Manual\\"}) {
@@ -218,10 +218,8 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
             L"Velmora 72xx Audio");
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion", own).Text(), L"1.0.0.1");
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin", L"Type").Dword(), 1u);
-  // The update runs on 64-bit Windows, which only a 32-bit installer tells
-  // apart (a 64-bit build takes the machine for 32-bit Windows).
-  EXPECT_EQ(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\MsuHandler", L"CommandLine").found,
-            installertest::kInstallerIs32Bit);
+  // The update runs on 64-bit Windows 7 with its service pack (this prefix).
+  EXPECT_TRUE(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\MsuHandler", L"CommandLine").found);
   // The device service runs.
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
   SC_HANDLE service = OpenServiceW(manager, L"Quillon", SERVICE_QUERY_STATUS);
