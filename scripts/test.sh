@@ -18,7 +18,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wineserver -p
   cd "$CALDER_BUILD_DIR"
   rc=0
-  ctest --output-on-failure "$@" || rc=$?
+  ctest --output-on-failure --no-tests=error "$@" || rc=$?
   wineserver -k || true
   exit $rc
 ' ctest "$@"
