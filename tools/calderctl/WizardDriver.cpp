@@ -99,6 +99,7 @@ class Driver {
         20);
     if (tip == nullptr) return Fail(L"neither the tip nor the install page came after Next");
     if (tip != wizard) {
+      result_.tip = BoxText(tip);
       PostMessageW(tip, WM_COMMAND, IDOK, 0);
       if (WaitFor([&] { return IsWindow(tip) ? nullptr : wizard; }, 10) == nullptr) {
         return Fail(L"the tip box did not close");
@@ -124,10 +125,12 @@ class Driver {
     if (!IsWindowEnabled(finish)) {
       return Fail(L"the finish page did not come within " + std::to_wstring(run_.installSeconds) + L" s");
     }
+    HWND restart = Child(wizard, L"Yes - restart now");
+    result_.restartOffered = restart != nullptr && SendMessageW(restart, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    Shot(L"finish");
     if (HWND noRestart = Child(wizard, L"No - restart later")) {
       SendMessageW(noRestart, BM_CLICK, 0, 0);
     }
-    Shot(L"finish");
     PostMessageW(finish, BM_CLICK, 0, 0);
     if (WaitForSingleObject(installer_, 30000) != WAIT_OBJECT_0) return Fail(L"the installer did not end after Finish");
 

@@ -31,6 +31,8 @@ struct WizardRun {
 
 struct WizardResult {
   std::wstring failure;  // empty: every page came and the control panel is up
+  std::wstring tip;      // the tip box's text ("" when none came)
+  bool restartOffered = false;  // the restart was pre-selected on the finish page
   std::wstring boxes;    // the boxes seen after the tip, one per line
   DWORD installerProcessId = 0;
   DWORD panelProcessId = 0;  // the running control panel (left running)
