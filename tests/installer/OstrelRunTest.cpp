@@ -18,44 +18,13 @@
 namespace {
 
 using calderctl::BoxText;
+using calderctl::ChildWithText;
 using calderctl::ProcessWindow;
+using calderctl::WaitForWindow;
 using installertest::ReadValue;
 
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NYX72xxAudioExt";
 const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-struct ChildSearch {
-  const wchar_t* text;
-  HWND found;
-};
-
-BOOL CALLBACK FindChildByText(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<ChildSearch*>(param);
-  wchar_t text[256] = {};
-  GetWindowTextW(hwnd, text, 256);
-  if (wcscmp(text, search->text) == 0) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND Child(HWND parent, const wchar_t* text) {
-  ChildSearch search{text, nullptr};
-  EnumChildWindows(parent, &FindChildByText, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// Waits up to seconds for what() to give a non-null window.
-template <class F>
-HWND WaitFor(F what, int seconds) {
-  const ULONGLONG deadline = GetTickCount64() + seconds * 1000ULL;
-  for (;;) {
-    if (HWND hwnd = what()) return hwnd;
-    if (GetTickCount64() > deadline) return nullptr;
-    Sleep(50);
-  }
-}
 
 std::wstring ShellFolder(int csidl) {
   wchar_t folder[MAX_PATH] = {};
@@ -189,16 +158,16 @@ TEST_F(OstrelRun, ProgramPathOf180CharactersRunsAnd181IsRefused) {
     CloseHandle(process.hThread);
     const DWORD pid = process.dwProcessId;
     if (length > 180) {
-      HWND box = WaitFor([&] { return ProcessWindow(pid, L"#32770"); }, 30);
+      HWND box = WaitForWindow([&] { return ProcessWindow(pid, L"#32770"); }, 30);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(BoxText(box), L"\"ERROR\": OK TLPD - Too Long Path Detector");
       PostMessageW(box, WM_COMMAND, IDOK, 0);
       EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
       EXPECT_EQ(ProcessWindow(pid, L"TMainForm"), nullptr);
     } else {
-      HWND wizard = WaitFor([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
+      HWND wizard = WaitForWindow([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
       ASSERT_NE(wizard, nullptr);
-      HWND cancel = WaitFor([&] { return Child(wizard, L"Cancel"); }, 10);
+      HWND cancel = WaitForWindow([&] { return ChildWithText(wizard, L"Cancel"); }, 10);
       ASSERT_NE(cancel, nullptr);
       PostMessageW(cancel, BM_CLICK, 0, 0);
       EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0) << "Cancel did not end it";

@@ -15,39 +15,6 @@ namespace {
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
 const char kDeviceInactiveLine[] = "[TAudioMainForm] start-up done, no active device";
 
-struct ChildSearch {
-  const wchar_t* text;
-  HWND found;
-};
-
-BOOL CALLBACK FindChildByText(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<ChildSearch*>(param);
-  wchar_t text[256] = {};
-  GetWindowTextW(hwnd, text, 256);
-  if (wcscmp(text, search->text) == 0) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND Child(HWND parent, const wchar_t* text) {
-  ChildSearch search{text, nullptr};
-  EnumChildWindows(parent, &FindChildByText, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// Polls what() every 50 ms until it gives a window or seconds pass.
-template <class F>
-HWND WaitFor(F what, int seconds) {
-  const ULONGLONG deadline = GetTickCount64() + seconds * 1000ULL;
-  for (;;) {
-    if (HWND hwnd = what()) return hwnd;
-    if (GetTickCount64() > deadline) return nullptr;
-    Sleep(50);
-  }
-}
-
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
   const size_t n = wcslen(prefix);
   return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
@@ -81,17 +48,17 @@ class Driver {
     if (!StartInstaller()) return result_;
     const DWORD pid = result_.installerProcessId;
 
-    HWND wizard = WaitFor([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
+    HWND wizard = WaitForWindow([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
     if (wizard == nullptr) return Fail(L"the wizard did not show" + BoxSeen(pid));
-    HWND next = WaitFor([&] { return Child(wizard, L"Next >"); }, 10);
-    HWND finish = Child(wizard, L"Finish");
+    HWND next = WaitForWindow([&] { return ChildWithText(wizard, L"Next >"); }, 10);
+    HWND finish = ChildWithText(wizard, L"Finish");
     if (next == nullptr || finish == nullptr) return Fail(L"the wizard has no Next or Finish button");
     Shot(L"language");
 
     // The first Next shows the antivirus tip (when the language has one),
     // answered with OK; the next one installs.
     PostMessageW(next, BM_CLICK, 0, 0);
-    HWND tip = WaitFor(
+    HWND tip = WaitForWindow(
         [&]() -> HWND {
           if (HWND box = ProcessWindow(pid, L"#32770")) return box;
           return IsWindowEnabled(next) ? nullptr : wizard;
@@ -101,23 +68,23 @@ class Driver {
     if (tip != wizard) {
       result_.tip = BoxText(tip);
       PostMessageW(tip, WM_COMMAND, IDOK, 0);
-      if (WaitFor([&] { return IsWindow(tip) ? nullptr : wizard; }, 10) == nullptr) {
+      if (WaitForWindow([&] { return IsWindow(tip) ? nullptr : wizard; }, 10) == nullptr) {
         return Fail(L"the tip box did not close");
       }
       PostMessageW(next, BM_CLICK, 0, 0);
-      if (WaitFor([&] { return IsWindowEnabled(next) ? nullptr : wizard; }, 10) == nullptr) {
+      if (WaitForWindow([&] { return IsWindowEnabled(next) ? nullptr : wizard; }, 10) == nullptr) {
         return Fail(L"the second Next did not start the install");
       }
     }
     Shot(L"install");
 
     // The finish page; a box on the way (a failed step) is answered.
-    WaitFor(
+    WaitForWindow(
         [&]() -> HWND {
           if (HWND box = ProcessWindow(pid, L"#32770")) {
             result_.boxes += BoxText(box) + L"\n";
             PostMessageW(box, WM_COMMAND, IDOK, 0);
-            WaitFor([&] { return IsWindow(box) ? nullptr : box; }, 10);
+            WaitForWindow([&] { return IsWindow(box) ? nullptr : box; }, 10);
           }
           return IsWindowEnabled(finish) ? finish : nullptr;
         },
@@ -125,10 +92,10 @@ class Driver {
     if (!IsWindowEnabled(finish)) {
       return Fail(L"the finish page did not come within " + std::to_wstring(run_.installSeconds) + L" s");
     }
-    HWND restart = Child(wizard, L"Yes - restart now");
+    HWND restart = ChildWithText(wizard, L"Yes - restart now");
     result_.restartOffered = restart != nullptr && SendMessageW(restart, BM_GETCHECK, 0, 0) == BST_CHECKED;
     Shot(L"finish");
-    if (HWND noRestart = Child(wizard, L"No - restart later")) {
+    if (HWND noRestart = ChildWithText(wizard, L"No - restart later")) {
       SendMessageW(noRestart, BM_CLICK, 0, 0);
     }
     PostMessageW(finish, BM_CLICK, 0, 0);
