@@ -17,7 +17,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   calder_warm_wineserver
   cd "$CALDER_BUILD_DIR"
   rc=0
-  ctest --output-on-failure "$@" || rc=$?
+  ctest --output-on-failure --no-tests=error "$@" || rc=$?
   wineserver -k || true
   exit $rc
 ' ctest "$@"

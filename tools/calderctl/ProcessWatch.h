@@ -111,6 +111,40 @@ inline HWND ProcessWindow(DWORD processId, const wchar_t* className) {
   return search.found;
 }
 
+struct ChildSearch {
+  const wchar_t* text;
+  HWND found;
+};
+
+inline BOOL CALLBACK FindChildByText(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<ChildSearch*>(param);
+  wchar_t text[256] = {};
+  GetWindowTextW(hwnd, text, 256);
+  if (std::wcscmp(text, search->text) == 0) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The child window (at any depth) with that text, or null.
+inline HWND ChildWithText(HWND parent, const wchar_t* text) {
+  ChildSearch search{text, nullptr};
+  EnumChildWindows(parent, &FindChildByText, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Asks what() every 50 ms until it gives a window, or seconds pass (null).
+template <class F>
+HWND WaitForWindow(F what, int seconds) {
+  const ULONGLONG deadline = GetTickCount64() + seconds * 1000ULL;
+  for (;;) {
+    if (HWND hwnd = what()) return hwnd;
+    if (GetTickCount64() > deadline) return nullptr;
+    Sleep(50);
+  }
+}
+
 inline BOOL CALLBACK CollectText(HWND hwnd, LPARAM param) {
   wchar_t text[1024] = {};
   if (GetWindowTextW(hwnd, text, 1024) > 0) {
