@@ -1,6 +1,8 @@
 // One arrival, poll tick or removal at a time: the IDs of a device path, the
-// device-change messages the window acts on, a probe that never answers, the
-// start-up handle, and an unplug at every step of an arrival.
+// device-change messages the window acts on, the probe's tries, the steps of
+// the re-application, a removal that comes in the middle of one, the
+// start-up handle, the registration and the LED worker, and an unplug at
+// every step of an arrival.
 #include <windows.h>
 #include <dbt.h>
 

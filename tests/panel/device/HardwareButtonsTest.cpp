@@ -1,6 +1,8 @@
 // Button reports from the device's own thread to the window's: the changed
 // pin picks the GPIO function, the ENC button toggles noise cancellation, the
-// virtual 7.1 switch is replayed 100 ms later; all on the window's thread.
+// virtual 7.1 switch is replayed 100 ms later; all on the window's thread. A
+// clicked function brings the window back; the start-up in GPIO mode reads
+// the switch.
 #include <array>
 #include <string>
 #include <vector>
