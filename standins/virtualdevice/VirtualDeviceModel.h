@@ -413,10 +413,10 @@ class VirtualDevice {
   // HID protocol: what the next input report answers.
   uint8_t hidLastCommand_ = 0;
   uint16_t hidSelected_ = 0;
-  // Logs a register read or written by command reports ("Report.ReadRegister",
-  // "Report.WriteRegister": register, value) under the thread and time of the
-  // report that did it, so that the log shows the register traffic of the HID
-  // path as it shows that of the SDK's register calls.
+  // Logs a read or write of the function register 0x100 by command reports
+  // ("Report.ReadRegister", "Report.WriteRegister": register, value) under the
+  // thread and time of the report that did it, so that the log shows the LED
+  // bracket of the HID path as it shows that of the SDK's register calls.
   void logReportRegister(const char* operation, uint16_t reg, uint8_t value);
 
   FeatureState features_ = {};
