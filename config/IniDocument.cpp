@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include "config/AtomicFile.h"
+#include "config/TextConvert.h"
 
 namespace {
 
@@ -66,37 +67,19 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
   return ok;
 }
 
-// Length of the valid UTF-8 character at text[i], or 0 when the byte there
-// starts none.
+// Length of the UTF-8 sequence at text[i] that the reader takes (a code
+// point of 16 bits at most), or 0 when it takes none there.
 size_t Utf8CharLength(const unsigned char* text, size_t i, size_t length) {
-  const unsigned char b = text[i];
-  if (b < 0x80) return 1;
-  size_t count = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    count = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    count = 3;
-    if (b == 0xE0) low = 0xA0;
-    if (b == 0xED) high = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    count = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + count > length) return 0;
-  if (text[i + 1] < low || text[i + 1] > high) return 0;
-  for (size_t k = 2; k < count; ++k) {
-    if (text[i + k] < 0x80 || text[i + k] > 0xBF) return 0;
-  }
-  return count;
+  uint32_t cp = 0;
+  unsigned int n = 0;
+  if (DecodeUtf8Sequence(text + i, &cp, &n, length - i) != 0 || cp > 0xFFFF) return 0;
+  return n;
 }
 
-// The text after its byte-order mark with what its decoder refuses replaced:
-// in UTF-8 each stray byte by U+FFFD, in UTF-32 each unit beyond the basic
-// plane by U+FFFD and a cut last unit dropped. Other encodings refuse nothing.
+// The text after its byte-order mark with what its decoder refuses replaced
+// by U+FFFD: in UTF-8 each byte that starts no sequence the reader takes, in
+// UTF-32 each unit beyond 16 bits; a cut last UTF-32 unit is dropped. Other
+// encodings refuse nothing.
 std::string RepairedText(int encoding, const unsigned char* text, size_t length) {
   std::string out;
   if (encoding == INI_ENCODING_UTF8) {

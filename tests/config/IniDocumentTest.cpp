@@ -104,6 +104,54 @@ TEST(IniDocument, UnreadableFileLoadsEmpty) {
   EXPECT_TRUE(document.Lines().empty());
 }
 
+// UTF-32 little-endian text with its byte-order mark.
+std::string Utf32Le(const std::u32string& text) {
+  std::string out("\xFF\xFE\0\0", 4);
+  for (char32_t c : text) {
+    for (int i = 0; i < 4; ++i) out += char((c >> (8 * i)) & 0xFF);
+  }
+  return out;
+}
+
+// Text its decoder refuses still reads: each byte that is no part of a
+// character becomes U+FFFD and the rest reads as it stands; text that decodes
+// reads as Load reads it.
+TEST(IniDocument, LenientLoadKeepsWhatDecodes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int encoding;
+    const wchar_t* name;  // the value of [A] Name
+  } const cases[] = {
+      {"UTF-8, a stray byte", "\xEF\xBB\xBF[A]\r\nName=caf\xE9\r\nKey=1\r\n", INI_ENCODING_UTF8, L"caf\xFFFD"},
+      {"UTF-8, a character cut at the end", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=\xE2\x82", INI_ENCODING_UTF8,
+       L"\xFFFD\xFFFD"},
+      {"UTF-8, a lead byte without its continuation", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=a\xC3z", INI_ENCODING_UTF8,
+       L"a\xFFFDz"},
+      {"UTF-8, a code point beyond 16 bits", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=x\xF0\x9F\x98\x80y\r\n",
+       INI_ENCODING_UTF8, L"x\xFFFD\xFFFD\xFFFD\xFFFDy"},
+      {"UTF-8 that decodes", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=caf\xC3\xA9\r\n", INI_ENCODING_UTF8, L"caf\xE9"},
+      {"UTF-32, a code point beyond 16 bits", Utf32Le(U"[A]\r\nKey=1\r\nName=x\U00010000y\r\n"),
+       INI_ENCODING_UTF32LE, L"x\xFFFDy"},
+      {"UTF-32, a unit cut at the end", Utf32Le(U"[A]\r\nKey=1\r\nName=x") + std::string("\x41\x00", 2),
+       INI_ENCODING_UTF32LE, L"x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = cfgtest::WriteBytes(L"lenient.ini", c.bytes);
+    IniDocument document;
+    ASSERT_EQ(0, document.LoadLenient(path));
+    EXPECT_EQ(c.encoding, document.Encoding());
+    std::wstring value;
+    EXPECT_TRUE(document.Get(L"A", L"Key", &value));
+    EXPECT_EQ(L"1", value);
+    EXPECT_TRUE(document.Get(L"A", L"Name", &value));
+    EXPECT_EQ(c.name, value);
+  }
+  IniDocument document;
+  EXPECT_EQ(1, document.LoadLenient(cfgtest::ScratchFolder() + L"no such file.ini"));
+}
+
 // The system's writer destroys a UTF-32 file; the INI access writes it in its
 // own encoding, and reads it.
 TEST(IniDocument, ProfileWritesKeepUtf32Files) {

@@ -1,5 +1,6 @@
 #pragma once
 // Scratch folders and files for the test programs, and the program folder.
+#include <cstdint>
 #include <string>
 
 namespace testsupport {
@@ -43,6 +44,9 @@ int CountFolderEntries(const std::wstring& folder);
 // ship with: out\ beside the test (or benchmark) programs' folder; with a
 // trailing backslash.
 std::wstring ProgramFolder();
+
+// A 24-bit bitmap file of width x height pixels in one colour (0x00RRGGBB).
+std::string SolidBitmap(int width, int height, uint32_t rgb);
 
 // The 8-bit (system code page) form of a wide text.
 std::string Narrow(const std::wstring& text);
