@@ -219,6 +219,15 @@ TEST_F(WizardButtons, NothingClosesTheBackgroundWhileTheWorkerRuns) {
   MainForm = nullptr;
 }
 
+// What the worker does when a step fails: its box, owned by the wizard, then
+// the finish message.
+DWORD WINAPI ShowFailureBoxAndFinish(LPVOID form) {
+  HWND owner = static_cast<TMainForm*>(form)->Handle();
+  ui::ShowMessageBox(owner, L"Failed (Code = 0x80000003)", L"Install", MB_OK);
+  PostMessageW(owner, WM_INSTALL_FINISHED, 0, 0);
+  return 0;
+}
+
 // The worker's box is owned by the wizard and sends to it when it closes: the
 // wizard's destruction, waiting for the worker, must answer that.
 TEST_F(WizardButtons, DestroyedWhileTheWorkersBoxIsUpWithoutHanging) {
@@ -226,15 +235,7 @@ TEST_F(WizardButtons, DestroyedWhileTheWorkersBoxIsUpWithoutHanging) {
   wizard.Show();
   ui::SetMessageBoxHook(nullptr);  // a real box, on the worker's thread
   wizard.m_bInstalling = true;
-  wizard.m_hInstallThread = CreateThread(
-      nullptr, 0,
-      [](LPVOID form) -> DWORD {
-        HWND owner = static_cast<TMainForm*>(form)->Handle();
-        ui::ShowMessageBox(owner, L"Failed (Code = 0x80000003)", L"Install", MB_OK);
-        PostMessageW(owner, WM_INSTALL_FINISHED, 0, 0);
-        return 0;
-      },
-      &wizard, 0, nullptr);
+  wizard.m_hInstallThread = CreateThread(nullptr, 0, &ShowFailureBoxAndFinish, &wizard, 0, nullptr);
   ASSERT_NE(wizard.m_hInstallThread, nullptr);
   HWND box = nullptr;
   const ULONGLONG deadline = GetTickCount64() + 60000;
