@@ -23,5 +23,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 ' ctest "$@"
 
 if [ $# -eq 0 ] && [ -z "${TARGETS:-}" ]; then
+  # The 64-bit programs were tested because Wine cannot start the shipped
+  # 32-bit ones here: build those too and check them without running them.
+  if [ "$CALDER_ARCH" = x86_64 ]; then
+    BUILD_DIR="$build" bash "$root/scripts/check32.sh"
+  fi
   BUILD_DIR="$build" env -u DISPLAY bash "$root/scripts/run.sh"
 fi
