@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up, configures, builds and runs every test under Wine and Xvfb;
-# a full run (no arguments, no TARGETS) then starts Calder from the program
-# folder as shipped through scripts/run.sh, headless.
+# a full run (no arguments, no TARGETS) then, where the 64-bit build was tested,
+# builds and checks the shipped 32-bit programs (scripts/check32.sh), and starts
+# Calder from the program folder as shipped through scripts/run.sh, headless.
 # Exits non-zero on any failure. Extra arguments go to ctest (for example -R config).
 #   BUILD_DIR  build folder (default: build)     TARGETS  build only these targets
 set -euo pipefail
