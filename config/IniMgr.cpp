@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "config/TextConvert.h"
 
@@ -18,7 +19,7 @@ void TrimBounds(const wchar_t* text, size_t& begin, size_t& end, wchar_t ch) {
   while (end > begin && text[end - 1] == ch) --end;
 }
 
-bool IsHeaderShaped(const std::wstring& line) {
+bool IsHeaderShaped(std::wstring_view line) {
   return line.size() >= 2 && line.front() == L'[' && line.back() == L']';
 }
 
@@ -42,21 +43,31 @@ std::wstring TrimString(std::wstring& text, wchar_t ch) { return TrimChar(text, 
 
 CIniSection::~CIniSection() { Clear(); }
 
-void CIniSection::Clear() { m_vecValues.clear(); }
+void CIniSection::Clear() {
+  m_vecValues.clear();
+  m_mapFirstKey.clear();
+}
 
 void CIniSection::ParseLines(const std::vector<std::wstring>& lines) {
-  for (std::wstring line : lines) {
-    TrimChar(line, L' ');
-    TrimChar(line, L'\r');
-    TrimChar(line, L'\n');
+  m_vecValues.reserve(m_vecValues.size() + lines.size());
+  m_mapFirstKey.reserve(m_vecValues.size() + lines.size());
+  for (const std::wstring& raw : lines) {
+    // Trimmed of blanks, then CR, then LF, as TrimChar would, without copies.
+    size_t begin = 0, end = raw.size();
+    TrimBounds(raw.data(), begin, end, L' ');
+    TrimBounds(raw.data(), begin, end, L'\r');
+    TrimBounds(raw.data(), begin, end, L'\n');
+    const std::wstring_view line(raw.data() + begin, end - begin);
     if (line.empty() || line[0] == L';') continue;
     if (IsHeaderShaped(line)) {
       m_strName = line.substr(1, line.size() - 2);
       continue;
     }
     const size_t eq = line.find(L'=');
-    if (eq == std::wstring::npos || eq == 0) continue;  // no pair, or an empty key
+    if (eq == std::wstring_view::npos || eq == 0) continue;  // no pair, or an empty key
     m_vecValues.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    // A key seen before keeps its first position: the first pair wins.
+    m_mapFirstKey.emplace(m_vecValues.back().first, m_vecValues.size() - 1);
   }
 }
 
@@ -67,10 +78,8 @@ void CIniSection::GetKeys(std::vector<std::wstring>* keys) const {
 
 std::wstring CIniSection::GetValue(const std::wstring& key) const {
   if (key.empty()) return std::wstring();
-  for (const VALUE_NAME_DEFINE& pair : m_vecValues) {
-    if (pair.first == key) return pair.second;
-  }
-  return std::wstring();
+  const auto found = m_mapFirstKey.find(key);
+  return found != m_mapFirstKey.end() ? m_vecValues[found->second].second : std::wstring();
 }
 
 // --- CIniMgrT -------------------------------------------------------------

@@ -9,6 +9,7 @@
 // The reader never writes a file.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,11 @@ class CIniSection {
 
   std::wstring m_strName;                     // set from a header-shaped raw line; no query reads it
   std::vector<VALUE_NAME_DEFINE> m_vecValues;  // pairs in file order, duplicates kept
+
+ private:
+  // Each key's first position in m_vecValues, so that a lookup does not scan
+  // the section (a list of many thousand keys is looked up key by key).
+  std::unordered_map<std::wstring, size_t> m_mapFirstKey;
 };
 
 // One section as found in the file.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up, configures, builds and runs every test under Wine and Xvfb;
-# a full run (no arguments, no TARGETS) then starts Calder from the program
-# folder as shipped through scripts/run.sh, headless.
+# a full run (no arguments, no TARGETS) then, where the 64-bit build was tested,
+# builds and checks the shipped 32-bit programs (scripts/check32.sh), and starts
+# Calder from the program folder as shipped through scripts/run.sh, headless.
 # Exits non-zero on any failure. Extra arguments go to ctest (for example -R config).
 #   BUILD_DIR  build folder (default: build)     TARGETS  build only these targets
 set -euo pipefail
@@ -23,5 +24,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 ' ctest "$@"
 
 if [ $# -eq 0 ] && [ -z "${TARGETS:-}" ]; then
+  # The 64-bit programs were tested because Wine cannot start the shipped
+  # 32-bit ones here: build those too and check them without running them.
+  if [ "$CALDER_ARCH" = x86_64 ]; then
+    BUILD_DIR="$build" bash "$root/scripts/check32.sh"
+  fi
   BUILD_DIR="$build" env -u DISPLAY bash "$root/scripts/run.sh"
 fi

@@ -41,6 +41,11 @@ WHITE = (255, 255, 255)
 
 W, H = 800, 520          # window
 CONTENT = (208, 100, 580, 408)  # page card: left, top, width, height
+# The page card's decoration (shown on the pages without a background picture
+# of their own): a band between the LED page's shapes and its buttons, clear
+# of every control of those pages (checked when the skin is written).
+DECORATION = (232, 416, 764, 446)  # left, top, right, bottom
+DECORATED_SECTIONS = ("ENC", "VoiceMagic", "LED")
 FONT_PATHS = ["/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
               "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"]
 
@@ -199,6 +204,7 @@ class Skin:
         self.sections = {}
         self.order = []
         self.saved = {}  # file name -> size: a picture shared by several keys is written once
+        self.placed = []  # (section, key, left, top, right, bottom, page) of every picture
         os.makedirs(out, exist_ok=True)
 
     def key(self, section, key, value):
@@ -213,10 +219,24 @@ class Skin:
             self.saved[name] = (pic.w, pic.h)
         elif self.saved[name] != (pic.w, pic.h):
             raise ValueError("%s drawn at two sizes" % name)
+        self.placed.append((section, key, x, y, x + pic.w, y + pic.h, page))
         value = "%s,%d,%d,%d,%d" % (name, x, y, pic.w, pic.h)
         if page is not None:
             value += ",%d" % page
         self.key(section, key, value)
+
+    def check_decoration_clear(self):
+        """The page card's decoration lies under no picture of the pages that show it."""
+        x0, y0, x1, y1 = DECORATION
+        shapes = []
+        for section in DECORATED_SECTIONS:
+            for key, value in self.sections.get(section, []):
+                if key.endswith("Shape"):
+                    left, top, w, h, page = (int(v) for v in value.split(",")[:5])
+                    shapes.append((section, key, left, top, left + w, top + h, page))
+        for section, key, left, top, right, bottom, page in self.placed + shapes:
+            if section in DECORATED_SECTIONS and page != 0 and left < x1 and x0 < right and top < y1 and y0 < bottom:
+                raise ValueError("the page decoration lies under [%s] %s" % (section, key))
 
     def write_ini(self):
         lines = ["; Default skin of the control panel: picture, Left, Top, Width, Height[, Page]."]
@@ -304,6 +324,17 @@ def divider(w, h):
     return p
 
 
+def tab(selected):
+    p = Pic(68, 34)
+    if selected:
+        p.glow(4, 4, 64, 30, 8, ACCENT, radius=3, alpha=70)
+        p.gradient_rrect(0, 0, 68, 34, 8, (70, 52, 30), (44, 36, 28), outline=ACCENT, width=1)
+        p.rrect(14, 29, 54, 32, 1.5, fill=ACCENT)
+    else:
+        p.rrect(0, 0, 68, 34, 8, fill=(29, 32, 41), outline=(42, 47, 60), width=1)
+    return p
+
+
 def card(w, h, title_band=False):
     p = Pic(w, h)
     p.gradient_rrect(0, 0, w, h, 12, PANEL_HI, PANEL, outline=BORDER, width=1)
@@ -324,10 +355,9 @@ def main_background():
     cx, cy, cw, ch = CONTENT
     p.gradient_rrect(cx, cy, cx + cw, cy + ch, 12, PANEL_HI, PANEL, outline=BORDER, width=1)
     faint = (60, 66, 84)
-    for i, r in enumerate((36, 62, 88, 114)):
-        p.arc(650, 270, r, 300, 60, faint if i % 2 else (74, 64, 52), 2)
+    x0, y0, x1, y1 = DECORATION
     for i in range(3):
-        wave(p, 236, 760, 452, 16 - i * 5, faint, 1.5, 5 + i, i * 0.9)
+        wave(p, x0 + 4, x1 - 4, (y0 + y1) / 2, (y1 - y0) / 2 - 1 - i * 4, faint, 1.5, 5 + i, i * 0.9)
     # the left picture's place, for the pages without one
     p.gradient_rrect(16, 60, 196, 240, 12, (30, 33, 42), (24, 26, 33), outline=(44, 49, 62), width=1)
     p.gradient_rrect(76, 120, 136, 180, 14, (70, 52, 30), (46, 37, 29))
@@ -623,7 +653,13 @@ def generate(out):
         wave(stage, 290, 520, 60, 30 - i * 6, (84 + i * 30, 92 + i * 20, 112), 2, 2.5, -i * 0.7)
     stage.circle(270, 60, 18, fill=(60, 66, 84), outline=ACCENT, width=1.5)
     b3.img.alpha_composite(stage.img, (20 * SS, 270 * SS))
-    pic("3D", "Back_3DImage", "Back3D.png", b3, 208, 100)
+    # No tab record of its own shows the 3D tab selected, so the page's back
+    # picture reaches up into the tab strip and carries it (clear elsewhere,
+    # where the other tabs show through).
+    b3t = Pic(580, 448)
+    b3t.img.alpha_composite(tab(True).img, (73 * SS, 0))
+    b3t.img.alpha_composite(b3.img, (0, 40 * SS))
+    pic("3D", "Back_3DImage", "Back3D.png", b3t, 208, 60)
     switch("3D", "D33DENImageUp", "D33DENImageDown", 228, 312)
     switch("3D", "D3FBMImageUp", "D3FBMImageDown", 380, 312)
     reset("3D", "D3ResetImageUp", "D3ResetImageDown", 672, 308)
@@ -755,15 +791,6 @@ def generate(out):
     pic("About", "LogoImage", "AboutLogo.png", ab, 16, 16)
 
     # ---------------------------------------------------------- [Main] page tabs
-    def tab(selected):
-        p = Pic(68, 34)
-        if selected:
-            p.glow(4, 4, 64, 30, 8, ACCENT, radius=3, alpha=70)
-            p.gradient_rrect(0, 0, 68, 34, 8, (70, 52, 30), (44, 36, 28), outline=ACCENT, width=1)
-            p.rrect(14, 29, 54, 32, 1.5, fill=ACCENT)
-        else:
-            p.rrect(0, 0, 68, 34, 8, fill=(29, 32, 41), outline=(42, 47, 60), width=1)
-        return p
     tabs = {"EQ": 0, "Effect": 2, "Mic": 3, "Virtual7p1": 4, "ENC": 5, "VMEffect": 6, "LED": 7}
     tab_up, tab_down = tab(False), tab(True)
     for name in ("EQ", "Effect", "Mic", "Virtual7p1"):
@@ -883,6 +910,7 @@ def generate(out):
         pic("VoiceMagic", "%sDownImage" % name, "Voice%dDown.png" % i, voice_card(i, True), x, 180)
     switch("VoiceMagic", "VMFunctionUpImage", "VMFunctionDownImage", 232, 120)
 
+    sk.check_decoration_clear()
     sk.write_ini()
     region_file(os.path.join(out, "MainForm_Frame.rgn"), W, H, 16)
 

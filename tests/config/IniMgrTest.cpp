@@ -259,6 +259,32 @@ TEST(IniMgrRules, LookupsWithCrLfAndLfLineEnds) {
   }
 }
 
+// A list of thousands of keys, read key by key as the device-ID lists read it:
+// each key again far below with another value and in other cases, and a
+// second section of the same name holding keys of its own.
+TEST(IniMgrRules, LongListKeepsFirstMatchAndCase) {
+  constexpr int kKeys = 3000;
+  std::string text = "[List]\r\n";
+  for (int i = 0; i < kKeys; ++i) text += "Key" + std::to_string(i) + "=first" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < kKeys; ++i) {
+    text += "Key" + std::to_string(i) + "=second\r\n";
+    text += "KEY" + std::to_string(i) + "=upper" + std::to_string(i) + "\r\n";
+  }
+  text += "[List]\r\nlate=in the second\r\nKey0=second section\r\n";
+  CIniMgr mgr;
+  ASSERT_EQ(0, mgr.LoadFromFile(WriteBytes(L"long_list.ini", text)));
+  for (int i = 0; i < kKeys; ++i) {
+    const std::wstring n = std::to_wstring(i);
+    ASSERT_EQ(L"first" + n, mgr.GetIniValue(L"List", L"Key" + n)) << "the first of two pairs, key " << i;
+    ASSERT_EQ(L"upper" + n, mgr.GetIniValue(L"List", L"KEY" + n)) << "keys differing in case, key " << i;
+    ASSERT_EQ(L"", mgr.GetIniValue(L"List", L"key" + n)) << "no case folding, key " << i;
+  }
+  EXPECT_EQ(L"", mgr.GetIniValue(L"List", L"late")) << "a key only in a later section of the name";
+  std::vector<std::wstring> keys;
+  mgr.GetSectionKeys(L"List", &keys);
+  EXPECT_EQ(3u * kKeys, keys.size()) << "duplicates stay in the key list";
+}
+
 TEST(IniMgrRules, HeaderWithTrailingBlankDependsOnLineEnd) {
   // With CR LF the blank survives the first trim, so "[B] " opens no section:
   // its lines stay in [A]. With LF the blank goes and [B] is a section.

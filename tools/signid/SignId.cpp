@@ -22,39 +22,77 @@ std::string Base64Encode(const unsigned char* pData, size_t nLength) {
   return text;
 }
 
+namespace {
+
+// Encrypts the bytes with an acquired key; 0 ok, 3 the encryption failed.
+int EncryptWithKey(HCRYPTKEY hKey, const std::string& plain, std::string* pCipher) {
+  // Room for the padding block that PKCS #5 may add.
+  std::vector<BYTE> buffer(plain.begin(), plain.end());
+  buffer.resize(plain.size() + 8);
+  DWORD dwDataLen = static_cast<DWORD>(plain.size());
+  if (!CryptEncrypt(hKey, 0, TRUE, 0, buffer.data(), &dwDataLen, static_cast<DWORD>(buffer.size()))) return 3;
+  pCipher->assign(reinterpret_cast<const char*>(buffer.data()), dwDataLen);
+  return 0;
+}
+
+// The pattern's bytes, or false when it cannot make an entry that reads back.
+bool PatternBytes(const std::wstring& pattern, std::string* pBytes) {
+  if (pattern.empty() || pattern.front() == L' ' || pattern.back() == L' ') return false;
+  pBytes->clear();
+  for (wchar_t ch : pattern) {
+    if (ch < 0x20 || ch > 0x7E || ch == L',') return false;
+    *pBytes += static_cast<char>(ch);
+  }
+  return true;
+}
+
+}  // namespace
+
 int DesEncrypt(const std::string& plain, std::string* pCipher) {
   HCRYPTPROV hProv = 0;
   HCRYPTKEY hKey = 0;
   const int nAcquire = AcquireDesKey(reinterpret_cast<const unsigned char*>(g_szDeviceIdKey), DEVICEID_KEY_LENGTH,
                                      &hProv, &hKey);
   if (nAcquire != 0) return nAcquire;
-
-  // Room for the padding block that PKCS #5 may add.
-  std::vector<BYTE> buffer(plain.begin(), plain.end());
-  buffer.resize(plain.size() + 8);
-  DWORD dwDataLen = static_cast<DWORD>(plain.size());
-  const BOOL bOk = CryptEncrypt(hKey, 0, TRUE, 0, buffer.data(), &dwDataLen, static_cast<DWORD>(buffer.size()));
+  const int nResult = EncryptWithKey(hKey, plain, pCipher);
   CryptDestroyKey(hKey);
   CryptReleaseContext(hProv, 0);
-  if (!bOk) return 3;
-  pCipher->assign(reinterpret_cast<const char*>(buffer.data()), dwDataLen);
-  return 0;
+  return nResult;
+}
+
+int SignDeviceIds(const std::vector<std::wstring>& patterns, std::vector<std::wstring>* pEntries) {
+  std::vector<std::string> bytes(patterns.size());
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    if (!PatternBytes(patterns[i], &bytes[i])) return 1;
+  }
+  HCRYPTPROV hProv = 0;
+  HCRYPTKEY hKey = 0;
+  const int nAcquire = AcquireDesKey(reinterpret_cast<const unsigned char*>(g_szDeviceIdKey), DEVICEID_KEY_LENGTH,
+                                     &hProv, &hKey);
+  if (nAcquire != 0) return 1 + nAcquire;
+  std::vector<std::wstring> entries;
+  int nResult = 0;
+  for (size_t i = 0; i < patterns.size() && nResult == 0; ++i) {
+    std::string cipher;
+    if (const int nEncrypt = EncryptWithKey(hKey, bytes[i], &cipher); nEncrypt != 0) {
+      nResult = 1 + nEncrypt;
+      break;
+    }
+    const std::string signature = Base64Encode(reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size());
+    std::wstring entry = patterns[i] + L"," + std::wstring(signature.begin(), signature.end());
+    // A registry group holds each entry in 2048 bytes, its terminating zero included.
+    if (entry.size() > MAX_DEVICE_ID_ENTRY) nResult = 1;
+    entries.push_back(std::move(entry));
+  }
+  CryptDestroyKey(hKey);
+  CryptReleaseContext(hProv, 0);
+  if (nResult == 0) *pEntries = std::move(entries);
+  return nResult;
 }
 
 int SignDeviceId(const std::wstring& pattern, std::wstring* pEntry) {
-  if (pattern.empty() || pattern.front() == L' ' || pattern.back() == L' ') return 1;
-  std::string bytes;
-  for (wchar_t ch : pattern) {
-    if (ch < 0x20 || ch > 0x7E || ch == L',') return 1;
-    bytes += static_cast<char>(ch);
-  }
-  std::string cipher;
-  const int nEncrypt = DesEncrypt(bytes, &cipher);
-  if (nEncrypt != 0) return 1 + nEncrypt;
-  const std::string signature = Base64Encode(reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size());
-  std::wstring entry = pattern + L"," + std::wstring(signature.begin(), signature.end());
-  // A registry group holds each entry in 2048 bytes, its terminating zero included.
-  if (entry.size() > MAX_DEVICE_ID_ENTRY) return 1;
-  *pEntry = std::move(entry);
-  return 0;
+  std::vector<std::wstring> entries;
+  const int nResult = SignDeviceIds({pattern}, &entries);
+  if (nResult == 0) *pEntry = std::move(entries.front());
+  return nResult;
 }

@@ -3,6 +3,7 @@
 // pattern's DES encryption under the device-ID key, which the device-ID lists
 // decrypt and compare with the pattern.
 #include <string>
+#include <vector>
 
 // Base64 with the standard alphabet and "=" padding.
 std::string Base64Encode(const unsigned char* pData, size_t nLength);
@@ -21,3 +22,7 @@ constexpr size_t MAX_DEVICE_ID_ENTRY = 1023;
 // MAX_DEVICE_ID_ENTRY (it could not be read back); otherwise 1 + the
 // DesEncrypt result.
 int SignDeviceId(const std::wstring& pattern, std::wstring* pEntry);
+
+// The same for many patterns with one cryptographic context and key; the
+// entries in pattern order. *pEntries is left untouched on failure.
+int SignDeviceIds(const std::vector<std::wstring>& patterns, std::vector<std::wstring>* pEntries);

@@ -12,6 +12,7 @@
 #include "panel/main/USBAudioMain.h"
 #include "tests/panel/lighting/LightingFixture.h"
 #include "tests/support/MainWindowSetup.h"
+#include "tests/support/MouseDriver.h"
 #include "tests/support/TestFiles.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
@@ -544,9 +545,10 @@ TEST_F(ColorPage, WorkerOutlivesAnUnplugAndEndsWithTheWindow) {
 
 TEST_F(ColorPage, ScreenshotOfThePage) {
   TAudioMainForm& f = *form;
-  f.m_nCurrentPage = 6;
-  f.ShowPageTabs(206);
-  f.ShowPage(6);
+  // Reached as a user does: by the LED tab, then a choice on the page.
+  testsupport::MouseDriver mouse(f);
+  mouse.Click(*f.PageLEDImage);
+  ASSERT_EQ(6, f.m_nCurrentPage);
   f.ColorBreatheCheckImageClick(nullptr);
   const std::wstring folder = testsupport::ProgramFolder() + L"..\\screenshots";
   CreateDirectoryW(folder.c_str(), nullptr);

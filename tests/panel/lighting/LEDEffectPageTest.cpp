@@ -37,6 +37,9 @@ TEST_F(LEDPageTest, EffectPicturesSelectTheirEffect) {
   EXPECT_EQ(1, form->m_RingLED.m_nCurEffect);
 
   mouse->Click(*form->LEDMultiBreatheCheckImage);
+  // The picture as a user reaches the page: by the LED tab.
+  mouse->Click(*form->PageLEDImage);
+  ASSERT_EQ(6, form->m_nCurrentPage);
   CreateDirectoryW((testsupport::ProgramFolder() + L"..\\screenshots").c_str(), nullptr);
   EXPECT_TRUE(form->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\led_effect_page.png"));
 }

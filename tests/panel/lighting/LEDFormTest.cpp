@@ -11,6 +11,7 @@
 #include "tests/panel/lighting/LEDWindowTestSupport.h"
 #include "tests/panel/lighting/LightingFixture.h"
 #include "tests/support/DebugOutputCapture.h"
+#include "tests/support/ScreenCapture.h"
 #include "tests/support/TestFiles.h"
 
 namespace lighting_test {
@@ -199,11 +200,15 @@ TEST_F(LEDFormTest, ShownAHundredTimesWithOneWorker) {
   ExpectWorkerEndsWithTheWindow(form);
 }
 
+// The window as the screen shows it: its buttons, lists and radio buttons drawn.
 TEST_F(LEDFormTest, Screenshot) {
   form->Show();
+  std::vector<std::string> blank;
+  const ui::TFormImage image = testsupport::CaptureClientFromScreen(form->Handle(), &blank);
+  EXPECT_TRUE(blank.empty()) << "not drawn: " << testing::PrintToString(blank);
   const std::wstring folder = testsupport::ProgramFolder() + L"..\\screenshots";
   CreateDirectoryW(folder.c_str(), nullptr);
-  EXPECT_TRUE(form->RenderClient().SaveToPng(folder + L"\\led-page-mode-2-led-test-window.png"));
+  EXPECT_TRUE(image.SaveToPng(folder + L"\\led-page-mode-2-led-test-window.png"));
   form->Hide();
 }
 

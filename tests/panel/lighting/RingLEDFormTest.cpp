@@ -11,6 +11,7 @@
 #include "panel/lighting/URingLEDForm.h"
 #include "tests/panel/lighting/LEDWindowTestSupport.h"
 #include "tests/panel/lighting/LightingFixture.h"
+#include "tests/support/ScreenCapture.h"
 #include "tests/support/TestFiles.h"
 
 namespace lighting_test {
@@ -367,7 +368,11 @@ TEST_F(RingLEDFormTest, ShownAHundredTimesWithOneWorkerAndAnArrivalMeanwhile) {
   const std::wstring folder = testsupport::ProgramFolder() + L"..\\screenshots";
   CreateDirectoryW(folder.c_str(), nullptr);
   Choose(6);
-  EXPECT_TRUE(form->RenderClient().SaveToPng(folder + L"\\led-page-mode-3-ring-led-window.png"));
+  // The window as the screen shows it: its buttons, lists and radio buttons drawn.
+  std::vector<std::string> blank;
+  const ui::TFormImage image = testsupport::CaptureClientFromScreen(form->Handle(), &blank);
+  EXPECT_TRUE(blank.empty()) << "not drawn: " << testing::PrintToString(blank);
+  EXPECT_TRUE(image.SaveToPng(folder + L"\\led-page-mode-3-ring-led-window.png"));
   form->Hide();
   Settle();
   ExpectWorkerEndsWithTheWindow(form);

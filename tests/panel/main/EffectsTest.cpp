@@ -3,6 +3,7 @@
 #include <string>
 
 #include "SoundPageFixture.h"
+#include "tests/support/MouseDriver.h"
 #include "ui/Graphics.h"
 
 namespace soundtest {
@@ -63,6 +64,10 @@ TEST_F(EffectsTest, WhatIsSeenPressedAndSentAgree) {
       EXPECT_EQ(Drawn(*form_, kEffectButtonUp[other - 1]), o->Picture().Graphic()) << "effect " << other;
     }
   }
+  // The picture as a user reaches the page: by the Effect tab.
+  testsupport::MouseDriver mouse(*form_);
+  mouse.Click(*form_->PageEffectImage);
+  ASSERT_EQ(2, form_->m_nCurrentPage);
   CreateDirectoryW((testsupport::ProgramFolder() + L"..\\screenshots").c_str(), nullptr);
   form_->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\effects_stone_gallery.png");
 }

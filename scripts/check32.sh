@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The shipped 32-bit programs, checked without running them (for machines
+# whose kernel refuses 32-bit Linux programs, where Wine cannot start them):
+# cross-builds every shipped 32-bit program and library, the installer with
+# its payload, into a build folder of its own (no tests, no Wine), then checks
+#  - the SDK stand-in library's 274 exports: each removes from the stack the
+#    bytes that the binding's declaration pushes (target sdk_stack_check, a
+#    32-bit translation unit of static_asserts over a table read from the
+#    library's stdcall symbols);
+#  - the machine type of every shipped program, library and payload piece, and
+#    the installer's resources: each piece under its id (scripts/check_pe.py).
+# Exits non-zero, saying what, on any mismatch.
+#   BUILD_DIR  the main build folder (default: build); the 32-bit one is
+#              BUILD32_DIR (default: $BUILD_DIR/build32)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+build32=${BUILD32_DIR:-$build/build32}
+toolchain="$root/cmake/mingw-i686.cmake"
+if [ -f "$build32/CMakeCache.txt" ] && ! grep -qx "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build32/CMakeCache.txt"; then
+  rm -rf "$build32/CMakeCache.txt" "$build32/CMakeFiles"
+fi
+cmake -S "$root" -B "$build32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
+cmake --build "$build32" --target Calder Ostrel DLLQX_UsbAudio72xx_x32 VirtualDevice72xx sdk_stack_check
+python3 "$root/scripts/check_pe.py" "$build32"
+echo "check32: the 32-bit programs build, and their machine types, installer resources and SDK stack sizes are right"

@@ -1,0 +1,116 @@
+// Window pictures taken from the screen.
+#include "tests/support/ScreenCapture.h"
+
+#include <algorithm>
+
+namespace testsupport {
+
+namespace {
+
+struct BlankSearch {
+  HWND window;
+  const ui::TFormImage* image;
+  std::vector<std::string>* blank;
+};
+
+std::string Narrow(const wchar_t* text) {
+  std::string out;
+  for (; *text; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
+  return out;
+}
+
+BOOL CALLBACK CheckChild(HWND child, LPARAM param) {
+  const auto& search = *reinterpret_cast<BlankSearch*>(param);
+  wchar_t cls[64] = {};
+  GetClassNameW(child, cls, 64);
+  if (!IsWindowVisible(child) || std::wstring(cls) == L"UiContainer") return TRUE;
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(HWND_DESKTOP, search.window, reinterpret_cast<POINT*>(&r), 2);
+  const ui::TFormImage& image = *search.image;
+  r.left = std::max<LONG>(r.left, 0), r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, image.width), r.bottom = std::min<LONG>(r.bottom, image.height);
+  if (r.right <= r.left || r.bottom <= r.top) return TRUE;
+  const uint32_t first = image.pixels[static_cast<size_t>(r.top) * image.width + r.left];
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    for (LONG x = r.left; x < r.right; ++x) {
+      if (image.pixels[static_cast<size_t>(y) * image.width + x] != first) return TRUE;
+    }
+  }
+  wchar_t text[64] = {};
+  GetWindowTextW(child, text, 64);
+  search.blank->push_back(Narrow(cls) + " \"" + Narrow(text) + "\"");
+  return TRUE;
+}
+
+ui::TFormImage TakeClient(HWND window) {
+  ui::TFormImage image;
+  RECT client;
+  GetClientRect(window, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  image.width = client.right;
+  image.height = client.bottom;
+  if (image.width <= 0 || image.height <= 0) return image;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = image.width;
+  info.bmiHeader.biHeight = -image.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap != nullptr && bits != nullptr) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, image.width, image.height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    image.pixels.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height);
+    for (uint32_t& p : image.pixels) p |= 0xFF000000u;
+    SelectObject(memory, old);
+  } else {
+    image.width = image.height = 0;
+  }
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return image;
+}
+
+void PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> BlankControls(HWND window, const ui::TFormImage& image) {
+  std::vector<std::string> blank;
+  if (image.width <= 0 || image.height <= 0) return {"the whole picture"};
+  BlankSearch search = {window, &image, &blank};
+  EnumChildWindows(window, &CheckChild, reinterpret_cast<LPARAM>(&search));
+  return blank;
+}
+
+ui::TFormImage CaptureClientFromScreen(HWND window, std::vector<std::string>* blank) {
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  for (;;) {
+    PumpMessages();
+    ui::TFormImage image = TakeClient(window);
+    std::vector<std::string> still = BlankControls(window, image);
+    if (still.empty() || GetTickCount64() > deadline) {
+      if (blank != nullptr) *blank = std::move(still);
+      return image;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,27 @@
+#pragma once
+// Pictures of a window as the screen shows it, for the windows whose standard
+// controls (buttons, lists, radio buttons) a WM_PRINT rendering leaves out.
+// Needs a display: under the test script's Xvfb the screen is Wine's virtual
+// desktop.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/Forms.h"
+
+namespace testsupport {
+
+// The standard child controls of `window` (not the window layer's own
+// containers) that show a single colour in `image`, its client area: a drawn
+// control shows more than one (text, edges, a check circle), the bare frame
+// only the background there. Each named by its class and text.
+std::vector<std::string> BlankControls(HWND window, const ui::TFormImage& image);
+
+// The client area of `window` from the screen, once the window is on top and
+// repainted with its children. The paint reaches the screen asynchronously,
+// so the picture is taken again until no standard control is blank in it, or
+// for at most 5 s; *blank (when given) receives the controls still blank.
+ui::TFormImage CaptureClientFromScreen(HWND window, std::vector<std::string>* blank = nullptr);
+
+}  // namespace testsupport
