@@ -49,7 +49,101 @@ void AppendCodePoint(std::string& out, uint32_t cp, bool bigEndian) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(bigEndian ? b[3 - i] : b[i]);
 }
 
+// The whole file, or false when it cannot be read.
+bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size = {};
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart < 0x7FFFFFFF;
+  if (ok) {
+    bytes->assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    ok = bytes->empty() || (ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) &&
+                            read == bytes->size());
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// Length of the valid UTF-8 character at text[i], or 0 when the byte there
+// starts none.
+size_t Utf8CharLength(const unsigned char* text, size_t i, size_t length) {
+  const unsigned char b = text[i];
+  if (b < 0x80) return 1;
+  size_t count = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    count = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    count = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    count = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + count > length) return 0;
+  if (text[i + 1] < low || text[i + 1] > high) return 0;
+  for (size_t k = 2; k < count; ++k) {
+    if (text[i + k] < 0x80 || text[i + k] > 0xBF) return 0;
+  }
+  return count;
+}
+
+// The text after its byte-order mark with what its decoder refuses replaced:
+// in UTF-8 each stray byte by U+FFFD, in UTF-32 each unit beyond the basic
+// plane by U+FFFD and a cut last unit dropped. Other encodings refuse nothing.
+std::string RepairedText(int encoding, const unsigned char* text, size_t length) {
+  std::string out;
+  if (encoding == INI_ENCODING_UTF8) {
+    for (size_t i = 0; i < length;) {
+      const size_t n = Utf8CharLength(text, i, length);
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      } else {
+        out.append(reinterpret_cast<const char*>(text + i), n);
+        i += n;
+      }
+    }
+    return out;
+  }
+  if (encoding == INI_ENCODING_UTF32LE || encoding == INI_ENCODING_UTF32BE) {
+    const bool big = encoding == INI_ENCODING_UTF32BE;
+    for (size_t i = 0; i + 4 <= length; i += 4) {
+      const unsigned char* u = text + i;
+      uint32_t cp = big ? (uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3])
+                        : (uint32_t(u[3]) << 24 | uint32_t(u[2]) << 16 | uint32_t(u[1]) << 8 | u[0]);
+      if (cp > 0xFFFF) cp = 0xFFFD;
+      AppendCodePoint(out, cp, big);
+    }
+    return out;
+  }
+  return std::string(reinterpret_cast<const char*>(text), length);
+}
+
 }  // namespace
+
+int IniDocument::LoadLenient(const std::wstring& path) {
+  if (Load(path) == 0) return 0;
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return 1;
+  CIniMgr reader;
+  int length = static_cast<int>(bytes.size());
+  const unsigned char* text = reader.DetectBom(reinterpret_cast<const unsigned char*>(bytes.data()), &length);
+  const std::string repaired = RepairedText(reader.m_nEncoding, text, static_cast<size_t>(length));
+  if (reader.DecodeTextLines(reinterpret_cast<const unsigned char*>(repaired.data()),
+                             static_cast<int>(repaired.size())) != 0) {
+    return 1;
+  }
+  m_lines = reader.m_vecLines;
+  m_encoding = reader.m_nEncoding;
+  return 0;
+}
 
 int IniDocument::Load(const std::wstring& path) {
   m_lines.clear();

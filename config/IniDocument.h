@@ -15,6 +15,11 @@ class IniDocument {
   // Reads the file. 0 read; 1 it cannot be read, or its text is refused by
   // its decoder (the document is then empty).
   int Load(const std::wstring& path);
+  // Reads the file as Load does, but text its decoder refuses is read the way
+  // the system's profile reader takes it: each byte that is no part of a
+  // valid character becomes U+FFFD and the rest of the file is read. 0 read;
+  // 1 it cannot be read.
+  int LoadLenient(const std::wstring& path);
   int Encoding() const { return m_encoding; }
   void SetEncoding(int encoding) { m_encoding = encoding; }
 

@@ -33,7 +33,7 @@ void StoreVersionCodes(const OSVERSIONINFOEXW& info, int* osCode, int* versionWo
 
 }  // namespace
 
-int GetFileVersionString(const wchar_t* path, wchar_t* out) {
+int GetFileVersionString(const wchar_t* path, wchar_t* out, size_t outChars) {
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeW(path, &handle);
   if (size == 0) return 1;
@@ -48,11 +48,13 @@ int GetFileVersionString(const wchar_t* path, wchar_t* out) {
   if (blockLength == 0 || block == nullptr) return 4;
 
   const VS_FIXEDFILEINFO* fixed = static_cast<const VS_FIXEDFILEINFO*>(block);
-  if (fixed->dwSignature == 0xFEEF04BD) {
-    std::swprintf(out, 260, L"%d.%d.%d.%d", static_cast<int>(HIWORD(fixed->dwFileVersionMS)),
+  if (fixed->dwSignature == 0xFEEF04BD && outChars > 0) {
+    wchar_t text[32];  // four 16-bit numbers and their dots
+    std::swprintf(text, 32, L"%d.%d.%d.%d", static_cast<int>(HIWORD(fixed->dwFileVersionMS)),
                   static_cast<int>(LOWORD(fixed->dwFileVersionMS)),
                   static_cast<int>(HIWORD(fixed->dwFileVersionLS)),
                   static_cast<int>(LOWORD(fixed->dwFileVersionLS)));
+    lstrcpynW(out, text, static_cast<int>(outChars < 32 ? outChars : 32));
   }
   return 0;
 }

@@ -6,11 +6,11 @@
 // major * 256 + minor for the versions known by name, -1 otherwise.
 #include <windows.h>
 
-// Writes the fixed file version of path as "%d.%d.%d.%d" into out (at least
-// 260 characters). 0 done; 1 no version information (or unreadable); 2 the
+// Writes the fixed file version of path as "%d.%d.%d.%d" into out, which
+// holds outChars characters (a longer text is cut to fit). 0 done; 1 no version information (or unreadable); 2 the
 // information cannot be loaded; 3 no fixed version record; 4 it is empty.
 // On any result but 0, and for a record with a foreign signature, out keeps what it held.
-int GetFileVersionString(const wchar_t* path, wchar_t* out);
+int GetFileVersionString(const wchar_t* path, wchar_t* out, size_t outChars = 260);
 
 // The OS code and version word of a major.minor version (the table above).
 void WindowsVersionToCodes(DWORD major, DWORD minor, int* osCode, int* versionWord);

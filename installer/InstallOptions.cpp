@@ -7,6 +7,7 @@
 
 #include "config/AudioConfig.h"
 #include "config/RegistryHelpers.h"
+#include "installer/InstallerSystem.h"
 #include "installer/UMainForm.h"
 
 namespace {
@@ -80,8 +81,9 @@ int TMainForm::SaveDefaultsToRegistry() {
       ReadIniValue(file, map, std::to_wstring(k), &value);
       std::vector<std::wstring> fields;
       if (SplitString(value, fields) == 1) continue;
-      WriteRegDword(std::wstring(kSoftwareKey) + L"\\" + map, fields[0],
-                    static_cast<DWORD>(ParseLeadingDecimal(fields[1])));
+      LogResult(L"WriteRegDword " + std::wstring(map) + L"\\" + fields[0],
+                WriteRegDword(std::wstring(kSoftwareKey) + L"\\" + map, fields[0],
+                              static_cast<DWORD>(ParseLeadingDecimal(fields[1]))));
     }
   }
   // The first field of a [DefaultSet] value; a comment may follow a comma.
@@ -95,8 +97,9 @@ int TMainForm::SaveDefaultsToRegistry() {
     return true;
   };
   std::wstring number;
-  WriteRegDword(kSoftwareKey, L"EncEnable",
-                defaultValue(L"EncEnable", number) ? ParseLeadingDecimal(number) : 0);
+  LogResult(L"WriteRegDword EncEnable",
+            WriteRegDword(kSoftwareKey, L"EncEnable",
+                          defaultValue(L"EncEnable", number) ? ParseLeadingDecimal(number) : 0));
   const struct {
     const wchar_t* key;
     const wchar_t* valueName;
@@ -107,7 +110,8 @@ int TMainForm::SaveDefaultsToRegistry() {
   };
   for (const auto& d : kDefaults) {
     if (defaultValue(d.key, number)) {
-      WriteRegDword(kSoftwareKey, d.valueName, static_cast<DWORD>(ParseLeadingDecimal(number)));
+      LogResult(L"WriteRegDword " + std::wstring(d.valueName),
+                WriteRegDword(kSoftwareKey, d.valueName, static_cast<DWORD>(ParseLeadingDecimal(number))));
     }
   }
   return 0;

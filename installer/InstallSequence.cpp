@@ -53,9 +53,7 @@ void BroadcastAppExit() {
 }
 
 // The step's internal result beside its step line.
-void LogStepResult(const wchar_t* step, int result) {
-  InstallerLog(L"===== %s result = 0x%.8X =====\n", step, static_cast<unsigned>(result));
-}
+void LogStepResult(const wchar_t* step, int result) { LogResult(step, static_cast<unsigned>(result)); }
 
 }  // namespace
 

@@ -46,6 +46,11 @@ int WriteResourceToFile(WORD id, const wchar_t* type, const std::wstring& path) 
   return WriteBufferToFile(path, bytes, size) == 0 ? 0 : 2;
 }
 
+// A folder's attributes set to normal, the result logged.
+void SetNormalAttributesLogged(const std::wstring& path) {
+  LogCallResult(L"SetFileAttributes " + path, SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
 // A copy that ends with normal attributes; false when it was not copied.
 bool CopyWithNormalAttributes(const std::wstring& source, const std::wstring& target) {
   const bool copied = CopyOneFile(source, target) != FALSE;
@@ -117,8 +122,9 @@ int TMainForm::Install_DeviceService() {
     for (int c = 0; c < 3; ++c) {
       OutputDebugStringW(programs[c].c_str());
       for (int r = 0; r < 5; ++r) {
-        WriteRegString(kSoftwareKey, rows[r].name + std::wstring(columns[c]) + std::to_wstring(r),
-                       L"\"" + programs[c] + L"\"" + rows[r].argument);
+        const std::wstring name = rows[r].name + std::wstring(columns[c]) + std::to_wstring(r);
+        LogResult(L"WriteRegString " + name,
+                  WriteRegString(kSoftwareKey, name, L"\"" + programs[c] + L"\"" + rows[r].argument));
       }
     }
   }
@@ -178,12 +184,16 @@ int TMainForm::Install_Files() {
   for (const std::wstring* folder : {&m_AppFolderPath.SkinFolderName,
                                      &m_AppFolderPath.LanguageFolderName}) {
     CopyFolderTree(source + *folder + L"\\", target);
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetNormalAttributesLogged(target);
   }
   bool allCopied = true;
+  // The device library goes with the library it loads (the device the
+  // stand-in library stands for), so the installed control panel runs from
+  // its own folder.
   for (const std::wstring& name :
        {std::wstring(L"AudioConfig.cfg"), m_AppFolderPath.InstallIconFileName,
-        std::wstring(L"bee.wav"), std::wstring(L"DLLQX_UsbAudio72xx_x32.dll")}) {
+        std::wstring(L"bee.wav"), std::wstring(L"DLLQX_UsbAudio72xx_x32.dll"),
+        std::wstring(L"VirtualDevice72xx.dll")}) {
     if (name.empty() || !CopyWithNormalAttributes(source + name, target + name)) {
       allCopied = false;
     }
@@ -210,7 +220,7 @@ int TMainForm::Install_Manual() {
   if (!FindFirstFileName(source, name)) return 0;
   CreateDirectoryW(target.c_str(), nullptr);
   CopyFolderTree(source, target);
-  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetNormalAttributesLogged(target);
   CreateMenuShortcut(m_AppFolderPath.ShortcutFolderName, target + language + L"\\" + name,
                      m_AppFolderPath.UserManualShortcutName);
   return 0;
@@ -221,7 +231,7 @@ int TMainForm::Install_Plugins() {
   const std::wstring target = m_AppFolderPath.InstallFolderFullPath + plugins;
   CreateDirectoryW(target.c_str(), nullptr);
   CopyFolderTree(m_AppFolderPath.SourceFolderFullPath + plugins, target);
-  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetNormalAttributesLogged(target);
   PostProgress(this, 95);
   return 0;
 }

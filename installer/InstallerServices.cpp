@@ -18,6 +18,19 @@ void InstallerLog(const wchar_t* format, ...) {
   OutputDebugStringW(line);
 }
 
+void LogResult(const std::wstring& what, unsigned result) {
+  InstallerLog(L"===== %ls result = 0x%.8X =====\n", what.c_str(), result);
+}
+
+void LogCallResult(const std::wstring& what, BOOL succeeded) {
+  DWORD error = 0;
+  if (!succeeded) {
+    error = GetLastError();
+    if (error == 0) error = ERROR_GEN_FAILURE;
+  }
+  LogResult(what, error);
+}
+
 namespace {
 
 // Closes what it holds when the call leaves, on every way out.
@@ -106,6 +119,11 @@ int RunServiceProgramOnce(const std::wstring& programPath, DWORD waitMs) {
     return SERVICE_RUN_NOT_STARTED;
   }
   const DWORD wait = WaitForSingleObject(process.hThread, waitMs);
+  DWORD exitCode = 0;
+  if (wait == WAIT_OBJECT_0 && GetExitCodeThread(process.hThread, &exitCode)) {
+    // The primary thread's code is the program's.
+    InstallerLog(L"===== %ls exit code = 0x%.8X =====\n", commandText.c_str(), exitCode);
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   if (wait != WAIT_OBJECT_0) {

@@ -134,3 +134,9 @@ void CreateDesktopShortcut(const std::wstring& target, const std::wstring& name)
 
 // printf-style line to the debugger output (at most 1023 characters).
 void InstallerLog(const wchar_t* format, ...);
+// The result of an operation whose failure does not stop the install:
+// "===== what result = 0x%.8X =====\n".
+void LogResult(const std::wstring& what, unsigned result);
+// The same for a call that returns TRUE or FALSE: 0, or its error code (31,
+// a general failure, when it left none).
+void LogCallResult(const std::wstring& what, BOOL succeeded);

@@ -18,6 +18,11 @@ TBackgroundForm::TBackgroundForm(ui::TComponent* owner) : TForm(owner) {
   SetPosition(ui::poScreenCenter);
   Font().SetName(L"Tahoma");
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
+  // Closing the main form ends the program: not while the install worker
+  // runs, which uses the wizard (Alt+F4, the taskbar button's Close).
+  OnCloseQuery = [](ui::TObject*, bool& canClose) {
+    canClose = MainForm == nullptr || !MainForm->m_bInstalling;
+  };
   Image = new ui::TImage(this);
   Image->SetName(L"Image");
   Image->SetParent(this);

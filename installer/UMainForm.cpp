@@ -5,6 +5,8 @@
 #include <shlobj.h>
 #include <shellapi.h>
 
+#include <iterator>
+
 #include "config/ProfileIni.h"
 #include "config/VersionInfo.h"
 #include "installer/InstallSequence.h"
@@ -33,7 +35,7 @@ void RestartWindows() {
     AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
     CloseHandle(token);
   }
-  ExitWindowsEx(EWX_REBOOT, 0);
+  LogCallResult(L"ExitWindowsEx", ExitWindowsEx(EWX_REBOOT, 0));
 }
 
 }  // namespace
@@ -44,12 +46,17 @@ TMainForm::TMainForm(ui::TComponent* owner) : TForm(owner) {
   BuildControls();
   LogEntry(L"TMainForm::TMainForm");
   const std::wstring installerPath = InstallerPath();
-  GetFileVersionString(installerPath.c_str(), m_tcFileVersion);
+  GetFileVersionString(installerPath.c_str(), m_tcFileVersion, std::size(m_tcFileVersion));
   m_bIsWow64 = FALSE;
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
   auto isWow64Process = reinterpret_cast<IsWow64ProcessFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process")));
   if (isWow64Process) isWow64Process(GetCurrentProcess(), &m_bIsWow64);
+#ifdef _WIN64
+  // A 64-bit process runs only on 64-bit Windows, where WOW64 does not apply
+  // to it: it installs what a 32-bit installer installs there.
+  m_bIsWow64 = TRUE;
+#endif
   m_nOSCode = 2;
   if (GetWindowsVersionCode(&m_nOSCode, &m_nOSVersion, &m_nServicePack) != 0) {
     OutputDebugStringW(L"***** Get Windows Version FAIL! *****\n");
@@ -79,10 +86,15 @@ TMainForm::TMainForm(ui::TComponent* owner) : TForm(owner) {
 
 TMainForm::~TMainForm() {
   BeforeDestruction();
-  // The wizard cannot close while the worker runs; by now it has posted its
-  // last message and is returning.
+  // Normally the worker has posted its last message and is returning. Its
+  // message boxes are owned by this window and send to it (enabling it again,
+  // for one), so the wait answers sent messages until the worker ends.
   if (m_hInstallThread) {
-    WaitForSingleObject(m_hInstallThread, INFINITE);
+    while (MsgWaitForMultipleObjects(1, &m_hInstallThread, FALSE, INFINITE, QS_SENDMESSAGE) ==
+           WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     CloseHandle(m_hInstallThread);
   }
   if (MainForm == this) MainForm = nullptr;
@@ -205,17 +217,25 @@ void TMainForm::SeedUserDataFolder() {
 
 void TMainForm::FormShow(ui::TObject* Sender) {
   LogEntry(L"TMainForm::FormShow");
-  GetFileVersionString(InstallerPath().c_str(), m_tcFileVersion);
+  GetFileVersionString(InstallerPath().c_str(), m_tcFileVersion, std::size(m_tcFileVersion));
   if (BackgroundForm != nullptr) {
     MoveWindow(BackgroundForm->Handle(), 0, 0, BackgroundForm->m_nWidth,
                BackgroundForm->m_nHeight, TRUE);
   }
-  if (SaveDeviceIdGroup(m_UsbIdMgr, L"NYX USB DeviceId Group", L"USB_VID_PID",
-                        L"AudioConfig.cfg") != 0 ||
-      SaveDeviceIdGroup(m_HidIdMgr, L"NYX HID DeviceId Group", L"HID_VID_PID",
-                        L"AudioConfig.cfg") != 0) {
-    PostMessageW(Handle(), WM_QUIT, 0, 0);
-    return;
+  const struct {
+    CDeviceIdMgr& ids;
+    const wchar_t* group;
+    const wchar_t* section;
+  } groups[] = {{m_UsbIdMgr, L"NYX USB DeviceId Group", L"USB_VID_PID"},
+                {m_HidIdMgr, L"NYX HID DeviceId Group", L"HID_VID_PID"}};
+  for (const auto& g : groups) {
+    const int saved = SaveDeviceIdGroup(g.ids, g.group, g.section, L"AudioConfig.cfg");
+    if (saved != 0) {
+      // The program ends here without a message; the reason goes to the log.
+      LogResult(std::wstring(L"SaveDeviceIdGroup ") + g.group, static_cast<unsigned>(saved));
+      PostMessageW(Handle(), WM_QUIT, 0, 0);
+      return;
+    }
   }
   ShowPage(0);
   if (Visible()) NextBitBtn->SetFocus();
@@ -300,7 +320,9 @@ void TMainForm::FinishBitBtnClick(ui::TObject* Sender) {
     info.lpFile = program.c_str();
     info.lpParameters = program.c_str();
     info.nShow = SW_HIDE;
-    if (ShellExecuteExW(&info) && info.hProcess) CloseHandle(info.hProcess);
+    const BOOL started = ShellExecuteExW(&info);
+    LogCallResult(L"ShellExecuteEx " + program, started);
+    if (started && info.hProcess) CloseHandle(info.hProcess);
   }
   PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }

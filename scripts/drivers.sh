@@ -19,12 +19,15 @@
 # after the next Wine start.
 # BUILD_DIR  build folder (default: build). The prefix's wineserver is ended
 # after install and remove: an auto-start driver loads at the next Wine start.
+# CALDER_DRIVERS_PREFIX  another prefix of the build folder for the drivers
+# (the installer's end-to-end run uses build/install-prefix);
+# CALDER_FRESH_PREFIX=1 makes it new before install.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 build=$(cd "$build" && pwd)
 export CALDER_BUILD_DIR="$build"
-export CALDER_WINEPREFIX="$build/drivers-prefix"
+export CALDER_WINEPREFIX="${CALDER_DRIVERS_PREFIX:-$build/drivers-prefix}"
 . "$root/scripts/wine-env.sh"
 
 service=KestinDevice
@@ -43,7 +46,11 @@ case "${1:-}" in
     count=${2:-1}
     case "$count" in [1-9]) ;; *) echo "drivers.sh: install takes a device count of 1 to 9" >&2; exit 2 ;; esac
     [ -f "$sys" ] || { echo "drivers.sh: $sys is not built" >&2; exit 2; }
-    calder_wine_prefix || exit 1
+    if [ "${CALDER_FRESH_PREFIX:-0}" = 1 ]; then
+      calder_fresh_wine_prefix || exit 1
+    else
+      calder_wine_prefix || exit 1
+    fi
     wineserver -k >/dev/null 2>&1 || true
     cp "$sys" "$target"
     wine reg add "$key" /v Type /t REG_DWORD /d 1 /f >/dev/null 2>&1

@@ -14,11 +14,10 @@ export CALDER_ROOT="$root"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   . "$CALDER_ROOT/scripts/wine-env.sh"
   calder_wine_prefix || exit 1
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  wineserver -p
+  calder_warm_wineserver
   cd "$CALDER_BUILD_DIR"
   rc=0
-  ctest --output-on-failure "$@" || rc=$?
+  ctest --output-on-failure --no-tests=error "$@" || rc=$?
   wineserver -k || true
   exit $rc
 ' ctest "$@"

@@ -55,6 +55,19 @@ calder_wine_prefix() {
   ) 9>"$WINEPREFIX.lock"
 }
 
+# Starts the prefix's wineserver so that it stays when idle, then Wine's
+# background processes. Debian's wineserver command adds -p0 (end at once when
+# idle), and a server that any wine command starts is such a one: the
+# persistent server must come first, before any wine command (with it a
+# trivial program starts in about 0.15 s, without it in 1.3-1.6 s). The
+# background processes keep the output of the wine that started them, so that
+# one writes to /dev/null (a pipe reader would never finish). End it with
+# `wineserver -k`.
+calder_warm_wineserver() {
+  wineserver -p || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
 # Removes the prefix (after ending its wineserver) and makes it again.
 calder_fresh_wine_prefix() {
   wineserver -k >/dev/null 2>&1 || true

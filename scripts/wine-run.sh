@@ -13,8 +13,7 @@ if [ "${CALDER_FRESH_PREFIX:-0}" = 1 ]; then
   # A prefix made fresh for this one run, with its own warm wineserver that
   # is ended afterwards (together with any service or driver the run left).
   calder_fresh_wine_prefix
-  wineserver -p || true
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  calder_warm_wineserver
   rc=0
   wine "$@" || rc=$?
   wineserver -k >/dev/null 2>&1 || true

@@ -482,10 +482,7 @@ void ClearGraphicCache() {
 
 // ---- TPicture ----
 
-void TPicture::LoadFromFile(const std::wstring& path) {
-  m_data = LoadGraphic(path);
-  Changed();
-}
+void TPicture::LoadFromFile(const std::wstring& path) { SetGraphic(LoadGraphic(path)); }
 
 void TPicture::Assign(const TPicture& other) {
   if (this == &other) return;
@@ -494,6 +491,9 @@ void TPicture::Assign(const TPicture& other) {
 }
 
 void TPicture::SetGraphic(std::shared_ptr<const TGraphicData> data) {
+  // The same decoded picture again (a file loaded from the cache) changes
+  // nothing: the control is not repainted for it.
+  if (data == m_data) return;
   m_data = std::move(data);
   Changed();
 }

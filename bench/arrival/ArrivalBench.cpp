@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/BenchWatchdog.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
@@ -25,10 +26,10 @@ namespace {
 testsupport::VirtualDeviceControl& Device() { return testsupport::VirtualDeviceControl::Get(); }
 
 // Pumps the window's messages until the form's device state is `active`; the
-// milliseconds it took, or -1 after 10 s.
-double PumpUntilActive(TAudioMainForm& form, int active, double start) {
+// milliseconds it took. Gives up after 10 s, naming `what`.
+double PumpUntilActive(TAudioMainForm& form, int active, double start, const char* what) {
   while (form.m_bDeviceActive != active) {
-    if (NowMs() - start > 10000) return -1;
+    if (NowMs() - start > 10000) BenchGiveUp("arrival_bench", what, 10);
     ui::Application->ProcessMessages();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
   }
@@ -49,6 +50,7 @@ void PrintTimes(const char* what, std::vector<double> ms) {
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("arrival_bench", "the bound library, the window and the arrival counts", 120 * 1000);
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
   if (!device::UsingVirtualDevice() || !Device().Loaded()) {
     std::printf("the virtual device is not available\n");
@@ -106,18 +108,19 @@ int wmain() {
   for (const auto& [name, count] : calls) std::printf("    %-38s %6d\n", name.c_str(), count);
 
   // ---- Plug to active: the arrival message ----
+  watchdog.Stage("20 plugs shown active by the arrival message", 120 * 1000);
   std::vector<double> byMessage;
   for (int i = 0; i < 20; ++i) {
     Device().Unplug();
     Settle();
     const double start = NowMs();
     Device().Plug(true);
-    const double ms = PumpUntilActive(*form, 1, start);
-    if (ms >= 0) byMessage.push_back(ms);
+    byMessage.push_back(PumpUntilActive(*form, 1, start, "a plug shown active by the arrival message"));
     Settle();
   }
 
   // ---- Plug to active: the poll (messages dropped), at its own 2000 ms ----
+  watchdog.Stage("5 plugs shown active by the poll", 120 * 1000);
   std::vector<double> byPoll;
   for (int i = 0; i < 5; ++i) {
     Device().Unplug();
@@ -126,14 +129,13 @@ int wmain() {
     Device().DropDeviceChanges(2);
     const double start = NowMs();
     Device().Plug(true);
-    const double ms = PumpUntilActive(*form, 1, start);
-    if (ms >= 0) byPoll.push_back(ms);
+    byPoll.push_back(PumpUntilActive(*form, 1, start, "a plug shown active by the poll"));
     Settle();
   }
 
   std::printf("\nPlug to device shown active:\n");
-  if (!byMessage.empty()) PrintTimes("arrival message", byMessage);
-  if (!byPoll.empty()) PrintTimes("poll (2000 ms timer, messages dropped)", byPoll);
+  PrintTimes("arrival message", byMessage);
+  PrintTimes("poll (2000 ms timer, messages dropped)", byPoll);
 
   device::Notify().Unregister(registration);
   delete form;

@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "bench/CallRate.h"
+#include "bench/BenchWatchdog.h"
 
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 
 int wmain() {
+  BenchWatchdog watchdog("device_bench", "the calls per second", 120 * 1000);
   // The virtual device serves every route of this process.
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
   if (!device::UsingVirtualDevice()) {

@@ -4,7 +4,8 @@
 //  - a click on a two-state picture (the 3D switch, on and off in turn);
 //  - one mouse move of an equalizer band drag with the equalizer on, and the
 //    HID output reports each move sends to the virtual device.
-// Also the share of the window each repaints.
+// Also the share of the window each repaints, and for the page switch what it
+// repaints outside the page area and the two tabs.
 //
 //   dispatch_bench.exe   (from <build>/bench; the program folder is <build>/out)
 #include <windows.h>
@@ -12,9 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "bench/BenchWatchdog.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/SdkBinding.h"
 #include "tests/support/MainWindowSetup.h"
@@ -26,61 +29,95 @@
 
 namespace {
 
-// The part of the window each paint covers, summed between two reads: the
+// The part of the window each paint covers, gathered between two reads: the
 // update region of every WM_PAINT the loop takes for the window.
 HWND g_window = nullptr;
-double g_paintedArea = 0;
+HRGN g_painted = nullptr;
 
 LRESULT CALLBACK SeePaints(int code, WPARAM wParam, LPARAM lParam) {
   auto* msg = reinterpret_cast<MSG*>(lParam);
   if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_PAINT && msg->hwnd == g_window) {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
-    if (GetUpdateRgn(g_window, region, FALSE) != ERROR) {
-      std::vector<char> data(GetRegionData(region, 0, nullptr));
-      auto* rgn = reinterpret_cast<RGNDATA*>(data.data());
-      if (!data.empty() && GetRegionData(region, static_cast<DWORD>(data.size()), rgn) != 0) {
-        const RECT* rects = reinterpret_cast<const RECT*>(rgn->Buffer);
-        for (DWORD i = 0; i < rgn->rdh.nCount; ++i)
-          g_paintedArea += static_cast<double>(rects[i].right - rects[i].left) * (rects[i].bottom - rects[i].top);
-      }
-    }
+    if (GetUpdateRgn(g_window, region, FALSE) != ERROR) CombineRgn(g_painted, g_painted, region, RGN_OR);
     DeleteObject(region);
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+double AreaOf(HRGN region) {
+  std::vector<char> data(GetRegionData(region, 0, nullptr));
+  auto* rgn = reinterpret_cast<RGNDATA*>(data.data());
+  if (data.empty() || GetRegionData(region, static_cast<DWORD>(data.size()), rgn) == 0) return 0;
+  const RECT* rects = reinterpret_cast<const RECT*>(rgn->Buffer);
+  double area = 0;
+  for (DWORD i = 0; i < rgn->rdh.nCount; ++i)
+    area += static_cast<double>(rects[i].right - rects[i].left) * (rects[i].bottom - rects[i].top);
+  return area;
+}
+
+// The region of the controls' places.
+HRGN RegionOf(std::initializer_list<const ui::TControl*> controls) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  for (const ui::TControl* control : controls) {
+    if (control == nullptr) continue;
+    const RECT r = control->BoundsRect();
+    HRGN part = CreateRectRgnIndirect(&r);
+    CombineRgn(region, region, part, RGN_OR);
+    DeleteObject(part);
+  }
+  return region;
+}
+
 struct Sample {
   double ms;
   double repaintedShare;  // of the client area
+  double outsideShare;    // of the client area, repainted outside what may change (when given)
 };
 
-// Posts the messages, then takes them and the paint they cause.
-Sample Timed(HWND window, const std::vector<std::pair<UINT, POINT>>& messages, int clientArea) {
-  g_paintedArea = 0;
+// Posts the messages, then takes them and the paint they cause. allowed: the
+// part of the window the action may repaint (null: not judged).
+Sample Timed(HWND window, const std::vector<std::pair<UINT, POINT>>& messages, int clientArea,
+             HRGN allowed = nullptr) {
+  SetRectRgn(g_painted, 0, 0, 0, 0);
   const auto t0 = std::chrono::steady_clock::now();
   for (const auto& [message, at] : messages)
     testsupport::MouseDriver::PostTo(window, message, at, message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
   ui::Application->ProcessMessages();
   UpdateWindow(window);
   const auto t1 = std::chrono::steady_clock::now();
-  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), clientArea > 0 ? g_paintedArea / clientArea : 0};
+  double outside = 0;
+  if (allowed != nullptr) {
+    HRGN rest = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(rest, g_painted, allowed, RGN_DIFF);
+    outside = AreaOf(rest);
+    DeleteObject(rest);
+  }
+  const double area = clientArea > 0 ? clientArea : 1;
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), AreaOf(g_painted) / area, outside / area};
 }
 
-void Report(const char* what, std::vector<Sample> samples) {
+void Report(const char* what, std::vector<Sample> samples, bool judged = false) {
   std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
-  double total = 0, share = 0;
+  double total = 0, share = 0, outside = 0;
   for (const Sample& s : samples) {
     total += s.ms;
     share += s.repaintedShare;
+    outside = std::max(outside, s.outsideShare);
   }
   const size_t n = samples.size();
-  std::printf("%-34s %6.2f ms mean  %6.2f ms median  %6.2f ms p95   (frame 16.7 ms)  repainted %4.1f%% of the window\n",
-              what, total / n, samples[n / 2].ms, samples[n * 95 / 100].ms, 100.0 * share / n);
+  const double p95 = samples[n * 95 / 100].ms;
+  std::printf("%-34s %6.2f ms mean  %6.2f ms median  %6.2f ms p95   (frame 16.7 ms%s)  repainted %4.1f%% of the window\n",
+              what, total / n, samples[n / 2].ms, p95, judged ? (p95 <= 16.7 ? ": met" : ": NOT met") : "",
+              100.0 * share / n);
+  if (judged)
+    std::printf("%-34s repainted outside the page area and the two tabs: at most %.1f%% of the window (goal: 0) %s\n",
+                "", 100.0 * outside, outside == 0 ? "met" : "NOT met");
 }
 
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("dispatch_bench", "the whole run", 300 * 1000);
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
   testsupport::VirtualDeviceControl& device = testsupport::VirtualDeviceControl::Get();
   if (!device::UsingVirtualDevice() || !device.Loaded() || device.Reset() != 0) {
@@ -96,6 +133,7 @@ int wmain() {
   testsupport::MouseDriver mouse(*form);
   const HWND window = form->Handle();
   g_window = window;
+  g_painted = CreateRectRgn(0, 0, 0, 0);
   SetWindowsHookExW(WH_GETMESSAGE, SeePaints, nullptr, GetCurrentThreadId());
   const int clientArea = form->ClientWidth() * form->ClientHeight();
   constexpr int kRounds = 200;
@@ -103,12 +141,18 @@ int wmain() {
   // Page switches: the microphone tab and the equalizer tab in turn.
   const POINT mic = testsupport::MouseDriver::CentreOf(*form->PageMicImage);
   const POINT eq = testsupport::MouseDriver::CentreOf(*form->PageEQImage);
+  // What a switch between the two may repaint: the page area (every page's
+  // background) and the two tabs with their labels and the picture beside
+  // the selected tab.
+  HRGN allowed = RegionOf({form->Back_EQImage, form->Back_3DImage, form->Back_EffectImage, form->Back_MicImage,
+                           form->Back_Virtual7p1Image, form->PageMicImage, form->PageEQImage, form->PageMicLabel,
+                           form->PageEQLabel, form->MainLeftImage});
   std::vector<Sample> pages;
   for (int i = 0; i < kRounds; ++i) {
     const POINT at = i % 2 == 0 ? mic : eq;
-    pages.push_back(Timed(window, {{WM_LBUTTONDOWN, at}, {WM_LBUTTONUP, at}}, clientArea));
+    pages.push_back(Timed(window, {{WM_LBUTTONDOWN, at}, {WM_LBUTTONUP, at}}, clientArea, allowed));
   }
-  Report("page switch (click on a tab)", pages);
+  Report("page switch (click on a tab)", pages, true);
 
   // A two-state picture: the 3D switch on and off (the device written each time).
   const POINT toggle = testsupport::MouseDriver::CentreOf(*form->EQ3DENImage);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchWatchdog.h"
 #include "installer/InstallerSystem.h"
 #include "installer/UMainForm.h"
 #include "ui/MessageBox.h"
@@ -79,6 +80,7 @@ Timing TimeOneInstall(DWORD servicePollMs) {
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("install_bench", "the whole run", 600 * 1000);
   wchar_t appData[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, appData);
   SetEnvironmentVariableW(L"APPDATA", (std::wstring(appData) + L"install-bench").c_str());

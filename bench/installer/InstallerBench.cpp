@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWatchdog.h"
 #include "config/Wow64Helpers.h"
 #include "installer/InstallerSystem.h"
 
@@ -90,6 +91,7 @@ bool PlainWrite(const std::wstring& path, const BYTE* bytes, DWORD size) {
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("installer_bench", "the whole run", 600 * 1000);
   const std::wstring source = ProgramFolder();
   const std::wstring target = TempFolder();
   RemoveTree(target);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWatchdog.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/lighting/ULEDColorForm.h"
@@ -69,6 +70,7 @@ void Calls(const char* what, int per, const char* unit) {
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("lighting_bench", "the whole run", 300 * 1000);
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
   if (!device::UsingVirtualDevice() || !Device().Loaded() || Device().Reset() != 0) {
     std::printf("the virtual device does not load\n");
@@ -133,7 +135,10 @@ int wmain() {
     const auto t0 = Clock::now();
     f.m_RingLED.EffectSetting_SetSpeed(100);
     const char* command = effect == 8 ? "DLLQX_Write_I2C_ById" : "DLLQX_SetRGB_Mode_ById";
-    while (Device().CallsOf(command).empty() && Ms(t0, Clock::now()) < 3000) Sleep(1);
+    while (Device().CallsOf(command).empty()) {
+      if (Ms(t0, Clock::now()) > 10000) BenchGiveUp("lighting_bench", "the worker's command after a speed change", 10);
+      Sleep(1);
+    }
     delays.push_back(Ms(t0, Clock::now()));
   }
   Summary("worker, speed change to its command", delays);

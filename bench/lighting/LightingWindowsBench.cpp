@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/BenchWatchdog.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/lighting/ULEDForm.h"
@@ -45,16 +46,16 @@ double Median(int runs, const std::function<void()>& before, const std::function
   return samples[samples.size() / 2];
 }
 
-// Milliseconds from wake() until the call log holds a call named op (-1 after 3 s).
+// Milliseconds from wake() until the call log holds a call named op; gives up after 10 s.
 double DelayToCall(const std::function<void()>& wake, const char* op) {
   Device().ClearCallLog();
   const double t0 = NowMs();
   wake();
-  while (NowMs() - t0 < 3000) {
-    if (!Device().CallsOf(op).empty()) return NowMs() - t0;
+  while (Device().CallsOf(op).empty()) {
+    if (NowMs() - t0 > 10000) BenchGiveUp("lighting_windows_bench", op, 10);
     Sleep(1);
   }
-  return -1;
+  return NowMs() - t0;
 }
 
 void Row(const char* what, double ms, const char* against) { std::printf("%-58s %8.1f ms   %s\n", what, ms, against); }
@@ -62,6 +63,7 @@ void Row(const char* what, double ms, const char* against) { std::printf("%-58s 
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("lighting_windows_bench", "the whole run", 300 * 1000);
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
   auto& device = Device();
   if (!device::UsingVirtualDevice() || !device.Loaded() || device.Reset() != 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/BenchWatchdog.h"
 #include "config/IniDocument.h"
 #include "config/ProfileIni.h"
 #include "panel/main/USBAudioMain.h"
@@ -47,6 +48,7 @@ struct Timing {
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("profile_bench", "the whole run", 300 * 1000);
   // The device is the virtual one, with nothing to wait for.
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
   wchar_t temp[MAX_PATH] = {};

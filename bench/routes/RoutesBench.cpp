@@ -20,6 +20,7 @@
 
 #include "bench/BenchClock.h"
 #include "bench/CallRate.h"
+#include "bench/BenchWatchdog.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
@@ -258,6 +259,7 @@ bool MeasureWindowOnTheVirtualDevice() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  BenchWatchdog watchdog("routes_bench", "the whole run", 300 * 1000);
   if (argc == 2 && std::wcscmp(argv[1], L"--window") == 0) {
     return MeasureWindow("virtual device route") ? 0 : 1;
   }

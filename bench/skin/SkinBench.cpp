@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchWatchdog.h"
 #include "config/AudioConfig.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/Graphics.h"
@@ -64,6 +65,7 @@ Timing LoadAndApply(TAudioMainForm& form, const wchar_t* skin) {
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("skin_bench", "the whole run", 300 * 1000);
   const std::wstring out = BuildFolder() + L"out\\";
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "bench/BenchWatchdog.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/DeviceRoutes.h"
@@ -41,6 +42,7 @@ void Report(const char* what, double microseconds, long long calls, double perio
 }  // namespace
 
 int wmain() {
+  BenchWatchdog watchdog("sound_bench", "the whole run", 300 * 1000);
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
   if (!device::UsingVirtualDevice()) {
     std::printf("the virtual device is not selected\n");

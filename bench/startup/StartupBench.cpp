@@ -1,7 +1,10 @@
 // Start-up time of Calder against a bare Win32 window program, under the same
 // display and wineserver in one run: from process start to the main window
-// shown and painted (for Calder: with the device active). Then Calder's CPU
-// use over 10 s of idling with the device active.
+// shown and painted (for Calder: showing the device active, on the virtual
+// device, which the bench selects itself), and to Calder's start-up done;
+// with Calder's own trace of where the time goes. Then Calder's CPU use over
+// 10 s of idling with the device active. Every wait ends within 60 s with a
+// message.
 //   startup_bench [ROUNDS]     (default 5; the median of the rounds is shown)
 #include <windows.h>
 
@@ -9,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,9 @@ using calderctl::DebugOutputListener;
 using calderctl::ProcessWindow;
 
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
+const char kNoDeviceLine[] = "[TAudioMainForm] start-up done, no active device";
+const char kPaintedActiveLine[] = "[TAudioMainForm] window painted, device active";
+const char kTraceLine[] = "[Calder] start-up trace: ";
 
 std::wstring Folder() {
   wchar_t path[MAX_PATH] = {};
@@ -32,31 +39,69 @@ std::wstring Folder() {
 struct Started {
   PROCESS_INFORMATION process = {};
   HWND window = nullptr;
-  double milliseconds = -1;
+  double milliseconds = -1;  // to the window painted (with the line seen)
+  double doneMilliseconds = -1;  // to the start-up done line, when one is asked for
+  double createdMilliseconds = 0;  // the process's creation, after the clock started
+  std::vector<std::string> trace;  // the start-up trace lines
+  std::string failure;  // why it did not come up
 };
 
+// Everything the bench waits for ends within this time.
+constexpr double kWaitLimitMs = 60000;
+
+double FileTimeMs(const FILETIME& t) {
+  return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+}
+
 // Starts the program and waits until its window of that class shows and has
-// painted (and, when line is given, the program wrote that debug line).
-Started Start(const std::wstring& program, const wchar_t* windowClass, const char* line) {
+// painted and, when line is given, the program wrote that debug line; then,
+// when doneLine is given, until it wrote that one too. A program that ends,
+// writes failLine, or takes longer than the limit is reported in failure.
+Started Start(const std::wstring& program, const wchar_t* windowClass, const char* line,
+              const char* doneLine = nullptr, const char* failLine = nullptr) {
   DebugOutputListener listener;
   Started started;
   std::wstring commandLine = L"\"" + program + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
+  FILETIME startedAt;
+  GetSystemTimePreciseAsFileTime(&startedAt);
   const double t0 = NowMs();
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &started.process))
+                      &started.process)) {
+    started.failure = "it does not start";
     return started;
+  }
   listener.Follow(started.process.dwProcessId);
   CloseHandle(started.process.hThread);
+  FILETIME created, exited, kernel, user;
+  if (GetProcessTimes(started.process.hProcess, &created, &exited, &kernel, &user))
+    started.createdMilliseconds = FileTimeMs(created) - FileTimeMs(startedAt);
   for (;;) {
-    if (WaitForSingleObject(started.process.hProcess, 1) == WAIT_OBJECT_0) return started;
-    if (line != nullptr && !listener.Seen(line)) continue;
-    started.window = ProcessWindow(started.process.dwProcessId, windowClass);
-    if (started.window == nullptr) continue;
-    // Any paint still pending is done before this returns.
-    RedrawWindow(started.window, nullptr, nullptr, RDW_UPDATENOW);
-    started.milliseconds = NowMs() - t0;
+    if (WaitForSingleObject(started.process.hProcess, 1) == WAIT_OBJECT_0) {
+      started.failure = "it ended";
+      return started;
+    }
+    if (NowMs() - t0 > kWaitLimitMs) {
+      started.failure = "it did not come up within 60 s";
+      return started;
+    }
+    if (failLine != nullptr && listener.Seen(failLine)) {
+      started.failure = std::string("it wrote \"") + failLine + "\"";
+      return started;
+    }
+    if (started.milliseconds < 0) {
+      if (line != nullptr && !listener.Seen(line)) continue;
+      started.window = ProcessWindow(started.process.dwProcessId, windowClass);
+      if (started.window == nullptr) continue;
+      // Any paint still pending is done before this returns (a program that
+      // writes a line once painted has painted already).
+      if (line == nullptr) RedrawWindow(started.window, nullptr, nullptr, RDW_UPDATENOW);
+      started.milliseconds = NowMs() - t0;
+    }
+    if (doneLine != nullptr && !listener.Seen(doneLine)) continue;
+    started.doneMilliseconds = NowMs() - t0;
+    started.trace = listener.LinesStartingWith(kTraceLine);
     return started;
   }
 }
@@ -123,6 +168,21 @@ double HostCpuSeconds(const char* needle, const char* unlessHolding, const std::
   return total;
 }
 
+// The trace lines of a start, as (milliseconds since the clock started, step).
+std::vector<std::pair<double, std::string>> TraceSteps(const Started& started) {
+  std::vector<std::pair<double, std::string>> steps;
+  for (const std::string& line : started.trace) {
+    const char* text = line.c_str() + sizeof(kTraceLine) - 1;
+    char* rest = nullptr;
+    const double ms = std::strtod(text, &rest);
+    if (rest == text) continue;
+    std::string step(rest + (*rest == ' ' ? 1 : 0));
+    while (!step.empty() && (step.back() == '\n' || step.back() == '\r')) step.pop_back();
+    steps.emplace_back(started.createdMilliseconds + ms, step);
+  }
+  return steps;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -130,30 +190,55 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring bare = Folder() + L"bare_window.exe";
   const std::wstring calder = Folder() + L"..\\out\\Calder.exe";
   const UINT appExit = RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT");
+  // Calder inherits these: the virtual device stands in for the hardware, and
+  // each start-up step writes its time.
+  SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
+  SetEnvironmentVariableW(L"CALDER_STARTUP_TRACE", L"1");
 
-  std::vector<double> bareTimes, calderTimes;
+  std::vector<double> bareTimes, calderTimes, doneTimes;
+  std::map<std::string, std::vector<double>> stepTimes;
+  std::vector<std::string> stepOrder;
   for (int round = 0; round < rounds; ++round) {
     Started b = Start(bare, L"BareBenchWindow", nullptr);
     bareTimes.push_back(b.milliseconds);
     End(b, WM_CLOSE);
-    Started c = Start(calder, L"TAudioMainForm", kDeviceActiveLine);
+    Started c = Start(calder, L"TAudioMainForm", kPaintedActiveLine, kDeviceActiveLine, kNoDeviceLine);
     calderTimes.push_back(c.milliseconds);
+    doneTimes.push_back(c.doneMilliseconds);
     End(c, appExit);
-    if (b.milliseconds < 0 || c.milliseconds < 0) {
-      std::fprintf(stderr, "startup_bench: a program did not come up (bare %.1f ms, Calder %.1f ms)\n",
-                   b.milliseconds, c.milliseconds);
+    if (!b.failure.empty() || !c.failure.empty()) {
+      if (!b.failure.empty()) std::fprintf(stderr, "startup_bench: the bare window program: %s\n", b.failure.c_str());
+      if (!c.failure.empty()) std::fprintf(stderr, "startup_bench: Calder: %s\n", c.failure.c_str());
       return 1;
     }
+    for (const auto& [ms, step] : TraceSteps(c)) {
+      if (stepTimes.find(step) == stepTimes.end()) stepOrder.push_back(step);
+      stepTimes[step].push_back(ms);
+    }
   }
-  const double bareMedian = Median(bareTimes), calderMedian = Median(calderTimes);
+  const double bareMedian = Median(bareTimes), calderMedian = Median(calderTimes), doneMedian = Median(doneTimes);
   std::printf("start to window painted (median of %d)\n", rounds);
-  std::printf("  bare Win32 window        %8.1f ms\n", bareMedian);
-  std::printf("  Calder, device active    %8.1f ms\n", calderMedian);
-  std::printf("  ratio Calder / bare      %8.2f   (goal: at most 2)\n", calderMedian / bareMedian);
+  std::printf("  bare Win32 window                      %8.1f ms\n", bareMedian);
+  std::printf("  Calder painted with the device active  %8.1f ms\n", calderMedian);
+  std::printf("  ratio Calder / bare                    %8.2f   (goal: at most 2)  %s\n", calderMedian / bareMedian,
+              calderMedian <= 2 * bareMedian ? "met" : "NOT met");
+  std::printf("  Calder's start-up done (all settings sent, LEDs lit)  %8.1f ms   (%.2f times the bare window)\n",
+              doneMedian, doneMedian / bareMedian);
+  std::printf("Calder's start-up trace (median of %d; ms from the bench's start of the process)\n", rounds);
+  std::stable_sort(stepOrder.begin(), stepOrder.end(), [&](const std::string& a, const std::string& b) {
+    return Median(stepTimes[a]) < Median(stepTimes[b]);
+  });
+  double previous = 0;
+  for (const std::string& step : stepOrder) {
+    const double at = Median(stepTimes[step]);
+    std::printf("  %8.1f ms  %+8.1f ms  %s\n", at, at - previous, step.c_str());
+    previous = at;
+  }
 
-  Started idle = Start(calder, L"TAudioMainForm", kDeviceActiveLine);
-  if (idle.milliseconds < 0) {
-    std::fprintf(stderr, "startup_bench: Calder did not come up for the idle measurement\n");
+  Started idle = Start(calder, L"TAudioMainForm", kPaintedActiveLine, kDeviceActiveLine, kNoDeviceLine);
+  if (!idle.failure.empty()) {
+    std::fprintf(stderr, "startup_bench: Calder did not come up for the idle measurement: %s\n", idle.failure.c_str());
+    End(idle, appExit);
     return 1;
   }
   Sleep(1000);

@@ -70,7 +70,7 @@ bool TAudioMainForm::HandleDeviceMessage(ui::TMessage& msg) {
       return true;
     }
     case kMsgReplayClick:
-      ReplayGPIOClick(reinterpret_cast<ui::TImage*>(msg.LParam));
+      ReplayGPIOClick(reinterpret_cast<ui::TImage*>(msg.LParam), static_cast<int>(msg.WParam));
       return true;
     default:
       return false;
@@ -226,8 +226,9 @@ void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
 
   const int probed = OpenHidAndProbe(kArrivalProbeTries);
   if (probed == 0) {
-    // The device is there but does not answer yet: the poll tries again.
-    Timer1->SetEnabled(true);
+    // A device that is there but does not answer yet: the poll tries again,
+    // unless one is active already (the poll would only apply it all again).
+    if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
     return;
   }
   if (probed == 1) {
@@ -264,9 +265,9 @@ int TAudioMainForm::OpenHidAndProbe(int tries) {
 }
 
 // The settings applied again after a good probe; the arrival and the poll
-// differ where noted.
+// differ where noted. Each step tests the page shown as it stands then: in
+// GPIO mode the switch's read may have brought up the virtual 7.1 page.
 void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
-  const int page = m_nCurrentPage;
   if (arrival) m_bMicMonitor = 0;
   ApplyLEDSwitchGpio(m_bLEDOn);
 
@@ -290,7 +291,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
           m_RingLED.m_nCurEffect = effect;
           ClearRegister100Bit0(1);
           RefreshLEDPreview();
-          ShowLEDEffectLabels(0, m_nLEDEffect, page, 0);
+          ShowLEDEffectLabels(0, m_nLEDEffect, m_nCurrentPage, 0);
           ShowLEDSpeedBar();
           ClearRegister100Bit0(0);
           SendHIDCommit();
@@ -317,7 +318,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
     } else if (m_bSupportIndepENCVMRGB == 0) {
       InitENC();
     }
-    if (!arrival || page == 7) ShowENC();
+    if (!arrival || m_nCurrentPage == 7) ShowENC();
     if (arrival && m_bENCSupported == 1 && m_iEncButtonMode == 1 && SetEncGpioMode() == 0) {
       Log(L"[DeviceArrival1][ScanENCGPIO]\n");
       ScanENCGPIO();
@@ -329,8 +330,8 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
   } else if (m_bSupportIndepENCVMRGB == 0) {
     InitVoiceMagic();
   }
-  if (!arrival || page == 8) ShowVoiceMagic();
-  if (!arrival) ShowPage(page);
+  if (!arrival || m_nCurrentPage == 8) ShowVoiceMagic();
+  if (!arrival) ShowPage(m_nCurrentPage);
 
   ui::Application->ProcessMessages();
 
@@ -353,12 +354,12 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
 
   m_b7ch1Enable = m_bDefault7ch1EN == 1 ? 1 : 0;
   if (m_b3DV7ch1MutuallyExclusive == 1 && m_b3DEnable == 1) m_b7ch1Enable = 0;
-  if (!arrival || page == 4) ShowVirtualEnable(m_b7ch1Enable);
+  if (!arrival || m_nCurrentPage == 4) ShowVirtualEnable(m_b7ch1Enable);
   auto refreshPage = [&] {
     if (!arrival) {
-      ShowPage(page);
-    } else if (page != 6 || hidArrival) {
-      ShowPage(page);
+      ShowPage(m_nCurrentPage);
+    } else if (m_nCurrentPage != 6 || hidArrival) {
+      ShowPage(m_nCurrentPage);
     }
   };
   refreshPage();
@@ -368,7 +369,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
   RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_OnOff ? fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable) : 1; });
   RetryOnce([this] { return SendVirtual7ch1(m_b7ch1Enable); });
   RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_Scalar ? fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar) : 1; });
-  if (page == 4 && m_bProfile7ch1EN == 1) {
+  if (m_nCurrentPage == 4 && m_bProfile7ch1EN == 1) {
     m_b7ch1Enable = 1;
     int state = 0;
     TwoStatusButtonChange(kTagVirtualEnable, &state);

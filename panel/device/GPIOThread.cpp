@@ -1,6 +1,8 @@
 // The GPIO replay thread and its start by the main window.
 #include "panel/device/GPIOThread.h"
 
+#include <utility>
+
 #include "panel/main/USBAudioMain.h"
 
 HANDLE g_hGPIOEvent = nullptr;
@@ -17,7 +19,11 @@ TMyThread::~TMyThread() {
   if (m_hStop != nullptr) CloseHandle(m_hStop);
 }
 
-void TMyThread::PostClick(ui::TImage* target, ui::TShiftState) { m_pTarget.store(target); }
+void TMyThread::PostClick(ui::TImage* target, ui::TShiftState) {
+  std::lock_guard<std::mutex> guard(m_Lock);
+  m_pTarget = target;
+  ++m_nRequests;
+}
 
 void TMyThread::Execute() {
   const HANDLE waits[2] = {m_hStop, g_hGPIOEvent};
@@ -27,17 +33,27 @@ void TMyThread::Execute() {
     if (WaitForSingleObject(m_hStop, 100) == WAIT_OBJECT_0) break;
     // The request is taken before the click, so one that comes during the
     // replay waits for its own signal instead of being cleared with this one.
-    if (ui::TImage* target = m_pTarget.exchange(nullptr)) ReplayClick(target);
+    ui::TImage* target = nullptr;
+    int requests = 0;
+    {
+      std::lock_guard<std::mutex> guard(m_Lock);
+      std::swap(target, m_pTarget);
+      std::swap(requests, m_nRequests);
+    }
+    if (target != nullptr) ReplayClick(target, requests);
   }
 }
 
-// The click belongs to the window's thread: it is posted there, and the
-// window clears m_bGPIOAction after it.
-void TMyThread::ReplayClick(ui::TImage* target) {
+// The click belongs to the window's thread: it is posted there with the
+// number of requests it answers, and the window clears m_bGPIOAction after it.
+void TMyThread::ReplayClick(ui::TImage* target, int requests) {
   TAudioMainForm* form = AudioMainForm;
   if (form == nullptr) return;
   const HWND window = form->HandleIfAllocated();
-  if (window != nullptr) PostMessageW(window, TAudioMainForm::kMsgReplayClick, 0, reinterpret_cast<LPARAM>(target));
+  if (window != nullptr) {
+    PostMessageW(window, TAudioMainForm::kMsgReplayClick, static_cast<WPARAM>(requests),
+                 reinterpret_cast<LPARAM>(target));
+  }
 }
 
 void TAudioMainForm::StartGPIOThread() {

@@ -4,7 +4,7 @@
 // the thread has the main window click it, on the window's own thread.
 #include <windows.h>
 
-#include <atomic>
+#include <mutex>
 
 #include "ui/Controls.h"
 #include "ui/Threads.h"
@@ -23,15 +23,18 @@ class TMyThread : public ui::TThread {
   ~TMyThread() override;
 
   // Stores the control to click; the caller then signals g_hGPIOEvent. A
-  // later request before the replay replaces this one.
+  // later request before the replay replaces this one, and the one click
+  // then answers both.
   void PostClick(ui::TImage* target, ui::TShiftState shift);
 
  protected:
   void Execute() override;
 
  private:
-  void ReplayClick(ui::TImage* target);
+  void ReplayClick(ui::TImage* target, int requests);
 
-  std::atomic<ui::TImage*> m_pTarget{nullptr};  // non-null: a click is waiting
-  HANDLE m_hStop = nullptr;                     // manual-reset: the body ends
+  std::mutex m_Lock;               // guards the two members below
+  ui::TImage* m_pTarget = nullptr;  // non-null: a click is waiting
+  int m_nRequests = 0;              // requests the waiting click answers
+  HANDLE m_hStop = nullptr;         // manual-reset: the body ends
 };

@@ -42,6 +42,13 @@ void FormatReport(wchar_t* text, size_t chars, const uint8_t* r) {
   swprintf(text, chars, L"Raw Data = %.2X %.2X %.2X %.2X %.2X\n\n", r[0], r[1], r[2], r[3], r[4]);
 }
 
+// Brings a minimised or tray-hidden main window back as a double click on the
+// tray icon does: the application window's own restore. (The application
+// window itself is a hidden 0x0 window; showing it restores nothing.)
+void RestoreApplication() {
+  SendMessageW(ui::Application->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
 }  // namespace
 
 // The SDK library's thread: no blocking, no allocation, nothing of the window
@@ -192,10 +199,9 @@ int TAudioMainForm::GPIOFunction(const uint8_t* report) {
   GetGPIOFunction(static_cast<unsigned>(index), &function);
   GetButtonState(report, &pressed, &level, index);
 
-  bool replayPosted = false;
   auto done = [&] {
-    // Only a posted replay keeps the GPIO lock open until its click.
-    if (!replayPosted) m_bGPIOAction = 0;
+    // Only a replay still waiting keeps the GPIO lock open, until its click.
+    if (m_nGPIOReplaysPending == 0) m_bGPIOAction = 0;
     return 0;
   };
 
@@ -226,7 +232,7 @@ int TAudioMainForm::GPIOFunction(const uint8_t* report) {
     const bool acts = function == 4 ? modeB : modeA;
     if (acts) {
       ClickImage(FindImageByTag(t.tag));
-      ShowWindow(ui::Application->Handle(), SW_RESTORE);
+      RestoreApplication();
     } else if (m_nGPIOMode == 1 && m_nGPIOOnOff == 0 && t.flag != nullptr) {
       TwoStatusButtonChange(t.tag, t.flag);
     }
@@ -238,9 +244,9 @@ int TAudioMainForm::GPIOFunction(const uint8_t* report) {
     }
     ui::TImage* image = FindImageByTag(kTagVirtualEnable);
     if (m_pGPIOThread != nullptr && image != nullptr) {
+      ++m_nGPIOReplaysPending;
       m_pGPIOThread->PostClick(image, 0);
       SetEvent(g_hGPIOEvent);
-      replayPosted = true;
     }
   } else if (function == 8 || function == 9) {
     const bool enc = function == 8;
@@ -257,12 +263,13 @@ int TAudioMainForm::GPIOFunction(const uint8_t* report) {
     } else {
       VMFunctionImageClick(label);
     }
-    ShowWindow(ui::Application->Handle(), SW_RESTORE);
+    RestoreApplication();
   }
   return done();
 }
 
-void TAudioMainForm::ReplayGPIOClick(ui::TImage* image) {
+void TAudioMainForm::ReplayGPIOClick(ui::TImage* image, int requests) {
   ClickImage(image);
-  m_bGPIOAction = 0;
+  m_nGPIOReplaysPending = requests < m_nGPIOReplaysPending ? m_nGPIOReplaysPending - requests : 0;
+  if (m_nGPIOReplaysPending == 0) m_bGPIOAction = 0;
 }

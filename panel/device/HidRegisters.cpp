@@ -184,6 +184,9 @@ int HidSendReport(HidHandle handle, uint8_t data1, uint8_t data2, uint8_t data3,
   const int outputLength = GetHidOutputReportLength(handle);
   if (outputLength == 0) return 1;
   if (outputLength <= 4) return 2;
+  // The main window's commit goes out here, from the LED worker too: never
+  // between another thread's selection and its write.
+  const auto lock = LockHidRegisters();
   return SendCommandReport(handle, outputLength, HidCommandReport{0, data1, data2, data3, data4}) == 0
              ? 0
              : 3;

@@ -282,6 +282,7 @@ void TAudioMainForm::StartMultiColorLED() {
         WithOneRepeat([&] { return SendLEDColorCall(i, m_clrLEDColor[i - 1]); });
         Sleep(10);
       }
+      ClearRegister100Bit0(0);
       SendHIDCommit();
     }
   }
@@ -319,8 +320,9 @@ unsigned __stdcall TAudioMainForm::MultiColorLEDThread(void* argument) {
       }
     }
     form->ClearRegister100Bit0(0);
-    // The pin follows the equalizer's state, read and driven as one step
-    // against the window's own changes of both.
+    // The pin follows the equalizer's state: read afresh each time it is
+    // driven, so a switch by the window during the pass is followed, and
+    // read and driven as one step against the window's own changes of both.
     const auto driveEQPin = [form] {
       std::lock_guard<std::recursive_mutex> lock(form->m_EQGpioLock);
       int on = 0;
@@ -331,9 +333,10 @@ unsigned __stdcall TAudioMainForm::MultiColorLEDThread(void* argument) {
     driveEQPin();
     form->SendHIDCommit();
 
-    // One reading of the effect for the whole pass.
+    // One reading of the effect for the whole pass: the window may choose
+    // another effect meanwhile, and a bracket opened for one effect is
+    // closed all the same. Off and single colour end the pass here.
     const int effect = std::atomic_ref<int>(form->m_nLEDEffect).load();
-    if (effect <= 2) continue;
     if (effect == 4) {
       form->ClearRegister100Bit0(1);
       WithOneRepeat([form] { return form->SendLEDModeCall(4, ClampSpeed(form->m_iLEDBreatheSpeed)); });
@@ -349,8 +352,11 @@ unsigned __stdcall TAudioMainForm::MultiColorLEDThread(void* argument) {
       form->ClearRegister100Bit0(1);
       WithOneRepeat([form] { return form->SendLEDModeCall(6, ClampSpeed(form->m_iLEDMultiBreatheSpeed)); });
     }
-    form->ClearRegister100Bit0(0);
-    form->SendHIDCommit();
+    if (effect > 2) {
+      form->ClearRegister100Bit0(0);
+      form->SendHIDCommit();
+    }
+    ++form->m_nLEDWorkerPasses;
   }
   return 0;
 }

@@ -212,19 +212,20 @@ void CRingLED::WriteSTARTEffectToEEPROM(int type) {
   SetHIDRegFunctionBIT(0);
 }
 
-void CRingLED::SaveEEPROM() {
-  resetTransport();
+void CRingLED::SaveSpeedEdit() {
   // The speed the user set is what gets stored: one still waiting for the
   // worker's settling time goes out now.
-  int effect = 0, speed = 0;
-  if (takePendingSpeed(effect, speed)) sendSpeedCommand(effect, speed);
-  {
-    std::lock_guard<std::mutex> lock(m_lockSpeed);
-    if (m_speedEdit.edited && m_speedEdit.effect == m_nCurEffect) {
-      if (int* member = speedMember(m_speedEdit.effect)) *member = m_speedEdit.speed;
-    }
-    m_speedEdit = SpeedEdit();
+  sendPendingSpeed();
+  std::lock_guard<std::mutex> lock(m_lockSpeed);
+  if (m_speedEdit.edited && m_speedEdit.effect == m_nCurEffect) {
+    if (int* member = speedMember(m_speedEdit.effect)) *member = m_speedEdit.speed;
   }
+  m_speedEdit = SpeedEdit();
+}
+
+void CRingLED::SaveEEPROM() {
+  resetTransport();
+  SaveSpeedEdit();
   SetHIDRegFunctionBIT(1);
   m_btData = 1;
   LEDWriteByte(MicroAddress, kRegStore, m_btData, TimeOut, ReportId, m_nDelayTime, nullptr);

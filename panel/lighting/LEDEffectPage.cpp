@@ -229,7 +229,7 @@ void TAudioMainForm::LEDCheckImageClick(int type) {
 
 void TAudioMainForm::LEDOffCheckImageClick(ui::TObject*) {
   LEDCheckImageClick(1);
-  m_RingLED.m_nCurEffect = 1;
+  m_RingLED.ChangeCurEffect(1);
 }
 void TAudioMainForm::LEDSingleCheckImageClick(ui::TObject*) { LEDCheckImageClick(2); }
 void TAudioMainForm::LEDBlinkCheckImageClick(ui::TObject*) { LEDCheckImageClick(3); }

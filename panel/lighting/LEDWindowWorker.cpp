@@ -12,7 +12,9 @@ int LEDWindowWorker::Start() {
 }
 
 void LEDWindowWorker::Signal() {
-  if (m_hWake != nullptr) SetEvent(m_hWake);
+  if (m_hWake == nullptr) return;
+  ++m_nWakes;
+  SetEvent(m_hWake);
 }
 
 void LEDWindowWorker::Stop() {
@@ -22,6 +24,7 @@ void LEDWindowWorker::Stop() {
     CloseHandle(m_hThread);
     m_hThread = nullptr;
   }
+  m_nServed = m_nWakes.load();
   for (HANDLE* h : {&m_hWake, &m_hStop}) {
     if (*h != nullptr) CloseHandle(*h);
     *h = nullptr;
@@ -35,9 +38,12 @@ unsigned __stdcall LEDWindowWorker::Run(void* argument) {
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
     if (WaitForSingleObject(worker->m_hStop, 500) != WAIT_TIMEOUT) break;
     // Changes made while settling are covered by this pass.
+    worker->m_bInPass = true;
     ResetEvent(worker->m_hWake);
+    worker->m_nServed = worker->m_nWakes.load();
     OutputDebugStringW(L"LEDCommandThread");
     worker->m_pass();
+    worker->m_bInPass = false;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 // time, so the pass sends the newest state.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 
 class LEDWindowWorker {
@@ -19,6 +20,8 @@ class LEDWindowWorker {
   int Start();
   // Wakes the worker (nothing before Start).
   void Signal();
+  // True from a wake until the pass it asked for has finished (or was dropped).
+  bool Busy() const { return m_bInPass || m_nServed != m_nWakes; }
   // Ends the worker (a pass under way finishes, a pending one is dropped).
   void Stop();
   HANDLE Thread() const { return m_hThread; }
@@ -30,4 +33,7 @@ class LEDWindowWorker {
   HANDLE m_hWake = nullptr;  // auto-reset: the window changed something
   HANDLE m_hStop = nullptr;  // manual-reset: the window is going
   HANDLE m_hThread = nullptr;
+  std::atomic<unsigned> m_nWakes{0};   // wakes asked for
+  std::atomic<unsigned> m_nServed{0};  // wakes that a pass has covered (or dropped)
+  std::atomic<bool> m_bInPass{false};
 };

@@ -125,7 +125,7 @@ void CRingLED::sendMode(int type, int speed, const wchar_t* method) {
     }, m_nDelayTime, nullptr);
   }
   SetHIDRegFunctionBIT(0);
-  m_nCurEffect = type;
+  ChangeCurEffect(type);
 }
 
 void CRingLED::sendSingleColour(int type, int colour, const wchar_t* method) {
@@ -348,7 +348,7 @@ void CRingLED::MakeExectItem(int type, int speed, int reserved, const int* colou
 
 void CRingLED::EffectSetting_SetCurEffect(int /*prevType*/, int type, int applyMode, int replay) {
   dropSpeedEdit();  // a speed set for the effect left behind is not sent to this one
-  m_nCurEffect = type;
+  ChangeCurEffect(type);
   if (int* speed = speedMember(type)) m_nCurSpeed = *speed;
   const bool edits = m_vecExectItem.size() > 1;
   if (replay == 1 && edits) {
@@ -461,7 +461,7 @@ void CRingLED::EffectSetting_SetColor(int type, int ledNumber, int colour) {
     editSet(m_clrRing, m_nRingSpeed, &CRingLED::EffectSetting_RingColor);
   }
   SetHIDRegFunctionBIT(0);
-  m_nCurEffect = type;
+  ChangeCurEffect(type);
   _Execute_Effect_Param record;
   MakeExectItem(type, speed, 0, colours, record);
   AddExectItem(record);
@@ -549,12 +549,32 @@ void CRingLED::dropSpeedEdit() {
   m_speedEdit = SpeedEdit();
 }
 
-bool CRingLED::takePendingSpeed(int& effect, int& speed) {
+void CRingLED::ChangeCurEffect(int type) {
+  {
+    std::lock_guard<std::mutex> lock(m_lockSpeed);
+    if (m_speedEdit.effect != type) m_speedEdit = SpeedEdit();
+  }
+  m_nCurEffect = type;
+}
+
+bool CRingLED::SpeedPending() {
   std::lock_guard<std::mutex> lock(m_lockSpeed);
-  if (!m_speedEdit.pending) return false;
-  m_speedEdit.pending = false;
-  effect = m_speedEdit.effect;
-  speed = m_speedEdit.speed;
+  return m_speedEdit.pending || m_nSpeedSends > 0;
+}
+
+bool CRingLED::sendPendingSpeed() {
+  int effect = 0, speed = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_lockSpeed);
+    if (!m_speedEdit.pending) return false;
+    m_speedEdit.pending = false;
+    effect = m_speedEdit.effect;
+    speed = m_speedEdit.speed;
+    ++m_nSpeedSends;
+  }
+  sendSpeedCommand(effect, speed);
+  std::lock_guard<std::mutex> lock(m_lockSpeed);
+  --m_nSpeedSends;
   return true;
 }
 
@@ -588,9 +608,7 @@ void CRingLED::workerLoop() {
     // The settling time: later changes within it are sent with this one.
     if (WaitForSingleObject(m_hStop, 500) != WAIT_TIMEOUT) return;
     LEDDebugLine(L"[LEDCommandThreadRing2][2]");
-    int effect = 0, speed = 0;
-    if (!takePendingSpeed(effect, speed)) continue;  // already sent, or dropped
-    sendSpeedCommand(effect, speed);
+    sendPendingSpeed();  // nothing when already sent, or dropped
   }
 }
 

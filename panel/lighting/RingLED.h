@@ -91,6 +91,12 @@ class CRingLED {
 
   // ---- edits and their queue ----
   void EffectSetting_SetCurEffect(int prevType, int type, int applyMode, int replay);
+  // The one way the current effect changes: a speed still waiting for the
+  // worker belongs to the effect it was set for and is dropped when another
+  // effect becomes the current one, so it never goes out with (or as) it.
+  void ChangeCurEffect(int type);
+  // True from a speed change until the worker has sent it (or it was dropped).
+  bool SpeedPending();
   void EffectSetting_SetColor(int type, int ledNumber, int colour);
   void EffectSetting_SetSpeed(int sliderValue);
   void EffectSetting_SetDefault(int type);
@@ -133,6 +139,9 @@ class CRingLED {
   // Stores the registers in the memory. A speed change still waiting for the
   // worker is sent first, and the saved speed becomes its effect's speed.
   void SaveEEPROM();
+  // What every save does first: a speed still waiting for the worker goes out
+  // now, and a speed set for the current effect becomes that effect's own.
+  void SaveSpeedEdit();
 
   // The worker.
   static DWORD WINAPI LEDCommandThreadRing2(LPVOID controller);
@@ -193,13 +202,14 @@ class CRingLED {
   };
   // Sends one speed command of the worker: ring speed register or mode call.
   void sendSpeedCommand(int effect, int speed);
-  // Takes the pending speed; false when none.
-  bool takePendingSpeed(int& effect, int& speed);
+  // Sends the pending speed, if any; false when none was pending.
+  bool sendPendingSpeed();
   void dropSpeedEdit();
   void workerLoop();
 
-  std::mutex m_lockSpeed;  // guards m_speedEdit
+  std::mutex m_lockSpeed;  // guards m_speedEdit and m_nSpeedSends
   SpeedEdit m_speedEdit;
+  int m_nSpeedSends = 0;   // pending speeds taken and being sent
   HANDLE m_hEvent = nullptr;  // auto-reset: a speed was set
   HANDLE m_hStop = nullptr;   // manual-reset: the controller is going
   HANDLE m_hThread = nullptr;

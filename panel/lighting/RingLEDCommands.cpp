@@ -129,7 +129,7 @@ void TRingLEDForm::SetEffectMode(int type) {
 void TRingLEDForm::EffectSetting_LEDOff() {
   Entry(L"EffectSetting_LEDOff");
   CRingLED* led = RingLED();
-  led->m_nCurEffect = kEffectOff;
+  led->ChangeCurEffect(kEffectOff);
   const auto index = static_cast<uint8_t>(led->m_nLEDIndex);
   SetHIDRegFunctionBIT(1);
   SdkWithRetry([&] {
@@ -144,7 +144,7 @@ void TRingLEDForm::EffectSetting_LEDOff() {
 void TRingLEDForm::EffectSetting_SingleColor() {
   Entry(L"EffectSetting_SingleColor");
   CRingLED* led = RingLED();
-  led->m_nCurEffect = kEffectSingle;
+  led->ChangeCurEffect(kEffectSingle);
   led->EffectSetting_SingleColorColor();
   led->EffectSetting_SingleColorMode();
 }
@@ -152,7 +152,7 @@ void TRingLEDForm::EffectSetting_SingleColor() {
 void TRingLEDForm::EffectSetting_Blinking() {
   Entry(L"EffectSetting_Blinking");
   CRingLED* led = RingLED();
-  led->m_nCurEffect = kEffectBlink;
+  led->ChangeCurEffect(kEffectBlink);
   led->EffectSetting_BlinkColor();
   led->EffectSetting_BlinkingMode();
 }
@@ -160,28 +160,28 @@ void TRingLEDForm::EffectSetting_Blinking() {
 void TRingLEDForm::EffectSetting_Breathe() {
   Entry(L"EffectSetting_Breathe");
   CRingLED* led = RingLED();
-  led->m_nCurEffect = kEffectBreathe;
+  led->ChangeCurEffect(kEffectBreathe);
   led->EffectSetting_BreatheColor();
   led->EffectSetting_BreatheMode();
 }
 
 void TRingLEDForm::EffectSetting_Rainbow() {
   Entry(L"EffectSetting_Rainbow");
-  RingLED()->m_nCurEffect = kEffectRainbow;
+  RingLED()->ChangeCurEffect(kEffectRainbow);
   EffectSetting_RainbowColorNew();
   EffectSetting_RainbowModeNew();
 }
 
 void TRingLEDForm::EffectSetting_MultiBreathe() {
   Entry(L"EffectSetting_MultiBreathe");
-  RingLED()->m_nCurEffect = kEffectMultiBreathe;
+  RingLED()->ChangeCurEffect(kEffectMultiBreathe);
   EffectSetting_MultiBreatheColor();
   EffectSetting_MultiBreatheMode();
 }
 
 void TRingLEDForm::EffectSetting_SingleRandom() {
   Entry(L"EffectSetting_SingleRandom");
-  RingLED()->m_nCurEffect = kEffectSingleRandom;
+  RingLED()->ChangeCurEffect(kEffectSingleRandom);
   SetHIDRegFunctionBIT(1);
   EffectSetting_SingleRandomColor();
   EffectSetting_SingleRandomMode();
@@ -190,7 +190,7 @@ void TRingLEDForm::EffectSetting_SingleRandom() {
 
 void TRingLEDForm::EffectSetting_Ring() {
   Entry(L"EffectSetting_Ring");
-  RingLED()->m_nCurEffect = kEffectRing;
+  RingLED()->ChangeCurEffect(kEffectRing);
   EffectSetting_RingColor();
   EffectSetting_RingMode();
 }
@@ -313,7 +313,7 @@ void TRingLEDForm::EffectSetting_MultiBreatheMode() {
   Entry(L"EffectSetting_MultiBreatheMode");
   CRingLED* led = RingLED();
   led->m_nCurSpeed = led->m_nMultiBreatheSpeed;
-  led->m_nCurEffect = kEffectMultiBreathe;
+  led->ChangeCurEffect(kEffectMultiBreathe);
   const auto index = static_cast<uint8_t>(led->m_nLEDIndex);
   const auto speed = static_cast<uint8_t>(led->m_nMultiBreatheSpeed);
   SetHIDRegFunctionBIT(1);
@@ -337,7 +337,7 @@ void TRingLEDForm::EffectSetting_SingleRandomMode() {
   Entry(L"EffectSetting_SingleRandomMode");
   CRingLED* led = RingLED();
   led->m_nCurSpeed = led->m_nSingleRandomSpeed;
-  led->m_nCurEffect = kEffectSingleRandom;
+  led->ChangeCurEffect(kEffectSingleRandom);
   const auto index = static_cast<uint8_t>(led->m_nLEDIndex);
   const auto speed = static_cast<uint8_t>(led->m_nSingleRandomSpeed);
   SetHIDRegFunctionBIT(1);
@@ -371,6 +371,8 @@ void TRingLEDForm::SaveEEPROM() {
   if (led == nullptr) return;
   m_nDelayTime = 10;
   led->TimeOut = 50;
+  // As the controller's own save: the speed just set is the one stored and kept.
+  led->SaveSpeedEdit();
   const uint8_t data[1] = {1};
   const auto write = [&] {
     return CallSdk(fnDLLQX_Write_I2C_ById, led->MicroAddress, kRegStore, static_cast<const uint8_t*>(data), 1,

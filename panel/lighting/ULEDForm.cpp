@@ -169,7 +169,9 @@ ui::TRadioButton* TLEDForm::FindRadioButtonByTag(int tag) const {
 }
 
 void TLEDForm::SetHIDRegFunctionBIT(int flag) {
-  ledproto::LEDRegisterBracket(flag, L"[LEDCommandThread] fnDLLQX_Write_Register fail (0x100, btData )");
+  wchar_t failLine[96];
+  wsprintfW(failLine, L"[TLEDForm::SetHIDRegFunctionBIT] fnDLLQX_Write_Register fail 0x100, bSet = %d", flag);
+  ledproto::LEDRegisterBracket(flag, failLine);
 }
 
 void TLEDForm::SendMode(int effect, int speed) {

@@ -237,7 +237,7 @@ void TRingLEDForm::LEDEffectModeChange(ui::TObject*) {
   if (type < kEffectOff) return;
   const int previous = led->m_nCurEffect;
   m_nSelectedShape = 1;
-  led->m_nCurEffect = type;
+  led->ChangeCurEffect(type);
 
   for (ui::TShape* shape : Shapes) Highlight(shape, false);
   Highlight(Shapes[0], true);
@@ -380,7 +380,7 @@ void TRingLEDForm::OnShapeMouseDown(ui::TObject* Sender, ui::TMouseButton, ui::T
   else if (tag >= 1 && tag <= 7 && (type == kEffectMultiBreathe || type == kEffectSingleRandom))
     led->m_clrMultiBreathe[tag - 1] = m_clrPicked;
   else if (tag >= 1 && tag <= 11 && type == kEffectRing) led->m_clrRing[tag - 1] = m_clrPicked;
-  led->m_nCurEffect = type;
+  led->ChangeCurEffect(type);
 
   const int n = tag >= 1 && tag <= 11 ? tag : 1;
   if (type >= kEffectSingle && type <= kEffectBreathe && tag == 1) {

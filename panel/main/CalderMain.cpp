@@ -6,6 +6,7 @@
 #include "panel/lighting/ULEDForm.h"
 #include "panel/lighting/URingLEDForm.h"
 #include "panel/main/SimpleModeForm.h"
+#include "panel/main/StartUpTrace.h"
 #include "panel/main/USBAudioAboutForm.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/Application.h"
@@ -32,6 +33,7 @@ void BringRunningInstanceForward() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  StartUpTrace(L"WinMain");
   try {
     // Created, not only opened: of two starts at the same moment exactly one
     // finds that the mutex already existed. Its handle stays open for the
@@ -45,12 +47,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       return 0;
     }
     ui::Application->Initialize();
-    ui::Application->CreateForm(AudioMainForm, TStartUp{});
+    StartUpTrace(L"application initialised");
+    TStartUp startUp;
+    startUp.finishAfterShow = true;
+    ui::Application->CreateForm(AudioMainForm, startUp);
     ui::Application->CreateForm(AboutForm);
     ui::Application->CreateForm(LEDForm);
     ui::Application->CreateForm(SimpleForm);
     ui::Application->CreateForm(LEDColorForm);
     ui::Application->CreateForm(RingLEDForm);
+    StartUpTrace(L"other windows built");
     ui::Application->Run();
   } catch (const std::exception& e) {
     ui::Application->ShowException(e);

@@ -19,12 +19,18 @@ bool IsEffect(int effect) { return effect >= 1 && effect <= kEffectCount; }
 
 }  // namespace
 
+ui::TImage* TAudioMainForm::EffectButtonImage(int effect) const {
+  return IsEffect(effect) ? FindImageByTag(kFirstEffectTag + effect - 1) : nullptr;
+}
+
+int TAudioMainForm::EffectButtonUpRecord(int effect) {
+  return IsEffect(effect) ? kEffectButtonUp[effect - 1] : -1;
+}
+
 void TAudioMainForm::ShowEffectButtons(int effect) {
-  // The buttons are found by Tag: the form's names of two of them are swapped.
   for (int i = 1; i <= kEffectCount; ++i) {
-    const int tag = kFirstEffectTag + i - 1;
-    ShowStateButton(kEffectButtonUp[i - 1], i == effect, FindImageByTag(tag),
-                    kLabelEffectNothing + i - 1, FindLabelByTag(tag));
+    ShowStateButton(EffectButtonUpRecord(i), i == effect, EffectButtonImage(i), kLabelEffectNothing + i - 1,
+                    FindLabelByTag(kFirstEffectTag + i - 1));
   }
   if (IsEffect(effect)) {
     const SkinImageRecord& room = m_ImageRecords[kEffectPicNonImage + effect - 1];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/IniDocument.h"
 #include "config/ProfileIni.h"
 #include "panel/device/ConfigImage.h"
 #include "panel/device/HidRegisters.h"
@@ -20,6 +21,8 @@ namespace {
 
 // Tag of the equalizer enable button.
 constexpr int kTagEQEnable = 7;
+// The largest band gain: 12 bits reach the device.
+constexpr int kMaxEQGain = 0xFFF;
 // Skin records of the preset buttons: EQS1ImageUp at 33, its Down record at
 // 34, and so on for presets 2-4; the labels take the colours of LabelEQS1.
 constexpr int kPresetImageUp = 33;
@@ -71,18 +74,26 @@ int TAudioMainForm::InitConfigImage() {
   return 0;
 }
 
+bool TAudioMainForm::EQPresetField(const wchar_t* text, int i, int* value) {
+  int number = 0;
+  if (text == nullptr || !ui::TryStrToInt(text, number)) return false;
+  if (i < 5 ? (number < 0 || number > kMaxEQGain) : (number != 0 && number != 1)) return false;
+  *value = number;
+  return true;
+}
+
 void TAudioMainForm::ApplyEQPresetString(wchar_t (*fields)[128], int a, int b) {
   if (fields == nullptr) return;
-  // A field that is no number leaves the value it would have replaced.
+  // A field out of its range leaves the value it would have replaced, as a
+  // profile load refuses such a line: an enable of 40 would otherwise be
+  // saved into all four preset lines, and the next load refuse them all.
   for (int band = 0; band < 5; ++band) {
     int gain = m_EQSettings.wGain[band];
-    ui::TryStrToInt(fields[band], gain);
+    EQPresetField(fields[band], band, &gain);
     m_EQSettings.wGain[band] = static_cast<uint16_t>(gain);
   }
   EncodeEQPreset(a);
-  int enable = m_bEQEnable;
-  ui::TryStrToInt(fields[5], enable);
-  m_bEQEnable = enable;
+  EQPresetField(fields[5], 5, &m_bEQEnable);
   if (m_bEQEnable != 0) WriteEQPreset(a + 1);
   RefreshEQPreset(a);
   if (m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
@@ -246,11 +257,14 @@ int TAudioMainForm::ResetEQ() {
     const std::wstring path = UserFolderFile(L"DefaultProfile.ini");
     if (m_bDeviceActive == 0) m_bSync = 0;
     if (m_nEQPreset >= 1 && m_nEQPreset <= 4) {
+      // Read as a profile load reads the same file.
       const wchar_t keys[4][3] = {L"S1", L"S2", L"S3", L"S4"};
-      wchar_t value[256] = {};
-      ReadIniString(path, L"EQ", keys[m_nEQPreset - 1], value, 256);
+      IniDocument defaults;
+      defaults.LoadLenient(path);
+      std::wstring value;
+      defaults.Get(L"EQ", keys[m_nEQPreset - 1], &value);
       wchar_t fields[6][128] = {};
-      SplitCommaList(value, fields);
+      SplitCommaList(value.c_str(), fields);
       ApplyEQPresetString(fields, m_nEQPreset - 1, m_nEQPreset - 1);
     }
   } else if (CopyDefaultEQ(m_DefaultSettings, m_EQSettings) != 0) {

@@ -10,6 +10,8 @@
 #include "config/ProfileIni.h"
 #include "panel/lighting/ULEDForm.h"
 #include "panel/main/USBAudioMain.h"
+#include "panel/main/StartUpTrace.h"
+#include "panel/skin/LanguageSkinMenus.h"
 #include "panel/skin/SkinRecords.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
@@ -70,6 +72,12 @@ void TAudioMainForm::WndProc(ui::TMessage& message) {
     }
   }
   ui::TForm::WndProc(message);
+  if (message.Msg == WM_PAINT && !m_bFirstPaintTraced) {
+    m_bFirstPaintTraced = true;
+    StartUpTrace(L"main window painted");
+    OutputDebugStringW(m_bDeviceActive == 1 ? L"[TAudioMainForm] window painted, device active\n"
+                                            : L"[TAudioMainForm] window painted, no active device\n");
+  }
 }
 
 void TAudioMainForm::Dispatch(ui::TMessage& message) {
@@ -84,6 +92,12 @@ void TAudioMainForm::Dispatch(ui::TMessage& message) {
     case MM_WIM_DATA:
       OnWaveInData(message);
       break;
+    case kMsgFinishStartUp:
+      if (m_bStartUpTailPending == 1) {
+        UpdateWindow(Handle());  // painted first
+        FinishStartUp();
+      }
+      return;
     default:
       break;
   }
@@ -91,6 +105,15 @@ void TAudioMainForm::Dispatch(ui::TMessage& message) {
 }
 
 void TAudioMainForm::AppMessageHook(MSG& msg, bool& handled) {
+  // Input that comes while the start-up finishes waits for it, as it did
+  // when the window showed only afterwards.
+  const bool input = (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+                     (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST);
+  if (m_bStartUpTailPending == 1 && input) {
+    m_HeldInput.push_back(msg);
+    handled = true;
+    return;
+  }
   // Press, move and release of the sliders; the message goes on as it is.
   SliderMouseHook(msg);
 }
@@ -121,7 +144,7 @@ int TAudioMainForm::BuildPluginMenu() {
     ReadIniString(config, L"Application", key.c_str(), value, 32);
     if (SkinLenientInt(value) == 0) continue;
     auto* item = new ui::TMenuItem(this);
-    item->SetCaption(name);
+    item->SetCaption(MenuCaptionOf(name));
     ModeMenu->Add(item);
     created.push_back(item);
     m_PluginFolders.push_back(name);

@@ -88,6 +88,14 @@ void TAudioMainForm::SendENCParameters() {
 }
 
 int TAudioMainForm::ApplyENCFromMap(const wchar_t* map, int clearSupport) {
+  // The switch starts from the configured default in both modes: nothing
+  // else keeps it across a removal.
+  wchar_t value[256] = {};
+  ReadIniString(m_strProgramPath + L"AudioConfig.cfg", L"DefaultSet", L"EncEnable", value, 256);
+  int enable = 0;
+  ui::TryStrToInt(value, enable);
+  m_bENCEnable = enable != 0 ? 1 : 0;
+
   DWORD stored = 0;
   if (ReadRegDword(map, DeviceMapValueName(), &stored) != 0) {
     if (clearSupport) m_bENCSupported = 0;
@@ -125,11 +133,6 @@ int TAudioMainForm::ApplyENCFromMap(const wchar_t* map, int clearSupport) {
 
 int TAudioMainForm::InitENC() {
   if (m_bDeviceActive == 0) return 0;
-  wchar_t value[256] = {};
-  ReadIniString(m_strProgramPath + L"AudioConfig.cfg", L"DefaultSet", L"EncEnable", value, 256);
-  int enable = 0;
-  ui::TryStrToInt(value, enable);
-  m_bENCEnable = enable != 0 ? 1 : 0;
   return ApplyENCFromMap(kEncValueMap, 1);
 }
 

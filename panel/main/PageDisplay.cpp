@@ -46,10 +46,6 @@ enum ImageRecord {
   kLEDEffectSetDefaultDownImage = 267, kLEDEffectSaveDownImage = 268,
 };
 
-// The environment effect buttons' Up records for effects 1-5 (the Down record
-// follows each).
-constexpr int kEffectButtonUp[5] = {97, 99, 105, 103, 101};
-
 // Picture records of the lighting colour page, Up records where there are two.
 constexpr int kLEDBarImage = 261, kLEDSliderDownImage = 262;
 constexpr int kColorPulsatingCheckUpImage = 187, kColorBreatheCheckUpImage = 189,
@@ -159,10 +155,8 @@ int TAudioMainForm::ShowPage(int page) {
 
   // Environment effects page. Without a chosen effect the picture keeps its visibility.
   image(kBack_EffectImage, Back_EffectImage);
-  ui::TImage* const effectButtons[5] = {EffectButtonNonImage, EffectButtonTheaterImage,
-                                        EffectButtonBathroomImage, EffectButtonLivingroomImage,
-                                        EffectButtonStoneGalleryImage};
-  for (int i = 0; i < 5; ++i) imageIf(m_nCurrentEffect == i + 1, kEffectButtonUp[i], effectButtons[i]);
+  for (int effect = 1; effect <= 5; ++effect)
+    imageIf(m_nCurrentEffect == effect, EffectButtonUpRecord(effect), EffectButtonImage(effect));
   ui::TImage* const effectLines[4] = {EffectButtonLineImage1, EffectButtonLineImage2,
                                       EffectButtonLineImage3, EffectButtonLineImage4};
   for (int i = 0; i < 4; ++i) image(kEffectButtonLineImage1 + i, effectLines[i]);

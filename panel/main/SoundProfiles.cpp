@@ -1,7 +1,8 @@
 // Sound profiles: the control panel's sound and lighting settings saved to an
-// INI file and applied from one. A save writes the whole file to a temporary
-// file beside it and puts it in place in one step; a load takes every key
-// that holds a valid value and keeps the current setting for every other.
+// INI file and applied from one. A save puts the profile's keys into what the
+// file held, writes the whole file to a temporary file beside it and puts it
+// in place in one step; a load takes every key that holds a valid value and
+// keeps the current setting for every other.
 #include <windows.h>
 
 #include <cstdarg>
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kTagLEDButton = 51;
-constexpr int kMaxGain = 0xFFF;
 
 std::wstring Format(const wchar_t* format, ...) {
   wchar_t text[256];
@@ -71,8 +71,7 @@ bool ValidEQLine(wchar_t (&fields)[6][128], int count) {
   if (count != 6) return false;
   for (int i = 0; i < 6; ++i) {
     int number = 0;
-    if (!ui::TryStrToInt(fields[i], number)) return false;
-    if (i < 5 ? (number < 0 || number > kMaxGain) : (number != 0 && number != 1)) return false;
+    if (!TAudioMainForm::EQPresetField(fields[i], i, &number)) return false;
   }
   return true;
 }
@@ -170,9 +169,10 @@ void TAudioMainForm::ComposeProfile(IniDocument* profile, const std::wstring& pa
 }
 
 int TAudioMainForm::SaveToINI(const std::wstring& path) {
+  // Saved over an existing file, the profile's keys replace their own and the
+  // file's other sections and keys stay, in the file's own encoding.
   IniDocument profile;
-  // A profile the user keeps in another encoding stays in it.
-  profile.SetEncoding(DetectIniFileEncoding(path));
+  if (profile.LoadLenient(path) != 0) profile.SetEncoding(DetectIniFileEncoding(path));
   m_bSavingProfile = 1;
   ComposeProfile(&profile, path);
   m_bSavingProfile = 0;
@@ -268,7 +268,7 @@ int TAudioMainForm::LoadDefaultEnableFlags(const wchar_t* userFolder) {
   const std::wstring path = UserProfilePath(userFolder, L"DefaultProfile.ini");
   if (!FileExists(path)) return 1;
   IniDocument profile;
-  profile.Load(path);
+  profile.LoadLenient(path);
   ProfileInt(profile, L"EQ", L"EQEN", 0, 1, &m_bDefaultEQEN);
   ProfileInt(profile, L"3D", L"3DEN", 0, 1, &m_bDefault3DEN);
   ProfileInt(profile, L"Virtual7ch1", L"7ch1EN", 0, 1, &m_bDefault7ch1EN);
@@ -278,7 +278,7 @@ int TAudioMainForm::LoadDefaultEnableFlags(const wchar_t* userFolder) {
 
 int TAudioMainForm::LoadFromINI(const std::wstring& path) {
   IniDocument profile;
-  if (profile.Load(path) != 0) {
+  if (profile.LoadLenient(path) != 0) {
     // Read as an empty profile: every setting stays, the steps that do not
     // depend on the file still run.
     OutputDebugStringW((L"[LoadFromINI] " + path + L" cannot be read\n").c_str());
@@ -344,6 +344,8 @@ int TAudioMainForm::LoadFromINI(const std::wstring& path) {
       }
       PlaceSpeakerFromProfile(39 + k, fields[0], fields[1], m_b7ch1Enable);
     }
+    // Also when the profile names no speaker place.
+    ShowVirtualEnable(m_b7ch1Enable);
     Virtual7ch1Block geometry = {};
     ComputeSpeakerGeometry(m_SpeakerPos, &geometry);
     if (fnDLLQX_SetVirtual7ch1_OnOff != nullptr) fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable);

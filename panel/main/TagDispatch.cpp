@@ -123,7 +123,9 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
         if (fnDLLQX_SetVirtual7ch1_OnOff != nullptr) fnDLLQX_SetVirtual7ch1_OnOff(0);
         SendVirtual7ch1(0);
         if (fnDLLQX_SetVirtual7ch1_Scalar != nullptr) fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar);
-        TwoStatusButtonChange(kTagVirtualEnable, &off);
+        // 7.1 is off on the device now: the button shows it off, also while
+        // the hardware switch is on (which would set the member back on).
+        DrawVirtualEnable(false);
         if (VirtualEnableImage != nullptr) VirtualEnableImage->SetVisible(false);
         if (m_bCounterclockwise == 1) {
           TwoStatusButtonChange(kTagCounterclockwise, &m_bCounterclockwise);
@@ -413,8 +415,7 @@ void TAudioMainForm::BindPointerHandlers() {
     OnLabelPageMouseDown(s, b, sh, x, y);
   };
   // Buttons and tabs; slider thumbs and bars are the mouse hook's, and the
-  // speaker pictures only take the release. D33DENImage and D33DENLabel carry
-  // no Tag of their own (0, the close button's): a click on them does nothing.
+  // speaker pictures only take the release.
   for (ui::TImage* image :
        {CloseImage, MinimizeImage, Menu1Image, Menu2Image, Menu3Image, EQResetImage, D3ResetImage,
         EQEQENImage, EQ3DENImage, EQS1Image, EQS2Image, EQS3Image, EQS4Image, D3FBMImage, D3AlphaImage,
@@ -442,6 +443,17 @@ void TAudioMainForm::BindPointerHandlers() {
   for (ui::TLabel* label : {PageEQLabel, Page3DLabel, PageEffectLabel, PageMicLabel, PageVirtual7p1Label,
                             PageVMEffectLabel, PageENCLabel, PageLEDLabel})
     label->OnMouseDown = pageDown;
+  // The 3D page's switch, D33DENImage and D33DENLabel, carries no Tag of its
+  // own (0, the close button's): a click on either is a click on the 3D
+  // switch of Tag 8, with its gates.
+  for (ui::TControl* control : {static_cast<ui::TControl*>(D33DENImage), static_cast<ui::TControl*>(D33DENLabel)}) {
+    control->OnMouseDown = [this](ui::TObject*, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
+      OnImageMouseDown(FindImageByTag(kTag3DEnable), b, sh, x, y);
+    };
+    control->OnMouseUp = [this](ui::TObject*, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
+      OnImageMouseUp(FindImageByTag(kTag3DEnable), b, sh, x, y);
+    };
+  }
   EQResetImage->OnClick = [this](ui::TObject* s) { EQResetImageClick(s); };
   EQResetLabel->OnClick = [this](ui::TObject* s) { EQResetLabelClick(s); };
   // The clicks of the 3D reset and virtual 7.1 reset pictures and labels are

@@ -33,6 +33,11 @@ constexpr TwoStateButton kButtons[] = {
     {89, 139, 140, 48},  // MicMonitorImage, LabelMicMonitor
 };
 
+// The 3D page shows the 3D switch (Tag 8) as a pair of its own.
+constexpr int kTag3DEnable = 8;
+constexpr int kD33DENImageUp = 67, kD33DENImageDown = 68;
+constexpr int kLabel3DEnable = 33;
+
 // The virtual 7.1 enable button (Tag 47).
 constexpr int kTagVirtualEnable = 47;
 constexpr int kVirtualEnableUp = 147, kVirtualEnableDown = 148;
@@ -52,14 +57,11 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
     if (m_bGPIOEnable == 1) {
       // The enable follows the hardware switch; the flag stays as it is.
       m_b7ch1Enable = m_nGPIOOnOff != 0 ? 1 : 0;
-      ApplySkinImage(m_ImageRecords[m_b7ch1Enable ? kVirtualDisableDown : kVirtualDisableUp], image);
-      ColourLabelByState(kLabel7ch1Enable, label, false);
+      DrawVirtualEnable(m_b7ch1Enable != 0);
       return;
     }
     const bool down = *state == 0;
-    const SkinImageRecord& record = m_ImageRecords[down ? kVirtualEnableDown : kVirtualEnableUp];
-    if (NamesFile(record)) ApplySkinImage(record, image);
-    ColourLabelByState(kLabel7ch1Enable, label, down);
+    DrawVirtualEnable(down);
     *state = down ? 1 : 0;
     return;
   }
@@ -71,7 +73,26 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
     if (NamesFile(record)) ApplySkinImage(record, image);
     ColourLabelByState(button.labelRecord, label, down);
     *state = down ? 1 : 0;
+    if (tag == kTag3DEnable) {
+      const SkinImageRecord& page3D = m_ImageRecords[down ? kD33DENImageDown : kD33DENImageUp];
+      if (NamesFile(page3D)) ApplySkinImage(page3D, D33DENImage);
+      ColourLabelByState(kLabel3DEnable, D33DENLabel, down);
+    }
     if (tag == 49 || tag == 50 || tag == 52 || tag == 53) ArmSpeakerMotionTimer();  // the motion buttons
     return;
   }
+}
+
+void TAudioMainForm::DrawVirtualEnable(bool on) {
+  ui::TImage* image = FindImageByTag(kTagVirtualEnable);
+  ui::TLabel* label = FindLabelByTag(kTagVirtualEnable);
+  if (m_bGPIOEnable == 1) {
+    // The hardware switch's own pictures; the label keeps its Up colour.
+    ApplySkinImage(m_ImageRecords[on ? kVirtualDisableDown : kVirtualDisableUp], image);
+    ColourLabelByState(kLabel7ch1Enable, label, false);
+    return;
+  }
+  const SkinImageRecord& record = m_ImageRecords[on ? kVirtualEnableDown : kVirtualEnableUp];
+  if (NamesFile(record)) ApplySkinImage(record, image);
+  ColourLabelByState(kLabel7ch1Enable, label, on);
 }

@@ -14,6 +14,7 @@
 #include "panel/device/GPIOThread.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/NotifyRoute.h"
+#include "panel/main/StartUpTrace.h"
 #include "panel/skin/SkinRecords.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
@@ -67,12 +68,14 @@ TAudioMainForm::TAudioMainForm(ui::TComponent* owner, const TStartUp& startUp) :
 }
 
 void TAudioMainForm::StartUp(const TStartUp& startUp) {
+  StartUpTrace(L"main window built");
   // The device poll stays off until the very end: no modal box below may let
   // it run on a half-built window.
   Timer1->SetEnabled(false);
   if (g_hGPIOEvent == nullptr) g_hGPIOEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
   const int bound = Open_DLLQX_UsbAudio72xx(startUp.sdkLibrary.c_str());
+  StartUpTrace(L"SDK library bound");
   if (bound != 0) {
     wchar_t text[64];
     swprintf(text, 64, L"***** Open_DLLQX_UsbAudio72xx, ret = %d *****", bound);
@@ -119,6 +122,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   m_nMonitor = value[0] == L'\0' ? 1 : SkinLenientInt(value);
   LoadAudioConfig_DefaultSet();
   LoadAudioConfig_GPIO();
+  StartUpTrace(L"configuration read");
 
   m_nLanguageCount = BuildLanguageMenu();
   m_nSkinCount = BuildSkinMenu();
@@ -126,16 +130,22 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   LoadLanguageIni(m_tcLanguage);
   ApplyMainWindowTexts();
   if (m_nPluginCount == 0) ModeMenu->SetVisible(false);
+  StartUpTrace(L"menus and texts");
 
   ReadIniString(config, L"Skin", L"RegionCut", value, 32);
   if (ui::StrToInt(value) != 0) ApplyWindowRegion(SkinFolderPath(m_tcSkin, true) + L"MainForm_Frame.rgn");
   ReadIniString(config, L"Simple", L"Enable", value, 32);
   ui::StrToInt(value);  // checked, not used
 
+  StartUpTrace(L"window region");
   LoadSkinSetting(m_tcSkin);
+  StartUpTrace(L"skin settings read");
   LoadLEDColorSkin(m_tcSkin);
+  StartUpTrace(L"LED colour skin read");
   ApplySkin();
+  StartUpTrace(L"skin pictures applied");
   ApplyMainWindowTexts();
+  StartUpTrace(L"skin applied");
 
   // The device search.
   {
@@ -166,6 +176,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   TwoStatusButtonChange(kTagDeviceIn, &indicator);
   indicator = indicator ? 0 : 1;
   TwoStatusButtonChange(kTagDeviceOut, &indicator);
+  StartUpTrace(L"device found");
 
   CreateLEDShapes();
   InitConfigImage();
@@ -177,6 +188,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   InitFBM();
   SetDefaultEffect();
   ShowEffectButtons(m_nCurrentEffect);
+  StartUpTrace(L"LED shapes, presets, default profile");
 
   for (int i = 0; i < SPEAKER_COUNT; ++i) m_fSpeakerRadius[i] = m_fSpeakerAngle[i] = 0.0f;
   Virtual7ch1Block geometry = {};
@@ -202,6 +214,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   ResetVirtual7ch1();
   InitSpeakerLayout();
   ApplyExtensionEffect(1);
+  StartUpTrace(L"device set up");
 
   device::Notify().Register(Handle(), m_hDevNotify);
   if (m_pAudioEndpoint != nullptr) ReleaseAudioEndpoint(m_pAudioEndpoint);
@@ -209,6 +222,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   ShowBeeImage(0);
   ShowPage(1);
   LoadLastProfile(m_tcUserFolder);
+  StartUpTrace(L"last profile loaded");
 
   if (m_bDeviceActive == 1) {
     if (m_iLEDPageMode == 3 || m_iLEDPageMode == 4) {
@@ -230,6 +244,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   ApplySkinImage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage);
   ShowImageOnPage(m_ImageRecords[kLEDStartEffectCheckUp], LEDStartEffectCheckImage, m_nCurrentPage);
   SelectLEDEffectImages();
+  StartUpTrace(L"LED memory read");
 
   if (m_bNoLastProfile == 1) {
     // With no last profile: the per-device noise cancellation and voice effect
@@ -237,6 +252,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
     LoadENCAndVoiceMagic();
   }
   if (m_nGPIOMode == 1) ReadGPIOAndSetUI();
+  StartUpTrace(L"noise cancellation, voice effect, GPIO");
   if (m_bDeviceActive == 1) {
     if (m_bEQFromEEPROM == 1) {
       SyncEQFromDevice();
@@ -251,7 +267,26 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
     } else if (m_bENCSupported == 1 && m_iEncButtonMode == 1 && SetEncGpioMode() == 0) {
       ScanENCGPIO();
     }
+    StartUpTrace(L"equalizer, 3D and GPIO from the device");
+  }
+  if (startUp.finishAfterShow) {
+    // The window shows as it will stay; the rest runs once it has painted,
+    // in the same order, before any input of the user's (AppMessageHook) and
+    // before the OnShow work.
+    m_bStartUpTailPending = 1;
+    OnShow = [this](ui::TObject*) {
+      m_bFormShowPending = true;
+      PostMessageW(Handle(), kMsgFinishStartUp, 0, 0);
+    };
+    return;
+  }
+  FinishStartUp();
+}
+
+void TAudioMainForm::FinishStartUp() {
+  if (m_bDeviceActive == 1) {
     StartMultiColorLED();
+    StartUpTrace(L"LED colour page");
   }
   m_nArrivalCount = 0;
   StartGPIOThread();
@@ -269,6 +304,17 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   // Last: the device poll, when no device is active.
   if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
   m_bStartUpComplete = 1;
+  StartUpTrace(L"start-up done");
+  if (m_bStartUpTailPending == 1) {
+    m_bStartUpTailPending = 0;
+    OnShow = [this](ui::TObject* sender) { FormShow(sender); };
+    if (m_bFormShowPending) {
+      m_bFormShowPending = false;
+      FormShow(this);
+    }
+    for (const MSG& held : m_HeldInput) PostMessageW(held.hwnd, held.message, held.wParam, held.lParam);
+    m_HeldInput.clear();
+  }
   OutputDebugStringW(m_bDeviceActive == 1 ? L"[TAudioMainForm] start-up done, device active\n"
                                           : L"[TAudioMainForm] start-up done, no active device\n");
 }

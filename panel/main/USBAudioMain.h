@@ -78,6 +78,9 @@ enum { SPEAKER_L, SPEAKER_R, SPEAKER_C, SPEAKER_SUB, SPEAKER_LS, SPEAKER_RS, SPE
 struct TStartUp {
   std::wstring programFile;
   std::wstring sdkLibrary = DLLQX_LIBRARY_NAME;
+  // The program's own start: the last start-up steps, which change nothing
+  // on the window, wait until it has shown and painted (FinishStartUp).
+  bool finishAfterShow = false;
 };
 
 class TAudioMainForm : public ui::TForm {
@@ -295,6 +298,9 @@ class TAudioMainForm : public ui::TForm {
   int m_nGPIOMode = 0;
   int m_nButtonMode = 0, m_nDipSwMode = 0;
   int m_bGPIOAction = 0;
+  // Virtual 7.1 requests handed to the replay thread and not yet clicked:
+  // while any waits, m_bGPIOAction stays 1 so that the replayed click passes.
+  int m_nGPIOReplaysPending = 0;
   calder::_APPLICATION_FOLDER_PATH m_AppFolderPath;
   uint8_t m_bOldOS = 0;
   UINT m_uMsgAppExit = 0, m_uMsgEffectExit = 0, m_uMsgExitResume = 0;
@@ -409,7 +415,12 @@ class TAudioMainForm : public ui::TForm {
   // Equalizer and 3D state over the configuration image, the registers and the SDK.
   int InitConfigImage();
   int InitFBM();
+  // A preset line's six fields into preset a and the device, then preset b
+  // shown; a field out of its range keeps the value it would replace.
   void ApplyEQPresetString(wchar_t (*fields)[128], int a, int b);
+  // Field i of a preset line: 0-4 a band gain 0-0xFFF, 5 the enable 0 or 1;
+  // false when the text is no such value.
+  static bool EQPresetField(const wchar_t* text, int i, int* value);
   int EncodeEQPreset(int index);
   int WriteEQPreset(int preset);
   int ShowEQPreset(int index);
@@ -435,6 +446,9 @@ class TAudioMainForm : public ui::TForm {
   void SetEQGpioOff();
   // Flips *state and shows the two-state button of the Tag in the new state.
   void TwoStatusButtonChange(int tag, int* state);
+  // The virtual 7.1 enable button (Tag 47) drawn on or off, with the hardware
+  // switch's pictures while the switch holds it; no member changes.
+  void DrawVirtualEnable(bool on);
 
   // ---- Page display ----
   // Shows the skinned controls of page 0 and of the page, hides the others; 0.
@@ -565,6 +579,16 @@ class TAudioMainForm : public ui::TForm {
   // 1 once the start-up ran to its end; shut-down touches the device and the
   // stored settings only then.
   int m_bStartUpComplete = 0;
+  // The start-up's last steps wait for the window's first paint; meanwhile
+  // the user's input and the OnShow work wait for them.
+  int m_bStartUpTailPending = 0;
+  bool m_bFormShowPending = false;
+  std::vector<MSG> m_HeldInput;
+  static constexpr UINT kMsgFinishStartUp = WM_APP + 0x212;
+  // The start-up's last steps: the LED colour page's paced writes, the GPIO
+  // thread, the equalizer switch, the ring-LED speeds and the device poll.
+  void FinishStartUp();
+  bool m_bFirstPaintTraced = false;  // the start-up trace's "main window painted" line was written
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
   std::vector<std::wstring> m_PluginFolders;  // folder of each Plugin item, in menu order
   // ---- Noise cancellation page ----
@@ -583,9 +607,10 @@ class TAudioMainForm : public ui::TForm {
   void ENCSliderImageMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void ENCSliderImageMouseUp(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift,
                              int X, int Y);
-  // Support, level and the device's parameter block from the map subkey
-  // ("\EncValueMap" or "\EncIndepValueMap"); clearSupport: a device missing
-  // from the map loses m_bENCSupported too. 0.
+  // The switch from [DefaultSet] EncEnable, then support, level and the
+  // device's parameter block from the map subkey ("\EncValueMap" or
+  // "\EncIndepValueMap"); clearSupport: a device missing from the map loses
+  // m_bENCSupported too. 0.
   int ApplyENCFromMap(const wchar_t* map, int clearSupport);
   // The page's click and slider handlers on their controls.
   void ConnectENCAndVoiceHandlers();
@@ -702,9 +727,10 @@ class TAudioMainForm : public ui::TForm {
   int GPIOFunction(const uint8_t* report);
   int GetGPIOFunction(unsigned index, int* function);
   void GetButtonState(const uint8_t* report, int* pressed, int* level, int index);
-  // The replay thread's click on the image, on the window's thread; then
-  // m_bGPIOAction = 0.
-  void ReplayGPIOClick(ui::TImage* image);
+  // The replay thread's click on the image, on the window's thread; it
+  // answers `requests` posted requests (several within the pause give one
+  // click). Then m_bGPIOAction = 0, unless a later request still waits.
+  void ReplayGPIOClick(ui::TImage* image, int requests);
   // GPIO pins over HID and the SDK, and the LED GPIO page.
   int ApplyLEDSwitchGpio(int on);
   int SetLEDButtonGpio(int flag);
@@ -735,6 +761,11 @@ class TAudioMainForm : public ui::TForm {
   void D3ResetLabelClick(ui::TObject* Sender);
   // Environment effects (effect 1-5; Tags 16-20).
   void ShowEffectButtons(int effect);
+  // The button of effect 1-5 and its Up record (the Down record follows). The
+  // button goes by its Tag, 15 + effect, never by its name: the form's names
+  // of two of them are swapped. Null, or -1, for another effect.
+  ui::TImage* EffectButtonImage(int effect) const;
+  static int EffectButtonUpRecord(int effect);
   int SetDefaultEffect();
   // A press on an effect button: selects Tag - 15, redraws and tells the driver.
   void SelectEffect(int tag);
@@ -877,6 +908,8 @@ class TAudioMainForm : public ui::TForm {
   std::mutex m_LEDInitLock;
   std::recursive_mutex m_EQGpioLock;
   std::atomic<bool> m_bLEDThreadStop{false};
+  // Passes the LED worker has finished: whoever wakes it can wait for its pass.
+  std::atomic<int> m_nLEDWorkerPasses{0};
   int m_nColorTrackLeft[4] = {}, m_nColorTrackWidth[4] = {}, m_nColorKnobWidth[4] = {};
 
  private:

@@ -388,8 +388,8 @@ void TAudioMainForm::CreateControls() {
     image->SetVisible(false);  // the skin shows what it pictures
     this->*design.member = image;
   }
-  // D33DENImage and D33DENLabel carry no Tag of their own; the form keeps
-  // them hidden.
+  // D33DENImage and D33DENLabel carry no Tag of their own: they take the
+  // clicks of the 3D switch (Tag 8), bound with the pointer handlers.
   for (const ShapeDesign& design : kShapes) {
     auto* shape = new ui::TShape(this);
     shape->SetName(design.name);
@@ -461,12 +461,16 @@ void TAudioMainForm::CreateControls() {
   ListBoxLanguageMap->SetVisible(false);
   ListBoxLanguageMap->SetParent(this);
 
+  // Nothing shows or enables the listen box.
   ListenToDeviceCheckBox = new ui::TCheckBox(this);
   ListenToDeviceCheckBox->SetName(L"ListenToDeviceCheckBox");
+  ListenToDeviceCheckBox->SetCaption(L"ListenToDevice");
   ListenToDeviceCheckBox->SetVisible(false);
+  ListenToDeviceCheckBox->SetEnabled(false);
   ListenToDeviceCheckBox->SetParent(this);
   BeeCheckBox = new ui::TCheckBox(this);
   BeeCheckBox->SetName(L"BeeCheckBox");
+  BeeCheckBox->SetCaption(L"Bee");
   BeeCheckBox->SetVisible(false);
   BeeCheckBox->SetBounds(236, 440, 120, 20);
   BeeCheckBox->SetParent(this);

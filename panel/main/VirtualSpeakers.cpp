@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cwchar>
+#include <string>
 
+#include "config/IniDocument.h"
 #include "config/ProfileIni.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/main/USBAudioMain.h"
@@ -223,12 +225,13 @@ void TAudioMainForm::InitSpeakerLayout() {
   if (m_nDefaultIni == 0) return;
   // The user's defaults, speaker by speaker; a missing file or key leaves the
   // computed place.
-  const std::wstring path = UserFolderFile(L"DefaultProfile.ini");
+  IniDocument defaults;
+  defaults.LoadLenient(UserFolderFile(L"DefaultProfile.ini"));
   for (int k = 0; k < SPEAKER_COUNT; ++k) {
-    wchar_t value[256] = {};
-    ReadIniString(path.c_str(), L"Virtual7ch1", kSpeakerKeys[k], value, 256);
+    std::wstring value;
+    defaults.Get(L"Virtual7ch1", kSpeakerKeys[k], &value);
     wchar_t fields[2][128] = {};
-    if (SplitCommaList(value, fields) < 2) continue;
+    if (SplitCommaList(value.c_str(), fields) < 2) continue;
     PlaceSpeakerFromProfile(kTagFirstSpeaker + k, fields[0], fields[1], m_b7ch1Enable);
   }
 }

@@ -42,7 +42,8 @@ std::wstring AppDataFolder() {
   return (length == 0 || length >= 256) ? std::wstring() : std::wstring(appData);
 }
 
-// Menu captions show a single '&' as a letter, not as an accelerator mark.
+}  // namespace
+
 std::wstring MenuCaptionOf(const std::wstring& name) {
   std::wstring caption;
   for (wchar_t c : name) {
@@ -51,8 +52,6 @@ std::wstring MenuCaptionOf(const std::wstring& name) {
   }
   return caption;
 }
-
-}  // namespace
 
 std::vector<std::wstring> ListSubFolderNames(ui::TDirectoryListBox& list,
                                              const std::wstring& folder) {

@@ -11,3 +11,7 @@ class TDirectoryListBox;
 // sub-folders in the list's order (by name, without regard to case). A missing
 // folder gives none.
 std::vector<std::wstring> ListSubFolderNames(ui::TDirectoryListBox& list, const std::wstring& folder);
+
+// A folder name as a menu caption: each "&" doubled, so that it shows as
+// itself and marks no hotkey.
+std::wstring MenuCaptionOf(const std::wstring& name);

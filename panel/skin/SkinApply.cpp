@@ -259,11 +259,11 @@ void TAudioMainForm::ApplySkin() {
 
   // Environment effects page.
   apply(r[96], Back_EffectImage);
-  apply(r[m_nCurrentEffect == 1 ? 98 : 97], EffectButtonNonImage);
-  apply(r[m_nCurrentEffect == 2 ? 100 : 99], EffectButtonTheaterImage);
-  apply(r[m_nCurrentEffect == 3 ? 106 : 105], EffectButtonBathroomImage);
-  apply(r[m_nCurrentEffect == 4 ? 104 : 103], EffectButtonLivingroomImage);
-  apply(r[m_nCurrentEffect == 5 ? 102 : 101], EffectButtonStoneGalleryImage);
+  // Each effect's records go to its button by Tag, as the page draws and
+  // dispatches them.
+  for (int effect = 1; effect <= 5; ++effect) {
+    apply(r[EffectButtonUpRecord(effect) + (m_nCurrentEffect == effect ? 1 : 0)], EffectButtonImage(effect));
+  }
   ui::TImage* effectLines[4] = {EffectButtonLineImage1, EffectButtonLineImage2,
                                 EffectButtonLineImage3, EffectButtonLineImage4};
   for (int i = 0; i < 4; ++i) apply(r[107 + i], effectLines[i]);

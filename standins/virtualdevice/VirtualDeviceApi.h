@@ -97,6 +97,9 @@ VDEV_API int VDev_GetCall(uint32_t index, char* operation, int operationChars, u
 // The same with six arguments (args[4] the time-out and args[5] the report ID
 // of the I2C and LED calls, else 0) and the time of the call in milliseconds
 // (a free-running clock of millisecond resolution).
+// Besides the calls, the log holds an entry for each register that command
+// reports read or write ("Report.ReadRegister", "Report.WriteRegister" with
+// register and value), right after the report that did it, with its thread and time.
 VDEV_API int VDev_GetCallEx(uint32_t index, char* operation, int operationChars, uint32_t* args /*[6]*/,
                             uint32_t* threadId, uint32_t* timeMs);
 VDEV_API int VDev_ClearCallLog(void);

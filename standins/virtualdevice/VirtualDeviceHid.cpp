@@ -68,6 +68,7 @@ int VirtualDevice::processReport(const uint8_t* r) {
     hidLastCommand_ = kHidSelectRegister;
   } else if (report.command == kHidWriteRegister && report.arg2 == 0x01) {
     registers_[hidSelected_] = report.arg1;
+    logReportRegister("Report.WriteRegister", hidSelected_, report.arg1);
     hidLastCommand_ = kHidWriteRegister;
     changeWaitsForCommit(hidSelected_, 0);
   } else if (report.command == kHidReadGpio) {
@@ -102,6 +103,7 @@ int VirtualDevice::HidGetInputReport(uint32_t value, uint8_t* report, uint32_t l
   report[4] = hidLastCommand_;
   if (hidLastCommand_ == kHidSelectRegister) {
     report[2] = registers_[hidSelected_];
+    logReportRegister("Report.ReadRegister", hidSelected_, report[2]);
   } else if (hidLastCommand_ == kHidReadGpio || hidLastCommand_ == kHidWriteGpio) {
     uint8_t levels[kButtonReportSize];  // the pin levels as a button report carries them
     currentButtonReport(levels);

@@ -183,6 +183,26 @@ bool VirtualDevice::Enter(const char* operation, uint32_t a0, uint32_t a1, uint3
   return false;
 }
 
+void VirtualDevice::logReportRegister(const char* operation, uint16_t reg, uint8_t value) {
+  uint32_t threadId = 0, timeMs = 0;
+  if (logTotal_ > 0) {
+    const CallLogEntry& report = log_[(logTotal_ - 1) % kLogCapacity];
+    threadId = report.threadId;
+    timeMs = report.timeMs;
+  }
+  CallLogEntry& entry = log_[logTotal_ % kLogCapacity];
+  CopyText(entry.operation, kOperationChars, operation);
+  entry.args[0] = reg;
+  entry.args[1] = value;
+  entry.args[2] = 0;
+  entry.args[3] = 0;
+  entry.threadId = threadId;
+  entry.timeMs = timeMs;
+  entry.timeout = 0;
+  entry.reportId = 0;
+  ++logTotal_;
+}
+
 void VirtualDevice::FailNext(const char* operation, int count) {
   if (!operation || !*operation) return;
   Fault* free = nullptr;

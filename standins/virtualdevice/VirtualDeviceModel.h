@@ -40,7 +40,7 @@ constexpr int kI2CMemorySize = 256;
 constexpr int kButtonReportSize = 5;
 constexpr int kMaxHandles = 64;
 constexpr int kMaxNotifyWindows = 16;
-constexpr int kLogCapacity = 8192;
+constexpr int kLogCapacity = 16384;  // room for a busy test: calls and the registers their reports touch
 constexpr int kOperationChars = 48;
 constexpr int kMaxFaults = 16;
 constexpr int kButtonQueueSize = 64;
@@ -413,6 +413,11 @@ class VirtualDevice {
   // HID protocol: what the next input report answers.
   uint8_t hidLastCommand_ = 0;
   uint16_t hidSelected_ = 0;
+  // Logs a register read or written by command reports ("Report.ReadRegister",
+  // "Report.WriteRegister": register, value) under the thread and time of the
+  // report that did it, so that the log shows the register traffic of the HID
+  // path as it shows that of the SDK's register calls.
+  void logReportRegister(const char* operation, uint16_t reg, uint8_t value);
 
   FeatureState features_ = {};
   MicrophoneState mic_ = {};

@@ -98,4 +98,13 @@ TEST(VersionInfo, FileVersionOfALibrary) {
   EXPECT_STREQ(L"untouched", out);
 }
 
+TEST(VersionInfo, FileVersionKeepsToTheGivenSize) {
+  // A buffer of 6 characters inside a larger one: the text is cut to "1.2.3"
+  // and nothing past the sixth character is written.
+  wchar_t out[16];
+  wmemset(out, L'#', 16);
+  EXPECT_EQ(0, GetFileVersionString((TestFolder() + L"cfgver.dll").c_str(), out, 6));
+  EXPECT_EQ(std::wstring(out, 16), std::wstring(L"1.2.3") + L'\0' + std::wstring(10, L'#'));
+}
+
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "InstallerTestSupport.h"
+#include "tests/support/DebugOutputCapture.h"
 #include "config/ProfileIni.h"
 #include "config/RegistryHelpers.h"
 #include "installer/InstallSteps.h"
@@ -113,24 +115,32 @@ const Scenario kScenarios[] = {
     {"a folder in the way of Calder.exe", 1, true, true, false, false, true, true, kNoRefusal,
      L"(Code = 0x80000003)", 60,
      false, false},
-    {"32-bit Windows", 1, true, false, false, false, false, false, kNoRefusal, L"", 100, false, true},
     {"the device service refuses to start", 0, true, true, false, false, false, true, kServiceRefusesStart, L"", 98,
      false, true},
     {"the machine keys refuse writes", 1, true, true, false, false, false, true, kMachineKeysReadOnly,
      L"(Code = 0x80000001)", 1, false, false},
 };
+// The installer as on 32-bit Windows: no update, the 32-bit payloads.
+const Scenario k32BitWindows = {"32-bit Windows", 1, true, false, false, false, false, false, kNoRefusal, L"",
+                                100, false, true};
 
 class InstallScenario : public installertest::WizardFixture {
  protected:
   void SetUp() override {
     for (const wchar_t* item : {L"Language", L"Skin", L"Plugin", L"Manual", L"bee.wav",
-                                L"DLLQX_UsbAudio72xx_x32.dll", L"InstallBackground.png"}) {
+                                L"DLLQX_UsbAudio72xx_x32.dll", L"VirtualDevice72xx.dll", L"InstallBackground.png"}) {
       CopyShipped(item);
     }
     testsupport::WriteFile(InstallerFolder() + L"DefaultProfile.ini", "[Profile]\r\n");
+    // The two warning texts of the language the boxes show.
+    const std::wstring language = InstallerFolder() + L"Language\\English\\Language.ini";
+    WritePrivateProfileStringW(L"Setup", L"LabelWarning1", L"Earlier installation active", language.c_str());
+    WritePrivateProfileStringW(L"Setup", L"LabelWarning2", L"Failed:", language.c_str());
     Clean();
   }
   void TearDown() override { Clean(); }
+  // One install of the scenario from a clean machine, and its checks.
+  void Run(const Scenario& s);
 
   void Clean() {
     StopAndDeleteService(L"Quillon");
@@ -165,9 +175,8 @@ class InstallScenario : public installertest::WizardFixture {
   }
 };
 
-TEST_F(InstallScenario, Table) {
-  SKIP_UNLESS_32BIT_INSTALLER();
-  for (const Scenario& s : kScenarios) {
+void InstallScenario::Run(const Scenario& s) {
+  {
     SCOPED_TRACE(s.what);
     Clean();
     SetConfig(L"Install", L"InstallWindowsKB", s.installWindowsKB ? L"1" : L"0");
@@ -183,8 +192,6 @@ TEST_F(InstallScenario, Table) {
     }
     TMainForm& wizard = ShownWizard();
     wcscpy(wizard.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
-    wcscpy(wizard.m_LabelInfo[LABEL_WARNING1].Text, L"Earlier installation active");
-    wcscpy(wizard.m_LabelInfo[LABEL_WARNING2].Text, L"Failed ");
     if (!s.windows64) {
       // As on 32-bit Windows: the system folder is the one the installer
       // sees, and it has its drivers folder.
@@ -217,7 +224,7 @@ TEST_F(InstallScenario, Table) {
       EXPECT_EQ(boxes[0].text, L"Earlier installation active");
     } else if (*s.boxCode) {
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, std::wstring(L"Failed ") + s.boxCode);
+      EXPECT_EQ(boxes[0].text, std::wstring(L"Failed:") + s.boxCode);
       EXPECT_EQ(boxes[0].caption, L"Install");
     } else {
       EXPECT_TRUE(boxes.empty());
@@ -257,11 +264,29 @@ TEST_F(InstallScenario, Table) {
     }
     if (earlyStepsRan) {
       // The fifteen start and boot commands are written with or without plug-ins.
-      EXPECT_EQ(installertest::ReadSoftwareString(kSoftware, L"UserPrivilegeExecution_C0"),
-                L"\"" + calder + L"\" -servicestart");
-      EXPECT_EQ(installertest::ReadSoftwareString(kSoftware, L"AdminPrivilegeExecutionOnBoot_D4"),
-                L"\"" + paths.InstallFolderFullPath + (s.plugins ? L"Plugin" : L"") +
-                    L"\\BriscaSound\\BriscaSound.exe\" -serviceboot");
+      const std::wstring plugins = paths.InstallFolderFullPath + (s.plugins ? L"Plugin" : L"");
+      const struct {
+        const wchar_t* column;
+        std::wstring program;
+      } columns[] = {{L"C", calder},
+                     {L"B", plugins + L"\\Brisca\\Brisca.exe"},
+                     {L"D", plugins + L"\\BriscaSound\\BriscaSound.exe"}};
+      const struct {
+        const wchar_t* name;
+        const wchar_t* argument;
+      } rows[] = {{L"UserPrivilegeExecution_", L" -servicestart"},
+                  {L"AdminPrivilegeExecution_", L" -servicestart"},
+                  {L"SystemPrivilegeExecution_", L" -servicestart"},
+                  {L"SystemPrivilegeExecutionOnBoot_", L" -serviceboot"},
+                  {L"AdminPrivilegeExecutionOnBoot_", L" -serviceboot"}};
+      for (const auto& column : columns) {
+        for (int r = 0; r < 5; ++r) {
+          const std::wstring name = rows[r].name + std::wstring(column.column) + std::to_wstring(r);
+          EXPECT_EQ(installertest::ReadSoftwareString(kSoftware, name),
+                    L"\"" + column.program + L"\"" + rows[r].argument)
+              << testsupport::Narrow(name);
+        }
+      }
     }
     if (s.installed) {
       EXPECT_EQ(FileExists(paths.InstallFolderFullPath + L"Plugin\\Brisca\\Brisca.exe"), s.plugins);
@@ -275,6 +300,59 @@ TEST_F(InstallScenario, Table) {
     m_wizard.reset();
     StopAndDeleteService(kControlDeviceService);
     m_boxes.Clear();
+  }
+}
+
+TEST_F(InstallScenario, Table) {
+  for (const Scenario& s : kScenarios) Run(s);
+}
+
+TEST_F(InstallScenario, On32BitWindows) {
+  if (!installertest::kInstallerIs32Bit) {
+    GTEST_SKIP() << "the 32-bit payloads (the service program's registration run) need Wine's 32-bit loader, "
+                    "which the 64-bit build is made for lacking";
+  }
+  Run(k32BitWindows);
+}
+
+// Every result the install goes on without reaches the log, one line each.
+TEST_F(InstallScenario, IgnoredResultsAreLogged) {
+  SetConfig(L"Install", L"InstallWindowsKB", L"0");
+  testsupport::DebugOutputCapture log;
+  TMainForm& wizard = ShownWizard();
+  wcscpy(wizard.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
+  RunInstall(wizard);
+  ASSERT_TRUE(m_boxes.Calls().empty());
+  const ostrel::_APPLICATION_FOLDER_PATH& paths = wizard.m_AppFolderPath;
+  // Finish with the control panel gone: its start fails (2, file not found).
+  const std::wstring calder = paths.InstallFolderFullPath + L"Calder.exe";
+  DeleteFileW(calder.c_str());
+  wizard.RebootRadioButton->SetChecked(false);
+  wizard.FinishBitBtnClick(nullptr);
+
+  std::vector<std::wstring> expected;
+  const wchar_t* const rows[] = {L"UserPrivilegeExecution_", L"AdminPrivilegeExecution_",
+                                 L"SystemPrivilegeExecution_", L"SystemPrivilegeExecutionOnBoot_",
+                                 L"AdminPrivilegeExecutionOnBoot_"};
+  for (const wchar_t* column : {L"C", L"B", L"D"}) {
+    for (int r = 0; r < 5; ++r) {
+      expected.push_back(L"===== WriteRegString " + std::wstring(rows[r]) + column + std::to_wstring(r) +
+                         L" result = 0x00000000 =====\n");
+    }
+  }
+  for (const wchar_t* map : {L"EncValueMap", L"EncIndepValueMap"}) {
+    expected.push_back(L"===== WriteRegDword " + std::wstring(map) + L"\\VID_1D6F&PID_72A4 result = 0x00000000 =====\n");
+  }
+  expected.push_back(L"===== WriteRegDword EncEnable result = 0x00000000 =====\n");
+  for (const std::wstring& folder : {paths.InstallFolderFullPath, paths.InstallFolderFullPath + L"Manual\\",
+                                     paths.InstallFolderFullPath + L"Plugin\\"}) {
+    expected.push_back(L"===== SetFileAttributes " + folder + L" result = 0x00000000 =====\n");
+  }
+  expected.push_back(L"===== " + paths.NativeSystemFolder + L"Quillon.exe /Service exit code = 0x00000000 =====\n");
+  expected.push_back(L"===== ShellExecuteEx " + calder + L" result = 0x00000002 =====\n");
+  const std::vector<std::wstring> lines = log.Lines();
+  for (const std::wstring& line : expected) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << testsupport::Narrow(line);
   }
 }
 

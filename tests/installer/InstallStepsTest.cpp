@@ -36,9 +36,12 @@ class InstallSteps : public installertest::WizardFixture {
     CopyShipped(L"Manual");
     CopyShipped(L"bee.wav");
     CopyShipped(L"DLLQX_UsbAudio72xx_x32.dll");
+    CopyShipped(L"VirtualDevice72xx.dll");
   }
   void TearDown() override {
-    if (m_wizard) installertest::RemoveTree(m_wizard->m_AppFolderPath.InstallFolderFullPath);
+    if (m_wizard && !m_wizard->m_AppFolderPath.InstallFolderName.empty()) {
+      installertest::RemoveTree(m_wizard->m_AppFolderPath.InstallFolderFullPath);
+    }
   }
 };
 
@@ -49,6 +52,7 @@ TEST_F(InstallSteps, FilesStepReportsASingleFileItCouldNotCopy) {
   } cases[] = {
       {nullptr, 0},
       {L"DLLQX_UsbAudio72xx_x32.dll", STEP5_FILE_NOT_COPIED},
+      {L"VirtualDevice72xx.dll", STEP5_FILE_NOT_COPIED},
       {L"bee.wav", STEP5_FILE_NOT_COPIED},
   };
   for (const auto& c : cases) {
@@ -61,12 +65,73 @@ TEST_F(InstallSteps, FilesStepReportsASingleFileItCouldNotCopy) {
     EXPECT_TRUE(FileExists(target + L"Skin\\SkinSetting.ini"));
     EXPECT_TRUE(FileExists(target + L"Language\\English\\Language.ini"));
     EXPECT_TRUE(FileExists(target + L"AudioConfig.cfg"));
+    // The device library and the library it loads, for the installed control panel.
+    for (const wchar_t* library : {L"DLLQX_UsbAudio72xx_x32.dll", L"VirtualDevice72xx.dll"}) {
+      if (c.missing == nullptr || wcscmp(c.missing, library) != 0) {
+        EXPECT_TRUE(FileExists(target + library)) << testsupport::Narrow(library);
+      }
+    }
     if (c.missing) {
       EXPECT_FALSE(FileExists(target + c.missing));
     }
     installertest::RemoveTree(target);
     if (c.missing) CopyShipped(c.missing);
   }
+}
+
+// The test prefix is 64-bit Windows: the wizard, in either build, installs
+// the 64-bit driver into the real system folder, as the shipped 32-bit
+// installer does there.
+TEST_F(InstallSteps, FilterDriverOfTheMachinesOwnWidth) {
+  TMainForm& wizard = ShownWizard();
+  EXPECT_NE(wizard.m_bIsWow64, FALSE);
+  ASSERT_EQ(wizard.Install_FilterDriver(), 0);
+  DWORD size = 0;
+  const BYTE* bytes = LoadResourceData(RES_DRIVER_64, L"DRIVER", &size);
+  ASSERT_NE(bytes, nullptr);
+  installertest::RedirectionOff off;
+  const std::wstring driver = installertest::SystemFolder() + L"drivers\\Kestin.sys";
+  EXPECT_EQ(installertest::ReadBytes(driver), std::string(reinterpret_cast<const char*>(bytes), size));
+  DeleteFileW(driver.c_str());
+  installertest::DeleteTree(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin");
+}
+
+// Without a program or install folder name a step would write a program of a
+// wrong name (".exe") or into the Program Files folder itself: it fails with
+// its write code and writes nothing.
+TEST_F(InstallSteps, EmptyProgramOrFolderNamesFailWithTheWriteCode) {
+  const struct {
+    const wchar_t* section;
+    const wchar_t* key;  // emptied in the configuration
+    int (TMainForm::*step)();
+    int result;
+    const wchar_t* stray;  // what must not appear in the install folder the wizard computed
+  } cases[] = {
+      {L"Install", L"APPFileName", &TMainForm::Install_ControlPanel, STEP3_APP_NOT_WRITTEN, L".exe"},
+      {L"Install", L"InstallFolderName", &TMainForm::Install_ControlPanel, STEP3_APP_NOT_WRITTEN, L"Calder.exe"},
+      {L"Uninstall", L"UninstallFileName", &TMainForm::Install_Uninstaller, STEP4_UNINSTALL_NOT_WRITTEN, L".exe"},
+      {L"Install", L"InstallFolderName", &TMainForm::Install_Uninstaller, STEP4_UNINSTALL_NOT_WRITTEN,
+       L"Tollan.exe"},
+      {L"Install", L"EffectAPPFileName", &TMainForm::Install_EffectApp, STEP3_APP_NOT_WRITTEN, L"Plugin\\.exe"},
+      {L"Install", L"InstallFolderName", &TMainForm::Install_EffectApp, STEP3_APP_NOT_WRITTEN,
+       L"Plugin\\Brisca\\Brisca.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::Narrow(std::wstring(c.key) + L" " + c.stray));
+    CopyShipped(L"AudioConfig.cfg");
+    SetConfig(c.section, c.key, L"");
+    TMainForm& wizard = ShownWizard();
+    const std::wstring folder = wizard.m_AppFolderPath.InstallFolderFullPath;
+    // The folders the write would need are there.
+    CreateDirectoryTree(folder + L"Plugin\\Brisca\\");
+    EXPECT_EQ((wizard.*c.step)(), c.result);
+    EXPECT_FALSE(FileExists(folder + c.stray));
+    DeleteFileW((folder + c.stray).c_str());
+    RemoveDirectoryW((folder + L"Plugin\\Brisca").c_str());
+    RemoveDirectoryW((folder + L"Plugin").c_str());
+    m_wizard.reset();
+  }
+  CopyShipped(L"AudioConfig.cfg");
 }
 
 TEST_F(InstallSteps, ManualOfTheChosenLanguageWithItsShortcut) {

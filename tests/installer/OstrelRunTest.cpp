@@ -1,9 +1,10 @@
 // The built installer, Ostrel.exe, run from a setup folder and driven from
-// outside as a user would: Next, the tip box answered, Next again, the restart
-// declined, Finish. Then everything it installed is checked, and the control
-// panel that Finish started is seen running from the install folder with the
-// virtual device active until the exit broadcast ends it. A screenshot of the
-// desktop is saved for each wizard page under build/screenshots/.
+// outside as a user would (the run script's wizard driver): Next, the tip box
+// answered, Next again, the restart declined, Finish. Then everything it
+// installed is checked, and the control panel that Finish started is seen
+// running from the install folder with the virtual device active until the
+// exit broadcast ends it. A screenshot of the desktop is saved for each wizard
+// page under build/screenshots/.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -12,95 +13,23 @@
 #include "config/ProfileIni.h"
 #include "installer/InstallerSystem.h"
 #include "tools/calderctl/ProcessWatch.h"
+#include "tools/calderctl/WizardDriver.h"
 
 namespace {
 
 using calderctl::BoxText;
-using calderctl::DebugOutputListener;
+using calderctl::ChildWithText;
 using calderctl::ProcessWindow;
+using calderctl::WaitForWindow;
 using installertest::ReadValue;
 
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NYX72xxAudioExt";
 const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-struct ChildSearch {
-  const wchar_t* text;
-  HWND found;
-};
-
-BOOL CALLBACK FindChildByText(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<ChildSearch*>(param);
-  wchar_t text[256] = {};
-  GetWindowTextW(hwnd, text, 256);
-  if (wcscmp(text, search->text) == 0) {
-    search->found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND Child(HWND parent, const wchar_t* text) {
-  ChildSearch search{text, nullptr};
-  EnumChildWindows(parent, &FindChildByText, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// Waits up to seconds for what() to give a non-null window.
-template <class F>
-HWND WaitFor(F what, int seconds) {
-  const ULONGLONG deadline = GetTickCount64() + seconds * 1000ULL;
-  for (;;) {
-    if (HWND hwnd = what()) return hwnd;
-    if (GetTickCount64() > deadline) return nullptr;
-    Sleep(50);
-  }
-}
-
-// The whole desktop as a PNG under build/screenshots/.
-void Screenshot(const wchar_t* name) {
-  Sleep(300);  // the page's paint
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  ui::TFormImage image;
-  image.width = width;
-  image.height = height;
-  image.pixels.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
-  for (uint32_t& p : image.pixels) p |= 0xFF000000u;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  const std::wstring folder = testsupport::ProgramFolder() + L"..\\screenshots\\";
-  CreateDirectoryW(folder.c_str(), nullptr);
-  EXPECT_TRUE(image.SaveToPng(folder + name)) << testsupport::Narrow(name);
-}
-
 std::wstring ShellFolder(int csidl) {
   wchar_t folder[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder);
   return std::wstring(folder) + L"\\";
-}
-
-std::wstring ProcessImage(DWORD processId) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-  if (process == nullptr) return L"";
-  wchar_t path[MAX_PATH] = {};
-  DWORD size = MAX_PATH;
-  QueryFullProcessImageNameW(process, 0, path, &size);
-  CloseHandle(process);
-  return path;
 }
 
 class OstrelRun : public installertest::WizardFixture {};
@@ -110,7 +39,7 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
   testsupport::TempFolder setup(L"setup");
   const std::wstring out = installertest::ShippedFolder();
   for (const wchar_t* file : {L"Ostrel.exe", L"AudioConfig.cfg", L"Calder.ico", L"bee.wav",
-                              L"DLLQX_UsbAudio72xx_x32.dll", L"InstallBackground.png"}) {
+                              L"DLLQX_UsbAudio72xx_x32.dll", L"VirtualDevice72xx.dll", L"InstallBackground.png"}) {
     ASSERT_TRUE(CopyOneFile(out + file, setup / file)) << testsupport::Narrow(file);
   }
   for (const wchar_t* folder : {L"Language\\", L"Skin\\", L"Plugin\\", L"Manual\\"}) {
@@ -123,66 +52,22 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
   RegSetValueW(HKEY_CLASSES_ROOT, L"CalderTest.msu\\shell\\open\\command", REG_SZ,
                (L"\"" + handler + L"\" \"%1\"").c_str(), 0);
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
-
-  DebugOutputListener listener;
-  ASSERT_TRUE(listener.Listening());
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION ostrel = {};
-  std::wstring commandLine = L"\"" + setup / L"Ostrel.exe" + L"\"";
-  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             setup.Folder().c_str(), &startup, &ostrel));
-  CloseHandle(ostrel.hThread);
-  const DWORD pid = ostrel.dwProcessId;
+  // Clicked through by the run script's driver; the wizard's pages and the
+  // control panel are saved as build/screenshots/installer-*.png.
+  calderctl::WizardRun run;
+  run.setupFolder = setup.Path();
+  run.workingFolder = setup.Path();
+  run.cleanEnvironment = false;
+  run.shotFolder = testsupport::ProgramFolder() + L"..\\screenshots\\";
+  CreateDirectoryW(run.shotFolder.c_str(), nullptr);
+  run.expectedPanel = calderctl::InstalledControlPanel(setup.Path());
+  const calderctl::WizardResult result = calderctl::RunWizard(run);
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", nullptr);
-
-  // Page 0: the language page over the background.
-  HWND wizard = WaitFor([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
-  ASSERT_NE(wizard, nullptr) << "the wizard did not show";
-  EXPECT_NE(ProcessWindow(pid, L"TBackgroundForm"), nullptr);
-  HWND next = WaitFor([&] { return Child(wizard, L"Next >"); }, 10);
-  ASSERT_NE(next, nullptr);
-  Screenshot(L"installer-language.png");
-
-  // The first Next shows the antivirus tip, answered with OK; the second installs.
-  PostMessageW(next, BM_CLICK, 0, 0);
-  HWND tip = WaitFor([&] { return ProcessWindow(pid, L"#32770"); }, 20);
-  ASSERT_NE(tip, nullptr) << "no tip box";
-  EXPECT_NE(BoxText(tip).find(L"antivirus"), std::wstring::npos)
-      << testsupport::Narrow(BoxText(tip));
-  PostMessageW(tip, WM_COMMAND, IDOK, 0);
-  ASSERT_NE(WaitFor([&] { return IsWindow(tip) ? nullptr : wizard; }, 10), nullptr);
-  PostMessageW(next, BM_CLICK, 0, 0);
-  Sleep(200);
-  Screenshot(L"installer-install.png");
-
-  // Page 2 once Finish is enabled; any box on the way is a failure.
-  HWND finish = Child(wizard, L"Finish");
-  ASSERT_NE(finish, nullptr);
-  std::wstring boxes;
-  WaitFor(
-      [&]() -> HWND {
-        if (HWND box = ProcessWindow(pid, L"#32770")) {
-          boxes += BoxText(box) + L"\n";
-          PostMessageW(box, WM_COMMAND, IDOK, 0);
-          Sleep(200);
-        }
-        return IsWindowEnabled(finish) ? finish : nullptr;
-      },
-      120);
-  EXPECT_EQ(boxes, L"");
-  ASSERT_TRUE(IsWindowEnabled(finish)) << "the finish page did not come";
-  HWND reboot = Child(wizard, L"Yes - restart now");
-  HWND noReboot = Child(wizard, L"No - restart later");
-  ASSERT_NE(noReboot, nullptr);
-  // The update ran, so the restart is offered first.
-  EXPECT_EQ(SendMessageW(reboot, BM_GETCHECK, 0, 0), BST_CHECKED);
-  Screenshot(L"installer-finish.png");
-  SendMessageW(noReboot, BM_CLICK, 0, 0);
-  EXPECT_EQ(SendMessageW(reboot, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  PostMessageW(finish, BM_CLICK, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(ostrel.hProcess, 30000), WAIT_OBJECT_0) << "the installer did not end";
-  CloseHandle(ostrel.hProcess);
+  ASSERT_EQ(result.failure, L"") << testsupport::Narrow(result.failure);
+  EXPECT_NE(result.tip.find(L"antivirus"), std::wstring::npos) << testsupport::Narrow(result.tip);
+  EXPECT_EQ(result.boxes, L"");
+  // The update ran, so the restart was offered first.
+  EXPECT_TRUE(result.restartOffered);
 
   // What was installed.
   std::wstring programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
@@ -218,10 +103,8 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
             L"Velmora 72xx Audio");
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion", own).Text(), L"1.0.0.1");
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin", L"Type").Dword(), 1u);
-  // The update runs on 64-bit Windows, which only a 32-bit installer tells
-  // apart (a 64-bit build takes the machine for 32-bit Windows).
-  EXPECT_EQ(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\MsuHandler", L"CommandLine").found,
-            installertest::kInstallerIs32Bit);
+  // The update runs on 64-bit Windows 7 with its service pack (this prefix).
+  EXPECT_TRUE(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\MsuHandler", L"CommandLine").found);
   // The device service runs.
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
   SC_HANDLE service = OpenServiceW(manager, L"Quillon", SERVICE_QUERY_STATUS);
@@ -238,27 +121,13 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
             folder + L"Manual\\English\\UserManual.html");
   EXPECT_EQ(installertest::ShortcutTarget(ShellFolder(CSIDL_DESKTOPDIRECTORY) + L"72xx Audio Control Panel.lnk"), calder);
 
-  // Finish started the installed control panel: it finds the virtual device,
-  // shows it active and ends on the exit broadcast.
-  HWND panel = WaitFor(
-      [&]() -> HWND {
-        HWND main = FindWindowW(L"TAudioMainForm", nullptr);
-        if (main == nullptr) return nullptr;
-        DWORD panelPid = 0;
-        GetWindowThreadProcessId(main, &panelPid);
-        listener.Follow(panelPid);
-        return listener.Seen("[TAudioMainForm] start-up done, device active") ? main : nullptr;
-      },
-      60);
-  ASSERT_NE(panel, nullptr) << "the control panel did not come up with the device active";
-  DWORD panelPid = 0;
-  GetWindowThreadProcessId(panel, &panelPid);
-  EXPECT_EQ(_wcsicmp(ProcessImage(panelPid).c_str(), calder.c_str()), 0) << testsupport::Narrow(ProcessImage(panelPid));
-  Screenshot(L"installer-calder.png");
-  HANDLE panelProcess = OpenProcess(SYNCHRONIZE, FALSE, panelPid);
-  DWORD_PTR result = 0;
+  // Finish started the installed control panel (the driver waited for it to
+  // show the virtual device active); the exit broadcast ends it.
+  EXPECT_EQ(_wcsicmp(calderctl::ProcessImage(result.panelProcessId).c_str(), calder.c_str()), 0);
+  HANDLE panelProcess = OpenProcess(SYNCHRONIZE, FALSE, result.panelProcessId);
+  DWORD_PTR answer = 0;
   SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 100,
-                      &result);
+                      &answer);
   EXPECT_EQ(WaitForSingleObject(panelProcess, 20000), WAIT_OBJECT_0) << "the control panel did not end";
   CloseHandle(panelProcess);
 }
@@ -289,16 +158,16 @@ TEST_F(OstrelRun, ProgramPathOf180CharactersRunsAnd181IsRefused) {
     CloseHandle(process.hThread);
     const DWORD pid = process.dwProcessId;
     if (length > 180) {
-      HWND box = WaitFor([&] { return ProcessWindow(pid, L"#32770"); }, 30);
+      HWND box = WaitForWindow([&] { return ProcessWindow(pid, L"#32770"); }, 30);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(BoxText(box), L"\"ERROR\": OK TLPD - Too Long Path Detector");
       PostMessageW(box, WM_COMMAND, IDOK, 0);
       EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
       EXPECT_EQ(ProcessWindow(pid, L"TMainForm"), nullptr);
     } else {
-      HWND wizard = WaitFor([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
+      HWND wizard = WaitForWindow([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
       ASSERT_NE(wizard, nullptr);
-      HWND cancel = WaitFor([&] { return Child(wizard, L"Cancel"); }, 10);
+      HWND cancel = WaitForWindow([&] { return ChildWithText(wizard, L"Cancel"); }, 10);
       ASSERT_NE(cancel, nullptr);
       PostMessageW(cancel, BM_CLICK, 0, 0);
       EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0) << "Cancel did not end it";

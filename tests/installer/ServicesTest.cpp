@@ -219,3 +219,25 @@ INSTANTIATE_TEST_SUITE_P(Builds, QuillonService,
                          });
 
 }  // namespace
+
+namespace {
+
+// The service program runs by its own path even when that path holds a space
+// and a program named like its first part stands in the way: "<dir>\a.exe"
+// would be taken from the unquoted command line "<dir>\a b\Tollan.exe /Service".
+TEST(ServiceProgramRun, StartsTheProgramOfItsPathPastOneNamedLikeItsFirstPart) {
+  testsupport::TempFolder folder(L"servicerun");
+  const std::wstring program = folder.Path() + L"a b\\Tollan.exe";
+  CreateDirectoryW((folder.Path() + L"a b").c_str(), nullptr);
+  ASSERT_TRUE(CopyOneFile(installertest::PayloadPath(L"Tollan.exe"), program));
+  ASSERT_TRUE(CopyOneFile(installertest::InstallerFolder() + L"MsuHandler.exe", folder.Path() + L"a.exe"));
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tollan");
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\MsuHandler");
+  EXPECT_EQ(SERVICE_RUN_OK, RunServiceProgramOnce(program, 30000));
+  EXPECT_EQ(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\Tollan", L"LastCommandLine").Text(),
+            program + L" /Service");
+  EXPECT_FALSE(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\MsuHandler", L"CommandLine").found)
+      << "the program named like the path's first part ran";
+}
+
+}  // namespace

@@ -7,7 +7,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "installer/InstallerSystem.h"
 #include "tests/installer/InstallerTestSupport.h"
@@ -75,17 +77,46 @@ TEST(Shortcuts, LandWhereTheyShouldAndPointAtTheirTargets) {
   RemoveDirectoryW((programs + L"\\72xx Audio").c_str());
 }
 
+// The names in a folder and, one level down, in its sub-folders.
+std::vector<std::wstring> Listing(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    names.push_back(name);
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      for (const std::wstring& inner : Listing(folder + L"\\" + name)) names.push_back(name + L"\\" + inner);
+    }
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(Shortcuts, AFileInTheFolderPlaceOrAnOverlongNameWritesNothing) {
   const std::wstring programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
   const std::wstring blocker = programs + L"\\Blocked";
   ASSERT_TRUE(testsupport::WriteFile(blocker, "a file"));
+  const std::vector<std::wstring> before = Listing(programs);
   CreateMenuShortcut(L"Blocked", L"C:\\x\\Calder.exe", L"72xx Audio");
-  EXPECT_FALSE(installertest::FolderExists(blocker));
+  CreateMenuShortcutInGroup(L"72xx Audio", L"C:\\x\\Calder.exe", L"72xx Audio", L"Blocked");
+  // Nothing new in the menu, and the file in the way is untouched.
+  EXPECT_EQ(Listing(programs), before);
+  EXPECT_EQ(installertest::ReadBytes(blocker), "a file");
   DeleteFileW(blocker.c_str());
 
   const std::wstring longName(300, L'n');
   CreateMenuShortcut(L"72xx Audio", L"C:\\x\\Calder.exe", longName);
-  EXPECT_FALSE(installertest::FileExists(programs + L"\\72xx Audio\\" + longName + L".lnk"));
+  std::vector<std::wstring> expected = before;
+  expected.erase(std::find(expected.begin(), expected.end(), L"Blocked"));
+  if (std::find(expected.begin(), expected.end(), L"72xx Audio") == expected.end()) {
+    expected.push_back(L"72xx Audio");  // the folder is made, the link is not
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(programs), expected);
   RemoveDirectoryW((programs + L"\\72xx Audio").c_str());
 }
 

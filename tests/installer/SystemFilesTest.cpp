@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "installer/InstallerSystem.h"
@@ -174,6 +175,27 @@ TEST(WriteBufferToFile, ResultsAndTheReplaceInOneStep) {
 
   // Paths over the platform's limit are an ordinary failure.
   EXPECT_EQ(WRITE_FILE_NOT_OPENED, WriteBufferToFile(temp.Path() + std::wstring(300, L'n') + L".exe", "MZ", 2));
+}
+
+// A write that fails part of the way (its bytes run into memory that cannot
+// be read) leaves the old file whole and no temporary file behind.
+TEST(WriteBufferToFile, AWriteThatFailsMidwayLeavesTheOldFileWhole) {
+  TempFolder temp(L"midway");
+  const std::wstring target = temp / L"Calder.exe";
+  const std::string old(10000, 'O');
+  ASSERT_EQ(WRITE_FILE_OK, WriteBufferToFile(target, old.data(), static_cast<DWORD>(old.size())));
+  SYSTEM_INFO system = {};
+  GetSystemInfo(&system);
+  const DWORD page = system.dwPageSize;
+  auto* bytes = static_cast<char*>(VirtualAlloc(nullptr, page * 2, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(bytes, nullptr);
+  memset(bytes, 'N', page * 2);
+  DWORD was = 0;
+  ASSERT_TRUE(VirtualProtect(bytes + page, page, PAGE_NOACCESS, &was));
+  EXPECT_NE(WRITE_FILE_OK, WriteBufferToFile(target, bytes, page * 2));
+  VirtualFree(bytes, 0, MEM_RELEASE);
+  EXPECT_EQ(old, ReadBytes(target));
+  EXPECT_TRUE(FolderHoldsOnly(temp.Path(), {L"Calder.exe"}));
 }
 
 TEST(LoadResourceData, FindsEveryPayloadResourceAndNotAMissingOne) {

@@ -5,6 +5,14 @@
 #include "InstallerTestSupport.h"
 #include "config/ProfileIni.h"
 #include "installer/InstallOptions.h"
+#include "installer/UBackgroundForm.h"
+#include "tests/support/DebugOutputCapture.h"
+#include "tools/calderctl/ProcessWatch.h"
+#include "ui/Application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -94,7 +102,13 @@ TEST_F(WizardShow, MissingAppDataFallsBackToTheShellFolder) {
 
 TEST_F(WizardShow, UnloadableDeviceIdGroupQuitsWithoutAMessage) {
   SetConfig(L"HID_VID_PID", nullptr, nullptr);
+  testsupport::DebugOutputCapture log;
   TMainForm& wizard = ShownWizard();
+  const std::vector<std::wstring> lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      L"===== SaveDeviceIdGroup NYX HID DeviceId Group result = 0x00000001 =====\n"),
+            lines.end())
+      << "the reason for the quit is logged";
   MSG msg;
   bool quit = false;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
@@ -133,6 +147,15 @@ TEST_F(WizardButtons, FirstNextShowsTheTipAndTheSecondInstalls) {
   EXPECT_EQ(m_boxes.Calls()[0].caption, L"Install");
   EXPECT_EQ(wizard.Notebook->PageIndex(), 0);
   EXPECT_EQ(wizard.m_bAntivirusTipShown, 1);
+
+  // The second press installs without the tip; the machine keys refuse
+  // writes, so the worker's first step fails at once and the finish page comes.
+  installertest::ReadOnlyMachine readOnly({L"SOFTWARE", L"SYSTEM"});
+  ASSERT_TRUE(readOnly.Active());
+  EXPECT_EQ(RunInstall(wizard), std::vector<int>{1});
+  EXPECT_EQ(wizard.Notebook->PageIndex(), 2);
+  ASSERT_EQ(m_boxes.Calls().size(), 2u);
+  EXPECT_NE(m_boxes.Calls()[1].text.find(L"(Code = 0x80000001)"), std::wstring::npos);
 }
 
 TEST_F(WizardButtons, FinishedMessageShowsTheFinishPage) {
@@ -173,6 +196,70 @@ TEST_F(WizardButtons, NothingClosesTheWizardWhileTheWorkerRuns) {
   EXPECT_FALSE(wizard.Visible());
 }
 
+// The background window is the application's main form: closing it (Alt+F4,
+// its taskbar button's Close) would end the program under the worker.
+TEST_F(WizardButtons, NothingClosesTheBackgroundWhileTheWorkerRuns) {
+  TMainForm& wizard = Wizard();
+  MainForm = &wizard;
+  auto background = std::make_unique<TBackgroundForm>(nullptr);
+  ui::TForm* mainForm = ui::Application->MainForm();
+  ui::Application->SetMainForm(background.get());
+  wizard.m_bInstalling = true;
+  SendMessageW(background->Handle(), WM_CLOSE, 0, 0);
+  SendMessageW(background->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  background->Close();
+  EXPECT_FALSE(ui::Application->Terminated());
+  ui::Application->SetMainForm(mainForm);
+  // Before Next and after the finish message it closes.
+  wizard.m_bInstalling = false;
+  bool canClose = false;
+  background->OnCloseQuery(background.get(), canClose);
+  EXPECT_TRUE(canClose);
+  background.reset();
+  MainForm = nullptr;
+}
+
+// The worker's box is owned by the wizard and sends to it when it closes: the
+// wizard's destruction, waiting for the worker, must answer that.
+TEST_F(WizardButtons, DestroyedWhileTheWorkersBoxIsUpWithoutHanging) {
+  TMainForm& wizard = Wizard();
+  wizard.Show();
+  ui::SetMessageBoxHook(nullptr);  // a real box, on the worker's thread
+  wizard.m_bInstalling = true;
+  wizard.m_hInstallThread = CreateThread(
+      nullptr, 0,
+      [](LPVOID form) -> DWORD {
+        HWND owner = static_cast<TMainForm*>(form)->Handle();
+        ui::ShowMessageBox(owner, L"Failed (Code = 0x80000003)", L"Install", MB_OK);
+        PostMessageW(owner, WM_INSTALL_FINISHED, 0, 0);
+        return 0;
+      },
+      &wizard, 0, nullptr);
+  ASSERT_NE(wizard.m_hInstallThread, nullptr);
+  HWND box = nullptr;
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  while (box == nullptr && GetTickCount64() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    ui::Application->ProcessMessages();
+    box = calderctl::ProcessWindow(GetCurrentProcessId(), L"#32770");
+  }
+  ASSERT_NE(box, nullptr) << "the worker's box did not show";
+  // A safety net only: a hang ends the program with the failure.
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread watchdog([done] {
+    if (WaitForSingleObject(done, 60000) == WAIT_TIMEOUT) {
+      std::fprintf(stderr, "the wizard's destruction hung on the worker\n");
+      std::fflush(stderr);
+      ExitProcess(3);
+    }
+  });
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  m_wizard.reset();
+  SetEvent(done);
+  watchdog.join();
+  CloseHandle(done);
+}
+
 TEST_F(WizardButtons, FinishRestartsThroughItsSeamOrStartsTheControlPanel) {
   TMainForm& wizard = Wizard();
   int restarts = 0;
@@ -184,6 +271,99 @@ TEST_F(WizardButtons, FinishRestartsThroughItsSeamOrStartsTheControlPanel) {
   wizard.NoRebootRadioButton->SetChecked(true);
   wizard.FinishBitBtnClick(nullptr);  // the control panel is not installed here: nothing starts
   EXPECT_EQ(restarts, 1);
+}
+
+// The background window: its size, its picture, and the wizard shown over it
+// whatever became of the picture.
+class Background : public installertest::WizardFixture {
+ protected:
+  // A picture of that size, as a PNG file.
+  static void WritePicture(const std::wstring& path, int width, int height) {
+    ui::TFormImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * height, 0xFF336699u);
+    CreateDirectoryTree(path.substr(0, path.rfind(L'\\') + 1));
+    ASSERT_TRUE(image.SaveToPng(path));
+  }
+  // The background window over a wizard, shown as the entry point shows it.
+  TBackgroundForm& Shown() {
+    TMainForm& wizard = Wizard();
+    MainForm = &wizard;
+    m_background = std::make_unique<TBackgroundForm>(nullptr);
+    m_background->FormShow(nullptr);
+    return *m_background;
+  }
+  ~Background() override {
+    m_background.reset();
+    MainForm = nullptr;
+  }
+  std::unique_ptr<TBackgroundForm> m_background;
+};
+
+TEST_F(Background, ConfiguredSizeOnlyWhenBothAreGiven) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const struct {
+    const wchar_t* width;
+    const wchar_t* height;
+    int expectWidth, expectHeight;
+  } cases[] = {
+      {L"800", L"600", 800, 600},
+      {L"800", L"", screenWidth, screenHeight},
+      {L"", L"600", screenWidth, screenHeight},
+      {L"0", L"0", screenWidth, screenHeight},
+      {L" 640px", L"+480", 640, 480},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::Narrow(std::wstring(c.width) + L" x " + c.height));
+    SetConfig(L"Install", L"BackgroundWidth", c.width);
+    SetConfig(L"Install", L"BackgroundHeight", c.height);
+    TBackgroundForm background(nullptr);
+    EXPECT_EQ(background.m_nWidth, c.expectWidth);
+    EXPECT_EQ(background.m_nHeight, c.expectHeight);
+  }
+}
+
+TEST_F(Background, PictureFromTheSkinsResolutionFolderElseFromTheInstallersFolder) {
+  SetConfig(L"Install", L"InstallBackgroundFileName", L"Back.png");
+  const std::wstring resolution =
+      ResolutionFolderForScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  WritePicture(InstallerFolder() + L"Skin\\" + resolution + L"Back.png", 40, 30);
+  WritePicture(InstallerFolder() + L"Back.png", 20, 10);
+  {
+    TBackgroundForm& background = Shown();
+    EXPECT_EQ(background.Image->Picture().Width(), 40);
+    EXPECT_EQ(background.m_strResolutionFolder, resolution);
+    EXPECT_TRUE(background.Image->Visible());
+    EXPECT_TRUE(MainForm->Visible());
+  }
+  m_background.reset();
+  installertest::RemoveTree(InstallerFolder() + L"Skin");
+  {
+    TBackgroundForm& background = Shown();
+    EXPECT_EQ(background.Image->Picture().Width(), 20);
+    EXPECT_EQ(background.m_strResolutionFolder, L"");
+    EXPECT_TRUE(MainForm->Visible());
+  }
+  EXPECT_TRUE(m_boxes.Calls().empty());
+}
+
+TEST_F(Background, NoPictureOrOneThatCannotLoadStillShowsTheWizard) {
+  testsupport::WriteFile(InstallerFolder() + L"Broken.png", "not a picture");
+  const struct {
+    const wchar_t* name;
+    size_t boxes;  // a picture that cannot load is reported
+  } cases[] = {{L"", 0}, {L"Broken.png", 1}, {L"Missing.png", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::Narrow(c.name));
+    m_boxes.Clear();
+    SetConfig(L"Install", L"InstallBackgroundFileName", c.name);
+    TBackgroundForm& background = Shown();
+    EXPECT_FALSE(background.Image->Visible());
+    EXPECT_TRUE(MainForm->Visible()) << "the wizard shows";
+    EXPECT_EQ(m_boxes.Calls().size(), c.boxes);
+    m_background.reset();
+  }
 }
 
 }  // namespace

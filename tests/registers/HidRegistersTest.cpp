@@ -2,20 +2,12 @@
 // over the virtual device's seam: the shared register cases, and what only
 // the seam can show (other interfaces listed first, capabilities or opens
 // failing in the route).
-#include <cstring>
-
 #include "tests/device/RegisterCases.h"
 #include "tests/device/VirtualRegisterModel.h"
 #include "tests/registers/RegistersFixture.h"
 
 namespace registers_test {
 namespace {
-
-Report Bytes(const HidCommandReport& report) {
-  Report bytes;
-  std::memcpy(bytes.data(), &report, bytes.size());
-  return bytes;
-}
 
 using registercases::VirtualRegisterModel;
 

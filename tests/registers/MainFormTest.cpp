@@ -1,7 +1,12 @@
 // The main window's register, equalizer, 3D and read-back operations on a
 // window that is built but not shown, over the virtual device.
+#include <windows.h>
+
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
@@ -58,6 +63,82 @@ class MainFormTest : public VirtualDeviceTest {
 TEST_F(MainFormTest, RegisterMembersUseTheWindowsDevice) {
   registercases::VirtualRegisterModel model;
   registercases::ExpectRegisterMembersUseTheWindowsDevice(model, *form_);
+}
+
+// Holds the thread that selects a register, once its selection has reached
+// the device, until another thread's report has reached it too (or a second
+// has passed): a report sent without the register lock then lands between the
+// selection and its write on every run; one that waits for the lock comes
+// after the write.
+class SelectionHoldingRoute final : public FailingHidRoute {
+ public:
+  SelectionHoldingRoute()
+      : selected_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), other_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~SelectionHoldingRoute() override {
+    CloseHandle(selected_);
+    CloseHandle(other_);
+  }
+  // Before the round: nothing selected or seen yet.
+  void Rearm() {
+    ResetEvent(selected_);
+    ResetEvent(other_);
+  }
+  // The calling thread's next selection is held.
+  void HoldThisThread() { holder_ = GetCurrentThreadId(); }
+  bool WaitSelected() { return WaitForSingleObject(selected_, 10000) == WAIT_OBJECT_0; }
+  int SetOutputReport(device::HidHandle handle, const uint8_t* report, size_t length) override {
+    const bool holder = GetCurrentThreadId() == holder_;
+    const bool selection = holder && length >= 5 && report[4] == kHidCmdSelectRegister;
+    const int result = FailingHidRoute::SetOutputReport(handle, report, length);
+    if (selection) {
+      holder_ = 0;
+      SetEvent(selected_);
+      WaitForSingleObject(other_, 1000);
+    } else if (!holder) {
+      SetEvent(other_);
+    }
+    return result;
+  }
+
+ private:
+  HANDLE selected_, other_;
+  std::atomic<DWORD> holder_{0};
+};
+
+// The commit report goes out under the register lock on both of its paths,
+// the main window's own (which the LED worker uses after every pass) and the
+// plain one: it never comes between another thread's selection and its write.
+TEST_F(MainFormTest, TheCommitWaitsForASelectedRegistersWrite) {
+  const struct {
+    const char* what;
+    std::function<void(TAudioMainForm&)> commit;
+  } cases[] = {
+      {"the main window's commit", [](TAudioMainForm& f) { f.SendHIDCommit(); }},
+      {"the commit report on an open handle",
+       [](TAudioMainForm&) {
+         ScopedHidDevice hid(kVid, kPid);
+         SendHidZeroReport(hid.get());
+       }},
+  };
+  SelectionHoldingRoute route;
+  SetRegisterRouteForTesting(&route);
+  const Report select = Bytes(SelectRegisterReport(0x300)), write = Bytes(WriteRegisterReport(0x5A));
+  const Report commit = Bytes(CommitReport());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vdev().ClearCallLog();
+    route.Rearm();
+    std::thread writer([&route] {
+      ScopedHidDevice hid(kVid, kPid);
+      route.HoldThisThread();
+      HidWriteRegister(hid.get(), 0x300, 0x5A);
+    });
+    const bool selected = route.WaitSelected();
+    if (selected) c.commit(*form_);
+    writer.join();
+    ASSERT_TRUE(selected) << "the writer never selected its register";
+    EXPECT_EQ((std::vector<Report>{select, write, commit}), SentReports());
+  }
 }
 
 TEST_F(MainFormTest, ImageAtConstruction) {

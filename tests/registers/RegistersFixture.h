@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "panel/device/routes/DeviceRoutes.h"
@@ -25,6 +26,13 @@ using registercases::Report;
 // The output reports the device received since the call log was cleared,
 // as their first five bytes.
 inline std::vector<Report> SentReports() { return registercases::VirtualRegisterModel().SentReports(); }
+
+// A report's five bytes as the device receives them.
+inline Report Bytes(const HidCommandReport& report) {
+  Report bytes;
+  std::memcpy(bytes.data(), &report, bytes.size());
+  return bytes;
+}
 
 // Fails the n-th call of one kind on the way to the selected route.
 using registercases::FailingHidRoute;

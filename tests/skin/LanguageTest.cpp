@@ -211,10 +211,8 @@ TEST_F(LanguageFixture, KeptTextsSurviveAReload) {
 // UTF-16 so that texts outside Latin-1 reach the window on any code page.
 TEST(ShippedLanguages, EveryKeyInEveryLanguage) {
   // The source tree's data folder, as Wine sees it (drive Z: is the root).
-  std::wstring source;
-  for (const char* p = __FILE__; *p; ++p) source += (*p == '/') ? L'\\' : static_cast<wchar_t>(*p);
-  if (!source.empty() && source[0] == L'\\') source = L"Z:" + source;
-  const std::wstring data = source.substr(0, source.rfind(L"tests\\skin\\")) + L"data\\";
+  std::wstring data = L"Z:";
+  for (const char* p = CALDER_SOURCE_DATA_DIR; *p; ++p) data += (*p == '/') ? L'\\' : static_cast<wchar_t>(*p);
 
   struct Case {
     const wchar_t* folder;

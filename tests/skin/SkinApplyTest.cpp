@@ -65,11 +65,17 @@ TEST_F(SkinPassTest, StateChoosesTheRecord) {
       {"alpha 2 independent", [](F& f) { f.m_n3DAlphaState = 2; }, &F::D3AlphaImage, 77},
       {"alpha 0 dependent", [](F& f) { f.m_n3DAlphaState = 0; }, &F::D3AlphaImage, 76},
       {"beta 1 inverse", [](F& f) { f.m_n3DBetaState = 1; }, &F::D3BetaImage, 81},
-      {"effect 3: bathroom down", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonBathroomImage, 106},
+      // The effect buttons go by Tag: the bathroom's (Tag 18) is the form's
+      // EffectButtonStoneGalleryImage, the stone gallery's (Tag 20) its
+      // EffectButtonBathroomImage.
+      {"effect 3: bathroom down, on Tag 18", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonStoneGalleryImage,
+       106},
       {"effect 3: none up", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonNonImage, 97},
-      {"effect 3: stone gallery up", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonStoneGalleryImage, 101},
+      {"effect 3: stone gallery up, on Tag 20", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonBathroomImage,
+       101},
       {"effect 3: bathroom room", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectPicImage, 113},
-      {"effect 5: stone gallery down", [](F& f) { f.m_nCurrentEffect = 5; }, &F::EffectButtonStoneGalleryImage, 102},
+      {"effect 5: stone gallery down, on Tag 20", [](F& f) { f.m_nCurrentEffect = 5; }, &F::EffectButtonBathroomImage,
+       102},
       {"mic mute", [](F& f) { f.m_bMicMute = 1; }, &F::MicMuteImage, 130},
       {"mic monitor", [](F& f) { f.m_bMicMonitor = 1; }, &F::MicMonitorImage, 140},
       {"7.1 on", [](F& f) { f.m_b7ch1Enable = 1; }, &F::VirtualEnableImage, 148},

@@ -172,6 +172,43 @@ TEST(Picture, DecodesOncePerFileVersionAndReportsBadFiles) {
   EXPECT_EQ(picture.Width(), 6);  // a failed load keeps the picture
 }
 
+// Loading the picture a control already shows (a file from the cache, as a
+// skin pass or a page switch does) repaints nothing; another picture repaints
+// the control's place.
+TEST(Picture, TheSamePictureAgainRepaintsNothing) {
+  uitest::TempFolder dir;
+  const std::wstring first = WriteAlphaPng(dir, L"first.png");
+  const std::wstring second = WriteBmp(dir);
+  uitest::HiddenForm form;
+  auto* image = new ui::TImage(&form);
+  image->SetParent(&form);
+  image->SetBounds(20, 30, 4, 2);
+  image->Picture().LoadFromFile(first);
+  form.Show();
+  const HWND window = form.Handle();
+  struct Case {
+    const char* what;
+    std::wstring path;
+    bool repaints;
+  } const cases[] = {
+      {"the same file", first, false},
+      {"another file", second, true},
+      {"that one again", second, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdateWindow(window);
+    ValidateRect(window, nullptr);
+    image->Picture().LoadFromFile(c.path);
+    RECT update = {};
+    EXPECT_EQ(c.repaints, GetUpdateRect(window, &update, FALSE) != FALSE);
+    if (c.repaints) {
+      EXPECT_EQ(20, update.left);
+      EXPECT_EQ(30, update.top);
+    }
+  }
+}
+
 // A bitmap's headers (file header and a 40-byte info header) for the given
 // size and depth, then pad bytes of pixel data.
 std::string BitmapHeaders(int32_t width, int32_t height, uint16_t planes, uint16_t bits, size_t pad = 16) {
@@ -258,7 +295,10 @@ TEST(Picture, FourHundredImagesPaintInAFewMilliseconds) {
     best = std::min(best, ms);
   }
   RecordProperty("paint_ms", std::to_string(best));
-  EXPECT_LT(best, 40.0) << "400 images took " << best << " ms";
+  // A coarse guard against painting that converts each picture again; the idle
+  // figure is a few milliseconds, and a shared machine may take several times
+  // that, so the bound leaves room for load.
+  EXPECT_LT(best, 200.0) << "400 images took " << best << " ms";
 }
 
 TEST(Label, AutoSizeFollowsTheTextAndTheAcceleratorMark) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace calderctl {
 
@@ -44,6 +45,18 @@ class DebugOutputListener {
     line += '|';
     line += text;
     return lines_.find(line) != std::string::npos;
+  }
+  // The followed process's lines that begin with text, in the order written.
+  std::vector<std::string> LinesStartingWith(const char* text) {
+    std::lock_guard<std::mutex> lock(lock_);
+    const std::string start = "\n" + std::to_string(processId_) + "|" + text;
+    std::vector<std::string> found;
+    for (size_t at = lines_.find(start); at != std::string::npos; at = lines_.find(start, at + 1)) {
+      const size_t from = lines_.find('|', at) + 1;
+      const size_t end = lines_.find('\n', from);
+      found.push_back(lines_.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    }
+    return found;
   }
 
  private:
@@ -96,6 +109,40 @@ inline HWND ProcessWindow(DWORD processId, const wchar_t* className) {
   WindowSearch search{processId, className, nullptr};
   EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+struct ChildSearch {
+  const wchar_t* text;
+  HWND found;
+};
+
+inline BOOL CALLBACK FindChildByText(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<ChildSearch*>(param);
+  wchar_t text[256] = {};
+  GetWindowTextW(hwnd, text, 256);
+  if (std::wcscmp(text, search->text) == 0) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The child window (at any depth) with that text, or null.
+inline HWND ChildWithText(HWND parent, const wchar_t* text) {
+  ChildSearch search{text, nullptr};
+  EnumChildWindows(parent, &FindChildByText, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Asks what() every 50 ms until it gives a window, or seconds pass (null).
+template <class F>
+HWND WaitForWindow(F what, int seconds) {
+  const ULONGLONG deadline = GetTickCount64() + seconds * 1000ULL;
+  for (;;) {
+    if (HWND hwnd = what()) return hwnd;
+    if (GetTickCount64() > deadline) return nullptr;
+    Sleep(50);
+  }
 }
 
 inline BOOL CALLBACK CollectText(HWND hwnd, LPARAM param) {

@@ -10,6 +10,11 @@
 //   calderctl exit [SECONDS]              broadcast "WM_NYX72xxAPP_EXIT" and
 //       wait (default 20 s) until the running control panel's process ends.
 //       0 ended; 1 none is running or it did not end.
+//   calderctl install SETUP_FOLDER [SHOT_FOLDER]   run SETUP_FOLDER's
+//       Ostrel.exe and click through its wizard (WizardDriver.h), saving a
+//       screenshot of each page and of the control panel into SHOT_FOLDER;
+//       wait until the installed control panel that Finish started shows the
+//       device active. 0 then (it keeps running); 1 with the reason otherwise.
 //
 // The start-up's report is its debug line, read from the system's debug
 // output buffer.
@@ -21,6 +26,7 @@
 #include <string>
 
 #include "tools/calderctl/ProcessWatch.h"
+#include "tools/calderctl/WizardDriver.h"
 
 namespace {
 
@@ -102,11 +108,33 @@ int Exit(int argc, wchar_t** argv) {
   return 0;
 }
 
+std::wstring WithBackslash(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+int Install(int argc, wchar_t** argv) {
+  calderctl::WizardRun run;
+  run.setupFolder = WithBackslash(argv[2]);
+  if (argc > 3) run.shotFolder = WithBackslash(argv[3]);
+  run.shotPrefix = L"install-";
+  run.expectedPanel = calderctl::InstalledControlPanel(run.setupFolder);
+  const calderctl::WizardResult result = calderctl::RunWizard(run);
+  if (!result.failure.empty()) return Fail(result.failure);
+  if (!result.boxes.empty()) return Fail(L"the install showed " + result.boxes);
+  std::wprintf(L"calderctl: installed; %ls is up with the device active (process %lu)\n",
+               run.expectedPanel.c_str(), result.panelProcessId);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wcscmp(argv[1], L"start") == 0) return Start(argc, argv);
   if (argc >= 2 && std::wcscmp(argv[1], L"exit") == 0) return Exit(argc, argv);
-  std::fwprintf(stderr, L"usage: calderctl start PROGRAM [ARGUMENTS] | calderctl exit [SECONDS]\n");
+  if (argc >= 3 && std::wcscmp(argv[1], L"install") == 0) return Install(argc, argv);
+  std::fwprintf(stderr,
+                L"usage: calderctl start PROGRAM [ARGUMENTS] | calderctl exit [SECONDS] | "
+                L"calderctl install SETUP_FOLDER [SHOT_FOLDER]\n");
   return 2;
 }

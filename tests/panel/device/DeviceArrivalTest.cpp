@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "panel/device/HidRegisters.h"
+#include "tests/device/RegisterCases.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
 
 namespace panel_device_test {
@@ -103,16 +104,162 @@ TEST_F(DeviceArrival, DeviceChangeMessagesOfOtherDevicesAndMalformedRecords) {
   EXPECT_EQ(0, vdev().OpenHandleCount());
 }
 
-TEST_F(DeviceArrival, AnUnansweredProbeLeavesTheStateAndStartsThePoll) {
-  vdev().LeaveProbeUnanswered(5);
-  Arrive();
-  EXPECT_EQ(0, form_->m_bDeviceActive);
-  EXPECT_EQ(0, form_->m_nArrivalCount);
-  EXPECT_TRUE(form_->Timer1->Enabled()) << "nothing else would find the device again";
-  form_->Timer1->Timer();  // the probe answers now
-  EXPECT_EQ(1, form_->m_bDeviceActive);
-  EXPECT_FALSE(form_->Timer1->Enabled());
-  EXPECT_EQ(0, vdev().OpenHandleCount());
+// A device that does not answer its probe: nothing changes, except that the
+// poll starts when no device is active (nothing else would find it again);
+// with one active it stays off, or two seconds later the poll would apply
+// everything again.
+TEST_F(DeviceArrival, AnUnansweredProbeStartsThePollOnlyWithoutAnActiveDevice) {
+  const struct {
+    const char* what;
+    bool activeBefore;
+    bool pollAfter;
+  } cases[] = {
+      {"no device active: the poll starts", false, true},
+      {"a device active: the poll stays off", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.activeBefore) Arrive();
+    ASSERT_EQ(c.activeBefore ? 1 : 0, form_->m_bDeviceActive);
+    ASSERT_FALSE(form_->Timer1->Enabled());
+    const int arrivals = form_->m_nArrivalCount;
+    vdev().LeaveProbeUnanswered(5);
+    Arrive();
+    EXPECT_EQ(c.activeBefore ? 1 : 0, form_->m_bDeviceActive);
+    EXPECT_EQ(arrivals, form_->m_nArrivalCount);
+    EXPECT_EQ(c.pollAfter, form_->Timer1->Enabled());
+    if (c.pollAfter) {
+      form_->Timer1->Timer();  // the probe answers now
+      EXPECT_EQ(1, form_->m_bDeviceActive);
+      EXPECT_FALSE(form_->Timer1->Enabled());
+    }
+    EXPECT_EQ(0, vdev().OpenHandleCount());
+  }
+}
+
+// The probe is tried up to five times on an arrival and up to ten times on a
+// poll tick: a device that answers on the last of them becomes active.
+TEST_F(DeviceArrival, TheProbeIsTriedFiveTimesOnAnArrivalAndTenOnATick) {
+  const struct {
+    const char* what;
+    bool tick;
+    int unanswered;  // tries the device leaves unanswered first
+    int activeAfter;
+  } cases[] = {
+      {"arrival, answered on the fourth try", false, 3, 1},
+      {"arrival, answered on the fifth try", false, 4, 1},
+      {"arrival, never answered", false, 5, 0},
+      {"tick, answered on the tenth try", true, 9, 1},
+      {"tick, never answered", true, 10, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (form_->m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+    ASSERT_EQ(0, form_->m_bDeviceActive);
+    vdev().LeaveProbeUnanswered(c.unanswered);
+    if (c.tick) {
+      form_->Timer1->Timer();
+    } else {
+      Arrive();
+    }
+    EXPECT_EQ(c.activeAfter, form_->m_bDeviceActive);
+    vdev().LeaveProbeUnanswered(0);
+  }
+}
+
+// The poll selects the device for the SDK library once more at once when the
+// first selection fails; the arrival only writes the result to the log.
+TEST_F(DeviceArrival, ThePollSelectsTheDeviceAgainWhenTheFirstSelectionFails) {
+  const struct {
+    const char* what;
+    bool tick;
+    size_t selections;
+  } cases[] = {
+      {"arrival", false, 1},
+      {"tick", true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (form_->m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+    vdev().ClearCallLog();
+    ASSERT_EQ(0, vdev().FailNext("DLLQX_SetActive_Device", 1));
+    if (c.tick) {
+      form_->Timer1->Timer();
+    } else {
+      Arrive();
+    }
+    EXPECT_EQ(1, form_->m_bDeviceActive) << "the probe decides";
+    EXPECT_EQ(c.selections, vdev().CallsOf("DLLQX_SetActive_Device").size());
+  }
+}
+
+// 3D is applied again by an arrival (its default, or the device's own state
+// taken over), never by the poll.
+TEST_F(DeviceArrival, AnArrivalAppliesThreeDAgainAndThePollDoesNot) {
+  const struct {
+    const char* what;
+    bool tick;
+    int threeDAfter;
+  } cases[] = {
+      {"arrival", false, 1},
+      {"tick", true, 0},
+  };
+  form_->m_bDefault3DEN = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (form_->m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, form_->m_b3DEnable);
+    if (c.tick) {
+      form_->Timer1->Timer();
+    } else {
+      Arrive();
+    }
+    ASSERT_EQ(1, form_->m_bDeviceActive);
+    EXPECT_EQ(c.threeDAfter, form_->m_b3DEnable);
+    EXPECT_EQ(c.threeDAfter, vdev().Feature("3DOn"));
+  }
+}
+
+// Each step of the re-application tests the page shown as it stands then: in
+// GPIO mode the switch's read brings up the virtual 7.1 page, and the
+// profile's virtual 7.1 is then applied as on that page, following the switch.
+TEST_F(DeviceArrival, ReapplicationTestsThePageAsItStandsAtEachStep) {
+  constexpr int kSwitchPin = 7;  // active (on) at level 0
+  const struct {
+    const char* what;
+    bool gpioMode;
+    uint8_t switchLevel;
+    int pageBefore, pageAfter;
+    int virtualAfter;  // shown and on the device
+  } cases[] = {
+      {"GPIO mode, switch on, page 1", true, 0, 1, 4, 1},
+      {"GPIO mode, switch off, page 1", true, 1, 1, 4, 0},
+      {"page 4: the profile's virtual 7.1", false, 1, 4, 4, 1},
+      {"page 1: the default's", false, 1, 1, 1, 0},
+  };
+  TAudioMainForm& f = *form_;
+  f.m_bProfile7ch1EN = 1;
+  f.m_bDefault7ch1EN = 0;
+  f.m_bGPIOModeSet = 1;  // the start-up did the pins' set-up
+  f.m_nGPIOEnable[kSwitchPin] = 1;
+  f.m_nGPIOActive[kSwitchPin] = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.m_bGPIOEnable = c.gpioMode ? 1 : 0;
+    f.m_nGPIOMode = c.gpioMode ? 1 : 0;
+    f.m_nCurrentPage = c.pageBefore;
+    ASSERT_EQ(0, vdev().SetGpioInput(kSwitchPin, c.switchLevel));
+    Arrive();
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(c.pageAfter, f.m_nCurrentPage);
+    if (c.gpioMode) {
+      EXPECT_EQ(c.virtualAfter, f.m_nGPIOOnOff);
+    }
+    EXPECT_EQ(c.virtualAfter, f.m_b7ch1Enable);
+    EXPECT_EQ(c.virtualAfter, vdev().Feature("Virtual7ch1On"));
+  }
+  f.StopButtonScan();
 }
 
 TEST_F(DeviceArrival, TheStartUpHandleStopsArrivalsUntilTheRemovalAndThePollClosesIt) {
@@ -166,6 +313,114 @@ TEST_F(DeviceArrival, RemovalShowsEveryFeatureOff) {
   }
   EXPECT_EQ(1, f.m_nCurrentEffect);
   EXPECT_FALSE(f.Timer1->Enabled()) << "a removal does not start the poll";
+}
+
+// Unplugs the device inside the window's own re-application, at the first
+// search for its HID interface after the device was shown active, and waits
+// there until the removal message is on its way to the window's thread: the
+// re-application's own message processing then meets it on every run.
+class UnplugInsideReapplication final : public registercases::FailingHidRoute {
+ public:
+  explicit UnplugInsideReapplication(const TAudioMainForm& form) : form_(form) {}
+  int ListInterfaces(std::vector<std::wstring>& paths) override {
+    if (armed_ && form_.m_bDeviceActive == 1) {
+      armed_ = false;
+      testsupport::VirtualDeviceControl::Get().Unplug();
+      for (const DWORD start = GetTickCount(); (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0;) {
+        if (GetTickCount() - start > 10000) break;  // safety net: the test then fails on what it sees
+        Sleep(1);
+      }
+    }
+    return FailingHidRoute::ListInterfaces(paths);
+  }
+  bool armed_ = true;
+
+ private:
+  const TAudioMainForm& form_;
+};
+
+// A removal that comes while an arrival or a poll tick applies the settings
+// again waits until it is done: run inside it, it would reset the features
+// and the rest of the re-application would then switch EQ and virtual 7.1
+// on again with the device gone.
+TEST_F(DeviceArrival, ARemovalDuringTheReapplicationWaitsForIt) {
+  const struct {
+    const char* what;
+    bool tick;
+  } cases[] = {
+      {"an arrival", false},
+      {"a poll tick", true},
+  };
+  TAudioMainForm& f = *form_;
+  f.m_bDefaultEQEN = 1;
+  f.m_bDefault7ch1EN = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, vdev().Reset());  // plugged, without a message
+    ASSERT_EQ(0, f.m_bDeviceActive);
+    UnplugInsideReapplication route(f);
+    SetRegisterRouteForTesting(&route);
+    if (c.tick) {
+      f.Timer1->Timer();
+    } else {
+      Arrive();
+    }
+    SetRegisterRouteForTesting(nullptr);
+    EXPECT_FALSE(route.armed_) << "the device was never shown active";
+    ASSERT_TRUE(vdev().PumpDeviceChanges());
+    EXPECT_EQ(0, f.m_bDeviceActive);
+    EXPECT_EQ(0, f.m_bEQEnable) << "shown on with the device gone";
+    EXPECT_EQ(0, f.m_b7ch1Enable) << "shown on with the device gone";
+    EXPECT_EQ(0, vdev().OpenHandleCount());
+  }
+}
+
+// The window's registration for device-change messages ends with the window:
+// the registrations the device can take are as many afterwards as before.
+TEST_F(DeviceArrival, TheNotificationRegistrationEndsWithTheWindow) {
+  const auto freeRegistrations = [] {
+    std::vector<device::NotifyHandle> taken;
+    for (device::NotifyHandle h = nullptr; taken.size() < 256 && device::Notify().Register(GetDesktopWindow(), h) ==
+                                                                     device::kRouteOk;) {
+      taken.push_back(h);
+    }
+    for (device::NotifyHandle h : taken) device::Notify().Unregister(h);
+    return taken.size();
+  };
+  const size_t before = freeRegistrations();
+  ASSERT_GT(before, 0u);
+  // Registered as the start-up registers it.
+  ASSERT_EQ(device::kRouteOk, device::Notify().Register(form_->Handle(), form_->m_hDevNotify));
+  EXPECT_EQ(before - 1, freeRegistrations());
+  form_.reset();
+  AudioMainForm = nullptr;
+  EXPECT_EQ(before, freeRegistrations());
+}
+
+// The LED worker starts once per run: plugged and unplugged in quick
+// succession after a start-up that held the HID interface (each matching
+// removal starts the count of activations again), the device keeps the one
+// worker the start-up began.
+TEST_F(DeviceArrival, OneLEDWorkerAfterAQuickPlugAndUnplugSuccession) {
+  TAudioMainForm& f = *form_;
+  f.m_iLEDPageMode = 1;  // the colour page and its worker
+  // As the start-up leaves it: the device active, its HID interface held,
+  // the worker started.
+  f.m_hDevice = FindHidDevice(kVid, kPid);
+  ASSERT_NE(nullptr, f.m_hDevice);
+  f.m_bDeviceActive = f.m_bSync = 1;
+  f.StartMultiColorLED();
+  const HANDLE worker = f.m_hLEDThread;
+  ASSERT_NE(nullptr, worker);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, vdev().Unplug());
+    ASSERT_EQ(0, vdev().Plug(true));
+  }
+  ASSERT_TRUE(vdev().PumpDeviceChanges());
+  EXPECT_EQ(1, f.m_bDeviceActive);
+  EXPECT_EQ(nullptr, f.m_hDevice) << "the first removal gave the start-up handle up";
+  EXPECT_EQ(worker, f.m_hLEDThread) << "a second worker was started";
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(worker, 0)) << "the worker ended";
 }
 
 // The device goes away at each step of an arrival in turn: the arrival ends

@@ -34,4 +34,17 @@ inline void PumpWindowsFor(DWORD ms) {
   } while (GetTickCount() - start < ms);
 }
 
+// Pumps this thread's window messages until done() holds; false when it does
+// not within timeoutMs (a safety net for a stuck run, not a measure of speed).
+template <typename Done>
+bool PumpUntil(Done done, DWORD timeoutMs = 10000) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    ui::Application->ProcessMessages();
+    if (done()) return true;
+    if (GetTickCount() - start > timeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
 }  // namespace panel_device_test

@@ -4,7 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/device/RegisterCases.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
+#include "tests/support/MainWindowSetup.h"
+#include "ui/ExtCtrls.h"
 
 namespace panel_device_test {
 namespace {
@@ -25,21 +28,30 @@ std::vector<std::pair<int, int>> GpioReports() {
 }
 
 TEST_F(GPIOPins, LEDSwitchAndButtonOverHid) {
+  using Fail = registercases::FailingHidRoute;
   const struct {
     const char* what;
     int (TAudioMainForm::*operation)(int);
     int argument;
     bool hid;
+    Fail::Kind fails;  // the n-th call of this kind fails on its way to the device
+    int failAt;
     int result;
     std::vector<std::pair<int, int>> reports;  // GPIO reports, in order
     int commits;
   } cases[] = {
-      {"switch off: all ten pins low", &TAudioMainForm::ApplyLEDSwitchGpio, 0, true, 0, {{0x3C, 0x00}}, 1},
-      {"switch on: the levels are only read", &TAudioMainForm::ApplyLEDSwitchGpio, 1, true, 0, {{0x30, 0x00}}, 1},
-      {"button held: GPIO 0 high", &TAudioMainForm::SetLEDButtonGpio, 1, true, 0, {{0x3C, 0x01}}, 1},
-      {"button released: all low", &TAudioMainForm::SetLEDButtonGpio, 0, true, 0, {{0x3C, 0x00}}, 1},
-      {"no HID interface: nothing sent", &TAudioMainForm::ApplyLEDSwitchGpio, 0, false, 1, {}, 0},
-      {"no HID interface: nothing sent", &TAudioMainForm::SetLEDButtonGpio, 1, false, 1, {}, 0},
+      {"switch off: all ten pins low", &TAudioMainForm::ApplyLEDSwitchGpio, 0, true, Fail::kNone, 0, 0,
+       {{0x3C, 0x00}}, 1},
+      {"switch on: the levels are only read", &TAudioMainForm::ApplyLEDSwitchGpio, 1, true, Fail::kNone, 0, 0,
+       {{0x30, 0x00}}, 1},
+      {"button held: GPIO 0 high", &TAudioMainForm::SetLEDButtonGpio, 1, true, Fail::kNone, 0, 0, {{0x3C, 0x01}}, 1},
+      {"button released: all low", &TAudioMainForm::SetLEDButtonGpio, 0, true, Fail::kNone, 0, 0, {{0x3C, 0x00}}, 1},
+      {"no HID interface: nothing sent", &TAudioMainForm::ApplyLEDSwitchGpio, 0, false, Fail::kNone, 0, 1, {}, 0},
+      {"no HID interface: nothing sent", &TAudioMainForm::SetLEDButtonGpio, 1, false, Fail::kNone, 0, 1, {}, 0},
+      {"the GPIO write fails: 2, no commit", &TAudioMainForm::SetLEDButtonGpio, 1, true, Fail::kOutput, 1, 2, {}, 0},
+      {"the GPIO read fails: 2, no commit", &TAudioMainForm::ApplyLEDSwitchGpio, 1, true, Fail::kInput, 1, 2,
+       {{0x30, 0x00}}, 0},
+      {"the commit fails: 3", &TAudioMainForm::ApplyLEDSwitchGpio, 0, true, Fail::kOutput, 2, 3, {{0x3C, 0x00}}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -47,10 +59,16 @@ TEST_F(GPIOPins, LEDSwitchAndButtonOverHid) {
     ASSERT_TRUE(vdev().PumpDeviceChanges());
     vdev().ClearCallLog();
     const uint32_t commits = vdev().Counter("CommitReports");
+    Fail route;
+    route.FailAt(c.fails, c.failAt);
+    SetRegisterRouteForTesting(&route);
     EXPECT_EQ(c.result, ((*form_).*c.operation)(c.argument));
+    SetRegisterRouteForTesting(nullptr);
     EXPECT_EQ(c.reports, GpioReports());
     EXPECT_EQ(c.commits, static_cast<int>(vdev().Counter("CommitReports") - commits));
-    EXPECT_EQ("", vdev().PendingCommit());
+    if (c.result != 3) {
+      EXPECT_EQ("", vdev().PendingCommit());
+    }
     EXPECT_EQ(0, vdev().OpenHandleCount());
   }
 }
@@ -103,47 +121,64 @@ TEST_F(GPIOPins, SdkPinsByConfiguration) {
 
 // The LED worker and the window's thread both drive pins: each mode call is
 // followed by the level call of the same pin, never by the other thread's.
+// The worker's mode call is held at the device, so the window's call comes
+// while it is under way on every run.
 TEST_F(GPIOPins, ModeAndLevelOfAPinStayTogetherAcrossThreads) {
   form_->m_iEQGpio = 1;
   form_->m_iEQGpioNumber = 9;
   form_->m_iLEDGpioNumber = 2;
-  std::thread worker([this] {
-    for (int i = 0; i < 200; ++i) form_->SetEQGpioOn();
-  });
-  for (int i = 0; i < 200; ++i) form_->SetLEDGpioOff();
+  ASSERT_EQ(0, vdev().DelayNext("DLLQX_SetGpioModeEx_ById", 500, 1));
+  std::thread worker([this] { form_->SetEQGpioOn(); });
+  const DWORD start = GetTickCount();
+  while (vdev().CallsOf("DLLQX_SetGpioModeEx_ById").empty() && GetTickCount() - start < 10000) Sleep(1);
+  form_->SetLEDGpioOff();
   worker.join();
-  uint32_t modePin = 0xFF;
-  int pairs = 0;
+  std::vector<std::pair<std::string, uint32_t>> calls;
   for (const auto& call : vdev().Calls()) {
-    if (call.operation == "DLLQX_SetGpioModeEx_ById") {
-      ASSERT_EQ(0xFFu, modePin) << "two mode calls in a row";
-      modePin = call.args[0];
-    } else if (call.operation == "DLLQX_SetGpioEx_ById") {
-      ASSERT_EQ(modePin, call.args[0]) << "the level call belongs to another pin's mode call";
-      modePin = 0xFF;
-      ++pairs;
+    if (call.operation == "DLLQX_SetGpioModeEx_ById" || call.operation == "DLLQX_SetGpioEx_ById") {
+      calls.emplace_back(call.operation, call.args[0]);
     }
   }
-  EXPECT_EQ(400, pairs);
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"DLLQX_SetGpioModeEx_ById", 9}, {"DLLQX_SetGpioEx_ById", 9},
+      {"DLLQX_SetGpioModeEx_ById", 2}, {"DLLQX_SetGpioEx_ById", 2}};
+  EXPECT_EQ(expected, calls);
+}
+
+// The picture shows the skin image record's picture.
+bool ShowsRecord(TAudioMainForm& form, int record, ui::TImage* image) {
+  ui::TImage probe(nullptr);
+  form.ApplySkinImage(form.m_ImageRecords[record], &probe);
+  const auto& expected = probe.Picture().Graphic();
+  const auto& shown = image->Picture().Graphic();
+  return expected && shown && expected->Pixels() == shown->Pixels();
 }
 
 TEST_F(GPIOPins, LEDGPIOPageTogglesThePinAndPicture) {
+  // The window as the user meets it, with the default skin's pictures.
+  form_ = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), kVid, kPid);
+  AudioMainForm = form_.get();
+  constexpr int kUpImage = 419, kDownImage = 420;
   form_->m_iLEDGpioNumber = 6;
   const struct {
     int stateAfter;
     int level;
-  } clicks[] = {{1, 0}, {0, 1}, {1, 0}};
+    int picture;
+  } clicks[] = {{1, 0, kDownImage}, {0, 1, kUpImage}, {1, 0, kDownImage}};
+  ASSERT_FALSE(ShowsRecord(*form_, kDownImage, form_->PageLEDGPIOImage));
   for (const auto& click : clicks) {
     form_->OnLabelLEDGPIOPageMouseDown(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
     form_->OnLabelLEDGPIOPageMouseUp(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
     EXPECT_EQ(click.stateAfter, form_->m_nLEDGpioState);
     EXPECT_EQ(click.level, vdev().Gpio(6).latch);
+    EXPECT_TRUE(ShowsRecord(*form_, click.picture, form_->PageLEDGPIOImage));
   }
   // Without an LED pin the page still toggles but drives nothing.
   form_->m_iLEDGpioNumber = 0;
   vdev().ClearCallLog();
   form_->OnImageLEDGPIOPageMouseDown(form_->PageLEDGPIOImage, ui::mbLeft, 0, 0, 0);
   EXPECT_EQ(0, form_->m_nLEDGpioState);
+  EXPECT_TRUE(ShowsRecord(*form_, kUpImage, form_->PageLEDGPIOImage));
   EXPECT_TRUE(vdev().CallsOf("DLLQX_SetGpioEx_ById").empty());
 }
 

@@ -2,10 +2,14 @@
 // pin picks the GPIO function, the ENC button toggles noise cancellation, the
 // virtual 7.1 switch is replayed 100 ms later; all on the window's thread.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "panel/device/GPIOThread.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
+#include "tests/panel/main/MainTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "ui/TrayIcon.h"
 
 namespace panel_device_test {
 namespace {
@@ -28,6 +32,7 @@ class HardwareButtons : public PanelDeviceTest {
     PanelDeviceTest::SetUp();
     if (HasFatalFailure()) return;
     form_->m_bDeviceActive = form_->m_bSync = 1;
+    form_->m_bENCSupported = 1;
     form_->StartGPIOThread();
     // The scan's first report is the current levels: all released. It
     // becomes the reference while no function is mapped.
@@ -91,6 +96,12 @@ TEST_F(HardwareButtons, GPIOFunctionsFollowTheChangedPin) {
        &TAudioMainForm::m_bMicMonitor, 1, 0},
       {"switch mode: a pin that is not enabled leaves the switch state", 1, 5, 1, -1, {WithPin(kReleased, 6, 0)}, 1,
        &TAudioMainForm::m_bEQEnable, 0, 1},
+      {"button mode: code 3 shows the Effect page", 0, 3, 0, 3, {WithPin(kReleased, 3, 0)}, 2,
+       &TAudioMainForm::m_bEQEnable, 0, 1},
+      {"button mode: code 8 switches ENC on its page", 0, 8, 0, 8, {WithPin(kReleased, 8, 0)}, 7,
+       &TAudioMainForm::m_bENCEnable, 1, 1},
+      {"switch mode: code 9 switches voice magic, the switch off too", 1, 9, 1, 9, {WithPin(kReleased, 9, 0)}, 8,
+       &TAudioMainForm::m_bVoiceMagicEnable, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,6 +112,7 @@ TEST_F(HardwareButtons, GPIOFunctionsFollowTheChangedPin) {
     f.m_nCurrentPage = 1;
     f.m_nGPIOOnOff = 1;
     f.m_bMicMute = f.m_bEQEnable = f.m_b3DEnable = f.m_bMicBoost = f.m_bMicMonitor = 0;
+    f.m_bENCEnable = f.m_bVoiceMagicEnable = 0;
     for (const Report& r : c.reports) {
       const int before = f.*c.flag;
       ASSERT_EQ(0, vdev().QueueButtonReport(r));
@@ -147,6 +159,94 @@ TEST_F(HardwareButtons, VirtualSwitchIsReplayedAfterAPauseOnTheWindowsThread) {
   ui::Application->OnMessage = nullptr;
 }
 
+// A replay still waiting keeps the GPIO lock open until its click, whatever
+// comes in between: a report that posts no replay of its own must not close
+// it, or the replayed click is refused and virtual 7.1 no longer follows the
+// switch. Each row's reports are all in the window's queue before it takes
+// the first, so the later ones are handled inside the replay's pause.
+TEST_F(HardwareButtons, AWaitingReplayKeepsTheLockOpenForItsClick) {
+  std::vector<LPARAM> replays;
+  ui::Application->OnMessage = [&replays](MSG& msg, bool&) {
+    if (msg.message == TAudioMainForm::kMsgReplayClick) replays.push_back(msg.lParam);
+  };
+  const Report on = WithPin(kReleased, 7, 0);  // the switch's active level is 0
+  const struct {
+    const char* what;
+    std::vector<Report> reports;
+    int switchAfter;  // the switch, and so virtual 7.1, afterwards
+  } cases[] = {
+      {"the switch alone", {on}, 1},
+      {"the switch, then a pin with no function", {on, WithPin(on, 5, 0)}, 1},
+      {"the switch, then byte 0 only", {on, Report{0x01, on[1], on[2], on[3], on[4]}}, 1},
+      {"two switch changes", {on, kReleased}, 0},
+  };
+  TAudioMainForm& f = *form_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int& code : f.m_nGPIOFunction) code = -1;
+    Deliver({kReleased});  // the reference, nothing mapped
+    Configure(1, 7, 0, 7);
+    f.m_nCurrentPage = 1;
+    f.m_nGPIOOnOff = f.m_b7ch1Enable = c.switchAfter ? 0 : 1;
+    f.m_bGPIOAction = 0;
+    replays.clear();
+    Deliver(c.reports);
+    ASSERT_TRUE(PumpUntil([&] { return !replays.empty(); })) << "no replayed click";
+    EXPECT_EQ(1u, replays.size());
+    EXPECT_EQ(c.switchAfter, f.m_nGPIOOnOff);
+    EXPECT_EQ(c.switchAfter, f.m_b7ch1Enable) << "the replayed click was refused";
+    EXPECT_EQ(c.switchAfter, vdev().Feature("Virtual7ch1On"));
+    EXPECT_EQ(0, f.m_bGPIOAction) << "the lock closes again after the click";
+  }
+  ui::Application->OnMessage = nullptr;
+}
+
+// A button that clicks a function brings the main window back, minimised or
+// hidden in the tray, as a double click on the tray icon does; the virtual
+// 7.1 switch leaves it where it is.
+TEST_F(HardwareButtons, AClickedFunctionRestoresTheMainWindow) {
+  TAudioMainForm& f = *form_;
+  f.m_bENCSupported = 1;
+  struct ShownAsTheProgram {  // main form, tray icon, shown; undone at the end
+    explicit ShownAsTheProgram(TAudioMainForm& form) : f(form) {
+      ui::Application->SetMainForm(&f);
+      f.CTrayIcon->SetVisible(true);
+      f.Show();
+    }
+    ~ShownAsTheProgram() {
+      ui::Application->Restore();
+      f.Hide();
+      f.CTrayIcon->SetVisible(false);
+      ui::Application->SetMainForm(nullptr);
+    }
+    TAudioMainForm& f;
+  } shown(f);
+  const struct {
+    const char* what;
+    void (TAudioMainForm::*hide)(ui::TObject*);
+    int function;
+    bool restored;
+  } cases[] = {
+      {"minimised, mic mute clicked", &TAudioMainForm::MinimizeImageClick, 5, true},
+      {"hidden in the tray, mic mute clicked", &TAudioMainForm::CloseImageClick, 5, true},
+      {"hidden in the tray, ENC clicked", &TAudioMainForm::CloseImageClick, 8, true},
+      {"minimised, the virtual 7.1 switch", &TAudioMainForm::MinimizeImageClick, 7, false},
+  };
+  const HWND window = f.Handle();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int& code : f.m_nGPIOFunction) code = -1;
+    Deliver({kReleased});
+    Configure(0, 3, 0, c.function);
+    (f.*c.hide)(nullptr);
+    PumpFor(20);
+    ASSERT_TRUE(!IsWindowVisible(window) || IsIconic(window)) << "the window did not go";
+    Deliver({WithPin(kReleased, 3, 0)});
+    EXPECT_EQ(c.restored, IsWindowVisible(window) && !IsIconic(window));
+  }
+  EXPECT_TRUE(PumpUntil([&] { return f.m_nGPIOReplaysPending == 0; })) << "the replay of the last row";
+}
+
 TEST_F(HardwareButtons, EncButtonTogglesOnThePressedLevel) {
   TAudioMainForm& f = *form_;
   f.m_nButtonMode = 0;
@@ -168,6 +268,14 @@ TEST_F(HardwareButtons, EncButtonTogglesOnThePressedLevel) {
     Deliver({s.report});
     EXPECT_EQ(s.encAfter, f.m_bENCEnable);
   }
+  for (int pin : {1, 3, 8, 9}) {
+    SCOPED_TRACE(pin);
+    f.m_iEncGpio = pin;
+    Deliver({kReleased});
+    const int before = f.m_bENCEnable;
+    Deliver({WithPin(kReleased, pin, 0)});
+    EXPECT_EQ(before ? 0 : 1, f.m_bENCEnable) << "the ENC button on this pin";
+  }
   for (int pin : {4, 5, 6, 7, 10, 0}) {
     SCOPED_TRACE(pin);
     f.m_iEncGpio = pin;
@@ -185,6 +293,59 @@ TEST_F(HardwareButtons, TheReplayThreadEndsWhenAsked) {
   EXPECT_LT(GetTickCount() - start, 1000u);
   // The scan has stopped: a report reaches nobody.
   EXPECT_NE(0, vdev().QueueButtonReport(kReleased));
+}
+
+// The whole start-up in GPIO mode: the virtual 7.1 button follows the switch
+// on the highest enabled pin as the device's pins read, on its own page.
+using StartUpInGPIOMode = maintest::MainWindowTest;
+
+TEST_F(StartUpInGPIOMode, TheSwitchOnTheHighestEnabledPinDecidesVirtual7ch1) {
+  std::string config = testsupport::ReadFileBytes(testsupport::ProgramFolder() + L"AudioConfig.cfg");
+  const std::string icon = testsupport::ReadFileBytes(testsupport::ProgramFolder() + L"Calder.ico");
+  ASSERT_FALSE(icon.empty()) << "the build draws Calder.ico";
+  // Replaces the first text from after the section's heading.
+  const auto set = [&config](const std::string& section, const std::string& from, const std::string& to) {
+    const size_t at = config.find(from, config.find(section));
+    ASSERT_NE(std::string::npos, at) << from;
+    config.replace(at, from.size(), to);
+  };
+  // Switch mode; GPIO 2 and 7 take part, 7 decides and is on at level 0.
+  set("[GPIO]", "MODE=0", "MODE=1");
+  set("[GPIO]", "ENABLE=0,0,0,0,0,0,0,0,0,0", "ENABLE=0,0,1,0,0,0,0,1,0,0");
+  set("[GPIOActive]", "2=0", "2=1");
+  testsupport::TempFolder program(L"program");
+  ASSERT_TRUE(testsupport::WriteFile(program / L"AudioConfig.cfg", config));
+  ASSERT_TRUE(testsupport::WriteFile(program / L"Calder.ico", icon));
+  // The GPIO settings are taken once the user's copy of the configuration
+  // exists, as the installer leaves it.
+  const size_t name = config.find("InstallFolderName=") + 18;
+  const std::string folder = config.substr(name, config.find_first_of("\r\n", name) - name);
+  ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + std::wstring(folder.begin(), folder.end()) +
+                                         L"\\AudioConfig.cfg",
+                                     config));
+  const struct {
+    const char* what;
+    uint8_t level;  // GPIO 7 from outside; GPIO 2 reads the other way
+    int onAfter;
+  } cases[] = {
+      {"the switch on", 0, 1},
+      {"the switch off", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, maintest::vdev().Reset());
+    ASSERT_EQ(0, maintest::vdev().SetGpioInput(7, c.level));
+    ASSERT_EQ(0, maintest::vdev().SetGpioInput(2, c.level));
+    StartUp(program.Path());
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_bGPIOEnable);
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(c.onAfter, f.m_nGPIOOnOff);
+    EXPECT_EQ(c.onAfter, f.m_b7ch1Enable);
+    EXPECT_EQ(4, f.m_nCurrentPage);
+    EXPECT_EQ(1, f.m_bGPIOModeSet);
+    form_.reset();
+  }
 }
 
 }  // namespace

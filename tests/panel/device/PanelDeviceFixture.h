@@ -39,6 +39,7 @@ class PanelDeviceTest : public ::testing::Test {
     ASSERT_EQ(device::kRouteOk, device::Notify().Register(form_->Handle(), registration_));
   }
   void TearDown() override {
+    SetRegisterRouteForTesting(nullptr);
     if (registration_) device::Notify().Unregister(registration_);
     vdev().PumpDeviceChanges();
     if (form_ && form_->m_hDevice) CloseHidDevice(form_->m_hDevice);

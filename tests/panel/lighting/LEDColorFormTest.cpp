@@ -28,10 +28,10 @@ TEST_F(LEDColorFormTest, OKCancelAndTheSystemClose) {
 
   EXPECT_EQ(0, Show({ok})) << "OK with no choice at the first showing";
   EXPECT_EQ(Colour(3), Show({Shape(3), ok}));
+  EXPECT_EQ(-1, Show({Shape(5)}, true)) << "closed by the system after an OK: no colour";
   EXPECT_EQ(-1, Show({Shape(7), cancel}));
   EXPECT_EQ(Colour(7), picker->m_clrSelected) << "cancel keeps the selection";
-  EXPECT_EQ(-1, Show({Shape(5)}, true)) << "closed by the system: no colour";
-  EXPECT_EQ(Colour(5), Show({ok})) << "OK alone returns the earlier selection";
+  EXPECT_EQ(Colour(7), Show({ok})) << "OK alone returns the earlier selection";
 }
 
 TEST_F(LEDColorFormTest, HighlightMovesAndStays) {

@@ -1,8 +1,9 @@
 // The main window's LED colour page over the virtual device: each choice to
 // its RGB calls, the worker's pass for each effect and the equalizer pin, the
-// one-time colour pass, the knobs' speeds, the colour shapes, the profile's
-// [LED] keys with bad values, and the worker's life from start to the
-// window's end across an unplug and re-plug.
+// one-time colour pass, the brackets of every burst, the races between the
+// worker and the window (each forced on every run), the knobs' speeds, the
+// colour shapes, the profile's [LED] keys with bad values, and the worker's
+// life from start to the window's end across an unplug and re-plug.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,24 +72,56 @@ class ColorPage : public VirtualDeviceTest {
     return image->Picture().Graphic() == ui::LoadGraphic(form->SkinFolderPath(form->m_tcSkin, true) + r.FileName);
   }
 
-  // Starts the worker and lets its first pass (and the start's colour pass) finish.
+  // Starts the worker and waits for its first pass (the start's colour pass
+  // is over when StartMultiColorLED returns).
   void StartWorker() {
+    const int passes = form->m_nLEDWorkerPasses;
     form->StartMultiColorLED();
     ASSERT_NE(nullptr, form->m_hLEDThread);
     ASSERT_NE(nullptr, g_hLEDEvent);
-    Sleep(250);
+    ASSERT_TRUE(WaitUntil([&] { return form->m_nLEDWorkerPasses > passes; })) << "the worker's first pass";
     // The start read the speeds from the knobs; the tests' own again.
     form->m_iLEDBreatheSpeed = 30;
     form->m_iLEDRainbowSpeed = 40;
     form->m_iLEDMultiBreatheSpeed = 50;
   }
+  uint32_t WorkerId() const { return GetThreadId(form->m_hLEDThread); }
 
-  // One wake of the worker; returns the LED traffic of its pass.
-  std::string WorkerPass() {
+  // Wakes the worker; with a hold, its next call of that operation is held
+  // up on the device until whileHeld has run (the call log shows it when the
+  // hold begins). Returns the worker's LED traffic of the pass, with brackets.
+  std::string WorkerPass(const char* hold = nullptr, const std::function<void()>& whileHeld = {}) {
     vdev().ClearCallLog();
+    const int passes = form->m_nLEDWorkerPasses;
+    constexpr uint32_t kHoldMs = 1500;
+    if (hold != nullptr) {
+      EXPECT_EQ(0, vdev().DelayNext(hold, kHoldMs, 1));
+    }
     SetEvent(g_hLEDEvent);
-    Sleep(300);
-    return Trace();
+    if (hold != nullptr) {
+      const uint32_t worker = WorkerId();
+      LoggedCall held = {};
+      EXPECT_TRUE(WaitForCall([&](const LoggedCall& c) {
+        if (c.operation != hold || c.threadId != worker) return false;
+        held = c;
+        return true;
+      })) << "the worker reached " << hold;
+      whileHeld();
+      EXPECT_LT(NowMs() - held.timeMs, kHoldMs) << "the window's change fell within the hold";
+    }
+    EXPECT_TRUE(WaitUntil([&] { return form->m_nLEDWorkerPasses > passes; })) << "the pass ended";
+    const std::string pass = TraceOfThread(WorkerId());
+    EXPECT_EQ(0, OpenBrackets(pass)) << "every bracket of the pass is closed: " << pass;
+    return pass;
+  }
+  // The LED calls of a pass, without the brackets.
+  std::string WorkerCalls() {
+    std::string calls;
+    for (const LoggedCall& c : LedCalls()) {
+      if (c.threadId != WorkerId()) continue;
+      calls += (calls.empty() ? "" : " ") + TraceOf(c, false);
+    }
+    return calls;
   }
 
   std::unique_ptr<TAudioMainForm> form;
@@ -170,32 +203,105 @@ TEST_F(ColorPage, WorkerPassForEachEffectAndTheEqualizerPin) {
     SCOPED_TRACE("effect " + std::to_string(c.ledEffect));
     f.m_nLEDEffect = c.ledEffect;
     f.m_bEQEnable = c.eq;
-    EXPECT_EQ(c.trace, WorkerPass());
+    WorkerPass();
+    EXPECT_EQ(c.trace, WorkerCalls());
     EXPECT_EQ(c.eq, vdev().Gpio(9).latch) << "equalizer pin";
   }
   // Speeds out of range from a profile go out clamped.
   f.m_nLEDEffect = 5;
   f.m_iLEDRainbowSpeed = 0;
-  EXPECT_EQ("M5,1", WorkerPass());
+  WorkerPass();
+  EXPECT_EQ("M5,1", WorkerCalls());
   f.m_iLEDRainbowSpeed = 256;
-  EXPECT_EQ("M5,255", WorkerPass());
+  WorkerPass();
+  EXPECT_EQ("M5,255", WorkerCalls());
+}
+
+// The window chooses single colour while the worker is held in its
+// pulsating mode call: the pass still closes the bracket it opened for it.
+TEST_F(ColorPage, EffectChosenDuringAPassLeavesNoBracketOpen) {
+  ASSERT_NO_FATAL_FAILURE(StartWorker());
+  form->m_nLEDEffect = 6;
+  WorkerPass("DLLQX_SetRGB_Mode_ById", [this] { form->m_nLEDEffect = 2; });
+  EXPECT_EQ("M6,50", WorkerCalls());
+}
+
+// The window switches the equalizer off while the worker is held in its
+// breathe mode call: the pin the pass drives afterwards follows the switch.
+TEST_F(ColorPage, EqualizerSwitchedDuringAPassKeepsThePinAsSwitched) {
+  TAudioMainForm& f = *form;
+  f.m_iEQGpio = 1;
+  f.m_iEQGpioNumber = 9;
+  ASSERT_NO_FATAL_FAILURE(StartWorker());
+  f.m_nLEDEffect = 4;
+  f.m_bEQEnable = 1;
+  WorkerPass("DLLQX_SetRGB_Mode_ById", [&f] {
+    f.m_bEQEnable = 0;
+    f.SetEQGpioOff();
+  });
+  EXPECT_EQ(0, vdev().Gpio(9).latch) << "the equalizer is off";
 }
 
 TEST_F(ColorPage, TheSevenColoursGoOutOnceAndOneWorkerRuns) {
   ASSERT_NO_FATAL_FAILURE(StartWorker());
-  Sleep(200);  // the worker's first pass, which finds the colours sent
   std::string colours;
   for (const LoggedCall& call : LedCalls())
     if (call.operation == "DLLQX_SetRGB_Color_ById") colours += std::to_string(call.args[1]);
   EXPECT_EQ("1234567", colours);
   EXPECT_EQ(7, vdev().LedStep());
   EXPECT_EQ(0, form->m_bInitMultiColorLED);
+  // The start's step command and colour pass each close the bracket they open.
+  const std::string start = TraceOfThread(GetCurrentThreadId());
+  EXPECT_NE(std::string::npos, start.find("C7:")) << start;
+  EXPECT_EQ(0, OpenBrackets(start)) << start;
 
   const HANDLE worker = form->m_hLEDThread;
   vdev().ClearCallLog();
   form->StartMultiColorLED();
   EXPECT_EQ(worker, form->m_hLEDThread);
   EXPECT_EQ("", Trace());
+}
+
+// A form whose freeing posts kHoldStart to this thread: released before the
+// start, it is freed at the end of the start's first message processing, and
+// its message is handled by the next one, that of the start's knob reading,
+// which comes after the start's look at the unclaimed colour pass.
+constexpr UINT kHoldStart = WM_APP + 23;
+struct PostsWhenFreed : ui::TForm {
+  PostsWhenFreed() : ui::TForm(nullptr) {}
+  ~PostsWhenFreed() override { PostThreadMessageW(GetCurrentThreadId(), kHoldStart, 0, 0); }
+};
+
+// The worker claims the one-time colour pass while the start is held between
+// its look at the claim and its own claim: the colours go out once, by the worker.
+TEST_F(ColorPage, ColourPassClaimedByTheWorkerMeanwhileGoesOutOnce) {
+  const ui::TMessageEvent before = ui::Application->OnMessage;
+  bool held = false;
+  ui::Application->OnMessage = [&](MSG& msg, bool& handled) {
+    if (msg.message != kHoldStart) {
+      if (before) before(msg, handled);
+      return;
+    }
+    handled = true;
+    held = true;
+    const uint32_t worker = WorkerId();
+    EXPECT_TRUE(WaitForCall([worker](const LoggedCall& c) {
+      return c.operation == "DLLQX_SetRGB_Color_ById" && c.threadId == worker;
+    })) << "the worker claimed the colour pass";
+  };
+  (new PostsWhenFreed)->Release();
+  const int passes = form->m_nLEDWorkerPasses;
+  form->StartMultiColorLED();
+  ui::Application->OnMessage = before;
+  ASSERT_TRUE(held) << "the start was held in its knob reading";
+  ASSERT_TRUE(WaitUntil([&] { return form->m_nLEDWorkerPasses > passes; })) << "the worker's first pass";
+  std::string byWorker, byStart;
+  for (const LoggedCall& call : vdev().CallsOf("DLLQX_SetRGB_Color_ById"))
+    (call.threadId == WorkerId() ? byWorker : byStart) += std::to_string(call.args[1]);
+  EXPECT_EQ("1234567", byWorker);
+  EXPECT_EQ("", byStart);
+  EXPECT_EQ(0, OpenBrackets(TraceOfThread(WorkerId())));
+  EXPECT_EQ(0, OpenBrackets(TraceOfThread(GetCurrentThreadId())));
 }
 
 TEST_F(ColorPage, NoWorkerOutsideTheColourPageMode) {
@@ -421,7 +527,8 @@ TEST_F(ColorPage, WorkerOutlivesAnUnplugAndEndsWithTheWindow) {
   EXPECT_EQ(event, g_hLEDEvent) << "no second worker";
 
   f.m_nLEDEffect = 5;
-  EXPECT_EQ("M5,40", WorkerPass()) << "the worker still answers";
+  WorkerPass();
+  EXPECT_EQ("M5,40", WorkerCalls()) << "the worker still answers";
 
   f.m_bStartUpComplete = 1;
   f.m_iLEDEffectMode = 0;

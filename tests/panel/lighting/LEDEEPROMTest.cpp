@@ -1,7 +1,6 @@
 // The LED controller's memory: the built-in image, the load from the device
 // with failing bytes and an unplug, the start effect and the save.
 #include <memory>
-#include <thread>
 
 #include "panel/lighting/RingLED.h"
 #include "tests/panel/lighting/LightingFixture.h"
@@ -127,14 +126,18 @@ TEST_F(LEDEEPROMTest, FailedByteKeepsTheImagesByte) {
   }
 }
 
+// The device goes at the tenth byte read: what was read stays, the rest of
+// the image keeps its built-in bytes, and each byte after the unplug costs at
+// most the address write and its one retry.
 TEST_F(LEDEEPROMTest, UnplugDuringTheLoad) {
   for (int a : LoadedAddresses()) vdev().SetLedEeprom(static_cast<uint8_t>(a), 0x77);
-  std::thread load([this] { led_->LoadFromEEPROM(1); });
-  Sleep(300);
-  vdev().Unplug();
-  const uint32_t start = NowMs();
-  load.join();
-  EXPECT_LT(NowMs() - start, 5000u);
+  ASSERT_EQ(0, vdev().UnplugAtCall("DLLQX_Read_I2C_ById", 10));
+  led_->LoadFromEEPROM(1);
+  EXPECT_FALSE(vdev().IsPlugged());
+  EXPECT_EQ(11u, vdev().CallsOf("DLLQX_Read_I2C_ById").size())
+      << "the tenth read and its retry, then none once the pointer cannot be set";
+  EXPECT_LE(vdev().CallsOf("DLLQX_Write_I2C_ById").size(), 9 + 2 * (LoadedAddresses().size() - 9))
+      << "no byte is tried more than twice";
   EXPECT_EQ(0x77, led_->m_btEEPROM[0x11]) << "read before the unplug";
   EXPECT_EQ(BuiltIn(0xFB), led_->m_btEEPROM[0xFB]) << "the image keeps its byte";
   EXPECT_EQ(8, led_->m_btStartEffectType);
@@ -178,9 +181,7 @@ TEST_F(LEDEEPROMTest, SaveStoresAPendingSpeed) {
   led_->SaveEEPROM();
   EXPECT_EQ(speed, vdev().LedEeprom(0xA4));
   EXPECT_EQ(speed, led_->m_nBreatheSpeed);
-  vdev().ClearCallLog();
-  Sleep(700);
-  EXPECT_EQ("", Trace()) << "the worker has nothing left to send";
+  EXPECT_FALSE(led_->SpeedPending()) << "the worker has nothing left to send";
   led_->EffectSetting_SetCurEffect(4, 3, 1, 1);
   led_->EffectSetting_SetCurEffect(3, 4, 1, 1);
   EXPECT_EQ(speed, led_->m_nCurSpeed);

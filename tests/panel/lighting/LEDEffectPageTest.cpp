@@ -72,6 +72,11 @@ TEST_F(LEDPageTest, SetDefaultRestoresTheEffectsColourAndSpeed) {
 }
 
 TEST_F(LEDPageTest, RefusedLightingChangesNothing) {
+  // Breathe runs, with a colour and speed of its own that a default would change.
+  form->m_RingLED.m_nDefaultBreatheSpeed = 100;
+  mouse->Click(*form->LEDBreatheCheckImage);
+  form->m_RingLED.m_clrBreathe = 0x123456;
+  vdev().ClearCallLog();
   form->m_bSupportIndepENCVMRGB = 1;
   form->m_bSupportIndepRGB = 0;
   mouse->Click(*form->LEDMultiBreatheCheckImage);
@@ -83,9 +88,13 @@ TEST_F(LEDPageTest, RefusedLightingChangesNothing) {
   boxes.clear();
   const POINT from = testsupport::MouseDriver::CentreOf(*form->LEDSliderDownImage);
   mouse->Drag(*form->LEDSliderDownImage, {from.x + 80, from.y}, 4);
+  mouse->Click(*form->LEDEffectSetDefaultImage);  // lands on the label over the picture
+  // A skin without the label's text: the press lands on the picture itself.
+  form->LEDEffectSetDefaultLabel->SetVisible(false);
   mouse->Click(*form->LEDEffectSetDefaultImage);
-  Sleep(700);
+  EXPECT_FALSE(form->m_RingLED.SpeedPending()) << "no speed for the worker";
   EXPECT_EQ("", Trace()) << "no drag, no default";
+  EXPECT_EQ(0x123456, form->m_RingLED.m_clrBreathe) << "breathe keeps its colour";
   EXPECT_EQ(from.x - form->LEDSliderDownImage->Width() / 2, form->LEDSliderDownImage->Left());
 
   form->m_bSupportIndepENCVMRGB = 0;
@@ -110,11 +119,13 @@ TEST_F(LEDPageTest, SliderDragSendsTheNewestSpeed) {
   for (const Case& c : cases) {
     vdev().ClearCallLog();
     const POINT from = testsupport::MouseDriver::CentreOf(*form->LEDSliderDownImage);
+    const uint32_t start = NowMs();
     mouse->Drag(*form->LEDSliderDownImage, {from.x + c.dx, from.y}, 8);
-    Sleep(1200);
+    const uint32_t dragged = NowMs() - start;
+    ASSERT_TRUE(WaitUntil([this] { return !form->m_RingLED.SpeedPending(); })) << c.last;
     const std::vector<LoggedCall> sent = LedCalls();
     ASSERT_GE(sent.size(), 1u) << c.last;
-    EXPECT_LE(sent.size(), 2u) << c.last;
+    EXPECT_LE(sent.size(), 2u + dragged / 500) << c.last << ": one per settling time of the drag, one after it";
     EXPECT_EQ(c.last, TraceOf(sent.back(), false));
     EXPECT_GE(form->LEDSliderDownImage->Left(), form->LEDBarImage->Left());
     EXPECT_LE(form->LEDSliderDownImage->Left() + form->LEDSliderDownImage->Width(),

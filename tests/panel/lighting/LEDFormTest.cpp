@@ -1,6 +1,7 @@
 // The LED test window over the virtual device: each control to its command
 // on both transports, the worker sending the newest speed after its settling
 // time, and the window shown and closed many times with one worker.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "panel/lighting/ULEDForm.h"
 #include "tests/panel/lighting/LEDWindowTestSupport.h"
 #include "tests/panel/lighting/LightingFixture.h"
+#include "tests/support/DebugOutputCapture.h"
 #include "tests/support/TestFiles.h"
 
 namespace lighting_test {
@@ -16,10 +18,12 @@ namespace {
 
 // The window's calls: m<led>:<effect>,<speed> mode, c<led>:<index>:RGB palette
 // colour, s<led>:<effect>:RGB effect colour, b<led>:<level> brightness, t7
-// step; an x after the letter marks the HID-slave call.
-std::string WindowTrace() {
+// step; an x after the letter marks the HID-slave call. With a thread, only
+// the calls that thread made.
+std::string WindowTrace(uint32_t threadId = 0) {
   std::string trace;
   for (const LoggedCall& c : vdev().Calls()) {
+    if (threadId != 0 && c.threadId != threadId) continue;
     const std::string& op = c.operation;
     const uint32_t* a = c.args;
     const bool ex = op.rfind("DLLQX_UsbHidSlave_", 0) == 0;
@@ -69,6 +73,10 @@ class LEDFormTest : public VirtualDeviceTest {
  public:
   void Down(ui::TControl* control, void (TLEDForm::*handler)(ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int)) {
     (form.get()->*handler)(control, ui::mbLeft, {}, 0, 0);
+  }
+  // Waits until the window's worker has sent what it was woken for.
+  void WaitForTheWorker() {
+    EXPECT_TRUE(WaitUntil([this] { return !form->m_Worker.Busy(); })) << "the window's worker is idle";
   }
   std::unique_ptr<TLEDForm> form;
   std::optional<ui::TColor> pick;
@@ -132,9 +140,19 @@ TEST_F(LEDFormTest, ControlsToTheirCommands) {
     pick.reset();
     vdev().ClearCallLog();
     c.act(*this);
-    Sleep(50);  // no worker pass falls in (it waits 500 ms after a wake)
-    EXPECT_EQ(c.trace, WindowTrace());
+    EXPECT_EQ(c.trace, WindowTrace(GetCurrentThreadId())) << "what the control sent itself";
+    WaitForTheWorker();
   }
+}
+
+// A failed write-back of the bracket is reported with the window's own line.
+TEST_F(LEDFormTest, BracketWriteFailureLine) {
+  ASSERT_EQ(0, vdev().FailNext("DLLQX_Write_Register_ById", 1));
+  testsupport::DebugOutputCapture capture;
+  form->SetHIDRegFunctionBIT(0);
+  const std::vector<std::wstring> lines = capture.Lines();
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                   L"[TLEDForm::SetHIDRegFunctionBIT] fnDLLQX_Write_Register fail 0x100, bSet = 0"));
 }
 
 TEST_F(LEDFormTest, WorkerSendsTheNewestSpeedOfTheSelectedEffect) {
@@ -142,23 +160,28 @@ TEST_F(LEDFormTest, WorkerSendsTheNewestSpeedOfTheSelectedEffect) {
   form->m_nSelectedEffect = 3;
   // The breathe bar while blinking is selected: nothing.
   form->TrackBarBreathe->SetPosition(40);
-  Sleep(700);
+  EXPECT_FALSE(form->m_Worker.Busy()) << "not even a wake";
   EXPECT_EQ("", WindowTrace());
   // Three moves within the settling time: one pass with the last speed.
+  const uint32_t first = NowMs();
   form->TrackBarBlinking->SetPosition(10);
   form->TrackBarBlinking->SetPosition(20);
   form->TrackBarBlinking->SetPosition(30);
-  Sleep(900);
+  const uint32_t last = NowMs();
+  WaitForTheWorker();
   const std::string trace = WindowTrace();
-  EXPECT_EQ(0u, trace.find("m0:3,30")) << trace;
-  EXPECT_EQ(std::string::npos, trace.find(",10")) << trace;
+  EXPECT_NE(std::string::npos, trace.find("m0:3,30")) << trace;
+  if (last - first < 500) {  // three moves in a row fall within one settling time
+    EXPECT_EQ(0u, trace.find("m0:3,30")) << trace;
+    EXPECT_EQ(std::string::npos, trace.find(",10")) << trace;
+  }
   // A cancelled breathe colour still selects breathe for the worker, sends nothing.
   vdev().ClearCallLog();
   form->SingleColorShapeMouseDown(form->ShapeBreatheColor, ui::mbLeft, {}, 0, 0);
   EXPECT_EQ(4, form->m_nSelectedEffect);
   EXPECT_EQ("", WindowTrace());
   form->TrackBarBreathe->SetPosition(41);
-  Sleep(700);
+  WaitForTheWorker();
   EXPECT_EQ("m0:4,41", WindowTrace());
 }
 
@@ -168,9 +191,10 @@ TEST_F(LEDFormTest, ShownAHundredTimesWithOneWorker) {
   form->RadioButtonMaster->SetChecked(true);
   form->m_nSelectedEffect = 5;
   form->TrackBarRainbow->SetPosition(9);
+  WaitForTheWorker();
   vdev().ClearCallLog();
   form->TrackBarRainbow->SetPosition(12);
-  Sleep(700);
+  WaitForTheWorker();
   EXPECT_EQ("m0:5,12", WindowTrace());
   ExpectWorkerEndsWithTheWindow(form);
 }

@@ -7,12 +7,14 @@
 //   M4,183      DLLQX_SetRGB_Mode_ById, effect 4, speed 183 (Mx: the _Ex call)
 //   S2:0014FF   DLLQX_SetRGB_SingleColor_ById, effect 2, R G B (Sx: _Ex)
 //   C3:FF0000   DLLQX_SetRGB_Color_ById, colour 3, R G B (Cx: _Ex)
-//   [  ]04      reading 0x100, writing 0x100 with 0x04 (the bracket)
+//   [  ]04      reading 0x100, writing 0x100 with 0x04 (the bracket), by the
+//               SDK's register calls or by the HID path's command reports
 //   Z           the zero output report
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,8 +65,9 @@ inline std::string TraceOf(const LoggedCall& c, bool withBracket) {
   if (op == "DLLQX_UsbHidSlave_SetRGB_Color_Ex") return std::string("Cx") + std::to_string(a[1]) + ":" + Rgb(a[2]);
   if (op == "DLLQX_SetOutputReport") return "Z";
   if (!withBracket) return "";
-  if (op == "DLLQX_Read_Register_ById" && a[0] == 0x100) return "[";
-  if (op == "DLLQX_Write_Register_ById" && a[0] == 0x100) return std::string("]") + Hex2(a[1]);
+  if ((op == "DLLQX_Read_Register_ById" || op == "Report.ReadRegister") && a[0] == 0x100) return "[";
+  if ((op == "DLLQX_Write_Register_ById" || op == "Report.WriteRegister") && a[0] == 0x100)
+    return std::string("]") + Hex2(a[1]);
   return "";
 }
 
@@ -78,6 +81,55 @@ inline std::string Trace(bool withBracket = false) {
     trace += t;
   }
   return trace;
+}
+
+// The LED traffic of one thread, with the brackets.
+inline std::string TraceOfThread(uint32_t threadId) {
+  std::string trace;
+  for (const LoggedCall& call : vdev().Calls()) {
+    if (call.threadId != threadId) continue;
+    const std::string t = TraceOf(call, true);
+    if (t.empty()) continue;
+    if (!trace.empty()) trace += ' ';
+    trace += t;
+  }
+  return trace;
+}
+
+// Brackets a trace leaves open: an opening is a read of 0x100 alone, a
+// closing a read followed by its write ("[ ]04"); bursts may nest, and a
+// closing with nothing open (a second one after a burst) changes nothing.
+inline int OpenBrackets(const std::string& trace) {
+  int open = 0;
+  size_t at = 0;
+  while ((at = trace.find('[', at)) != std::string::npos) {
+    const bool closing = trace.compare(at, 3, "[ ]") == 0;
+    open = closing ? std::max(open - 1, 0) : open + 1;
+    at += 1;
+  }
+  return open;
+}
+
+// Waits until done() holds, looking every few milliseconds; false when it
+// still does not after the time-out, which is only a safety net.
+template <typename Done>
+bool WaitUntil(Done done, DWORD timeoutMs = 15000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(2);
+  }
+  return true;
+}
+
+// Waits until the call log holds a call that matches.
+template <typename Match>
+bool WaitForCall(Match match, DWORD timeoutMs = 15000) {
+  return WaitUntil([&] {
+    for (const LoggedCall& call : vdev().Calls())
+      if (match(call)) return true;
+    return false;
+  }, timeoutMs);
 }
 
 // The LED calls themselves (brackets and reports left out), in order.

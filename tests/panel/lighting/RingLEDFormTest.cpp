@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "panel/lighting/LEDProtocol.h"
 #include "panel/lighting/ULEDColorForm.h"
 #include "panel/lighting/URingLEDForm.h"
 #include "tests/panel/lighting/LEDWindowTestSupport.h"
@@ -15,11 +16,12 @@
 namespace lighting_test {
 namespace {
 
-// The registers written, in order, as "W51 W52 ..." (values left out).
+// The registers this thread (the window's) wrote, in order, as "W51 W52 ..."
+// (values left out); the controller's worker writes on a thread of its own.
 std::string Registers() {
   std::string out;
   for (const LoggedCall& c : vdev().Calls()) {
-    if (c.operation != "DLLQX_Write_I2C_ById") continue;
+    if (c.operation != "DLLQX_Write_I2C_ById" || c.threadId != GetCurrentThreadId()) continue;
     if (!out.empty()) out += ' ';
     out += "W" + Hex2(c.args[1]);
   }
@@ -60,9 +62,10 @@ class RingLEDFormTest : public VirtualDeviceTest {
     ui::SetShowModalHook(nullptr);
     VirtualDeviceTest::TearDown();
   }
-  // Lets the controller's own worker send a speed set by the track bar, then clears the log.
+  // Waits for the controller's own worker to send a speed set by the track
+  // bar, then clears the log.
   void Settle() {
-    Sleep(700);
+    ASSERT_TRUE(WaitUntil([this] { return !led->SpeedPending(); })) << "the controller's worker is idle";
     vdev().ClearCallLog();
   }
   void Choose(int position) {
@@ -88,7 +91,7 @@ TEST_F(RingLEDFormTest, OpensOnTheRunningAndTheStoredEffect) {
   // A running effect without a row (single random) selects nothing and sends nothing.
   led->m_nCurEffect = 7;
   form->ShowModal();
-  Sleep(100);
+  EXPECT_FALSE(led->SpeedPending()) << "no speed for the worker either";
   EXPECT_EQ(-1, form->EffectModeComboBox->ItemIndex());
   EXPECT_EQ(7, led->m_nCurEffect);
   EXPECT_EQ(std::string::npos, Trace().find("M")) << Trace();
@@ -121,6 +124,7 @@ TEST_F(RingLEDFormTest, EffectChangesToRegistersAndCalls) {
     Choose(c.position);
     std::string calls;
     for (const LoggedCall& call : LedCalls()) {
+      if (call.threadId != GetCurrentThreadId()) continue;
       const std::string t = TraceOf(call, false);
       if (t[0] == 'W' || t[0] == 'R') continue;
       calls += (calls.empty() ? "" : " ") + t;
@@ -146,6 +150,64 @@ TEST_F(RingLEDFormTest, ChangingEffectReplaysThePreviousOne) {
   EXPECT_EQ(8, form->m_vecExectItem[0].nEffectType);
   EXPECT_EQ(40, led->TimeOut);
   Settle();
+}
+
+// Ring runs with nothing queued (just saved); the track bar moves and, before
+// the controller's worker has sent that speed, "LED Off" is chosen: the LEDs
+// stay off, the ring speed (whose register selects the ring) never goes out.
+TEST_F(RingLEDFormTest, EffectChosenWithASpeedPendingDropsThatSpeed) {
+  led->m_nCurEffect = 8;
+  form->ShowModal();
+  ASSERT_NO_FATAL_FAILURE(Settle());
+  form->WriteToEEPROMBitBtnClick(nullptr);
+  ASSERT_TRUE(form->m_vecExectItem.empty());
+  // Left alone, the controller's worker sends the ring speed set on the track bar.
+  const int position = form->SpeedTrackBar->Position() - 60;
+  form->SpeedTrackBar->SetPosition(position);
+  ASSERT_NO_FATAL_FAILURE(Settle());
+  EXPECT_EQ(ledproto::LimitSpeedValue(256 - position), vdev().I2C(0x3A, 0xAB));
+  EXPECT_EQ(0xAB, vdev().I2C(0x3A, 0xA1));
+  form->SpeedTrackBar->SetPosition(position - 60);
+  ASSERT_TRUE(led->SpeedPending());
+  vdev().ClearCallLog();
+  Choose(0);
+  EXPECT_EQ(1, led->m_nCurEffect);
+  EXPECT_FALSE(led->SpeedPending()) << "the ring's speed went with the ring";
+  ASSERT_TRUE(WaitUntil([this] { return !led->SpeedPending(); }));
+  EXPECT_EQ("M1,1", Trace());
+  EXPECT_EQ(0xA1, vdev().I2C(0x3A, 0xA1)) << "the LEDs are off, as the list shows";
+  EXPECT_EQ(0, form->EffectModeComboBox->ItemIndex());
+}
+
+// Save right after the ring speed moved, and Save once the worker has sent
+// it: either way the new speed is stored, and choosing Ring again afterwards
+// keeps it, on the device and on the track bar.
+TEST_F(RingLEDFormTest, SaveStoresTheSpeedJustSetAndKeepsIt) {
+  for (bool settled : {false, true}) {
+    SCOPED_TRACE(settled ? "saved after the worker sent the speed" : "saved at once");
+    led->m_nRingSpeed = 81;
+    led->m_nCurEffect = 8;
+    form->ShowModal();
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    form->WriteToEEPROMBitBtnClick(nullptr);
+    const int position = settled ? 20 : 40;
+    form->SpeedTrackBar->SetPosition(position);
+    const int speed = ledproto::LimitSpeedValue(256 - position);
+    ASSERT_NE(81, speed);
+    if (settled) {
+      ASSERT_NO_FATAL_FAILURE(Settle());
+    }
+    form->WriteToEEPROMBitBtnClick(nullptr);
+    EXPECT_EQ(speed, vdev().LedEeprom(0xAB)) << "the speed stored";
+    EXPECT_EQ(speed, led->m_nRingSpeed) << "the ring's own speed";
+    Choose(0);
+    vdev().ClearCallLog();
+    Choose(6);
+    EXPECT_EQ(speed, vdev().I2C(0x3A, 0xAB)) << "Ring chosen again";
+    EXPECT_EQ(256 - ledproto::SpeedValueToSlider(speed), form->SpeedTrackBar->Position());
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_EQ(speed, vdev().I2C(0x3A, 0xAB));
+  }
 }
 
 TEST_F(RingLEDFormTest, CommandsKeepToTheirTables) {

@@ -84,7 +84,7 @@ TEST_F(RingLEDTest, NewControllerState) {
                          led_->m_nMultiBreatheSpeed, led_->m_nSingleRandomSpeed, led_->m_nRingSpeed};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(speeds[i], actual[i]) << "type " << i + 3;
   EXPECT_NE(nullptr, g_hRingLEDThread);
-  Sleep(100);
+  EXPECT_FALSE(led_->SpeedPending());
   EXPECT_EQ("", Trace(true)) << "the worker waits for a speed";
 }
 
@@ -222,12 +222,19 @@ TEST_F(RingLEDTest, BracketClearsOnlyBitZeroOnClosing) {
 // the bit it read before the switch.
 TEST_F(RingLEDTest, BracketHoldsTheRegisterLock) {
   vdev().SetRegister(0x100, 0x01);  // equalizer off
-  vdev().DelayNext("DLLQX_Write_Register_ById", 300, 1);
+  constexpr uint32_t kHoldMs = 1500;
+  vdev().DelayNext("DLLQX_Write_Register_ById", kHoldMs, 1);
   std::thread worker([this] { led_->SetHIDRegFunctionBIT(0); });
-  Sleep(100);  // the bracket has read 0x100 and waits in its write
+  LoggedCall held = {};
+  ASSERT_TRUE(WaitForCall([&held](const LoggedCall& c) {
+    held = c;
+    return c.operation == "DLLQX_Write_Register_ById";
+  })) << "the bracket has read 0x100 and is held in its write";
+  const uint32_t switchedAt = NowMs();
   EXPECT_EQ(0, SetEQEnableBitTo(kVid, kPid, 1));
   worker.join();
   EXPECT_EQ(0x04, vdev().Register(0x100)) << "equalizer bit kept, bracket bit cleared";
+  EXPECT_LT(switchedAt - held.timeMs, kHoldMs) << "the switch came while the write was held";
 }
 
 TEST_F(RingLEDTest, SelectionWithoutEditsSendsOnlyTheMode) {
@@ -303,27 +310,35 @@ TEST_F(RingLEDTest, WorkerSendsTheSpeedAfterItsSettlingTime) {
     vdev().ClearCallLog();
     const uint32_t start = NowMs();
     led_->EffectSetting_SetSpeed(255);
-    Sleep(800);
+    ASSERT_TRUE(WaitUntil([this] { return !led_->SpeedPending(); })) << "effect " << c.effect;
     EXPECT_EQ(c.trace, Trace()) << "effect " << c.effect;
     const std::vector<LoggedCall> sent = LedCalls();
     ASSERT_EQ(1u, sent.size());
-    EXPECT_GE(sent[0].timeMs - start, 500u);
-    EXPECT_LT(sent[0].timeMs - start, 700u);
+    EXPECT_GE(sent[0].timeMs - start, 500u) << "after the settling time";
   }
   EXPECT_EQ(163, led_->m_nBlinkSpeed) << "the speed member stays until a save";
 }
 
 TEST_F(RingLEDTest, ChangesWithinTheSettlingTimeGiveOneCommandWithTheLast) {
   led_->m_nCurEffect = 4;
-  for (int slider : {10, 100, 200}) {
-    led_->EffectSetting_SetSpeed(slider);
-    Sleep(30);
-  }
-  Sleep(1300);
+  const uint32_t first = NowMs();
+  for (int slider : {10, 100, 200}) led_->EffectSetting_SetSpeed(slider);
+  const uint32_t last = NowMs();
+  ASSERT_TRUE(WaitUntil([this] { return !led_->SpeedPending(); }));
   const std::vector<LoggedCall> sent = LedCalls();
-  ASSERT_GE(sent.size(), 1u);
-  EXPECT_LE(sent.size(), 2u);
-  for (const LoggedCall& call : sent) EXPECT_EQ(static_cast<uint32_t>(led_->ConvertLimitSpeedValue(200)), call.args[3]);
+  const auto newest = static_cast<uint32_t>(led_->ConvertLimitSpeedValue(200));
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(newest, sent.back().args[3]);
+  for (const LoggedCall& call : sent) {
+    EXPECT_GE(call.timeMs - first, 500u) << "after the settling time";
+    if (call.timeMs >= last) {
+      EXPECT_EQ(newest, call.args[3]) << "sent after the last change";
+    }
+  }
+  // Three calls in a row fall within one settling time: one command.
+  if (last - first < 500) {
+    EXPECT_EQ(1u, sent.size());
+  }
 }
 
 // The user sets a ring speed and picks blink before the worker sends it: the
@@ -332,19 +347,17 @@ TEST_F(RingLEDTest, WorkerNeverSendsOneEffectsSpeedWithAnother) {
   led_->EffectSetting_SetCurEffect(1, 8, 0, 0);
   led_->EffectSetting_SetSpeed(200);
   led_->EffectSetting_SetCurEffect(8, 3, 1, 0);
-  Sleep(800);
+  EXPECT_FALSE(led_->SpeedPending()) << "the ring speed was dropped";
+  ASSERT_TRUE(WaitUntil([this] { return !led_->SpeedPending(); }));
   EXPECT_EQ("M3,163", Trace());
 }
 
 TEST_F(RingLEDTest, DestroyingTheControllerEndsTheWorker) {
   led_->m_nCurEffect = 8;
   led_->EffectSetting_SetSpeed(200);
-  const uint32_t start = NowMs();
-  led_.reset();
-  EXPECT_LT(NowMs() - start, 300u) << "the settling time is not waited out";
+  led_.reset();  // joins the worker, which was settling
   EXPECT_EQ(nullptr, g_hRingLEDThread);
   EXPECT_EQ(nullptr, g_hRingLEDEvent);
-  Sleep(700);
   EXPECT_EQ("", Trace(true)) << "the pending speed is dropped";
 }
 

@@ -103,6 +103,7 @@ TEST_F(EffectsTest, AProfilesEffectOutsideTheRangeIsSentAsNone) {
 }  // namespace soundtest
 
 #include "tests/panel/main/MainWindowFixture.h"
+#include "ui/Menus.h"
 
 namespace mainwindow_test {
 namespace {
@@ -129,6 +130,81 @@ TEST_F(EffectsByMouseTest, EachRoomIsClickedWhereItIsDrawn) {
     EXPECT_EQ(effect, form->m_nCurrentEffect);
     EXPECT_EQ(effect - 1, vdev().Feature("EnvironmentEffect")) << "effect " << effect;
     EXPECT_TRUE(Shows(form->FindImageByTag(15 + effect), kUp[effect - 1] + 1)) << "effect " << effect;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A 24-bit bitmap of one colour (0x00RRGGBB).
+std::string Bitmap(int width, int height, uint32_t rgb) {
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(file) + sizeof(info);
+  file.bfSize = file.bfOffBits + stride * height;
+  info.biSize = sizeof(info);
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+  std::string row(stride, '\0');
+  for (int x = 0; x < width; ++x) {
+    row[x * 3] = static_cast<char>(rgb & 0xFF);
+    row[x * 3 + 1] = static_cast<char>((rgb >> 8) & 0xFF);
+    row[x * 3 + 2] = static_cast<char>((rgb >> 16) & 0xFF);
+  }
+  for (int y = 0; y < height; ++y) bytes += row;
+  return bytes;
+}
+
+// After a change to a skin whose room buttons are taller than their labels,
+// each button is pressed on its own picture, above its label: the room drawn
+// there is the room selected and sent.
+TEST_F(EffectsByMouseTest, AfterASkinChangeEachRoomIsPressedWhereItIsDrawn) {
+  mouse->Click(*form->PageEffectLabel);
+  ASSERT_EQ(2, form->m_nCurrentPage);
+
+  testsupport::TempFolder program(L"skinchange");
+  const std::string keys[5] = {"EffectButtonNon", "EffectButtonTheater", "EffectButtonBathroom",
+                               "EffectButtonLivingroom", "EffectButtonStoneGallery"};
+  std::string ini = "[Main]\r\nMainFormImage=Main.bmp,0,0,800,520\r\n[Effect]\r\n";
+  ASSERT_TRUE(testsupport::WriteFile(program / L"Skin\\Tall\\Main.bmp", Bitmap(800, 520, 0x202020)));
+  for (int effect = 1; effect <= 5; ++effect) {
+    // Each 100 x 100 button holds its label (100 x 36 at y 120) and more.
+    const std::string left = std::to_string(228 + 108 * (effect - 1));
+    for (const std::string state : {"Up", "Down"}) {
+      const std::string file = keys[effect - 1] + state + ".bmp";
+      const uint32_t colour = (state == "Up" ? 0x400000u : 0xC00000u) + 0x20u * effect;
+      ASSERT_TRUE(testsupport::WriteFile(program / (L"Skin\\Tall\\" + std::wstring(file.begin(), file.end())),
+                                         Bitmap(100, 100, colour)));
+      ini += keys[effect - 1] + "Image" + state + "=" + file + "," + left + ",100,100,100\r\n";
+    }
+  }
+  ASSERT_TRUE(testsupport::WriteFile(program / L"Skin\\Tall\\SkinSetting.ini", ini));
+  form->m_strProgramPath = program.Path();
+  form->m_AppFolderPath.SkinFolderName = L"Skin";
+  form->m_tcResolutionFolder[0] = L'\0';
+  const int first = form->SkinMenu->Count();
+  form->m_nSkinCount = form->BuildSkinMenu();
+  ASSERT_EQ(1, form->m_nSkinCount);
+  form->SkinMenu->Items(first)->Click();
+  ASSERT_STREQ(L"Tall", form->m_tcSkin);
+
+  constexpr int kUp[5] = {97, 99, 105, 103, 101};
+  for (int effect = 5; effect >= 1; --effect) {
+    SCOPED_TRACE(effect);
+    const SkinImageRecord& up = form->m_ImageRecords[kUp[effect - 1]];
+    ASSERT_EQ(100, up.Height);
+    const POINT at = {up.Left + up.Width / 2, up.Top + 8};  // above the label
+    mouse->Press(at);
+    mouse->Release(at);
+    EXPECT_EQ(effect, form->m_nCurrentEffect);
+    EXPECT_EQ(effect - 1, vdev().Feature("EnvironmentEffect"));
+    ui::TImage* pressed = form->FindImageByTag(15 + effect);
+    EXPECT_EQ(up.Left, pressed->Left()) << "the button of the room stands at the room's place";
+    EXPECT_TRUE(Shows(pressed, kUp[effect - 1] + 1));
   }
   EXPECT_TRUE(boxes.empty());
 }

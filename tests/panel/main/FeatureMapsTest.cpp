@@ -1,6 +1,11 @@
 // The per-device feature maps: the three independent maps' flags, the gates
 // they set, and the independent-mode readers.
+#include <windows.h>
+#include <dbt.h>
+
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/panel/main/SoundFeatureFixture.h"
 #include "ui/ExtCtrls.h"
@@ -76,10 +81,11 @@ TEST_F(FeatureMapsTest, IndependentReadersFollowTheirMaps) {
   EXPECT_EQ(2, form_->m_nVoiceMagicMode) << "the voice effect is restored";
   EXPECT_EQ(7, vdev().Feature("VoiceMagicLevel"));
 
-  // The device leaves the ENC map: support stays, ENC goes off.
+  // The device leaves the ENC map: support stays, ENC goes off, whatever
+  // the configured switch says.
   RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software\\EncIndepValueMap",
                      kValueName);
-  form_->m_bENCEnable = 1;
+  WriteConfig("[DefaultSet]\r\nEncEnable=1\r\n");
   form_->LoadEncIndepValue();
   EXPECT_EQ(1, form_->m_bENCSupported);
   EXPECT_EQ(0, form_->m_bENCEnable);
@@ -125,6 +131,44 @@ TEST_F(FeatureMapsTest, PollReadsTheMapsAfresh) {
   boxes_.clear();
   form_->ENCFunctionImage->Click();
   EXPECT_TRUE(boxes_.empty()) << "the switch is not refused";
+}
+
+// A removal record of the device's HID interface, as the system sends it.
+std::vector<unsigned char> HidRemovalRecord() {
+  const GUID hid = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+  const std::wstring path =
+      L"\\\\?\\HID#VID_1D6F&PID_72A4&MI_03#7&1A2B3C4D&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+  std::vector<unsigned char> bytes(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + (path.size() + 1) * sizeof(wchar_t), 0);
+  auto* record = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(bytes.data());
+  record->dbcc_size = static_cast<DWORD>(bytes.size());
+  record->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  record->dbcc_classguid = hid;
+  std::memcpy(record->dbcc_name, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+  return bytes;
+}
+
+// Independent mode: noise cancellation comes back as configured after the
+// device is unplugged and found again, as it came at the first start.
+TEST_F(FeatureMapsTest, IndependentModeTakesTheConfiguredSwitchAfterAReplug) {
+  WriteConfig("[DefaultSet]\r\nEncEnable=1\r\n");
+  SetRegDword(kEncIndepMap, kValueName, 18);
+  form_->m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
+  form_->m_bSupportIndepENCVMRGB = 1;
+  form_->LoadENCAndVoiceMagic();
+  EXPECT_EQ(1, form_->m_bENCEnable) << "first start";
+  EXPECT_EQ(1, vdev().Feature("EncOn")) << "first start";
+
+  std::vector<unsigned char> removal = HidRemovalRecord();
+  ASSERT_EQ(0, vdev().Unplug());
+  form_->DeviceRemoval(reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(removal.data()));
+  ASSERT_EQ(0, form_->m_bDeviceActive);
+  ASSERT_EQ(0, form_->m_bENCEnable) << "a removal shows the switch off";
+  ASSERT_EQ(0, vdev().Plug());
+  form_->Timer1Timer(nullptr);
+  ASSERT_EQ(1, form_->m_bDeviceActive) << "the poll found the device again";
+  EXPECT_EQ(1, form_->m_bENCEnable);
+  EXPECT_EQ(1, vdev().Feature("EncOn"));
+  EXPECT_EQ(18, form_->m_nENCValue);
 }
 
 }  // namespace

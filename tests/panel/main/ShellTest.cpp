@@ -43,12 +43,23 @@ TEST_F(ShellTest, PluginMenuListsTheEnabledPluginFolders) {
   ui::TMenuItem* menu = form_->ModeMenu;
   ASSERT_EQ(2, menu->Count());
   EXPECT_EQ(L"Alpha", menu->Items(0)->Caption());
-  EXPECT_EQ(L"R&D", menu->Items(1)->Caption());
+  // The "&" of a folder's name shows as itself, as in the language and skin
+  // menus, and marks no hotkey.
+  EXPECT_EQ(L"R&&D", menu->Items(1)->Caption());
+  EXPECT_EQ(L"R&D", ui::StripHotkey(menu->Items(1)->Caption()));
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(menu->Items(i)->RadioItem());
     EXPECT_TRUE(menu->Items(i)->AutoCheck());
     EXPECT_FALSE(menu->Items(i)->Checked());
   }
+}
+
+TEST_F(ShellTest, CheckBoxesCarryTheirCaptions) {
+  EXPECT_EQ(L"Bee", form_->BeeCheckBox->Caption());
+  EXPECT_EQ(L"ListenToDevice", form_->ListenToDeviceCheckBox->Caption());
+  EXPECT_FALSE(form_->ListenToDeviceCheckBox->Enabled()) << "nothing enables it";
+  EXPECT_FALSE(form_->ListenToDeviceCheckBox->Visible());
+  EXPECT_TRUE(form_->BeeCheckBox->Enabled());
 }
 
 TEST_F(ShellTest, PluginMenuWithoutPluginFolder) {

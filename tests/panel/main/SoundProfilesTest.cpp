@@ -73,7 +73,7 @@ class SoundProfilesTest : public SoundFeatureTest {
                                      f.VirtualSUBImage, f.VirtualRImage};
     for (int k = 0; k < 8; ++k) {
       speakers[k]->SetLeft(300 + k);
-      speakers[k]->SetTop(-(10 + k));
+      speakers[k]->SetTop(10 + k);
     }
     f.m_b7ch1Enable = 1;
     f.m_bLEDOn = 0;
@@ -143,10 +143,10 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
       {L"EQ", L"EQFromEEPROM", L"1"}, {L"3D", L"LeftAlpha", L"1"}, {L"3D", L"LeftBeta", L"2"},
       {L"3D", L"RightAlpha", L"3"}, {L"3D", L"RightBeta", L"15"}, {L"3D", L"FBM", L"1"},
       {L"3D", L"3DEN", L"1"}, {L"3D", L"3DFromEEPROM", L"1"}, {L"Effect", L"CurrentEffect", L"3"},
-      {L"Virtual7ch1", L"C", L"300,-10"}, {L"Virtual7ch1", L"L", L"301,-11"},
-      {L"Virtual7ch1", L"LS", L"302,-12"}, {L"Virtual7ch1", L"LB", L"303,-13"},
-      {L"Virtual7ch1", L"RB", L"304,-14"}, {L"Virtual7ch1", L"RS", L"305,-15"},
-      {L"Virtual7ch1", L"SUB", L"306,-16"}, {L"Virtual7ch1", L"R", L"307,-17"},
+      {L"Virtual7ch1", L"C", L"300,10"}, {L"Virtual7ch1", L"L", L"301,11"},
+      {L"Virtual7ch1", L"LS", L"302,12"}, {L"Virtual7ch1", L"LB", L"303,13"},
+      {L"Virtual7ch1", L"RB", L"304,14"}, {L"Virtual7ch1", L"RS", L"305,15"},
+      {L"Virtual7ch1", L"SUB", L"306,16"}, {L"Virtual7ch1", L"R", L"307,17"},
       {L"Virtual7ch1", L"7ch1EN", L"1"}, {L"LED", L"LEDON", L"0"}, {L"LED", L"LEDPageMode", L"4"},
       {L"LED", L"LEDOff", L"1"}, {L"LED", L"LEDSingleColor", L"1"}, {L"LED", L"LEDEffectMode", L"2"},
       {L"LED", L"LEDBreatheSpeed", L"11"}, {L"LED", L"LEDSingleRandomSpeed", L"12"},
@@ -186,6 +186,13 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
   EXPECT_EQ(2, vdev().Feature("EnvironmentEffect"));
   EXPECT_EQ(1, vdev().Feature("Virtual7ch1On"));
   EXPECT_EQ(0x300, target->m_EQSettings.wGain[0]) << "the current preset is shown";
+  ui::TImage* const speakers[8] = {target->VirtualCImage,  target->VirtualLImage,  target->VirtualLSImage,
+                                   target->VirtualLBImage, target->VirtualRBImage, target->VirtualRSImage,
+                                   target->VirtualSUBImage, target->VirtualRImage};
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(300 + k, speakers[k]->Left()) << "speaker " << k;
+    EXPECT_EQ(10 + k, speakers[k]->Top()) << "speaker " << k;
+  }
 
   // Saved again, every key that a load takes comes out the same.
   const std::wstring again = folder_->Path() + L"again.ini";
@@ -196,7 +203,6 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
         std::wstring(k.key) != L"3DFromEEPROM") {
       continue;  // alpha, beta and FBM are not read back by a load
     }
-    if (section == L"Virtual7ch1" && std::wstring(k.key) != L"7ch1EN") continue;
     if (section == L"LED" && std::wstring(k.key) != L"LEDON") continue;
     if (section == L"ENC" || section == L"VoiceMagic") continue;
     EXPECT_EQ(Get(path, k.section, k.key), Get(again, k.section, k.key)) << k.section << " " << k.key;
@@ -535,6 +541,133 @@ TEST_F(SoundProfilesTest, TestSoundRunningSavesTheUsersLayout) {
   form_->m_bBeeRunning = 0;
   ASSERT_EQ(0, form_->SaveToINI(path));
   EXPECT_EQ(L"288,150", Get(path, L"Virtual7ch1", L"C"));
+}
+
+// The virtual 7.1 switch shows what a profile's 7ch1EN sent to the device,
+// also when the profile places no speaker.
+TEST_F(SoundProfilesTest, VirtualSwitchShowsTheLoadedStateWithoutSpeakerLines) {
+  form_->m_LabelRecords[49].ColorUp = 0x111111;    // Label7ch1Enable
+  form_->m_LabelRecords[49].ColorDown = 0x222222;
+  form_->VirtualENLabel->Font().SetColor(0x111111);
+  struct Case {
+    const char* what;
+    std::string text;
+  } const cases[] = {
+      {"no speaker lines", "[Virtual7ch1]\r\n7ch1EN=1\r\n"},
+      {"one speaker line", "[Virtual7ch1]\r\nC=300,10\r\n7ch1EN=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_->m_b7ch1Enable = 0;
+    form_->VirtualENLabel->Font().SetColor(0x111111);
+    const std::wstring path = folder_->Path() + L"on.ini";
+    ASSERT_TRUE(testsupport::WriteFile(path, c.text));
+    form_->LoadFromINI(path);
+    EXPECT_EQ(1, form_->m_b7ch1Enable);
+    EXPECT_EQ(1, vdev().Feature("Virtual7ch1On"));
+    EXPECT_EQ(0x222222, form_->VirtualENLabel->Font().Color()) << "the switch shows on";
+  }
+}
+
+// A save over an existing file replaces the profile's keys and keeps what
+// else the file holds, in its own encoding; a file whose text does not decode
+// keeps all that does.
+TEST_F(SoundProfilesTest, SavingOverAFileKeepsItsOtherKeys) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int encoding;
+  } const cases[] = {
+      {"ANSI", "; my settings\r\n[Setup]\r\nLanguage=English\r\n[Effect]\r\nCurrentEffect=2\r\nColour=blue\r\n",
+       INI_ENCODING_ANSI},
+      {"UTF-8 with a stray byte in another key",
+       "\xEF\xBB\xBF; my settings\r\n[Setup]\r\nLanguage=English\r\nNote=caf\xE9\r\n[Effect]\r\nCurrentEffect=2\r\n"
+       "Colour=blue\r\n",
+       INI_ENCODING_UTF8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = folder_->Path() + L"mine.ini";
+    ASSERT_TRUE(testsupport::WriteFile(path, c.text));
+    form_->m_nCurrentEffect = 4;
+    ASSERT_EQ(0, form_->SaveToINI(path));
+    EXPECT_EQ(c.encoding, DetectIniFileEncoding(path));
+    EXPECT_EQ(L"English", Get(path, L"Setup", L"Language"));
+    EXPECT_EQ(L"blue", Get(path, L"Effect", L"Colour"));
+    EXPECT_EQ(L"4", Get(path, L"Effect", L"CurrentEffect"));
+    EXPECT_NE(L"<missing>", Get(path, L"LED", L"LEDRingColorCount")) << "the profile's keys are all written";
+    const std::string after = testsupport::ReadFileBytes(path);
+    EXPECT_NE(std::string::npos, after.find("; my settings"));
+    EXPECT_EQ(std::string::npos, after.find("CurrentEffect=2"));
+    // Loaded again, the profile reads as saved.
+    auto target = MakeForm();
+    target->LoadFromINI(path);
+    EXPECT_EQ(4, target->m_nCurrentEffect);
+  }
+}
+
+// A default profile whose preset line carries an enable of 40 (21 bytes): the
+// equalizer reset keeps the switch as it was, so the user's four presets
+// survive the next start; a valid line resets the current preset to it.
+TEST_F(SoundProfilesTest, EqualizerResetTakesOnlyValidFieldsOfTheDefaultProfile) {
+  ScopedEnvironment root(L"APPDATA", folder_->Folder().c_str());
+  wcscpy(form_->m_tcUserFolder, L"Calder");
+  const std::wstring defaults = form_->UserFolderFile(L"DefaultProfile.ini");
+  struct Case {
+    const char* what;
+    std::string text;
+    int enable;     // the switch after the reset
+    uint16_t gain;  // band 1 of preset 1 after the reset
+  } const cases[] = {
+      {"enable 40", "[EQ]\r\nS1=0,0,0,0,0,40", 1, 0},
+      {"enable 7 and a gain too large", "[EQ]\r\nS1=0x1000,0,0,0,0,7\r\n", 1, 0x200},
+      {"a valid line", "[EQ]\r\nS1=0x300,0x301,0x302,0x303,0x304,1\r\n", 1, 0x300},
+      {"a valid line switching off", "[EQ]\r\nS1=0x300,0x301,0x302,0x303,0x304,0\r\n", 0, 0x300},
+  };
+  ASSERT_EQ(21u, cases[0].text.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::WriteFile(defaults, c.text));
+    auto f = MakeForm();
+    wcscpy(f->m_tcUserFolder, L"Calder");
+    SetDistinctState(*f);
+    f->m_nEQPreset = 1;
+    f->ShowEQPreset(0);
+    f->m_nDefaultIni = 1;
+    f->EQResetImageClick(nullptr);
+    EXPECT_EQ(c.enable, f->m_bEQEnable);
+    EXPECT_EQ(c.gain, Preset(*f, 0).wGain[0]);
+    // The next start takes all four presets from the last profile.
+    ASSERT_EQ(0, f->SaveLastProfile(L"Calder"));
+    auto next = MakeForm();
+    ASSERT_EQ(0, next->LoadLastProfile(L"Calder"));
+    EXPECT_EQ(c.enable, next->m_bEQEnable);
+    EXPECT_EQ(c.gain, Preset(*next, 0).wGain[0]);
+    for (int index = 1; index < 4; ++index) {
+      EXPECT_EQ(0x200 + 0x100 * index, Preset(*next, index).wGain[0]) << "preset " << index + 1;
+    }
+  }
+}
+
+// The reset and a load read the default profile alike, also when its text is
+// not all valid UTF-8.
+TEST_F(SoundProfilesTest, ResetAndLoadReadTheDefaultProfileAlike) {
+  ScopedEnvironment root(L"APPDATA", folder_->Folder().c_str());
+  wcscpy(form_->m_tcUserFolder, L"Calder");
+  ASSERT_TRUE(testsupport::WriteFile(form_->UserFolderFile(L"DefaultProfile.ini"),
+                                     "\xEF\xBB\xBF; r\xE9glages\r\n[EQ]\r\nS1=0x300,0x301,0x302,0x303,0x304,1\r\n"
+                                     "[Effect]\r\nCurrentEffect=4\r\n"));
+  auto loaded = MakeForm();
+  ASSERT_EQ(0, loaded->LoadDefaultProfile(L"Calder"));
+  auto reset = MakeForm();
+  wcscpy(reset->m_tcUserFolder, L"Calder");
+  reset->m_nDefaultIni = 1;
+  reset->m_nEQPreset = 1;
+  reset->m_bEQEnable = 1;
+  reset->EQResetImageClick(nullptr);
+  EXPECT_EQ(Preset(*loaded, 0).wGain[0], Preset(*reset, 0).wGain[0]);
+  EXPECT_EQ(0x300, Preset(*loaded, 0).wGain[0]);
+  EXPECT_EQ(4, loaded->m_nCurrentEffect);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "tests/panel/main/MainTestSupport.h"
+#include "tests/support/MouseDriver.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
@@ -261,6 +262,102 @@ TEST_F(StartUpTest, ShutDownWithTheDeviceUnpluggedLeavesItAlone) {
   EXPECT_EQ(commands, vdev().Counter("AudioCommands"));
   EXPECT_EQ(requests, vdev().Counter("ControlRequests"));
   EXPECT_TRUE(vdev().CallsOf("Hid.SetOutputReport").empty());
+}
+
+TEST_F(StartUpTest, ShutDownFreesOnlyTheLEDShapesMadeAtRunTime) {
+  StartUp();
+  TAudioMainForm& f = *form_;
+  ui::TShape* const own[] = {f.LED01Shape, f.LED02Shape, f.LED03Shape, f.LED04Shape, f.LED05Shape, f.LED06Shape,
+                             f.LED07Shape, f.LED08Shape, f.LED09Shape, f.LED10Shape, f.LED11Shape};
+  for (int i = 0; i < 11; ++i) ASSERT_EQ(own[i], f.m_pLEDShapes[i]) << "the preview shapes are the form's own";
+  for (int i = 11; i < 59; ++i) ASSERT_NE(nullptr, f.m_pLEDShapes[i]);
+  std::wstring names[11];
+  for (int i = 0; i < 11; ++i) names[i] = own[i]->Name();
+  const int components = f.ComponentCount();
+
+  f.FormDestroy(&f);
+  EXPECT_EQ(components - 48, f.ComponentCount()) << "the 48 palette shapes made at run time are gone";
+  for (int i = 11; i < 59; ++i) EXPECT_EQ(nullptr, f.m_pLEDShapes[i]) << i;
+  for (int i = 0; i < 11; ++i)
+    EXPECT_EQ(own[i], f.FindComponent(names[i])) << "the form's own shape stays with the form";
+  f.m_bStartUpComplete = 0;  // the shut-down ran; the destructor does not repeat it
+}
+
+// The program's own start shows the window before the last steps; what
+// reaches the device from the window's thread, and in which order, is the
+// same as when every step runs before the window shows, also with a click the
+// user makes while the last steps still run.
+TEST_F(StartUpTest, ShowingTheWindowBeforeTheLastStepsKeepsTheDeviceCallsAndTheirOrder) {
+  // The calls made on this (the window's) thread; the workers' own timing is theirs.
+  const auto ownCalls = [] {
+    std::vector<std::string> calls;
+    for (const testsupport::LoggedCall& call : vdev().Calls()) {
+      if (call.threadId != GetCurrentThreadId()) continue;
+      // A HID or control-device call's first argument is the handle, which differs per run.
+      const bool onHandle = call.operation.rfind("Hid.", 0) == 0 || call.operation.rfind("Control.", 0) == 0;
+      std::string line = call.operation;
+      for (int i = onHandle ? 1 : 0; i < 4; ++i) line += " " + std::to_string(call.args[i]);
+      calls.push_back(line);
+    }
+    return calls;
+  };
+  const auto pump = [] {
+    for (int idle = 0; idle < 20; ++idle) {
+      ui::Application->ProcessMessages();
+      Sleep(5);
+    }
+  };
+  struct Run {
+    std::vector<std::string> calls;
+    int completeBeforeShow = -1;
+    bool pollBeforeShow = false, pollAtEnd = false;
+    int eqEnable = -1;
+  };
+  const auto run = [&](bool finishAfterShow, bool device) {
+    Run result;
+    EXPECT_EQ(0, vdev().Reset());
+    if (!device) EXPECT_EQ(0, vdev().Unplug());
+    for (const std::wstring& file : UserFiles()) DeleteFileW((appData_.Path() + file).c_str());
+    TStartUp startUp;
+    startUp.programFile = testsupport::ProgramFolder() + L"Calder.exe";
+    startUp.finishAfterShow = finishAfterShow;
+    form_ = std::make_unique<TAudioMainForm>(nullptr, startUp);
+    form_->AfterConstruction();  // its OnCreate: the application's message hook
+    result.completeBeforeShow = form_->m_bStartUpComplete;
+    result.pollBeforeShow = form_->Timer1->Enabled();
+    form_->Show();
+    // The user turns the equalizer on at once.
+    const POINT at = testsupport::MouseDriver::CentreOf(*form_->EQEQENImage);
+    testsupport::MouseDriver::PostTo(form_->Handle(), WM_LBUTTONDOWN, at, MK_LBUTTON);
+    testsupport::MouseDriver::PostTo(form_->Handle(), WM_LBUTTONUP, at, 0);
+    const DWORD start = GetTickCount();
+    while (form_->m_bStartUpComplete != 1 && GetTickCount() - start < 20000) {
+      ui::Application->ProcessMessages();
+      Sleep(5);
+    }
+    pump();
+    result.pollAtEnd = form_->Timer1->Enabled();
+    result.eqEnable = form_->m_bEQEnable;
+    result.calls = ownCalls();
+    form_.reset();
+    return result;
+  };
+  SetCursorPos(0, 0);  // the real pointer stays off the window
+  for (const bool device : {true, false}) {
+    SCOPED_TRACE(device ? "device active" : "no device");
+    const Run before = run(false, device);
+    const Run after = run(true, device);
+    EXPECT_EQ(1, before.completeBeforeShow);
+    EXPECT_EQ(0, after.completeBeforeShow) << "the last steps wait for the window";
+    EXPECT_FALSE(after.pollBeforeShow) << "the device poll is the last step";
+    EXPECT_EQ(!device, after.pollAtEnd);
+    EXPECT_EQ(before.eqEnable, after.eqEnable);
+    if (device) {
+      EXPECT_EQ(1, after.eqEnable) << "the click was taken";
+      EXPECT_LT(100u, before.calls.size());
+    }
+    EXPECT_EQ(before.calls, after.calls);
+  }
 }
 
 TEST(ParseVidPidTest, ReadsBothIdsFromAPathOrHardwareId) {

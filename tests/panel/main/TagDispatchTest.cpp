@@ -14,6 +14,9 @@ constexpr int kEQEnableUp = 27, kEQEnableDown = 28, kEQResetUp = 31, kEQResetDow
 constexpr int kEQS1Up = 33, kEQS3Down = 38, kVirtualResetUp = 159, kVirtualResetDown = 160;
 constexpr int kMainLeftMic = 17, kPageMicDown = 178, kPageEQUp = 173, kPageENCDown = 184;
 constexpr int kMicMuteDown = 130;
+constexpr int k3DEnableDown = 30, kD33DENUp = 67, kD33DENDown = 68;
+constexpr int kLabel3DEnable = 33;
+constexpr int kVirtualEnableUp = 147, kVirtualDisableUp = 149;
 constexpr int kLabelEQEnable = 21, kLabelEQReset = 23, kLabelEQS1 = 24, kLabel7ch1Reset = 54;
 
 using Control = std::function<ui::TControl*(TAudioMainForm&)>;
@@ -81,10 +84,14 @@ const ClickCase kClickCases[] = {
          EXPECT_EQ(t.Up(kLabelEQS1), f.EQS1Label->Font().Color());
          EXPECT_EQ(f.EQS3Label->Caption(), f.SXLabel->Caption());
        }},
-      {"3D switch: on, the enable bit and the SDK 3D", nullptr, Member(&TAudioMainForm::EQ3DENImage), ui::mbLeft,
+      {"3D switch: on, the enable bit and the SDK 3D; the 3D page's switch shows on too", nullptr,
+       Member(&TAudioMainForm::EQ3DENImage), ui::mbLeft,
        [](MainWindowTest& t, TAudioMainForm& f) {
          EXPECT_EQ(1, f.m_b3DEnable);
          EXPECT_EQ(1, t.vdev().Feature("3DOn"));
+         EXPECT_TRUE(t.Shows(f.EQ3DENImage, k3DEnableDown));
+         EXPECT_TRUE(t.Shows(f.D33DENImage, kD33DENDown));
+         EXPECT_EQ(t.Down(kLabel3DEnable), f.D33DENLabel->Font().Color());
        }},
       {"3D switch with the 3D / virtual 7.1 exclusion: 7.1 and its rotation off, its picture hidden",
        [](TAudioMainForm& f) {
@@ -100,7 +107,25 @@ const ClickCase kClickCases[] = {
          EXPECT_EQ(0, f.m_b7ch1Enable);
          EXPECT_EQ(0, f.m_bClockwise);
          EXPECT_FALSE(f.VirtualEnableImage->Visible());
+         EXPECT_TRUE(t.Shows(f.VirtualEnableImage, kVirtualEnableUp));
          EXPECT_EQ(0, t.vdev().Feature("Virtual7ch1On"));
+       }},
+      {"3D switch with the exclusion while the hardware switch holds 7.1 on: 7.1 off on the device, "
+       "in the member and on its button",
+       [](TAudioMainForm& f) {
+         fnDLLQX_SetVirtual7ch1_OnOff(1);
+         f.m_b3DV7ch1MutuallyExclusive = 1;
+         f.m_bGPIOEnable = 1;
+         f.m_nGPIOOnOff = 1;
+         f.m_b7ch1Enable = 1;
+       },
+       Member(&TAudioMainForm::EQ3DENImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_b3DEnable);
+         EXPECT_EQ(0, t.vdev().Feature("Virtual7ch1On"));
+         EXPECT_EQ(0, f.m_b7ch1Enable);
+         EXPECT_TRUE(t.Shows(f.VirtualEnableImage, kVirtualDisableUp));
+         EXPECT_FALSE(f.VirtualEnableImage->Visible());
        }},
       {"FBM picture on the 3D page: off, and the FBM bit cleared",
        [](TAudioMainForm& f) {
@@ -252,17 +277,45 @@ const ClickCase kClickCases[] = {
          EXPECT_EQ(1, f.m_bEQEnable);
          EXPECT_TRUE(t.Shows(f.EQEQENImage, kEQEnableUp));
        }},
-      {"the 3D page's switch label carries no Tag of its own: nothing",
+      {"the 3D page's switch picture is the 3D switch: on, on the device and on both pages",
        [](TAudioMainForm& f) {
          f.m_nCurrentPage = 5;
          f.ShowPage(5);
-         f.D33DENLabel->SetCaption(L"3D");
-         f.D33DENLabel->SetVisible(true);
+       },
+       Member(&TAudioMainForm::D33DENImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1, f.m_b3DEnable);
+         EXPECT_EQ(1, t.vdev().Feature("3DOn"));
+         EXPECT_TRUE(t.Shows(f.D33DENImage, kD33DENDown));
+         EXPECT_EQ(t.Down(kLabel3DEnable), f.D33DENLabel->Font().Color());
+         EXPECT_TRUE(t.Shows(f.EQ3DENImage, k3DEnableDown));
+         EXPECT_TRUE(t.Shows(f.CloseImage, kCloseImageUp)) << "not the close button's";
+         EXPECT_TRUE(f.Visible()) << "the window stays";
+       }},
+      {"the 3D page's switch label: a second click turns 3D off",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 5;
+         f.ShowPage(5);
+         f.OnImageMouseDown(f.EQ3DENImage, ui::mbLeft, 0, 0, 0);
        },
        Member(&TAudioMainForm::D33DENLabel), ui::mbLeft,
        [](MainWindowTest& t, TAudioMainForm& f) {
          EXPECT_EQ(0, f.m_b3DEnable);
-         EXPECT_TRUE(t.Shows(f.CloseImage, kCloseImageUp));
+         EXPECT_EQ(0, t.vdev().Feature("3DOn"));
+         EXPECT_TRUE(t.Shows(f.D33DENImage, kD33DENUp));
+         EXPECT_EQ(t.Up(kLabel3DEnable), f.D33DENLabel->Font().Color());
+       }},
+      {"device inactive, the 3D page's switch: the warning, 3D stays off",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 5;
+         f.ShowPage(5);
+         f.m_bDeviceActive = 0;
+       },
+       Member(&TAudioMainForm::D33DENImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1u, t.boxes.size());
+         EXPECT_EQ(0, f.m_b3DEnable);
+         EXPECT_TRUE(t.Shows(f.D33DENImage, kD33DENUp));
        }},
       {"3D coupling picture: the next coupling state",
        [](TAudioMainForm& f) {
@@ -329,6 +382,7 @@ const ClickCase kClickCases[] = {
          EXPECT_EQ(0, f.m_b3DEnable);
          EXPECT_FALSE(f.EQ3DENImage->Visible());
          EXPECT_EQ(0, t.vdev().Feature("3DOn"));
+         EXPECT_TRUE(t.Shows(f.D33DENImage, kD33DENUp)) << "the 3D page's switch shows off";
        }},
       {"virtual 7.1 switch off: the running rotation stops",
        [](TAudioMainForm& f) {

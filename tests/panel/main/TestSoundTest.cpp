@@ -131,6 +131,17 @@ TEST_F(TestSoundTest, TheBeeCarriesTheSpeakersAndTheSoundLoops) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(TestSoundTest, TheBeeTimerMovesTheBeeThroughTheMessageLoop) {
+  form_->BeeCheckBox->SetChecked(true);
+  ASSERT_TRUE(form_->BeeTimer->Enabled());
+  const int32_t blocks = vdev().Feature("Virtual7ch1Blocks");
+  const POINT bee = {form_->BeeImage->Left(), form_->BeeImage->Top()};
+  // The timer's own ticks, taken by the loop: the field goes out on each.
+  EXPECT_TRUE(PumpUntil([&] { return vdev().Feature("Virtual7ch1Blocks") >= blocks + 3; }, 10000));
+  EXPECT_TRUE(bee.x != form_->BeeImage->Left() || bee.y != form_->BeeImage->Top());
+  form_->BeeCheckBox->SetChecked(false);
+}
+
 TEST_F(TestSoundTest, ASoundThatDoesNotPlayLeavesThePageAsItWas) {
   struct {
     unsigned failOpen, failPlay;

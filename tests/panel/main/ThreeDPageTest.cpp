@@ -10,6 +10,17 @@ namespace {
 
 using ThreeDPageTest = SoundPageTest<>;
 
+// A 24-bit bitmap file of that size.
+std::string Bitmap(int w, int h) {
+  const int stride = (w * 3 + 3) & ~3;
+  std::string bmp(54 + stride * h, '\0');
+  auto put32 = [&](size_t at, uint32_t v) { for (int b = 0; b < 4; ++b) bmp[at + b] = static_cast<char>(v >> (8 * b)); };
+  bmp[0] = 'B'; bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size())); put32(10, 54); put32(14, 40); put32(18, w); put32(22, h);
+  bmp[26] = 1; bmp[28] = 24;
+  return bmp;
+}
+
 TEST_F(ThreeDPageTest, SliderLevelsStayWithinTheNibble) {
   struct {
     int range, top;
@@ -66,14 +77,7 @@ TEST_F(ThreeDPageTest, CouplingPicturesCycleFromTheSkins3DFolder) {
   std::wcscpy(form_->m_tcSkin, L"Plain");
   const wchar_t* files[3] = {L"Indep.bmp", L"Dep.bmp", L"Inv.bmp"};
   for (int i = 0; i < 3; ++i) {
-    // 24-bit bitmap, width 10 * (i + 1), height 4.
-    const int w = 10 * (i + 1), h = 4, stride = (w * 3 + 3) & ~3;
-    std::string bmp(54 + stride * h, '\0');
-    auto put32 = [&](size_t at, uint32_t v) { for (int b = 0; b < 4; ++b) bmp[at + b] = static_cast<char>(v >> (8 * b)); };
-    bmp[0] = 'B'; bmp[1] = 'M';
-    put32(2, static_cast<uint32_t>(bmp.size())); put32(10, 54); put32(14, 40); put32(18, w); put32(22, h);
-    bmp[26] = 1; bmp[28] = 24;
-    ASSERT_TRUE(testsupport::WriteFile(program / (L"Skin\\Plain\\3D\\" + std::wstring(files[i])), bmp));
+    ASSERT_TRUE(testsupport::WriteFile(program / (L"Skin\\Plain\\3D\\" + std::wstring(files[i])), Bitmap(10 * (i + 1), 4)));
   }
   const int alphaRecords[3] = {77, 76, 78}, betaRecords[3] = {80, 79, 81};
   for (int i = 0; i < 3; ++i) {
@@ -96,6 +100,21 @@ TEST_F(ThreeDPageTest, CouplingPicturesCycleFromTheSkins3DFolder) {
   form_->CycleD3AlphaBetaImage(15, beta);
   EXPECT_EQ(30, form_->D3BetaImage->Picture().Width());
   EXPECT_TRUE(vdev().Calls().empty()) << "nothing reaches the device";
+}
+
+TEST_F(ThreeDPageTest, ACouplingPictureWhoseFileIsMissingKeepsTheOneShown) {
+  testsupport::TempFolder program(L"d3missing");
+  form_->m_strProgramPath = program.Path();
+  std::wcscpy(form_->m_tcSkin, L"Plain");
+  ASSERT_TRUE(testsupport::WriteFile(program / L"Skin\\Plain\\3D\\Indep.bmp", Bitmap(10, 4)));
+  std::wcscpy(form_->m_ImageRecords[77].FileName, L"Indep.bmp");  // alpha, independent
+  std::wcscpy(form_->m_ImageRecords[76].FileName, L"Gone.bmp");   // alpha, dependent: no such file
+  int alpha = -1;
+  form_->CycleD3AlphaBetaImage(14, alpha);
+  ASSERT_EQ(10, form_->D3AlphaImage->Picture().Width());
+  EXPECT_NO_THROW(form_->CycleD3AlphaBetaImage(14, alpha));
+  EXPECT_EQ(1, alpha) << "the state moves on";
+  EXPECT_EQ(10, form_->D3AlphaImage->Picture().Width()) << "the picture shown stays";
 }
 
 TEST_F(ThreeDPageTest, DefaultSkinShipsTheCouplingPictures) {

@@ -1,0 +1,7 @@
+#pragma once
+// The start-up trace: with CALDER_STARTUP_TRACE=1 in the environment each
+// traced step writes one debug line, "[Calder] start-up trace: <ms> <step>",
+// with the milliseconds since the process was created. The start-up
+// benchmark reads these lines to show where the time goes; without the
+// variable nothing is written.
+void StartUpTrace(const wchar_t* step);

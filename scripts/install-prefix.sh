@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Makes the build's install-prefix a new user's machine for the installer:
+# a fresh prefix with the device stand-in drivers and one device plugged
+# (scripts/drivers.sh), ".msu" files opened by Windows' update installer
+# (wusa.exe) as on Windows, and the installer's setup folder C:\setup
+# (Ostrel.exe and what ships beside it, from the program folder). Used by
+# run.sh --install and by the installer's end-to-end test.
+#   BUILD_DIR  build folder (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+build=$(cd "$build" && pwd)
+prefix="$build/install-prefix"
+CALDER_DRIVERS_PREFIX="$prefix" CALDER_FRESH_PREFIX=1 BUILD_DIR="$build" bash "$root/scripts/drivers.sh" install ||
+  { echo "install-prefix: the device stand-in drivers could not be installed" >&2; exit 1; }
+
+export CALDER_BUILD_DIR="$build"
+export CALDER_WINEPREFIX="$prefix"
+. "$root/scripts/wine-env.sh"
+wine reg add 'HKCR\.msu' /ve /d Microsoft.Update.Msu /f >/dev/null 2>&1
+wine reg add 'HKCR\Microsoft.Update.Msu\shell\open\command' /ve /d 'C:\windows\system32\wusa.exe "%1"' /f \
+  >/dev/null 2>&1
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w || true
+
+setup="$prefix/drive_c/setup"
+rm -rf "$setup"
+mkdir -p "$setup"
+(cd "$build/out" && cp -r Ostrel.exe AudioConfig.cfg Calder.ico bee.wav DLLQX_UsbAudio72xx_x32.dll \
+  VirtualDevice72xx.dll InstallBackground.png Language Skin Plugin Manual "$setup/")

@@ -1,0 +1,269 @@
+// The installer's wizard driven from outside (see WizardDriver.h).
+#include "tools/calderctl/WizardDriver.h"
+
+#include <cwctype>
+#include <vector>
+
+#include "config/AudioConfig.h"
+#include "tools/calderctl/ProcessWatch.h"
+#include "ui/Forms.h"
+
+namespace calderctl {
+
+namespace {
+
+const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
+const char kDeviceInactiveLine[] = "[TAudioMainForm] start-up done, no active device";
+
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+  const size_t n = wcslen(prefix);
+  return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
+}
+
+struct PanelSearch {
+  std::wstring program;
+  HWND found;
+};
+
+BOOL CALLBACK FindPanel(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<PanelSearch*>(param);
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  if (wcscmp(name, L"TAudioMainForm") != 0) return TRUE;
+  DWORD processId = 0;
+  GetWindowThreadProcessId(hwnd, &processId);
+  if (search->program.empty() || _wcsicmp(ProcessImage(processId).c_str(), search->program.c_str()) == 0) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+class Driver {
+ public:
+  explicit Driver(const WizardRun& run) : run_(run) {}
+
+  WizardResult Run() {
+    if (!listener_.Listening()) return Fail(L"the debug output buffer is in use by another program");
+    if (!StartInstaller()) return result_;
+    const DWORD pid = result_.installerProcessId;
+
+    HWND wizard = WaitForWindow([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
+    if (wizard == nullptr) return Fail(L"the wizard did not show" + BoxSeen(pid));
+    HWND next = WaitForWindow([&] { return ChildWithText(wizard, L"Next >"); }, 10);
+    HWND finish = ChildWithText(wizard, L"Finish");
+    if (next == nullptr || finish == nullptr) return Fail(L"the wizard has no Next or Finish button");
+    Shot(L"language");
+
+    // The first Next shows the antivirus tip (when the language has one),
+    // answered with OK; the next one installs.
+    PostMessageW(next, BM_CLICK, 0, 0);
+    HWND tip = WaitForWindow(
+        [&]() -> HWND {
+          if (HWND box = ProcessWindow(pid, L"#32770")) return box;
+          return IsWindowEnabled(next) ? nullptr : wizard;
+        },
+        20);
+    if (tip == nullptr) return Fail(L"neither the tip nor the install page came after Next");
+    if (tip != wizard) {
+      result_.tip = BoxText(tip);
+      PostMessageW(tip, WM_COMMAND, IDOK, 0);
+      if (WaitForWindow([&] { return IsWindow(tip) ? nullptr : wizard; }, 10) == nullptr) {
+        return Fail(L"the tip box did not close");
+      }
+      PostMessageW(next, BM_CLICK, 0, 0);
+      if (WaitForWindow([&] { return IsWindowEnabled(next) ? nullptr : wizard; }, 10) == nullptr) {
+        return Fail(L"the second Next did not start the install");
+      }
+    }
+    Shot(L"install");
+
+    // The finish page; a box on the way (a failed step) is answered.
+    WaitForWindow(
+        [&]() -> HWND {
+          if (HWND box = ProcessWindow(pid, L"#32770")) {
+            result_.boxes += BoxText(box) + L"\n";
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            WaitForWindow([&] { return IsWindow(box) ? nullptr : box; }, 10);
+          }
+          return IsWindowEnabled(finish) ? finish : nullptr;
+        },
+        run_.installSeconds);
+    if (!IsWindowEnabled(finish)) {
+      return Fail(L"the finish page did not come within " + std::to_wstring(run_.installSeconds) + L" s");
+    }
+    HWND restart = ChildWithText(wizard, L"Yes - restart now");
+    result_.restartOffered = restart != nullptr && SendMessageW(restart, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    Shot(L"finish");
+    if (HWND noRestart = ChildWithText(wizard, L"No - restart later")) {
+      SendMessageW(noRestart, BM_CLICK, 0, 0);
+    }
+    PostMessageW(finish, BM_CLICK, 0, 0);
+    if (WaitForSingleObject(installer_, 30000) != WAIT_OBJECT_0) return Fail(L"the installer did not end after Finish");
+
+    if (run_.expectedPanel.empty()) return result_;
+    return WaitForPanel();
+  }
+
+  ~Driver() {
+    if (installer_ != nullptr) CloseHandle(installer_);
+  }
+
+ private:
+  WizardResult& Fail(const std::wstring& reason) {
+    if (result_.failure.empty()) result_.failure = reason;
+    if (!result_.boxes.empty()) result_.failure += L"; boxes: " + result_.boxes;
+    if (installer_ != nullptr && WaitForSingleObject(installer_, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(installer_, 1);
+    }
+    return result_;
+  }
+
+  std::wstring BoxSeen(DWORD pid) {
+    HWND box = ProcessWindow(pid, L"#32770");
+    return box == nullptr ? L"" : L" (it shows " + BoxText(box) + L")";
+  }
+
+  void Shot(const wchar_t* page) {
+    if (run_.shotFolder.empty()) return;
+    Sleep(300);  // the page's paint
+    SaveScreenshot(run_.shotFolder + run_.shotPrefix + page + L".png");
+  }
+
+  bool StartInstaller() {
+    const std::wstring program = run_.setupFolder + L"Ostrel.exe";
+    std::wstring commandLine = L"\"" + program + L"\"";
+    std::wstring environment;
+    if (run_.cleanEnvironment) environment = CleanEnvironmentBlock();
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring folder = run_.workingFolder.empty() ? std::wstring(windows) : run_.workingFolder;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.empty() ? nullptr : environment.data(), folder.c_str(), &startup, &process)) {
+      Fail(L"cannot start " + program + L" (error " + std::to_wstring(GetLastError()) + L")");
+      return false;
+    }
+    CloseHandle(process.hThread);
+    installer_ = process.hProcess;
+    result_.installerProcessId = process.dwProcessId;
+    return true;
+  }
+
+  WizardResult& WaitForPanel() {
+    PanelSearch search{run_.expectedPanel, nullptr};
+    std::wstring failure;
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    for (;;) {
+      search.found = nullptr;
+      EnumWindows(&FindPanel, reinterpret_cast<LPARAM>(&search));
+      if (search.found != nullptr) {
+        DWORD panel = 0;
+        GetWindowThreadProcessId(search.found, &panel);
+        listener_.Follow(panel);
+        result_.panelProcessId = panel;
+        if (listener_.Seen(kDeviceInactiveLine)) return Fail(L"the control panel started without an active device");
+        if (HWND box = ProcessWindow(panel, L"#32770")) return Fail(L"the control panel shows " + BoxText(box));
+        if (listener_.Seen(kDeviceActiveLine) && IsWindowVisible(search.found)) break;
+      }
+      if (GetTickCount64() > deadline) {
+        return Fail(search.found == nullptr
+                        ? L"no control panel from " + run_.expectedPanel + L" came up within 60 s"
+                        : L"the control panel did not show the device active within 60 s");
+      }
+      Sleep(50);
+    }
+    Shot(L"calder");
+    return result_;
+  }
+
+  const WizardRun& run_;
+  WizardResult result_;
+  DebugOutputListener listener_;
+  HANDLE installer_ = nullptr;
+};
+
+}  // namespace
+
+WizardResult RunWizard(const WizardRun& run) { return Driver(run).Run(); }
+
+bool SaveScreenshot(const std::wstring& path) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool saved = false;
+  if (bitmap != nullptr) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    ui::TFormImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
+    for (uint32_t& p : image.pixels) p |= 0xFF000000u;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    saved = image.SaveToPng(path);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return saved;
+}
+
+std::wstring CleanEnvironmentBlock() {
+  std::wstring block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+    std::wstring variable = entry;
+    if (StartsWithNoCase(variable, L"CALDER_") || StartsWithNoCase(variable, L"WINEPATH=")) continue;
+    if (StartsWithNoCase(variable, L"PATH=")) {
+      // Only the folders of the Windows drive.
+      std::wstring kept;
+      size_t start = 5;
+      while (start <= variable.size()) {
+        size_t end = variable.find(L';', start);
+        if (end == std::wstring::npos) end = variable.size();
+        const std::wstring folder = variable.substr(start, end - start);
+        if (StartsWithNoCase(folder, L"C:") || StartsWithNoCase(folder, L"%")) {
+          if (!kept.empty()) kept += L';';
+          kept += folder;
+        }
+        start = end + 1;
+      }
+      variable = L"PATH=" + kept;
+    }
+    block += variable;
+    block += L'\0';
+  }
+  FreeEnvironmentStringsW(strings);
+  block += L'\0';
+  return block;
+}
+
+std::wstring InstalledControlPanel(const std::wstring& setupFolder) {
+  ostrel::_APPLICATION_FOLDER_PATH paths;
+  ReadAudioConfig(L"AudioConfig.cfg", setupFolder + L"Ostrel.exe", &paths);
+  return paths.InstallFolderFullPath + paths.APPFileName + L".exe";
+}
+
+std::wstring ProcessImage(DWORD processId) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr) return L"";
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  if (!QueryFullProcessImageNameW(process, 0, path, &size)) size = 0;
+  CloseHandle(process);
+  return std::wstring(path, size);
+}
+
+}  // namespace calderctl
