@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ui/Application.h"
 #include "ui/Internal.h"
@@ -408,8 +409,42 @@ void TWinControl::Invalidate() {
   if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
+namespace {
+
+thread_local int g_invalidationBatches = 0;
+thread_local std::vector<std::pair<HWND, HRGN>> g_pendingInvalidation;
+
+}  // namespace
+
+TInvalidationBatch::TInvalidationBatch() { ++g_invalidationBatches; }
+
+TInvalidationBatch::~TInvalidationBatch() {
+  if (--g_invalidationBatches == 0) Flush();
+}
+
+void TInvalidationBatch::Flush() {
+  std::vector<std::pair<HWND, HRGN>> pending;
+  pending.swap(g_pendingInvalidation);
+  for (const auto& [hwnd, region] : pending) {
+    if (IsWindow(hwnd)) InvalidateRgn(hwnd, region, FALSE);
+    DeleteObject(region);
+  }
+}
+
 void TWinControl::InvalidateChild(const RECT& rect) {
-  if (m_hwnd) InvalidateRect(m_hwnd, &rect, FALSE);
+  if (!m_hwnd) return;
+  if (g_invalidationBatches > 0) {
+    HRGN part = CreateRectRgnIndirect(&rect);
+    for (const auto& [hwnd, region] : g_pendingInvalidation) {
+      if (hwnd != m_hwnd) continue;
+      CombineRgn(region, region, part, RGN_OR);
+      DeleteObject(part);
+      return;
+    }
+    g_pendingInvalidation.emplace_back(m_hwnd, part);
+    return;
+  }
+  InvalidateRect(m_hwnd, &rect, FALSE);
 }
 
 HWND TWinControl::Handle() {

@@ -211,6 +211,20 @@ class TGraphicControl : public TControl {
 // A control with a window handle. Subclasses give the window class and styles;
 // every message of the window passes through WndProc and then Dispatch, and a
 // message nothing handles goes to DefaultHandler (the class's own procedure).
+// While one lives (on this thread), the places that controls drawn by their
+// parent ask to repaint gather per window and reach it as one region when the
+// last one ends, or before messages are taken again: a change to many
+// controls costs the window one request instead of one each.
+class TInvalidationBatch {
+ public:
+  TInvalidationBatch();
+  ~TInvalidationBatch();
+  TInvalidationBatch(const TInvalidationBatch&) = delete;
+  TInvalidationBatch& operator=(const TInvalidationBatch&) = delete;
+  // Hands what has gathered to the windows now.
+  static void Flush();
+};
+
 class TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* owner);

@@ -101,6 +101,7 @@ void TAudioMainForm::ColourLabelByState(int labelRecord, ui::TLabel* label, bool
 }
 
 int TAudioMainForm::ShowPage(int page) {
+  const ui::TInvalidationBatch repaintOnce;  // the page's many controls, one repaint request
   const SkinImageRecord* r = m_ImageRecords;
   const SkinLabelRecord* t = m_LabelRecords;
   auto image = [&](int record, ui::TImage* control) { ShowImageOnPage(r[record], control, page); };

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "UiTestSupport.h"
+#include "ui/Application.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
 #include "ui/SysUtils.h"
@@ -170,6 +171,43 @@ TEST(Picture, DecodesOncePerFileVersionAndReportsBadFiles) {
   std::ofstream((dir / L"junk.png").c_str()) << "not a picture";
   EXPECT_THROW(picture.LoadFromFile(dir / L"junk.png"), ui::EInvalidGraphic);
   EXPECT_EQ(picture.Width(), 6);  // a failed load keeps the picture
+}
+
+// Within a batch the controls' repaint requests gather and reach the window
+// as one region when it ends; messages taken inside it paint what it gathered.
+TEST(Picture, ABatchRepaintsItsControlsWhenItEnds) {
+  uitest::HiddenForm form;
+  auto* first = new ui::TShape(&form);
+  first->SetParent(&form);
+  first->SetBounds(10, 10, 20, 20);
+  auto* second = new ui::TShape(&form);
+  second->SetParent(&form);
+  second->SetBounds(100, 80, 20, 20);
+  form.Show();
+  const HWND window = form.Handle();
+  UpdateWindow(window);
+  ValidateRect(window, nullptr);
+  RECT update = {};
+  {
+    const ui::TInvalidationBatch batch;
+    first->SetVisible(false);
+    second->SetVisible(false);
+    EXPECT_FALSE(GetUpdateRect(window, &update, FALSE)) << "nothing reaches the window yet";
+  }
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(window, region, FALSE);
+  EXPECT_TRUE(PtInRegion(region, 15, 15));
+  EXPECT_TRUE(PtInRegion(region, 105, 85));
+  EXPECT_FALSE(PtInRegion(region, 60, 50)) << "only the two controls' places";
+  DeleteObject(region);
+
+  UpdateWindow(window);
+  {
+    const ui::TInvalidationBatch batch;
+    first->SetVisible(true);
+    ui::Application->ProcessMessages();
+  }
+  EXPECT_FALSE(GetUpdateRect(window, &update, FALSE)) << "painted by the messages taken inside the batch";
 }
 
 // Loading the picture a control already shows (a file from the cache, as a
