@@ -22,6 +22,7 @@
 #include "panel/device/SdkBinding.h"
 #include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
+#include "tests/support/PaintWatch.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
 #include "ui/Application.h"
@@ -29,20 +30,8 @@
 
 namespace {
 
-// The part of the window each paint covers, gathered between two reads: the
-// update region of every WM_PAINT the loop takes for the window.
-HWND g_window = nullptr;
-HRGN g_painted = nullptr;
-
-LRESULT CALLBACK SeePaints(int code, WPARAM wParam, LPARAM lParam) {
-  auto* msg = reinterpret_cast<MSG*>(lParam);
-  if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_PAINT && msg->hwnd == g_window) {
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    if (GetUpdateRgn(g_window, region, FALSE) != ERROR) CombineRgn(g_painted, g_painted, region, RGN_OR);
-    DeleteObject(region);
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
+// What the paints of the window cover, gathered between two reads.
+testsupport::PaintWatch* g_watch = nullptr;
 
 double AreaOf(HRGN region) {
   std::vector<char> data(GetRegionData(region, 0, nullptr));
@@ -78,7 +67,7 @@ struct Sample {
 // part of the window the action may repaint (null: not judged).
 Sample Timed(HWND window, const std::vector<std::pair<UINT, POINT>>& messages, int clientArea,
              HRGN allowed = nullptr) {
-  SetRectRgn(g_painted, 0, 0, 0, 0);
+  g_watch->Clear();
   const auto t0 = std::chrono::steady_clock::now();
   for (const auto& [message, at] : messages)
     testsupport::MouseDriver::PostTo(window, message, at, message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
@@ -88,12 +77,12 @@ Sample Timed(HWND window, const std::vector<std::pair<UINT, POINT>>& messages, i
   double outside = 0;
   if (allowed != nullptr) {
     HRGN rest = CreateRectRgn(0, 0, 0, 0);
-    CombineRgn(rest, g_painted, allowed, RGN_DIFF);
+    CombineRgn(rest, g_watch->Painted(), allowed, RGN_DIFF);
     outside = AreaOf(rest);
     DeleteObject(rest);
   }
   const double area = clientArea > 0 ? clientArea : 1;
-  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), AreaOf(g_painted) / area, outside / area};
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), AreaOf(g_watch->Painted()) / area, outside / area};
 }
 
 void Report(const char* what, std::vector<Sample> samples, bool judged = false) {
@@ -132,9 +121,8 @@ int wmain() {
   auto form = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), 0x1D6F, 0x72A4);
   testsupport::MouseDriver mouse(*form);
   const HWND window = form->Handle();
-  g_window = window;
-  g_painted = CreateRectRgn(0, 0, 0, 0);
-  SetWindowsHookExW(WH_GETMESSAGE, SeePaints, nullptr, GetCurrentThreadId());
+  testsupport::PaintWatch watch(window);
+  g_watch = &watch;
   const int clientArea = form->ClientWidth() * form->ClientHeight();
   constexpr int kRounds = 200;
 

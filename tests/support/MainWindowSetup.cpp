@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "config/AudioConfig.h"
+#include "ui/ExtCtrls.h"
 
 namespace testsupport {
 
@@ -31,6 +32,14 @@ std::unique_ptr<TAudioMainForm> NewDefaultMainWindow(const std::wstring& program
   f.ShowPageTabs(1);
   f.ShowPage(1);
   return form;
+}
+
+bool ShowsRecord(TAudioMainForm& form, int record, ui::TImage* image) {
+  ui::TImage probe(nullptr);
+  form.ApplySkinImage(form.m_ImageRecords[record], &probe);
+  const auto& expected = probe.Picture().Graphic();
+  const auto& shown = image->Picture().Graphic();
+  return expected && shown && expected->Pixels() == shown->Pixels();
 }
 
 }  // namespace testsupport

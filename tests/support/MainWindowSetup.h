@@ -14,4 +14,7 @@ namespace testsupport {
 std::unique_ptr<TAudioMainForm> NewDefaultMainWindow(const std::wstring& programFolder, uint16_t vendorId,
                                                      uint16_t productId);
 
+// The picture shows the skin image record's picture.
+bool ShowsRecord(TAudioMainForm& form, int record, ui::TImage* image);
+
 }  // namespace testsupport

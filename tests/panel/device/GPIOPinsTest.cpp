@@ -145,15 +145,6 @@ TEST_F(GPIOPins, ModeAndLevelOfAPinStayTogetherAcrossThreads) {
   EXPECT_EQ(expected, calls);
 }
 
-// The picture shows the skin image record's picture.
-bool ShowsRecord(TAudioMainForm& form, int record, ui::TImage* image) {
-  ui::TImage probe(nullptr);
-  form.ApplySkinImage(form.m_ImageRecords[record], &probe);
-  const auto& expected = probe.Picture().Graphic();
-  const auto& shown = image->Picture().Graphic();
-  return expected && shown && expected->Pixels() == shown->Pixels();
-}
-
 TEST_F(GPIOPins, LEDGPIOPageTogglesThePinAndPicture) {
   // The window as the user meets it, with the default skin's pictures.
   form_ = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), kVid, kPid);
@@ -165,20 +156,20 @@ TEST_F(GPIOPins, LEDGPIOPageTogglesThePinAndPicture) {
     int level;
     int picture;
   } clicks[] = {{1, 0, kDownImage}, {0, 1, kUpImage}, {1, 0, kDownImage}};
-  ASSERT_FALSE(ShowsRecord(*form_, kDownImage, form_->PageLEDGPIOImage));
+  ASSERT_FALSE(testsupport::ShowsRecord(*form_, kDownImage, form_->PageLEDGPIOImage));
   for (const auto& click : clicks) {
     form_->OnLabelLEDGPIOPageMouseDown(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
     form_->OnLabelLEDGPIOPageMouseUp(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
     EXPECT_EQ(click.stateAfter, form_->m_nLEDGpioState);
     EXPECT_EQ(click.level, vdev().Gpio(6).latch);
-    EXPECT_TRUE(ShowsRecord(*form_, click.picture, form_->PageLEDGPIOImage));
+    EXPECT_TRUE(testsupport::ShowsRecord(*form_, click.picture, form_->PageLEDGPIOImage));
   }
   // Without an LED pin the page still toggles but drives nothing.
   form_->m_iLEDGpioNumber = 0;
   vdev().ClearCallLog();
   form_->OnImageLEDGPIOPageMouseDown(form_->PageLEDGPIOImage, ui::mbLeft, 0, 0, 0);
   EXPECT_EQ(0, form_->m_nLEDGpioState);
-  EXPECT_TRUE(ShowsRecord(*form_, kUpImage, form_->PageLEDGPIOImage));
+  EXPECT_TRUE(testsupport::ShowsRecord(*form_, kUpImage, form_->PageLEDGPIOImage));
   EXPECT_TRUE(vdev().CallsOf("DLLQX_SetGpioEx_ById").empty());
 }
 

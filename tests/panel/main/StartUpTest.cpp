@@ -10,6 +10,7 @@
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "tests/panel/main/MainTestSupport.h"
+#include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
@@ -32,15 +33,6 @@ int ThreadsOfThisProcess() {
     if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
   CloseHandle(snapshot);
   return count;
-}
-
-// The picture shows the skin image record's picture.
-bool ShowsRecord(TAudioMainForm& form, int record, ui::TImage* image) {
-  ui::TImage probe(nullptr);
-  form.ApplySkinImage(form.m_ImageRecords[record], &probe);
-  const auto& expected = probe.Picture().Graphic();
-  const auto& shown = image->Picture().Graphic();
-  return expected && shown && expected->Pixels() == shown->Pixels();
 }
 
 using StartUpTest = MainWindowTest;
@@ -111,8 +103,8 @@ TEST_F(StartUpTest, DeviceStateDecidesLabelIndicatorsAndPoll) {
     EXPECT_EQ(c.active == 0, f.Timer1->Enabled()) << "the poll runs only without an active device";
     // Active: both indicators Up; otherwise both Down.
     const int inRecord = c.active ? 22 : 23, outRecord = c.active ? 24 : 25;
-    EXPECT_TRUE(ShowsRecord(f, inRecord, f.DeviceInImage));
-    EXPECT_TRUE(ShowsRecord(f, outRecord, f.DeviceOutImage));
+    EXPECT_TRUE(testsupport::ShowsRecord(f, inRecord, f.DeviceInImage));
+    EXPECT_TRUE(testsupport::ShowsRecord(f, outRecord, f.DeviceOutImage));
     form_.reset();
   }
 }

@@ -9,6 +9,7 @@
 #include "panel/device/ConfigImage.h"
 #include "panel/main/USBAudioAboutForm.h"
 #include "tests/panel/main/MainWindowFixture.h"
+#include "tests/support/PaintWatch.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -126,29 +127,13 @@ TEST_F(WindowClicksTest, TrayRestoreKeepsTheWindowInTheTrayWhileAPluginRuns) {
   }
 }
 
-// The window's update region of every paint the loop takes, gathered.
-HWND g_paintedWindow = nullptr;
-HRGN g_painted = nullptr;
-
-LRESULT CALLBACK GatherPaints(int code, WPARAM wParam, LPARAM lParam) {
-  auto* msg = reinterpret_cast<MSG*>(lParam);
-  if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_PAINT && msg->hwnd == g_paintedWindow) {
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    if (GetUpdateRgn(msg->hwnd, region, FALSE) != ERROR) CombineRgn(g_painted, g_painted, region, RGN_OR);
-    DeleteObject(region);
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 TEST_F(WindowClicksTest, APageSwitchRepaintsOnlyThePageAreaAndTheTwoTabs) {
   UpdateWindow(Window());
-  g_paintedWindow = Window();
-  g_painted = CreateRectRgn(0, 0, 0, 0);
-  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &GatherPaints, nullptr, GetCurrentThreadId());
-  ASSERT_NE(nullptr, hook);
+  testsupport::PaintWatch watch(Window());
+  ASSERT_TRUE(watch.Watching());
   mouse->Click(*form->PageMicImage);
   UpdateWindow(Window());
-  UnhookWindowsHookEx(hook);
+  const HRGN painted = watch.Painted();
   ASSERT_EQ(3, form->m_nCurrentPage);
   HRGN allowed = CreateRectRgn(0, 0, 0, 0);
   const ui::TControl* const mayChange[] = {form->Back_EQImage,     form->Back_3DImage,  form->Back_EffectImage,
@@ -163,15 +148,13 @@ TEST_F(WindowClicksTest, APageSwitchRepaintsOnlyThePageAreaAndTheTwoTabs) {
   }
   HRGN outside = CreateRectRgn(0, 0, 0, 0);
   RECT box = {};
-  EXPECT_NE(NULLREGION, GetRgnBox(g_painted, &box)) << "the switch repaints";
-  EXPECT_EQ(NULLREGION, CombineRgn(outside, g_painted, allowed, RGN_DIFF));
+  EXPECT_NE(NULLREGION, GetRgnBox(painted, &box)) << "the switch repaints";
+  EXPECT_EQ(NULLREGION, CombineRgn(outside, painted, allowed, RGN_DIFF));
   GetRgnBox(outside, &box);
   EXPECT_EQ(0, box.right - box.left) << "repainted outside: " << box.left << "," << box.top << " - " << box.right
                                      << "," << box.bottom;
   DeleteObject(outside);
   DeleteObject(allowed);
-  DeleteObject(g_painted);
-  g_painted = nullptr;
 }
 
 // A top-level window of the test that notes when the exit broadcast reaches it
