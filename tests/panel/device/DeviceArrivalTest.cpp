@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "panel/device/HidRegisters.h"
-#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
 
 namespace panel_device_test {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
 #include "tests/support/MainWindowSetup.h"
 #include "ui/ExtCtrls.h"

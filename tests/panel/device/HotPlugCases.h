@@ -8,7 +8,7 @@
 #include <string>
 
 #include "panel/main/USBAudioMain.h"
-#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/RegisterCases.h"
 
 namespace hotplugcases {
 

@@ -3,7 +3,7 @@
 // timer.
 #include "panel/device/ExtensionControl.h"
 
-#include "tests/device/VirtualRegisterModel.h"
+#include "tests/panel/device/VirtualRegisterModel.h"
 #include "tests/panel/device/HotPlugCases.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "panel/main/USBAudioMain.h"
 #include "panel/skin/LanguageIni.h"
-#include "tests/registers/RegistersFixture.h"
+#include "tests/panel/device/RegistersFixture.h"
 #include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
 #include "tests/support/TestFiles.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/device/routes/DeviceRoutes.h"
-#include "tests/device/ExtensionControlCases.h"
+#include "tests/panel/device/ExtensionControlCases.h"
 
 namespace drivertest {
 

@@ -6,7 +6,7 @@
 // model device, where the HID driver hands its reports to that same model.
 #include <windows.h>
 
-#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/routes/DriverModel.h"
 
 namespace drivertest {

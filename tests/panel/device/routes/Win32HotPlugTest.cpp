@@ -18,7 +18,7 @@
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/SdkBinding.h"
-#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/DeviceWindow.h"
 #include "tests/panel/device/HotPlugCases.h"
 #include "tests/panel/device/routes/DriverRegisterModel.h"

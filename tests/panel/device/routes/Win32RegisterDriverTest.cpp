@@ -8,10 +8,10 @@
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/SdkBinding.h"
-#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/DeviceWindow.h"
 #include "tests/panel/device/routes/DriverRegisterModel.h"
-#include "tests/registers/MainFormRegisterCases.h"
+#include "tests/panel/device/MainFormRegisterCases.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/DebugOutputCapture.h"
-#include "tests/device/SdkLibraryFiles.h"
+#include "tests/panel/device/SdkLibraryFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
 #include "ui/MessageBox.h"
 

@@ -12,8 +12,8 @@
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/HidRegisters.h"
 #include "panel/device/SdkBinding.h"
-#include "tests/device/RegisterCases.h"
-#include "tests/device/VirtualRegisterModel.h"
+#include "tests/panel/device/RegisterCases.h"
+#include "tests/panel/device/VirtualRegisterModel.h"
 #include "tests/support/VirtualDeviceControl.h"
 
 namespace registers_test {

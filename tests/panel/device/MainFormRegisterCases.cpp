@@ -1,4 +1,4 @@
-#include "tests/registers/MainFormRegisterCases.h"
+#include "tests/panel/device/MainFormRegisterCases.h"
 
 #include <gtest/gtest.h>
 

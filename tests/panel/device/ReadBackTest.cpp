@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "panel/device/EqReadBack.h"
-#include "tests/registers/RegistersFixture.h"
+#include "tests/panel/device/RegistersFixture.h"
 
 namespace registers_test {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "panel/device/routes/DeviceRoutes.h"
-#include "tests/device/ExtensionControlCases.h"
-#include "tests/device/VirtualDeviceEnvironment.h"
+#include "tests/panel/device/ExtensionControlCases.h"
+#include "tests/panel/device/VirtualDeviceEnvironment.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/device/SdkLibraryFiles.h"
+#include "tests/panel/device/SdkLibraryFiles.h"
 
 std::wstring SdkLibraryFile(SdkLibraryVariant variant) {
   const wchar_t* subfolder = L"";

@@ -2,9 +2,9 @@
 // over the virtual device's seam: the shared register cases, and what only
 // the seam can show (other interfaces listed first, capabilities or opens
 // failing in the route).
-#include "tests/device/RegisterCases.h"
-#include "tests/device/VirtualRegisterModel.h"
-#include "tests/registers/RegistersFixture.h"
+#include "tests/panel/device/RegisterCases.h"
+#include "tests/panel/device/VirtualRegisterModel.h"
+#include "tests/panel/device/RegistersFixture.h"
 
 namespace registers_test {
 namespace {

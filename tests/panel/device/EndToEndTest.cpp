@@ -5,7 +5,7 @@
 
 #include "panel/device/AudioCommand.h"
 #include "panel/device/SdkBinding.h"
-#include "tests/device/VirtualDeviceEnvironment.h"
+#include "tests/panel/device/VirtualDeviceEnvironment.h"
 
 namespace {
 

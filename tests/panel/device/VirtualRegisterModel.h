@@ -1,6 +1,6 @@
 #pragma once
 // The register cases' handle on the virtual device: it sees everything.
-#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/RegisterCases.h"
 #include "tests/support/VirtualDeviceControl.h"
 
 namespace registercases {

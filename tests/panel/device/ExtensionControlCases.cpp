@@ -1,4 +1,4 @@
-#include "tests/device/ExtensionControlCases.h"
+#include "tests/panel/device/ExtensionControlCases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/device/VirtualDeviceEnvironment.h"
+#include "tests/panel/device/VirtualDeviceEnvironment.h"
 
 #include <windows.h>
 

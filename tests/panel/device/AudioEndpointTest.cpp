@@ -8,7 +8,7 @@
 #include "panel/device/AudioEndpoint.h"
 #include "panel/device/routes/EndpointRoute.h"
 #include "panel/device/routes/Win32Routes.h"
-#include "tests/registers/RegistersFixture.h"
+#include "tests/panel/device/RegistersFixture.h"
 
 namespace registers_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/RegisterCases.h"
 
 #include <gtest/gtest.h>
 

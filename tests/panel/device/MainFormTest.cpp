@@ -11,8 +11,8 @@
 #include "panel/main/USBAudioMain.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
-#include "tests/registers/MainFormRegisterCases.h"
-#include "tests/registers/RegistersFixture.h"
+#include "tests/panel/device/MainFormRegisterCases.h"
+#include "tests/panel/device/RegistersFixture.h"
 
 namespace registers_test {
 namespace {

@@ -4,7 +4,7 @@
 // (the virtual device's seam, or the stand-in HID driver behind Calder's Win32
 // routes). The window is made for the device's IDs by the caller.
 #include "panel/main/USBAudioMain.h"
-#include "tests/device/RegisterCases.h"
+#include "tests/panel/device/RegisterCases.h"
 
 namespace registercases {
 
