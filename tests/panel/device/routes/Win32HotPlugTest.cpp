@@ -225,6 +225,9 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
     ASSERT_EQ(0, RootDevice(kPlug));
     if (!WaitForDevice(true, 5000)) {
       SkipRow("plugged again", model.Cannot(hotplugcases::Need::kReplug));
+      // Not left half there: a device that starts late would plug the model
+      // again under the tests that follow.
+      EXPECT_EQ(0, RootDevice(L"unplug"));
     } else {
       device::HidHandle again = FindHidDevice(registercases::kVid, registercases::kPid);
       ASSERT_NE(nullptr, again);
