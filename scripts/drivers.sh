@@ -6,13 +6,16 @@
 #                        that the control device is there at every Wine start;
 #                        then plug N devices (default 1; 2 is a second device
 #                        with the same IDs), and end the prefix's Wine so that
-#                        its next start starts them
+#                        its next start starts them; with them the HID
+#                        interfaces with short reports (root devices of their
+#                        own, see standins/kestin-device/KestinHidLengths.h)
 #   drivers.sh plug      plug one more device: its audio face (the device the
 #                        control panel's search finds) and its HID interface
 #                        (a root device the HID minidriver is installed on)
-#   drivers.sh unplug    unplug every device (both faces)
-#   drivers.sh remove    unplug, then stop and delete the driver services and
-#                        files
+#   drivers.sh unplug    unplug every device (both faces; not the interfaces
+#                        with short reports)
+#   drivers.sh remove    unplug, also the interfaces with short reports, then
+#                        stop and delete the driver services and files
 #   drivers.sh status    exit 0 when the control-device driver is registered
 # Wine starts a root device's driver only at its start: a device plugged while
 # the prefix's Wine runs shows its audio face at once, its HID interface only
@@ -63,9 +66,12 @@ case "${1:-}" in
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w || true
     root_device unplug || true
+    root_device unplug-lengths || true
     for _ in $(seq "$count"); do
       root_device plug "$drivers_win" || { echo "drivers.sh: the device's root devices were not made" >&2; exit 1; }
     done
+    root_device plug-lengths "$drivers_win" ||
+      { echo "drivers.sh: the root devices of the HID interfaces with short reports were not made" >&2; exit 1; }
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w || true
     ;;
@@ -78,6 +84,7 @@ case "${1:-}" in
   remove)
     [ -d "$WINEPREFIX" ] || exit 0
     root_device unplug || true
+    root_device unplug-lengths || true
     wine sc stop "$service" >/dev/null 2>&1 || true
     wine reg delete "$key" /f >/dev/null 2>&1 || true
     wine reg delete "HKLM\\System\\CurrentControlSet\\Services\\KestinHid" /f >/dev/null 2>&1 || true

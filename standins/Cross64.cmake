@@ -3,10 +3,11 @@
 find_program(CALDER_X64_CC x86_64-w64-mingw32-gcc-posix REQUIRED)
 find_program(CALDER_X64_CXX x86_64-w64-mingw32-g++-posix REQUIRED)
 
-# calder_add_x64_program(<target> OUTPUT <file> SOURCES <...> [FLAGS <...>] [LIBS <...>])
-# A 64-bit Unicode GUI program with its runtimes linked in, built by <target>.
+# calder_add_x64_program(<target> OUTPUT <file> SOURCES <...> [FLAGS <...>] [LIBS <...>] [DEPENDS <...>])
+# A 64-bit Unicode GUI program with its runtimes linked in, built by <target>
+# (again when a source or a file of DEPENDS, such as a header, changes).
 function(calder_add_x64_program target)
-  cmake_parse_arguments(P "" "OUTPUT" "SOURCES;FLAGS;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "OUTPUT" "SOURCES;FLAGS;LIBS;DEPENDS" ${ARGN})
   set(libs)
   foreach(lib ${P_LIBS})
     list(APPEND libs -l${lib})
@@ -18,7 +19,7 @@ function(calder_add_x64_program target)
             -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601
             -I${CMAKE_SOURCE_DIR} ${P_FLAGS} -municode -mwindows -static -static-libgcc -static-libstdc++
             -o ${P_OUTPUT} ${P_SOURCES} ${libs}
-    DEPENDS ${P_SOURCES}
+    DEPENDS ${P_SOURCES} ${P_DEPENDS}
     COMMENT "Building 64-bit ${target}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${P_OUTPUT})

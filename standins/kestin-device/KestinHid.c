@@ -1,16 +1,19 @@
 // Device stand-in HID minidriver: the device's vendor HID interface (VID 1D6F,
 // PID 72A4, vendor page 0xFF00 usage 1, 65-byte input and output reports with
-// no report IDs) on a root device. Its command reports are handed to the device
-// model inside KestinDevice.sys through that driver's model device, so the HID
-// interface and the control device share one device state; the root device
-// starting and going is the device being plugged and unplugged. Without the
-// model driver every report fails. For Wine: a root device there has no driver
-// below it, so plug-and-play and power requests that would go down are
-// answered here.
+// no report IDs) on a root device, and the same interface with shorter reports
+// on the root devices with the other product IDs of KestinHidLengths.h. Its
+// command reports are handed to the device model inside KestinDevice.sys
+// through that driver's model device, so the HID interface and the control
+// device share one device state; the device's own root device starting and
+// going is the device being plugged and unplugged. Without the model driver
+// every report fails. Plug-and-play and power requests go down to the root
+// device (under Wine its plug-and-play manager answers them); a device with
+// no driver below has them answered here.
 #include <ntddk.h>
 #include <stdint.h>
 
 #include "standins/kestin-device/KestinDeviceHook.h"
+#include "standins/kestin-device/KestinHidLengths.h"
 #include "standins/kestin-device/ModelStatus.h"
 
 #define MODEL_DEVICE_PATH L"\\??\\KestinDeviceModel"
@@ -28,10 +31,12 @@ typedef struct {
   BOOLEAN DevicesArePolled;
   UCHAR Reserved[3];
 } HidMinidriverRegistration;
+/* The class driver's part of a device's extension, in the order the class
+   driver lays it out. */
 typedef struct {
-  PVOID MiniDeviceExtension;
   PDEVICE_OBJECT PhysicalDeviceObject;
   PDEVICE_OBJECT NextDeviceObject;
+  PVOID MiniDeviceExtension;
 } HidDeviceExtension;
 typedef struct {
   PUCHAR reportBuffer;
@@ -65,15 +70,62 @@ typedef struct {
 } HidAttributesOut;
 #pragma pack(pop)
 
-/* Vendor page 0xFF00 usage 1: one 64-byte input and one 64-byte output
-   report, no report IDs (65 bytes each with the ID byte). */
-static const UCHAR kReportDescriptor[] = {
-  0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
-  0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x40,
-  0x09, 0x01, 0x81, 0x02,
-  0x09, 0x01, 0x91, 0x02,
-  0xC0,
-};
+/* The minidriver's part of a device's extension: which of the interfaces it
+   is, worked out from its root device's hardware ID when it is added. */
+typedef struct {
+  struct KestinHidLengths lengths;
+} KestinHidDevice;
+
+static KestinHidDevice* Self(PDEVICE_OBJECT device) {
+  return (KestinHidDevice*)((HidDeviceExtension*)device->DeviceExtension)->MiniDeviceExtension;
+}
+
+/* Vendor page 0xFF00 usage 1: one input and one output report of bytes, no
+   report IDs; each count is the report's length without the ID byte (64 for
+   the device's own 65-byte reports). */
+#define REPORT_DESCRIPTOR_SIZE 27
+static void ReportDescriptor(const struct KestinHidLengths* lengths, UCHAR* descriptor) {
+  const UCHAR d[REPORT_DESCRIPTOR_SIZE] = {
+    0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
+    0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+    0x95, (UCHAR)(lengths->inputLength - 1), 0x09, 0x01, 0x81, 0x02,
+    0x95, (UCHAR)(lengths->outputLength - 1), 0x09, 0x01, 0x91, 0x02,
+    0xC0,
+  };
+  RtlCopyMemory(descriptor, d, sizeof d);
+}
+
+/* The product ID in the first hardware ID of the root device ("...PID_xxxx...");
+   the device's own when it cannot be read. */
+static USHORT ProductIdOf(PDEVICE_OBJECT pdo) {
+  WCHAR ids[256];
+  ULONG size = 0;
+  RtlZeroMemory(ids, sizeof ids);
+  if (!NT_SUCCESS(IoGetDeviceProperty(pdo, DevicePropertyHardwareID, sizeof ids - sizeof(WCHAR), ids, &size))) {
+    return KESTIN_HID_OWN_PID;
+  }
+  for (const WCHAR* at = ids; at[0] != 0; ++at) {
+    if (at[0] != L'P' || at[1] != L'I' || at[2] != L'D' || at[3] != L'_') continue;
+    USHORT pid = 0;
+    for (int i = 4; i < 8; ++i) {
+      const WCHAR c = at[i];
+      const int digit = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+      if (digit < 0) return KESTIN_HID_OWN_PID;
+      pid = (USHORT)(pid * 16 + digit);
+    }
+    return pid;
+  }
+  return KESTIN_HID_OWN_PID;
+}
+
+/* The lengths of the interface with the product ID; the device's own for an
+   ID not in the table. */
+static struct KestinHidLengths LengthsOf(USHORT productId) {
+  for (size_t i = 0; i < KESTIN_HID_LENGTHS_COUNT; ++i) {
+    if (kKestinHidLengths[i].productId == productId) return kKestinHidLengths[i];
+  }
+  return kKestinHidLengths[0];
+}
 
 static NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
   irp->IoStatus.Status = status;
@@ -138,7 +190,9 @@ static NTSTATUS TransferReport(PIRP irp, uint32_t op) {
   struct KestinHidRequest request;
   RtlZeroMemory(&request, sizeof request);
   request.op = op;
-  request.length = p->reportBufferLen;
+  /* An output report shorter than the model's own reaches it padded with
+     zeros, so that every report sent shows in the model's log. */
+  request.length = op == kHidOutputReport ? KESTIN_HID_REPORT_DATA : p->reportBufferLen;
   if (op == kHidOutputReport) RtlCopyMemory(request.data, p->reportBuffer, p->reportBufferLen);
   NTSTATUS status = AskModel(&request);
   if (!NT_SUCCESS(status)) return Complete(irp, status, 0);
@@ -152,26 +206,26 @@ static PDEVICE_OBJECT Lower(PDEVICE_OBJECT device) {
 }
 
 static NTSTATUS NTAPI InternalControl(PDEVICE_OBJECT device, PIRP irp) {
-  (void)device;
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
   ULONG outLen = stack->Parameters.DeviceIoControl.OutputBufferLength;
+  const KestinHidDevice* self = Self(device);
   switch (stack->Parameters.DeviceIoControl.IoControlCode) {
     case HID_GET_DEVICE_DESCRIPTOR: {
-      HidDescriptor d = {sizeof d, 0x21, 0x0111, 0, 1, 0x22, sizeof kReportDescriptor};
+      HidDescriptor d = {sizeof d, 0x21, 0x0111, 0, 1, 0x22, REPORT_DESCRIPTOR_SIZE};
       if (outLen < sizeof d) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
       RtlCopyMemory(irp->UserBuffer, &d, sizeof d);
       return Complete(irp, STATUS_SUCCESS, sizeof d);
     }
     case HID_GET_REPORT_DESCRIPTOR:
-      if (outLen < sizeof kReportDescriptor) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
-      RtlCopyMemory(irp->UserBuffer, kReportDescriptor, sizeof kReportDescriptor);
-      return Complete(irp, STATUS_SUCCESS, sizeof kReportDescriptor);
+      if (outLen < REPORT_DESCRIPTOR_SIZE) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
+      ReportDescriptor(&self->lengths, irp->UserBuffer);
+      return Complete(irp, STATUS_SUCCESS, REPORT_DESCRIPTOR_SIZE);
     case HID_GET_DEVICE_ATTRIBUTES: {
       HidAttributesOut a;
       RtlZeroMemory(&a, sizeof a);
       a.Size = sizeof a;
       a.VendorID = 0x1D6F;
-      a.ProductID = 0x72A4;
+      a.ProductID = self->lengths.productId;
       a.VersionNumber = 0x0100;
       if (outLen < sizeof a) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
       RtlCopyMemory(irp->UserBuffer, &a, sizeof a);
@@ -201,7 +255,8 @@ static NTSTATUS NTAPI InternalControl(PDEVICE_OBJECT device, PIRP irp) {
 static NTSTATUS NTAPI PassDown(PDEVICE_OBJECT device, PIRP irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
   if (stack->MajorFunction == IRP_MJ_POWER) PoStartNextPowerIrp(irp);
-  if (stack->MajorFunction == IRP_MJ_PNP) {
+  /* Only the device's own interface plugs and unplugs the model's device. */
+  if (stack->MajorFunction == IRP_MJ_PNP && Self(device)->lengths.productId == KESTIN_HID_OWN_PID) {
     if (stack->MinorFunction == IRP_MN_START_DEVICE) TellPlugged(1);
     if (stack->MinorFunction == IRP_MN_REMOVE_DEVICE || stack->MinorFunction == IRP_MN_SURPRISE_REMOVAL) {
       TellPlugged(0);
@@ -209,7 +264,7 @@ static NTSTATUS NTAPI PassDown(PDEVICE_OBJECT device, PIRP irp) {
   }
   PDEVICE_OBJECT lower = Lower(device);
   if (lower == NULL || lower->DriverObject == NULL) {
-    /* a root device of Wine's has no driver below: answer here */
+    /* no driver below: answer here */
     NTSTATUS status = irp->IoStatus.Status;
     if (stack->MajorFunction == IRP_MJ_PNP) {
       switch (stack->MinorFunction) {
@@ -233,6 +288,7 @@ static NTSTATUS NTAPI PassDown(PDEVICE_OBJECT device, PIRP irp) {
 
 static NTSTATUS NTAPI AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT fdo) {
   (void)driver;
+  Self(fdo)->lengths = LengthsOf(ProductIdOf(((HidDeviceExtension*)fdo->DeviceExtension)->PhysicalDeviceObject));
   fdo->Flags &= ~DO_DEVICE_INITIALIZING;
   return STATUS_SUCCESS;
 }
@@ -256,7 +312,7 @@ NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) 
   r.Revision = 1;
   r.DriverObject = driver;
   r.RegistryPath = registryPath;
-  r.DeviceExtensionSize = 16;
+  r.DeviceExtensionSize = sizeof(KestinHidDevice);
   r.DevicesArePolled = FALSE;
   return HidRegisterMinidriver(&r);
 }

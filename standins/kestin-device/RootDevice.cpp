@@ -14,6 +14,11 @@
 //   RootDevice.exe plug-audio
 //   RootDevice.exe plug-hid <folder>
 //   RootDevice.exe unplug-hid
+// The HID interfaces with short reports (the other product IDs of
+// KestinHidLengths.h) are HID root devices of their own, one each, plugged
+// and unplugged together and left alone by the commands above:
+//   RootDevice.exe plug-lengths <folder>
+//   RootDevice.exe unplug-lengths
 // Exit code 0 done; 1 bad arguments; 2 the device could not be made; 3 the
 // driver could not be installed on it; 4 it could not be removed.
 #include <windows.h>
@@ -22,6 +27,9 @@
 
 #include <cwchar>
 #include <string>
+#include <vector>
+
+#include "standins/kestin-device/KestinHidLengths.h"
 
 namespace {
 
@@ -29,20 +37,26 @@ namespace {
 // IDs (a list of strings, each ended by a null, the list by a second null).
 struct Face {
   GUID setupClass;
-  const wchar_t* deviceName;  // its root devices are "ROOT\<name>\<number>"
-  const wchar_t* hardwareIds;
-  size_t hardwareIdsBytes;
+  std::wstring deviceName;   // its root devices are "ROOT\<name>\<number>"
+  std::wstring hardwareIds;  // the nulls included
+  std::wstring matchedId;    // the ID that KestinHid.inf names (HID faces)
 };
 
-const wchar_t kAudioIds[] = L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_00\0USB\\VID_1D6F&PID_72A4&MI_00\0";
-const wchar_t kHidIds[] = L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_03\0USB\\VID_1D6F&PID_72A4&MI_03\0";
+const GUID kMediaClass = {0x4d36e96c, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+const GUID kHidClass = {0x745a17a0, 0x74d3, 0x11d0, {0xb6, 0xfe, 0x00, 0xa0, 0xc9, 0x0f, 0x57, 0xda}};
 
-const Face kAudioFace = {{0x4d36e96c, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}},
-                         L"VID_1D6F&PID_72A4&MI_00", kAudioIds, sizeof kAudioIds};
-const Face kHidFace = {{0x745a17a0, 0x74d3, 0x11d0, {0xb6, 0xfe, 0x00, 0xa0, 0xc9, 0x0f, 0x57, 0xda}},
-                       L"VID_1D6F&PID_72A4&MI_03", kHidIds, sizeof kHidIds};
-// The HID interface's ID that KestinHid.inf names.
-const wchar_t kHidMatchedId[] = L"USB\\VID_1D6F&PID_72A4&MI_03";
+// The face of interface mi of the device with the product ID.
+Face MakeFace(const GUID& setupClass, unsigned productId, const wchar_t* mi) {
+  wchar_t name[64];
+  swprintf(name, 64, L"VID_1D6F&PID_%04X&MI_%ls", productId, mi);
+  wchar_t full[80];
+  swprintf(full, 80, L"USB\\VID_1D6F&PID_%04X&REV_0100&MI_%ls", productId, mi);
+  const std::wstring matched = std::wstring(L"USB\\") + name;
+  return Face{setupClass, name, std::wstring(full) + L'\0' + matched + L'\0' + L'\0', matched};
+}
+
+const Face kAudioFace = MakeFace(kMediaClass, KESTIN_HID_OWN_PID, L"00");
+const Face kHidFace = MakeFace(kHidClass, KESTIN_HID_OWN_PID, L"03");
 
 // Makes one more root device of the face in the caller's list. Wine's driver
 // host was seen not to start a root device again under an instance ID it has
@@ -52,13 +66,13 @@ bool Make(HDEVINFO set, const Face& face, SP_DEVINFO_DATA& info) {
   const DWORD stamp = GetTickCount();
   for (DWORD n = 0; n < 16; ++n) {
     wchar_t instance[96];
-    swprintf(instance, 96, L"ROOT\\%ls\\%08lX", face.deviceName, static_cast<unsigned long>(stamp + n));
+    swprintf(instance, 96, L"ROOT\\%ls\\%08lX", face.deviceName.c_str(), static_cast<unsigned long>(stamp + n));
     info = SP_DEVINFO_DATA{};
     info.cbSize = sizeof info;
     if (SetupDiCreateDeviceInfoW(set, instance, &face.setupClass, nullptr, nullptr, 0, &info)) {
       return SetupDiSetDeviceRegistryPropertyW(set, &info, SPDRP_HARDWAREID,
-                                               reinterpret_cast<const BYTE*>(face.hardwareIds),
-                                               static_cast<DWORD>(face.hardwareIdsBytes)) &&
+                                               reinterpret_cast<const BYTE*>(face.hardwareIds.data()),
+                                               static_cast<DWORD>(face.hardwareIds.size() * sizeof(wchar_t))) &&
              SetupDiCallClassInstaller(DIF_REGISTERDEVICE, set, &info);
     }
     if (GetLastError() != ERROR_DEVINST_ALREADY_EXISTS) return false;
@@ -84,11 +98,13 @@ bool Remove(const Face& face) {
   return removed;
 }
 
-// Installs the HID minidriver on the HID faces made.
-int InstallHidDriver(const std::wstring& folder) {
+// Installs the HID minidriver on the faces made with the face's IDs.
+int InstallHidDriver(const std::wstring& folder, const Face& face) {
   const std::wstring inf = folder + L"\\KestinHid.inf";
   BOOL reboot = FALSE;
-  return UpdateDriverForPlugAndPlayDevicesW(nullptr, kHidMatchedId, inf.c_str(), INSTALLFLAG_FORCE, &reboot) ? 0 : 3;
+  return UpdateDriverForPlugAndPlayDevicesW(nullptr, face.matchedId.c_str(), inf.c_str(), INSTALLFLAG_FORCE, &reboot)
+             ? 0
+             : 3;
 }
 
 // Plugs the faces asked for: the audio face, the HID face, or both.
@@ -102,7 +118,38 @@ int Plug(bool withAudio, bool withHid, const std::wstring& folder) {
   if (!made && audioMade && withAudio) SetupDiCallClassInstaller(DIF_REMOVE, set, &audio);
   SetupDiDestroyDeviceInfoList(set);
   if (!made) return 2;
-  return withHid ? InstallHidDriver(folder) : 0;
+  return withHid ? InstallHidDriver(folder, kHidFace) : 0;
+}
+
+// The HID face of each interface with short reports.
+std::vector<Face> LengthFaces() {
+  std::vector<Face> faces;
+  for (const KestinHidLengths& lengths : kKestinHidLengths) {
+    if (lengths.productId != KESTIN_HID_OWN_PID) faces.push_back(MakeFace(kHidClass, lengths.productId, L"03"));
+  }
+  return faces;
+}
+
+int PlugLengths(const std::wstring& folder) {
+  HDEVINFO set = SetupDiCreateDeviceInfoList(nullptr, nullptr);
+  if (set == INVALID_HANDLE_VALUE) return 2;
+  bool made = true;
+  for (const Face& face : LengthFaces()) {
+    SP_DEVINFO_DATA info{};
+    made = made && Make(set, face, info);
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  if (!made) return 2;
+  for (const Face& face : LengthFaces()) {
+    if (const int installed = InstallHidDriver(folder, face)) return installed;
+  }
+  return 0;
+}
+
+int UnplugLengths() {
+  bool removed = true;
+  for (const Face& face : LengthFaces()) removed = Remove(face) && removed;
+  return removed ? 0 : 4;
 }
 
 int Unplug() {
@@ -121,5 +168,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && lstrcmpiW(argv[1], L"plug-hid") == 0) return Plug(false, true, argv[2]);
   if (argc == 2 && lstrcmpiW(argv[1], L"unplug") == 0) return Unplug();
   if (argc == 2 && lstrcmpiW(argv[1], L"unplug-hid") == 0) return Remove(kHidFace) ? 0 : 4;
+  if (argc == 3 && lstrcmpiW(argv[1], L"plug-lengths") == 0) return PlugLengths(argv[2]);
+  if (argc == 2 && lstrcmpiW(argv[1], L"unplug-lengths") == 0) return UnplugLengths();
   return 1;
 }

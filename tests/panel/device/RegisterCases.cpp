@@ -207,19 +207,20 @@ void ExpectShortReportsRefusedBeforeAnythingIsSent(RegisterModel& model, device:
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(0, model.SetReportLengths(c.input, c.output));
+    const device::HidHandle shortened = model.WithReportLengths(handle, c.input, c.output);
+    ASSERT_NE(nullptr, shortened) << "no HID interface of the device with these report lengths";
     ASSERT_EQ(0, model.ClearCallLog());
     const uint8_t levels[kHidGpioCount] = {};
     uint8_t read[kHidGpioCount] = {};
     uint8_t value = 0;
-    EXPECT_EQ(c.write, HidWriteRegister(handle, 0x120, 0x11));
+    EXPECT_EQ(c.write, HidWriteRegister(shortened, 0x120, 0x11));
     if (c.read >= 0) {
-      EXPECT_EQ(c.read, HidReadRegister(handle, 0x120, value));
+      EXPECT_EQ(c.read, HidReadRegister(shortened, 0x120, value));
     }
-    EXPECT_EQ(c.setGpio, HidSetGpio(handle, levels));
-    EXPECT_EQ(c.getGpio, HidGetGpio(handle, read));
-    EXPECT_EQ(c.send, HidSendReport(handle, 0, 0, 0, 0));
-    EXPECT_EQ(c.zero, SendHidZeroReport(handle));
+    EXPECT_EQ(c.setGpio, HidSetGpio(shortened, levels));
+    EXPECT_EQ(c.getGpio, HidGetGpio(shortened, read));
+    EXPECT_EQ(c.send, HidSendReport(shortened, 0, 0, 0, 0));
+    EXPECT_EQ(c.zero, SendHidZeroReport(shortened));
     if (seesWire && c.output < 5) {
       EXPECT_TRUE(model.SentReports().empty());
     }
@@ -227,7 +228,7 @@ void ExpectShortReportsRefusedBeforeAnythingIsSent(RegisterModel& model, device:
       EXPECT_EQ(0u, model.Counter("HidInputReports"));
     }
   }
-  ASSERT_EQ(0, model.SetReportLengths(65, 65));
+  ASSERT_EQ(handle, model.WithReportLengths(handle, 65, 65));
   REGISTER_CASE_END(parts);
 }
 

@@ -56,8 +56,13 @@ class RegisterModel {
   virtual int SetGpioInput(uint8_t pin, uint8_t level) = 0;
   // kPendingCommit: "" when nothing waits for a commit report.
   virtual std::string PendingCommit() = 0;
-  // kReportLengths.
-  virtual int SetReportLengths(uint16_t inputLength, uint16_t outputLength) = 0;
+  // kReportLengths: a handle on the device's HID interface whose reports have
+  // these lengths (with the report ID byte): the handle given, its device's
+  // lengths changed, or the side's own handle on an interface with these
+  // lengths, valid until the next call; null when there is none. The device's
+  // own lengths (65, 65) give back the handle given.
+  virtual device::HidHandle WithReportLengths(device::HidHandle handle, uint16_t inputLength,
+                                              uint16_t outputLength) = 0;
   // kReportFaults: the next count calls of "Hid.SetOutputReport" or
   // "Hid.GetInputReport" fail on the device's side.
   virtual int FailNext(const char* operation, int count) = 0;

@@ -21,7 +21,9 @@ class VirtualRegisterModel final : public RegisterModel {
   uint32_t Counter(const char* name) override { return vdev().Counter(name); }
   int SetGpioInput(uint8_t pin, uint8_t level) override { return vdev().SetGpioInput(pin, level); }
   std::string PendingCommit() override { return vdev().PendingCommit(); }
-  int SetReportLengths(uint16_t input, uint16_t output) override { return vdev().SetReportLengths(input, output); }
+  device::HidHandle WithReportLengths(device::HidHandle handle, uint16_t input, uint16_t output) override {
+    return vdev().SetReportLengths(input, output) == 0 ? handle : nullptr;
+  }
   int FailNext(const char* operation, int count) override { return vdev().FailNext(operation, count); }
 
  private:

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "standins/kestin-device/KestinHidLengths.h"
+
 extern "C" {
 #include <hidsdi.h>
 }
@@ -52,7 +54,21 @@ HANDLE OpenDeviceInterface() {
 DriverRegisterModel::DriverRegisterModel(DriverModel& model) : model_(model), hid_(OpenDeviceInterface()) { Probe(); }
 
 DriverRegisterModel::~DriverRegisterModel() {
+  CloseHidDevice(shortened_);
   if (hid_ != INVALID_HANDLE_VALUE) CloseHandle(hid_);
+}
+
+device::HidHandle DriverRegisterModel::WithReportLengths(device::HidHandle handle, uint16_t inputLength,
+                                                         uint16_t outputLength) {
+  CloseHidDevice(shortened_);
+  shortened_ = nullptr;
+  for (const KestinHidLengths& lengths : kKestinHidLengths) {
+    if (lengths.inputLength != inputLength || lengths.outputLength != outputLength) continue;
+    if (lengths.productId == KESTIN_HID_OWN_PID) return handle;
+    shortened_ = FindHidDevice(registercases::kVid, lengths.productId);
+    return shortened_;
+  }
+  return nullptr;
 }
 
 int DriverRegisterModel::Send(const registercases::Report& head) {
@@ -96,7 +112,7 @@ std::string DriverRegisterModel::Cannot(registercases::Need need) {
     case Need::kPendingCommit:
       return oneModel_;
     case Need::kReportLengths:
-      return "the stand-in HID driver's report lengths are fixed by its report descriptor";
+      return "";
   }
   return "unknown need";
 }

@@ -4,6 +4,9 @@
 // sent with the HID class functions straight to the device (not through
 // Calder's routes); the wire log, counters and faults come from the driver's
 // model device, where the HID driver hands its reports to that same model.
+// Other report lengths are the HID interfaces of their own that the HID
+// driver answers with short reports (KestinHidLengths.h), found by Calder's
+// own lookup; their reports reach the same model.
 #include <windows.h>
 
 #include "tests/panel/device/RegisterCases.h"
@@ -30,7 +33,8 @@ class DriverRegisterModel final : public registercases::RegisterModel {
   uint32_t Counter(const char* name) override;
   int SetGpioInput(uint8_t pin, uint8_t level) override { return model_.SetGpioInput(pin, level); }
   std::string PendingCommit() override { return model_.PendingCommit(); }
-  int SetReportLengths(uint16_t, uint16_t) override { return 1; }
+  device::HidHandle WithReportLengths(device::HidHandle handle, uint16_t inputLength,
+                                      uint16_t outputLength) override;
   int FailNext(const char* operation, int count) override { return model_.FailNext(operation, count); }
 
  private:
@@ -42,6 +46,7 @@ class DriverRegisterModel final : public registercases::RegisterModel {
 
   DriverModel& model_;
   HANDLE hid_ = INVALID_HANDLE_VALUE;
+  device::HidHandle shortened_ = nullptr;  // the last interface with other report lengths
   std::string oneModel_;  // "" or why the HID reports do not reach the control device's model
   std::string wireLog_;   // "" or why the log does not show the reports' bytes
 };
