@@ -56,9 +56,15 @@ case "${1:-}" in
     fi
     wineserver -k >/dev/null 2>&1 || true
     cp "$sys" "$target"
+    # The INF's copy keeps a minidriver already there: a rebuilt one goes in
+    # only when the old one is gone.
+    rm -f "$WINEPREFIX/drive_c/windows/system32/drivers/KestinHid.sys"
     wine reg add "$key" /v Type /t REG_DWORD /d 1 /f >/dev/null 2>&1
     wine reg add "$key" /v Start /t REG_DWORD /d 2 /f >/dev/null 2>&1
     wine reg add "$key" /v ErrorControl /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    # The HID minidriver's group too (KestinHid.inf): Wine runs the drivers of
+    # one group in one process, where the minidriver calls the model directly.
+    wine reg add "$key" /v Group /d KestinStandIn /f >/dev/null 2>&1
     wine reg add "$key" /v ImagePath /t REG_EXPAND_SZ /d "C:\\windows\\system32\\drivers\\$service.sys" /f \
       >/dev/null 2>&1
     # The service manager reads keys written straight into the registry at its

@@ -4,7 +4,9 @@
 // ("\\.\KestinDeviceModel") lets a test reset the model, arm faults and read
 // its state back without showing in the device's call log; the HID minidriver
 // (KestinHid.sys) hands its reports and its device's start and removal to the
-// same model through it, so both faces share one device state.
+// same model through it, so both faces share one device state. Where Wine runs
+// the minidriver in this driver's own process, it calls the model directly
+// instead, through the model device's extension (KestinDeviceHook.h).
 //
 // The control device's link exists only while the model's device is plugged
 // and its driver installed, as the real one goes with the device: Wine opens a
@@ -25,6 +27,7 @@ static PDEVICE_OBJECT g_device;
 static BOOLEAN g_linked;
 static PDEVICE_OBJECT g_modelDevice;
 static FAST_MUTEX g_lock;  // the model is not locked: every call holds this
+static BOOLEAN g_running;  // the model started and not yet stopped (under g_lock)
 
 static NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
   irp->IoStatus.Status = status;
@@ -78,6 +81,20 @@ static void FollowPresence(void) {
   }
 }
 
+// One request of the HID minidriver, answered in place: sent as a request to
+// the model's device, or called directly from the same process.
+static void HandHidRequest(struct KestinHidRequest* request) {
+  ExAcquireFastMutex(&g_lock);
+  if (g_running) {
+    DeviceModelHidRequest(request);
+    FollowPresence();
+  } else {
+    request->length = 0;
+    request->result = 1;  // not present: the model has stopped
+  }
+  ExReleaseFastMutex(&g_lock);
+}
+
 // A request of the HID minidriver, which hands its reports to this model: the
 // model's result travels in the request, so a failed request means it did not
 // reach the model.
@@ -86,12 +103,8 @@ static NTSTATUS HidDispatch(PIRP irp, PIO_STACK_LOCATION stack) {
       stack->Parameters.DeviceIoControl.OutputBufferLength < sizeof(struct KestinHidRequest)) {
     return Complete(irp, STATUS_INVALID_PARAMETER, 0);
   }
-  struct KestinHidRequest* request = (struct KestinHidRequest*)irp->AssociatedIrp.SystemBuffer;
-  ExAcquireFastMutex(&g_lock);
-  DeviceModelHidRequest(request);
-  FollowPresence();
-  ExReleaseFastMutex(&g_lock);
-  return Complete(irp, STATUS_SUCCESS, sizeof *request);
+  HandHidRequest((struct KestinHidRequest*)irp->AssociatedIrp.SystemBuffer);
+  return Complete(irp, STATUS_SUCCESS, sizeof(struct KestinHidRequest));
 }
 
 static NTSTATUS ModelDispatch(PIRP irp, PIO_STACK_LOCATION stack) {
@@ -139,12 +152,13 @@ static NTSTATUS NTAPI Dispatch(PDEVICE_OBJECT device, PIRP irp) {
   return device == g_modelDevice ? ModelDispatch(irp, stack) : DeviceDispatch(irp, stack);
 }
 
+// Each device has room for the direct call; only the model device's carries it.
 static NTSTATUS MakeDevice(PDRIVER_OBJECT driver, PCWSTR deviceName, PCWSTR linkName, PDEVICE_OBJECT* made) {
   UNICODE_STRING name;
   UNICODE_STRING link;
   RtlInitUnicodeString(&name, deviceName);
   RtlInitUnicodeString(&link, linkName);
-  NTSTATUS status = IoCreateDevice(driver, 0, &name, FILE_DEVICE_UNKNOWN, 0, FALSE, made);
+  NTSTATUS status = IoCreateDevice(driver, sizeof(struct KestinModelCall), &name, FILE_DEVICE_UNKNOWN, 0, FALSE, made);
   if (!NT_SUCCESS(status)) return status;
   status = IoCreateSymbolicLink(&link, &name);
   if (!NT_SUCCESS(status)) {
@@ -168,6 +182,12 @@ static void RemoveDevice(PCWSTR linkName, BOOLEAN linked, PDEVICE_OBJECT* device
 
 static VOID NTAPI Unload(PDRIVER_OBJECT driver) {
   (void)driver;
+  // No direct call finds the model from here on, and one already in turns
+  // away once it holds the lock.
+  ExAcquireFastMutex(&g_lock);
+  g_running = FALSE;
+  if (g_modelDevice != NULL) ((struct KestinModelCall*)g_modelDevice->DeviceExtension)->tag = 0;
+  ExReleaseFastMutex(&g_lock);
   RemoveDevice(MODEL_LINK_NAME, TRUE, &g_modelDevice);
   RemoveDevice(LINK_NAME, g_linked, &g_device);
   g_linked = FALSE;
@@ -178,11 +198,18 @@ NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) 
   (void)registryPath;
   ExInitializeFastMutex(&g_lock);
   DeviceModelStart();
+  g_running = TRUE;
   for (int i = 0; i <= IRP_MJ_MAXIMUM_FUNCTION; ++i) driver->MajorFunction[i] = Dispatch;
   driver->DriverUnload = Unload;
   NTSTATUS status = MakeDevice(driver, DEVICE_NAME, LINK_NAME, &g_device);
   g_linked = NT_SUCCESS(status);
   if (NT_SUCCESS(status)) status = MakeDevice(driver, MODEL_DEVICE_NAME, MODEL_LINK_NAME, &g_modelDevice);
-  if (!NT_SUCCESS(status)) Unload(driver);
-  return status;
+  if (!NT_SUCCESS(status)) {
+    Unload(driver);
+    return status;
+  }
+  struct KestinModelCall* call = (struct KestinModelCall*)g_modelDevice->DeviceExtension;
+  call->hidRequest = HandHidRequest;
+  call->tag = KESTIN_MODEL_CALL_TAG;
+  return STATUS_SUCCESS;
 }

@@ -58,3 +58,20 @@ struct KestinHidRequest {
   uint8_t data[KESTIN_HID_REPORT_DATA];
 };
 #pragma pack(pop)
+
+// The same requests by a plain call, for a HID minidriver that Wine hosts in
+// the model driver's own process (both driver services in one load-order
+// group): there a request sent to the model's device from the minidriver's
+// dispatch routines would wait for itself, as the process answers requests to
+// its devices one at a time. The model driver's object is found by its name,
+// which Wine finds only in the process that runs that driver; the model
+// device's extension carries the call, its tag set once the model runs and
+// cleared when the driver stops.
+#define KESTIN_MODEL_DRIVER_NAME L"\\Driver\\KestinDevice"
+#define KESTIN_MODEL_CALL_TAG 0x4C43444Bu
+struct KestinModelCall {
+  volatile uint32_t tag;
+  // A KESTIN_MODEL_HID_IOCTL request, answered in place; a model that has
+  // stopped meanwhile answers "not present".
+  void (*hidRequest)(struct KestinHidRequest* request);
+};

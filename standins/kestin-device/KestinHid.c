@@ -21,6 +21,12 @@
 static FAST_MUTEX g_lock;  // guards g_model
 static HANDLE g_model;     // the model driver's device, opened on first use
 
+/* Object manager calls (ntifs.h, which does not go with ntddk.h). */
+NTSTATUS NTAPI ObReferenceObjectByName(PUNICODE_STRING name, ULONG attributes, PACCESS_STATE accessState,
+                                       ACCESS_MASK access, POBJECT_TYPE type, KPROCESSOR_MODE mode, PVOID parseContext,
+                                       PVOID* object);
+extern __declspec(dllimport) POBJECT_TYPE IoDriverObjectType;
+
 /* Minidriver interface of the HID class driver (declared here: the kernel
    headers at hand lack it). */
 typedef struct {
@@ -147,12 +153,42 @@ static NTSTATUS OpenModel(void) {
   return status;
 }
 
-/* Hands one request to the model and fills in its answer. The model driver's
-   device is opened on first use, and once more when a request on the handle
-   fails (the driver went and may be back). STATUS_NO_SUCH_DEVICE when the
-   request does not reach the model; otherwise the model's own result. */
+/* Hands one request to the model driver when Wine runs it in this process
+   (both driver services in one load-order group), by a direct call: a report
+   then costs one trip between processes, not two. FALSE when that driver does
+   not run here; otherwise *status is the model's result, or
+   STATUS_NO_SUCH_DEVICE while the model is not (or no longer) running. Never a
+   request to the model's device then: one to a device of this process, sent
+   from a dispatch routine, would wait for itself. */
+static BOOLEAN AskModelHere(struct KestinHidRequest* request, NTSTATUS* status) {
+  UNICODE_STRING name;
+  PDRIVER_OBJECT driver = NULL;
+  RtlInitUnicodeString(&name, KESTIN_MODEL_DRIVER_NAME);
+  if (!NT_SUCCESS(ObReferenceObjectByName(&name, OBJ_CASE_INSENSITIVE, NULL, 0, IoDriverObjectType, KernelMode, NULL,
+                                          (PVOID*)&driver))) {
+    return FALSE;
+  }
+  *status = STATUS_NO_SUCH_DEVICE;
+  for (PDEVICE_OBJECT device = driver->DeviceObject; device != NULL; device = device->NextDevice) {
+    struct KestinModelCall* call = (struct KestinModelCall*)device->DeviceExtension;
+    if (call != NULL && call->tag == KESTIN_MODEL_CALL_TAG) {
+      call->hidRequest(request);
+      *status = ModelStatus(request->result);
+      break;
+    }
+  }
+  ObDereferenceObject(driver);
+  return TRUE;
+}
+
+/* Hands one request to the model and fills in its answer: directly when the
+   model driver runs in this process, else through the model driver's device,
+   opened on first use and once more when a request on the handle fails (the
+   driver went and may be back). STATUS_NO_SUCH_DEVICE when the request does
+   not reach the model; otherwise the model's own result. */
 static NTSTATUS AskModel(struct KestinHidRequest* request) {
   NTSTATUS status = STATUS_NO_SUCH_DEVICE;
+  if (AskModelHere(request, &status)) return status;
   ExAcquireFastMutex(&g_lock);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (g_model == NULL && !NT_SUCCESS(OpenModel())) break;

@@ -356,4 +356,64 @@ TEST(Win32ModelDriver, HidReportsFailWhileItIsStoppedAndWorkWhenItIsBack) {
   CloseHidDevice(handle);
 }
 
+// The model driver's service group as scripts/drivers.sh registers it.
+constexpr wchar_t kSharedGroup[] = L"KestinStandIn";
+
+// Stops the model's driver and starts it again in the service group given.
+bool RestartInGroup(SC_HANDLE service, const wchar_t* group) {
+  SERVICE_STATUS status = {};
+  return ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr, group,
+                              nullptr, nullptr, nullptr, nullptr, nullptr) &&
+         ControlService(service, SERVICE_CONTROL_STOP, &status) &&
+         WaitForServiceState(service, SERVICE_STOPPED, 10000) && StartServiceW(service, 0, nullptr) &&
+         WaitForServiceState(service, SERVICE_RUNNING, 10000);
+}
+
+// Where Wine runs the model's driver in the HID minidriver's process (one
+// service group), the minidriver calls the model directly; in a group of its
+// own the driver runs in another process, and the minidriver's reports reach
+// it through its device. Both ways a register write and its read-back arrive.
+TEST(Win32ModelDriver, HidReportsReachTheModelInItsOwnProcessAndInAnother) {
+  ASSERT_FALSE(device::UsingVirtualDevice()) << "this program runs with the virtual-device setting off";
+  device::HidHandle handle = FindHidDevice(kVid, kPid);
+  if (handle == nullptr) GTEST_SKIP() << "the HID root device was unplugged earlier in this Wine session";
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  ASSERT_NE(nullptr, manager);
+  SC_HANDLE service = OpenServiceW(manager, L"KestinDevice",
+                                   SERVICE_START | SERVICE_STOP | SERVICE_QUERY_STATUS | SERVICE_CHANGE_CONFIG);
+  ASSERT_NE(nullptr, service);
+  {
+    // The group back as scripts/drivers.sh registers it, also when a step fails.
+    bool moved = true;
+    struct SharedGroupBack {
+      SC_HANDLE service;
+      const bool& moved;
+      ~SharedGroupBack() {
+        if (moved) RestartInGroup(service, kSharedGroup);
+      }
+    } back{service, moved};
+    struct Case {
+      const char* where;
+      const wchar_t* group;
+    };
+    uint8_t written = 0x21;
+    for (const Case& c : {Case{"another process", L"KestinModelAlone"}, Case{"one process", kSharedGroup}}) {
+      SCOPED_TRACE(c.where);
+      ASSERT_TRUE(RestartInGroup(service, c.group));
+      moved = c.group != kSharedGroup;
+      drivertest::DriverModel model;
+      ASSERT_TRUE(model.Loaded());
+      EXPECT_EQ(0, HidWriteRegister(handle, 0x18B, written));
+      uint8_t value = 0;
+      EXPECT_EQ(0, HidReadRegister(handle, 0x18B, value));
+      EXPECT_EQ(written, value);
+      EXPECT_EQ(1u, model.CallsOf("Hid.GetInputReport").size());
+      ++written;
+    }
+  }
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  CloseHidDevice(handle);
+}
+
 }  // namespace
