@@ -62,8 +62,8 @@ struct KestinHidRequest {
 // The same requests by a plain call, for a HID minidriver that Wine hosts in
 // the model driver's own process (both driver services in one load-order
 // group): there a request sent to the model's device from the minidriver's
-// dispatch routines would wait for itself, as the process answers requests to
-// its devices one at a time. The model driver's object is found by its name,
+// dispatch routines would wait for itself, as the process takes the requests
+// to its devices on one thread. The model driver's object is found by its name,
 // which Wine finds only in the process that runs that driver; the model
 // device's extension carries the call, its tag set once the model runs and
 // cleared when the driver stops.
