@@ -42,11 +42,13 @@ class VirtualControlModel final : public controlcases::ControlModel {
   testsupport::VirtualDeviceControl& d_;
 };
 
-// Runs first in this program: no name has been kept yet.
+// Runs in a process of its own (a test of its own in CTest): no name has been
+// kept yet.
 TEST_F(ExtensionControl, RequestsBeforeAnyNameSendNothing) {
   ASSERT_TRUE(device::UsingVirtualDevice());
   VirtualControlModel model(device());
-  if (!controlcases::ExpectNothingSentBeforeAName(model)) GTEST_SKIP() << "a name was kept by an earlier test";
+  EXPECT_TRUE(controlcases::ExpectNothingSentBeforeAName(model))
+      << "a name was kept by an earlier test of this process: run this test alone";
 }
 
 TEST(ExtensionControlName, FourUpperCaseDigitsPerId) {

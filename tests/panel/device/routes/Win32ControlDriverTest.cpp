@@ -11,9 +11,11 @@ namespace {
 
 using Win32ControlDriver = drivertest::DriverModelTest;
 
-// Runs first in this program: no name has been kept yet.
+// Runs in a process of its own (a test of its own in CTest): no name has been
+// kept yet.
 TEST_F(Win32ControlDriver, RequestsBeforeAnyNameSendNothing) {
-  if (!controlcases::ExpectNothingSentBeforeAName(*model_)) GTEST_SKIP() << "a name was kept by an earlier test";
+  EXPECT_TRUE(controlcases::ExpectNothingSentBeforeAName(*model_))
+      << "a name was kept by an earlier test of this process: run this test alone";
 }
 
 TEST_F(Win32ControlDriver, EachRequestSendsItsCodeAndSizesOnAHandleOfItsOwn) {
