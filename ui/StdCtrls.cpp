@@ -148,6 +148,22 @@ void TLabel::Paint(HDC dc) {
   SelectObject(dc, old);
 }
 
+void TLabel::PaintArea(HDC dc, const RECT& area) {
+  // Restoring a whole saved DC selects its font again, which costs more
+  // than drawing a short text: the clip and the text settings Paint changes
+  // are put back one by one instead.
+  HRGN clip = CreateRectRgn(0, 0, 0, 0);
+  const bool clipped = GetClipRgn(dc, clip) == 1;
+  const int mode = GetBkMode(dc);
+  const COLORREF color = GetTextColor(dc);
+  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+  Paint(dc);
+  SetTextColor(dc, color);
+  SetBkMode(dc, mode);
+  SelectClipRgn(dc, clipped ? clip : nullptr);
+  DeleteObject(clip);
+}
+
 // ---- TButton ----
 
 TButton::TButton(TComponent* owner) : TWinControl(owner) {

@@ -35,6 +35,7 @@ class TLabel : public TGraphicControl {
   void SetLayout(TTextLayout value);
 
   void Paint(HDC dc) override;
+  void PaintArea(HDC dc, const RECT& area) override;
   // Resizes to the text now (what AutoSize does on each change).
   void AdjustBounds();
 
