@@ -210,8 +210,6 @@ TEST_F(WindowClicksTest, EachPageSwitchLeavesWhatARepaintOfTheWholeWindowShows) 
     const ui::TFormImage whole = ClientPixels(Window());
     ASSERT_EQ(whole.pixels.size(), switched.pixels.size());
     ASSERT_FALSE(whole.pixels.empty());
-    static int shot = 0;
-    if (const wchar_t* dump = _wgetenv(L"CALDER_PAGE_DUMP")) switched.SaveToPng(std::wstring(dump) + std::to_wstring(shot++) + tab->Name() + L".png");
     int differ = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < whole.height; ++y)
       for (int x = 0; x < whole.width; ++x)
