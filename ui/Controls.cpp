@@ -613,6 +613,7 @@ void TWinControl::PaintBackground(HDC dc, const RECT& clip) {
 }
 
 void TWinControl::PaintClient(HDC dc, const RECT& clip) {
+  const HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);  // labels leave theirs
   PaintBackground(dc, clip);
   for (TControl* c : m_controls) {
     if (c->IsWindowed() || !c->Visible()) continue;
@@ -620,6 +621,7 @@ void TWinControl::PaintClient(HDC dc, const RECT& clip) {
     if (!IntersectRect(&hit, &r, &clip) || !RectVisible(dc, &hit)) continue;
     c->PaintArea(dc, hit);
   }
+  if (GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
 }
 
 void TWinControl::RouteMouse(TMessage& message) {

@@ -179,7 +179,7 @@ class TControl : public TComponent {
   virtual void Paint(HDC dc) {}
   // Paints the part of it inside area (the parent's client coordinates,
   // within its bounds): Paint clipped to the area, unless the control can
-  // keep to it by itself.
+  // keep to it by itself. It may leave another font selected in the DC.
   virtual void PaintArea(HDC dc, const RECT& area);
 
  protected:

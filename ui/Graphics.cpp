@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "ui/Internal.h"
 #include "ui/SysUtils.h"
@@ -85,7 +86,7 @@ void TFont::SetHeight(int pixels) {
 }
 
 void TFont::SetColor(TColor color) {
-  if (Change(m_color, color)) Changed();
+  if (Change(m_color, color) && OnChange) OnChange();  // the handle stays
 }
 
 void TFont::SetStyle(TFontStyles style) {
@@ -97,18 +98,23 @@ void TFont::Changed() {
   if (OnChange) OnChange();
 }
 
-void TFont::FreeHandle() const {
-  if (m_handle) DeleteObject(m_handle);
-  m_handle = nullptr;
-}
+void TFont::FreeHandle() const { m_handle = nullptr; }  // shared: the handle itself stays
 
 HFONT TFont::Handle() const {
   if (!m_handle) {
-    m_handle = CreateFontW(m_height, 0, 0, 0, (m_style & fsBold) ? FW_BOLD : FW_NORMAL,
-                           (m_style & fsItalic) != 0, (m_style & fsUnderline) != 0,
-                           (m_style & fsStrikeOut) != 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           m_name.c_str());
+    // A program uses a handful of fonts: each is made once, and a DC that
+    // already holds a label's font need not select it again for the next.
+    static std::mutex lock;
+    static std::map<std::tuple<std::wstring, int, TFontStyles>, HFONT> fonts;
+    std::lock_guard<std::mutex> guard(lock);
+    HFONT& font = fonts[{m_name, m_height, m_style}];
+    if (!font) {
+      font = CreateFontW(m_height, 0, 0, 0, (m_style & fsBold) ? FW_BOLD : FW_NORMAL, (m_style & fsItalic) != 0,
+                         (m_style & fsUnderline) != 0, (m_style & fsStrikeOut) != 0, DEFAULT_CHARSET,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                         m_name.c_str());
+    }
+    m_handle = font;
   }
   return m_handle;
 }

@@ -70,7 +70,9 @@ class TFont {
   TFontStyles Style() const { return m_style; }
   void SetStyle(TFontStyles style);
 
-  HFONT Handle() const;  // owned by the font; valid until the next change
+  // Fonts of one name, height and style share one handle, kept for the
+  // life of the process (the colour is no part of it).
+  HFONT Handle() const;
   std::function<void()> OnChange;
 
  private:

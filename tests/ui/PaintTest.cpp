@@ -468,6 +468,24 @@ TEST(Label, AutoSizeFollowsTheTextAndTheAcceleratorMark) {
   wrapped.SetCaption(L"ab cd ef gh ij kl mn");
   EXPECT_LE(wrapped.Width(), 40);
   EXPECT_GE(wrapped.Height(), 3 * oneLine);
+
+  // A larger or bold font resizes it, and back; its colour does not.
+  ui::TLabel sized(nullptr);
+  sized.SetParent(&form);
+  sized.SetCaption(L"Hello");
+  const SIZE small = {sized.Width(), sized.Height()};
+  const int height = sized.Font().Height();
+  sized.Font().SetHeight(3 * height);
+  EXPECT_GT(sized.Width(), small.cx);
+  EXPECT_GT(sized.Height(), small.cy);
+  sized.Font().SetHeight(height);
+  EXPECT_EQ(small.cx, sized.Width());
+  sized.Font().SetStyle(ui::fsBold);
+  EXPECT_GT(sized.Width(), small.cx);
+  sized.Font().SetStyle(0);
+  sized.Font().SetColor(ui::clRed);
+  EXPECT_EQ(small.cx, sized.Width());
+  EXPECT_EQ(small.cy, sized.Height());
 }
 
 TEST(Label, DrawsItsCaptionInItsColourOnlyWithinItsBounds) {
