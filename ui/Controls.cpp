@@ -306,6 +306,13 @@ POINT TControl::ScreenToClient(POINT p) const {
   return POINT{p.x - origin.x, p.y - origin.y};
 }
 
+void TControl::PaintArea(HDC dc, const RECT& area) {
+  int saved = SaveDC(dc);
+  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+  Paint(dc);
+  RestoreDC(dc, saved);
+}
+
 void TControl::Click() {
   if (OnClick) OnClick(this);
 }
@@ -333,6 +340,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl() {
   DestroyHandle();
   while (!m_controls.empty()) delete m_controls.back();  // each removes itself
+  if (m_backDC) DeleteDC(m_backDC);
   if (m_backBuffer) DeleteObject(m_backBuffer);
 }
 
@@ -605,16 +613,15 @@ void TWinControl::PaintBackground(HDC dc, const RECT& clip) {
 }
 
 void TWinControl::PaintClient(HDC dc, const RECT& clip) {
+  const HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);  // labels leave theirs
   PaintBackground(dc, clip);
   for (TControl* c : m_controls) {
     if (c->IsWindowed() || !c->Visible()) continue;
     RECT r = c->BoundsRect(), hit;
-    if (!IntersectRect(&hit, &r, &clip)) continue;
-    int saved = SaveDC(dc);
-    IntersectClipRect(dc, hit.left, hit.top, hit.right, hit.bottom);
-    c->Paint(dc);
-    RestoreDC(dc, saved);
+    if (!IntersectRect(&hit, &r, &clip) || !RectVisible(dc, &hit)) continue;
+    c->PaintArea(dc, hit);
   }
+  if (GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
 }
 
 void TWinControl::RouteMouse(TMessage& message) {
@@ -700,26 +707,33 @@ void TWinControl::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_PAINT:
       if (IsContainer()) {
+        // The part to paint, as the system has it before BeginPaint validates it.
+        HRGN update = CreateRectRgn(0, 0, 0, 0);
+        const bool region = GetUpdateRgn(m_hwnd, update, FALSE) > NULLREGION;
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hwnd, &ps);
         RECT client;
         GetClientRect(m_hwnd, &client);
         if (client.right > 0 && client.bottom > 0) {
           if (!m_backBuffer || m_backSize.cx < client.right || m_backSize.cy < client.bottom) {
+            if (!m_backDC) m_backDC = CreateCompatibleDC(dc);
+            HBITMAP buffer = CreateCompatibleBitmap(dc, client.right, client.bottom);
+            SelectObject(m_backDC, buffer);
             if (m_backBuffer) DeleteObject(m_backBuffer);
-            m_backBuffer = CreateCompatibleBitmap(dc, client.right, client.bottom);
+            m_backBuffer = buffer;
             m_backSize = {client.right, client.bottom};
           }
-          HDC mem = CreateCompatibleDC(dc);
-          HGDIOBJ old = SelectObject(mem, m_backBuffer);
+          // Only what lies in the update region is drawn: controls in its
+          // bounding rectangle but outside it are left out.
+          SelectClipRgn(m_backDC, region ? update : nullptr);
           RECT clip = ps.rcPaint;
-          PaintClient(mem, clip);
-          BitBlt(dc, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, mem,
+          PaintClient(m_backDC, clip);
+          SelectClipRgn(m_backDC, nullptr);
+          BitBlt(dc, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, m_backDC,
                  clip.left, clip.top, SRCCOPY);
-          SelectObject(mem, old);
-          DeleteDC(mem);
         }
         EndPaint(m_hwnd, &ps);
+        DeleteObject(update);
         message.Result = 0;
         return;
       }

@@ -177,6 +177,10 @@ class TControl : public TComponent {
   // Paints a windowless control at its bounds in the parent's client
   // coordinates (the DC's origin is the parent's client origin).
   virtual void Paint(HDC dc) {}
+  // Paints the part of it inside area (the parent's client coordinates,
+  // within its bounds): Paint clipped to the area, unless the control can
+  // keep to it by itself. It may leave another font selected in the DC.
+  virtual void PaintArea(HDC dc, const RECT& area);
 
  protected:
   virtual void BoundsChanged() {}
@@ -319,6 +323,7 @@ class TWinControl : public TControl {
   int m_tabOrder = 0;
   bool m_tabStop = false;
   HBITMAP m_backBuffer = nullptr;
+  HDC m_backDC = nullptr;  // holds m_backBuffer
   SIZE m_backSize = {0, 0};
 
  private:

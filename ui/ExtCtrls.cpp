@@ -43,21 +43,22 @@ void TImage::SetCenter(bool value) {
   if (Change(m_center, value)) Invalidate();
 }
 
-void TImage::Paint(HDC dc) {
-  const auto& data = m_picture.Graphic();
-  if (!data) return;
-  RECT dst;
-  if (m_stretch) {
-    dst = BoundsRect();
-  } else {
-    int x = m_left, y = m_top;
-    if (m_center) {
-      x += (m_width - data->Width()) / 2;
-      y += (m_height - data->Height()) / 2;
-    }
-    dst = {x, y, x + data->Width(), y + data->Height()};
+RECT TImage::PictureRect() const {
+  if (m_stretch) return BoundsRect();
+  int x = m_left, y = m_top;
+  if (m_center) {
+    x += (m_width - m_picture.Width()) / 2;
+    y += (m_height - m_picture.Height()) / 2;
   }
-  data->Draw(dc, dst, m_transparent);
+  return {x, y, x + m_picture.Width(), y + m_picture.Height()};
+}
+
+void TImage::Paint(HDC dc) {
+  if (const auto& data = m_picture.Graphic()) data->Draw(dc, PictureRect(), m_transparent);
+}
+
+void TImage::PaintArea(HDC dc, const RECT& area) {
+  if (const auto& data = m_picture.Graphic()) data->Draw(dc, PictureRect(), m_transparent, &area);
 }
 
 // ---- TShape ----

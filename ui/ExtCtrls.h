@@ -32,9 +32,13 @@ class TImage : public TGraphicControl {
   void SetCenter(bool value);
 
   void Paint(HDC dc) override;
+  // Draws only the picture's part inside the area, with no clipping of the DC.
+  void PaintArea(HDC dc, const RECT& area) override;
 
  private:
   void PictureChanged();
+  // Where the picture is drawn (the parent's client coordinates).
+  RECT PictureRect() const;
   TPicture m_picture;
   bool m_autoSize = false;
   bool m_stretch = false;

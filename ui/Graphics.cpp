@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "ui/Internal.h"
 #include "ui/SysUtils.h"
@@ -85,7 +86,7 @@ void TFont::SetHeight(int pixels) {
 }
 
 void TFont::SetColor(TColor color) {
-  if (Change(m_color, color)) Changed();
+  if (Change(m_color, color) && OnChange) OnChange();  // the handle stays
 }
 
 void TFont::SetStyle(TFontStyles style) {
@@ -97,18 +98,23 @@ void TFont::Changed() {
   if (OnChange) OnChange();
 }
 
-void TFont::FreeHandle() const {
-  if (m_handle) DeleteObject(m_handle);
-  m_handle = nullptr;
-}
+void TFont::FreeHandle() const { m_handle = nullptr; }  // shared: the handle itself stays
 
 HFONT TFont::Handle() const {
   if (!m_handle) {
-    m_handle = CreateFontW(m_height, 0, 0, 0, (m_style & fsBold) ? FW_BOLD : FW_NORMAL,
-                           (m_style & fsItalic) != 0, (m_style & fsUnderline) != 0,
-                           (m_style & fsStrikeOut) != 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           m_name.c_str());
+    // A program uses a handful of fonts: each is made once, and a DC that
+    // already holds a label's font need not select it again for the next.
+    static std::mutex lock;
+    static std::map<std::tuple<std::wstring, int, TFontStyles>, HFONT> fonts;
+    std::lock_guard<std::mutex> guard(lock);
+    HFONT& font = fonts[{m_name, m_height, m_style}];
+    if (!font) {
+      font = CreateFontW(m_height, 0, 0, 0, (m_style & fsBold) ? FW_BOLD : FW_NORMAL, (m_style & fsItalic) != 0,
+                         (m_style & fsUnderline) != 0, (m_style & fsStrikeOut) != 0, DEFAULT_CHARSET,
+                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                         m_name.c_str());
+    }
+    m_handle = font;
   }
   return m_handle;
 }
@@ -140,17 +146,6 @@ void TPen::SetStyle(TPenStyle style) {
 
 namespace {
 
-// One memory DC per thread for blitting pictures.
-HDC ScratchDC() {
-  thread_local struct Holder {
-    HDC dc = CreateCompatibleDC(nullptr);
-    ~Holder() {
-      if (dc) DeleteDC(dc);
-    }
-  } holder;
-  return holder.dc;
-}
-
 HBITMAP MakeDib(int width, int height, const uint32_t* pixels) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -166,6 +161,127 @@ HBITMAP MakeDib(int width, int height, const uint32_t* pixels) {
   return bitmap;
 }
 
+// Columns [from, to) of a row; empty when from >= to.
+struct Span {
+  int from = 0, to = 0;
+  bool Empty() const { return from >= to; }
+  int Width() const { return Empty() ? 0 : to - from; }
+};
+
+Span Union(Span a, Span b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.from, b.from), std::max(a.to, b.to)};
+}
+
+Span Intersection(Span a, Span b) {
+  Span both{std::max(a.from, b.from), std::min(a.to, b.to)};
+  return both.Empty() ? Span{} : both;
+}
+
+// Rows drawn alike: the columns holding any pixel that is not fully clear,
+// and columns opaque in every one of the rows.
+struct Band {
+  int top = 0, bottom = 0;
+  Span extent, core;
+};
+
+// What drawing a band costs, in tenths of a blended pixel: a copied pixel
+// costs about a tenth of a blended one, and each call as much as blending a
+// few hundred pixels. useCore: whether copying the core pays.
+int64_t BandCost(const Band& band, bool* useCore = nullptr) {
+  constexpr int64_t kCall = 3000, kBlend = 10, kCopy = 1;
+  const int64_t rows = band.bottom - band.top, extent = band.extent.Width(), core = band.core.Width();
+  if (useCore) *useCore = false;
+  if (extent == 0) return 0;
+  const int64_t blendAll = kCall + rows * extent * kBlend;
+  if (core == 0) return blendAll;
+  const int calls = 1 + (band.core.from > band.extent.from) + (band.extent.to > band.core.to);
+  const int64_t split = calls * kCall + rows * ((extent - core) * kBlend + core * kCopy);
+  if (split >= blendAll) return blendAll;
+  if (useCore) *useCore = true;
+  return split;
+}
+
+// The parts a picture is drawn in at its own size, as few calls and as
+// little blending as pays: its opaque middle copied, its clear edges left
+// out, the rest blended. Blending an opaque pixel gives that pixel and a
+// fully clear one (premultiplied: all zero) leaves the target as it was, so
+// any such split draws exactly what one blend of the whole picture draws.
+std::vector<TGraphicData::Part> PlanParts(int width, int height, const uint32_t* pixels, bool alpha) {
+  if (!alpha) return {TGraphicData::Part{{0, 0, width, height}, false}};
+  // Each row's extent and longest opaque run; equal neighbouring rows in one band.
+  std::vector<Band> rows;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    Band band{y, y + 1, {}, {}};
+    int x = 0;
+    while (x < width && row[x] == 0) ++x;
+    int last = width;
+    while (last > x && row[last - 1] == 0) --last;
+    band.extent = {x, last};
+    for (int run = x; run < last;) {
+      if ((row[run] >> 24) != 0xFF) {
+        ++run;
+        continue;
+      }
+      int end = run;
+      while (end < last && (row[end] >> 24) == 0xFF) ++end;
+      if (end - run > band.core.Width()) band.core = {run, end};
+      run = end;
+    }
+    if (!rows.empty() && rows.back().extent.from == band.extent.from && rows.back().extent.to == band.extent.to &&
+        rows.back().core.from == band.core.from && rows.back().core.to == band.core.to)
+      rows.back().bottom = band.bottom;
+    else
+      rows.push_back(band);
+  }
+  // The cheapest cut of those runs of rows into bands, looking a bounded way back.
+  constexpr size_t kLookBack = 64;
+  const size_t n = rows.size();
+  std::vector<int64_t> best(n + 1, 0);
+  std::vector<size_t> start(n + 1, 0);
+  for (size_t end = 1; end <= n; ++end) {
+    Band band = rows[end - 1];
+    best[end] = best[end - 1] + BandCost(band);
+    start[end] = end - 1;
+    for (size_t first = end - 1; first > 0 && end - first < kLookBack;) {
+      --first;
+      band.top = rows[first].top;
+      band.extent = Union(band.extent, rows[first].extent);
+      band.core = Intersection(band.core, rows[first].core);
+      const int64_t cost = best[first] + BandCost(band);
+      if (cost < best[end]) {
+        best[end] = cost;
+        start[end] = first;
+      }
+    }
+  }
+  std::vector<TGraphicData::Part> parts;
+  for (size_t end = n; end > 0; end = start[end]) {
+    Band band = rows[end - 1];
+    for (size_t i = start[end]; i + 1 < end; ++i) {
+      band.extent = Union(band.extent, rows[i].extent);
+      band.core = Intersection(band.core, rows[i].core);
+    }
+    band.top = rows[start[end]].top;
+    bool useCore = false;
+    BandCost(band, &useCore);
+    if (band.extent.Empty()) continue;
+    auto add = [&](int from, int to, bool blend) {
+      if (from < to) parts.push_back({{from, band.top, to, band.bottom}, blend});
+    };
+    if (!useCore) {
+      add(band.extent.from, band.extent.to, true);
+      continue;
+    }
+    add(band.extent.from, band.core.from, true);
+    add(band.core.from, band.core.to, false);
+    add(band.core.to, band.extent.to, true);
+  }
+  return parts;
+}
+
 }  // namespace
 
 TGraphicData::TGraphicData(int width, int height, std::vector<uint32_t> pixels, bool hasAlpha)
@@ -177,44 +293,77 @@ TGraphicData::TGraphicData(int width, int height, std::vector<uint32_t> pixels, 
 }
 
 TGraphicData::~TGraphicData() {
-  if (m_bitmap) DeleteObject(m_bitmap);
-  if (m_keyedBitmap) DeleteObject(m_keyedBitmap);
+  for (Drawn* drawn : {&m_plain, &m_keyed}) {
+    if (drawn->dc) {
+      SelectObject(drawn->dc, drawn->oldBitmap);
+      DeleteDC(drawn->dc);
+    }
+    if (drawn->bitmap) DeleteObject(drawn->bitmap);
+  }
 }
 
-HBITMAP TGraphicData::Bitmap(bool keyed) const {
+const TGraphicData::Drawn& TGraphicData::Prepared(bool keyed) const {
+  Drawn& drawn = keyed ? m_keyed : m_plain;
+  if (drawn.bitmap || m_width <= 0 || m_height <= 0) return drawn;
   if (!keyed) {
-    if (!m_bitmap) m_bitmap = MakeDib(m_width, m_height, m_pixels.data());
-    return m_bitmap;
-  }
-  if (!m_keyedBitmap) {
+    drawn.bitmap = MakeDib(m_width, m_height, m_pixels.data());
+    drawn.parts = PlanParts(m_width, m_height, m_pixels.data(), m_hasAlpha);
+  } else {
     std::vector<uint32_t> cut(m_pixels);
     uint32_t key = cut[static_cast<size_t>(m_height - 1) * m_width] & 0xFFFFFF;
     for (uint32_t& p : cut) p = ((p & 0xFFFFFF) == key) ? 0 : (p | 0xFF000000u);
-    m_keyedBitmap = MakeDib(m_width, m_height, cut.data());
+    drawn.bitmap = MakeDib(m_width, m_height, cut.data());
+    drawn.parts = PlanParts(m_width, m_height, cut.data(), true);
   }
-  return m_keyedBitmap;
+  if (drawn.bitmap) {
+    drawn.dc = CreateCompatibleDC(nullptr);
+    if (drawn.dc) drawn.oldBitmap = SelectObject(drawn.dc, drawn.bitmap);
+  }
+  return drawn;
 }
 
-void TGraphicData::Draw(HDC dc, const RECT& dst, bool transparent) const {
+const std::vector<TGraphicData::Part>& TGraphicData::Parts(bool keyed) const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return Prepared(keyed).parts;
+}
+
+void TGraphicData::Draw(HDC dc, const RECT& dst, bool transparent, const RECT* within) const {
   if (m_width <= 0 || m_height <= 0) return;
   int w = dst.right - dst.left, h = dst.bottom - dst.top;
   if (w <= 0 || h <= 0) return;
+  RECT area = dst;
+  if (within != nullptr && !IntersectRect(&area, &dst, within)) return;
   bool keyed = transparent && !m_hasAlpha;
-  HBITMAP bitmap = Bitmap(keyed);
-  if (!bitmap) return;
-  HDC mem = ScratchDC();
-  HGDIOBJ old = SelectObject(mem, bitmap);
-  if (m_hasAlpha || keyed) {
-    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, dst.left, dst.top, w, h, mem, 0, 0, m_width, m_height, blend);
-  } else if (w == m_width && h == m_height) {
-    BitBlt(dc, dst.left, dst.top, w, h, mem, 0, 0, SRCCOPY);
+  std::lock_guard<std::mutex> lock(m_lock);
+  const Drawn& drawn = Prepared(keyed);
+  HDC mem = drawn.dc;
+  if (!mem) return;
+  const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  if (w == m_width && h == m_height) {
+    // At its own size: each part, as far as it lies in the area.
+    for (const Part& part : drawn.parts) {
+      RECT at = part.rect, shown;
+      OffsetRect(&at, dst.left, dst.top);
+      if (!IntersectRect(&shown, &at, &area)) continue;
+      const int sx = shown.left - dst.left, sy = shown.top - dst.top;
+      const int sw = shown.right - shown.left, sh = shown.bottom - shown.top;
+      if (part.blend)
+        AlphaBlend(dc, shown.left, shown.top, sw, sh, mem, sx, sy, sw, sh, blend);
+      else
+        BitBlt(dc, shown.left, shown.top, sw, sh, mem, sx, sy, SRCCOPY);
+    }
   } else {
-    int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, dst.left, dst.top, w, h, mem, 0, 0, m_width, m_height, SRCCOPY);
-    SetStretchBltMode(dc, oldMode);
+    const int saved = within != nullptr ? SaveDC(dc) : 0;
+    if (within != nullptr) IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    if (m_hasAlpha || keyed) {
+      AlphaBlend(dc, dst.left, dst.top, w, h, mem, 0, 0, m_width, m_height, blend);
+    } else {
+      int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+      StretchBlt(dc, dst.left, dst.top, w, h, mem, 0, 0, m_width, m_height, SRCCOPY);
+      SetStretchBltMode(dc, oldMode);
+    }
+    if (within != nullptr) RestoreDC(dc, saved);
   }
-  SelectObject(mem, old);
 }
 
 // ---- decoding ----

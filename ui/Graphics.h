@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ class TFont {
   TFontStyles Style() const { return m_style; }
   void SetStyle(TFontStyles style);
 
-  HFONT Handle() const;  // owned by the font; valid until the next change
+  // Fonts of one name, height and style share one handle, kept for the
+  // life of the process (the colour is no part of it).
+  HFONT Handle() const;
   std::function<void()> OnChange;
 
  private:
@@ -131,16 +134,35 @@ class TGraphicData {
 
   // Draws into dst (stretching when its size differs). transparent: for a
   // picture without alpha, the bottom-left pixel's colour is left out.
-  void Draw(HDC dc, const RECT& dst, bool transparent) const;
+  // within: only the part of dst inside it is drawn (null: all of it).
+  void Draw(HDC dc, const RECT& dst, bool transparent, const RECT* within = nullptr) const;
+
+  // One part of the picture as it is drawn at its own size: its pixels
+  // copied (all opaque) or blended. What no part covers is fully clear.
+  struct Part {
+    RECT rect;
+    bool blend;
+  };
+  // The parts drawn for the picture (keyed: with the key colour cut out).
+  const std::vector<Part>& Parts(bool keyed) const;
 
  private:
-  HBITMAP Bitmap(bool keyed) const;
+  // The pixels drawn, ready in a memory DC of their own: selecting a
+  // bitmap into a DC costs far more than drawing a small picture.
+  struct Drawn {
+    HBITMAP bitmap = nullptr;  // DIB section of the pixels drawn
+    HDC dc = nullptr;          // holds bitmap
+    HGDIOBJ oldBitmap = nullptr;
+    std::vector<Part> parts;
+  };
+  const Drawn& Prepared(bool keyed) const;
   int m_width;
   int m_height;
   bool m_hasAlpha;
   std::vector<uint32_t> m_pixels;
-  mutable HBITMAP m_bitmap = nullptr;       // DIB section of m_pixels
-  mutable HBITMAP m_keyedBitmap = nullptr;  // the same with the key colour cut out
+  mutable std::mutex m_lock;  // one thread at a time prepares and draws
+  mutable Drawn m_plain;      // m_pixels as they are
+  mutable Drawn m_keyed;      // the same with the key colour cut out
 };
 
 // The picture of a TImage: a shared reference to decoded data. Copying or

@@ -106,12 +106,20 @@ void TLabel::AdjustBounds() {
   m_adjusting = true;
   std::wstring text = m_caption;
   if (text.empty() || (m_showAccelChar && text == L"&")) text += L' ';
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, m_font.Handle());
-  RECT r = {0, 0, m_wordWrap ? m_width : 0, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, TextFormat() | DT_CALCRECT);
-  SelectObject(dc, old);
-  DeleteDC(dc);
+  // The same text in the same font (one handle per font) and format
+  // measures the same: a colour change measures nothing.
+  const Measure measure{text, m_font.Handle(), TextFormat(), m_wordWrap ? m_width : 0};
+  if (!(measure == m_measured)) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, measure.font);
+    RECT calc = {0, 0, measure.width, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, measure.format | DT_CALCRECT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    m_measured = measure;
+    m_measuredSize = {calc.right, calc.bottom};
+  }
+  const RECT r = {0, 0, m_measuredSize.cx, m_measuredSize.cy};
   int x = m_left;
   if (m_alignment == taRightJustify) x += m_width - r.right;
   SetBounds(x, m_top, r.right, r.bottom);
@@ -119,10 +127,17 @@ void TLabel::AdjustBounds() {
 }
 
 void TLabel::Paint(HDC dc) {
+  HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+  PaintText(dc);
+  if (GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
+}
+
+void TLabel::PaintText(HDC dc) {
   RECT bounds = BoundsRect();
   if (!m_transparent) FillRect(dc, &bounds, SolidBrushFor(ColorToRGB(Color())));
   if (m_caption.empty()) return;
-  HGDIOBJ old = SelectObject(dc, m_font.Handle());
+  const HFONT font = m_font.Handle();
+  if (GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   UINT format = TextFormat();
   RECT r = bounds;
@@ -145,7 +160,22 @@ void TLabel::Paint(HDC dc) {
     SetTextColor(dc, ColorToRGB(clBtnShadow));
     DrawTextW(dc, m_caption.c_str(), static_cast<int>(m_caption.size()), &r, format);
   }
-  SelectObject(dc, old);
+}
+
+void TLabel::PaintArea(HDC dc, const RECT& area) {
+  // Selecting a font costs more than drawing a short text, and restoring a
+  // whole saved DC selects its font again: the clip and the text settings
+  // are put back one by one, and the font stays for the next label.
+  HRGN clip = CreateRectRgn(0, 0, 0, 0);
+  const bool clipped = GetClipRgn(dc, clip) == 1;
+  const int mode = GetBkMode(dc);
+  const COLORREF color = GetTextColor(dc);
+  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+  PaintText(dc);
+  SetTextColor(dc, color);
+  SetBkMode(dc, mode);
+  SelectClipRgn(dc, clipped ? clip : nullptr);
+  DeleteObject(clip);
 }
 
 // ---- TButton ----

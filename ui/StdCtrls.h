@@ -35,6 +35,8 @@ class TLabel : public TGraphicControl {
   void SetLayout(TTextLayout value);
 
   void Paint(HDC dc) override;
+  // Leaves its font selected in the DC (PaintClient puts the DC's own back).
+  void PaintArea(HDC dc, const RECT& area) override;
   // Resizes to the text now (what AutoSize does on each change).
   void AdjustBounds();
 
@@ -50,6 +52,22 @@ class TLabel : public TGraphicControl {
   TAlignment m_alignment = taLeftJustify;
   TTextLayout m_layout = tlTop;
   bool m_adjusting = false;
+
+ private:
+  // Paint without putting the DC's font back.
+  void PaintText(HDC dc);
+  // What the text was last measured for, and its size then.
+  struct Measure {
+    std::wstring text;
+    HFONT font = nullptr;
+    UINT format = 0;
+    int width = 0;  // the width wrapped at (0: no wrapping)
+    bool operator==(const Measure& other) const {
+      return font == other.font && format == other.format && width == other.width && text == other.text;
+    }
+  };
+  Measure m_measured;
+  SIZE m_measuredSize = {0, 0};
 };
 
 class TButton : public TWinControl {

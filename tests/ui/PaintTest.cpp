@@ -4,10 +4,12 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "ui/Application.h"
@@ -339,6 +341,107 @@ TEST(Picture, FourHundredImagesPaintInAFewMilliseconds) {
   EXPECT_LT(best, 200.0) << "400 images took " << best << " ms";
 }
 
+// A 32-bit top-down DIB section in a memory DC, filled from the pixels.
+struct Canvas {
+  Canvas(int width, int height, const std::vector<uint32_t>& fill) : width(width), height(height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* memory = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    bits = static_cast<uint32_t*>(memory);
+    std::copy(fill.begin(), fill.end(), bits);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  std::vector<uint32_t> Pixels() const {
+    GdiFlush();
+    return std::vector<uint32_t>(bits, bits + static_cast<size_t>(width) * height);
+  }
+  int width, height;
+  HBITMAP bitmap = nullptr;
+  uint32_t* bits = nullptr;
+  HDC dc = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+// A colour of the place, premultiplied by the alpha.
+uint32_t Premultiplied(int x, int y, uint32_t alpha) {
+  const uint32_t r = (x * 37 + y * 11) & 0xFF, g = (x * 5 + y * 53) & 0xFF, b = (x * y * 7 + 90) & 0xFF;
+  return alpha << 24 | (r * alpha / 255) << 16 | (g * alpha / 255) << 8 | (b * alpha / 255);
+}
+
+TEST(Picture, DrawnInPartsItIsWhatOneBlendOfTheWholeDraws) {
+  // Rounded top corners, an opaque middle with a translucent stripe and a
+  // clear hole, clear rows, rows of rising alpha, a ragged bottom.
+  constexpr int kWidth = 160, kHeight = 80;
+  std::vector<uint32_t> pixels(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const int edge = std::min(x, kWidth - 1 - x);
+      uint32_t alpha = 255;
+      if (y < 8) alpha = edge < 8 - y ? 0 : edge == 8 - y ? 128 : 255;
+      else if (y < 40) alpha = x >= 70 && x < 74 ? 100 : x >= 100 && x < 108 && y >= 20 && y < 28 ? 0 : 255;
+      else if (y < 48) alpha = 0;
+      else if (y < 64) alpha = x * 255 / (kWidth - 1);
+      else alpha = x >= kWidth - 3 ? 0 : x == 0 ? 200 : 255;
+      pixels[y * kWidth + x] = Premultiplied(x, y, alpha);
+    }
+  // A background of every colour and alpha.
+  constexpr int kCanvasWidth = 190, kCanvasHeight = 100;
+  std::vector<uint32_t> background(kCanvasWidth * kCanvasHeight);
+  for (size_t i = 0; i < background.size(); ++i) background[i] = static_cast<uint32_t>(i * 2654435761u);
+  const RECT dst = {9, 7, 9 + kWidth, 7 + kHeight};
+
+  // Keyed: a picture without alpha whose bottom-left colour is left out.
+  std::vector<uint32_t> keyedPixels(kWidth * kHeight);
+  for (int i = 0; i < kWidth * kHeight; ++i)
+    keyedPixels[i] = ((i / kWidth < 5 && i % 7 == 0) || i / kWidth > 70) ? 0xFF123456u : (Premultiplied(i % kWidth, i / kWidth, 255));
+  std::vector<uint32_t> cut(keyedPixels);
+  for (uint32_t& p : cut) p = (p & 0xFFFFFF) == 0x123456 ? 0 : p | 0xFF000000u;
+
+  struct Case {
+    const char* what;
+    const std::vector<uint32_t>* pixels;  // as given to the picture
+    bool hasAlpha, transparent;
+    const std::vector<uint32_t>* blended;  // what one blend of the whole draws
+  } const cases[] = {
+      {"an alpha picture", &pixels, true, false, &pixels},
+      {"a keyed picture", &keyedPixels, false, true, &cut},
+  };
+  const RECT areas[] = {{0, 0, kCanvasWidth, kCanvasHeight}, {20, 9, 120, 50}, {80, 0, 83, 100}, {0, 47, 190, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ui::TGraphicData picture(kWidth, kHeight, *c.pixels, c.hasAlpha);
+    bool copies = false;
+    for (const ui::TGraphicData::Part& part : picture.Parts(c.transparent && !c.hasAlpha)) copies |= !part.blend;
+    EXPECT_TRUE(copies) << "the opaque middle is copied, not blended";
+    Canvas source(kWidth, kHeight, *c.blended);
+    for (const RECT& area : areas) {
+      SCOPED_TRACE(testing::Message() << "within " << area.left << "," << area.top << " - " << area.right << ","
+                                      << area.bottom);
+      Canvas expected(kCanvasWidth, kCanvasHeight, background), drawn(kCanvasWidth, kCanvasHeight, background);
+      IntersectClipRect(expected.dc, area.left, area.top, area.right, area.bottom);
+      const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      AlphaBlend(expected.dc, dst.left, dst.top, kWidth, kHeight, source.dc, 0, 0, kWidth, kHeight, blend);
+      picture.Draw(drawn.dc, dst, c.transparent, &area);
+      const std::vector<uint32_t> want = expected.Pixels(), got = drawn.Pixels();
+      int differ = 0, first = -1;
+      for (size_t i = 0; i < want.size(); ++i)
+        if (want[i] != got[i] && differ++ == 0) first = static_cast<int>(i);
+      EXPECT_EQ(0, differ) << "the first unlike pixel at " << first % kCanvasWidth << "," << first / kCanvasWidth;
+    }
+  }
+}
+
 TEST(Label, AutoSizeFollowsTheTextAndTheAcceleratorMark) {
   uitest::HiddenForm form;
   auto width = [&](const std::wstring& caption, bool accel) {
@@ -365,6 +468,24 @@ TEST(Label, AutoSizeFollowsTheTextAndTheAcceleratorMark) {
   wrapped.SetCaption(L"ab cd ef gh ij kl mn");
   EXPECT_LE(wrapped.Width(), 40);
   EXPECT_GE(wrapped.Height(), 3 * oneLine);
+
+  // A larger or bold font resizes it, and back; its colour does not.
+  ui::TLabel sized(nullptr);
+  sized.SetParent(&form);
+  sized.SetCaption(L"Hello");
+  const SIZE small = {sized.Width(), sized.Height()};
+  const int height = sized.Font().Height();
+  sized.Font().SetHeight(3 * height);
+  EXPECT_GT(sized.Width(), small.cx);
+  EXPECT_GT(sized.Height(), small.cy);
+  sized.Font().SetHeight(height);
+  EXPECT_EQ(small.cx, sized.Width());
+  sized.Font().SetStyle(ui::fsBold);
+  EXPECT_GT(sized.Width(), small.cx);
+  sized.Font().SetStyle(0);
+  sized.Font().SetColor(ui::clRed);
+  EXPECT_EQ(small.cx, sized.Width());
+  EXPECT_EQ(small.cy, sized.Height());
 }
 
 TEST(Label, DrawsItsCaptionInItsColourOnlyWithinItsBounds) {
