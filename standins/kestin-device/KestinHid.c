@@ -25,6 +25,8 @@ static HANDLE g_model;     // the model driver's device, opened on first use
 NTSTATUS NTAPI ObReferenceObjectByName(PUNICODE_STRING name, ULONG attributes, PACCESS_STATE accessState,
                                        ACCESS_MASK access, POBJECT_TYPE type, KPROCESSOR_MODE mode, PVOID parseContext,
                                        PVOID* object);
+/* The kernel's variable itself: its value is the driver object type (what the
+   usual declaration, a pointer to it, gives once dereferenced). */
 extern __declspec(dllimport) POBJECT_TYPE IoDriverObjectType;
 
 /* Minidriver interface of the HID class driver (declared here: the kernel
