@@ -24,9 +24,10 @@ bool IsOpen(HidHandle handle) { return handle != nullptr && handle != INVALID_HA
 
 // Each call of the HID class functions is a round trip to the driver, and a
 // listing of the interfaces many more: what cannot change is asked once. The
-// capabilities of an open handle are kept until it is closed or a report on
-// it fails (the device may have gone); the path where the device was found is
-// kept until a search finds it elsewhere or not at all.
+// attributes and capabilities of the interface at a path are kept for the
+// handles opened on it until an open of that path fails or a report on one of
+// them fails (the device may have gone); the path where the device was found
+// is kept until a search finds it elsewhere or not at all.
 class Win32HidRoute : public HidRoute {
  public:
   Win32HidRoute() : enumRoute_(CreateWin32EnumRoute()) {}
@@ -43,19 +44,37 @@ class Win32HidRoute : public HidRoute {
     HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OVERLAPPED, nullptr);
-    if (opened == INVALID_HANDLE_VALUE || opened == nullptr) return kRouteNotFound;
+    if (opened == INVALID_HANDLE_VALUE || opened == nullptr) {
+      std::lock_guard<std::mutex> lock(lock_);
+      kept_.erase(path);
+      return kRouteNotFound;
+    }
     handle = opened;
+    std::lock_guard<std::mutex> lock(lock_);
+    paths_[handle] = path;
     return kRouteOk;
   }
 
   int GetAttributes(HidHandle handle, HidAttributes& attributes) override {
     if (!IsOpen(handle)) return kRouteFailed;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (const Kept* kept = KeptFor(handle); kept != nullptr && kept->haveAttributes) {
+        attributes = kept->attributes;
+        return kRouteOk;
+      }
+    }
     HIDD_ATTRIBUTES raw{};
     raw.Size = sizeof raw;
     if (!HidD_GetAttributes(handle, &raw)) return kRouteFailed;
     attributes.vendorId = raw.VendorID;
     attributes.productId = raw.ProductID;
     attributes.versionNumber = raw.VersionNumber;
+    std::lock_guard<std::mutex> lock(lock_);
+    if (Kept* kept = KeepFor(handle)) {
+      kept->attributes = attributes;
+      kept->haveAttributes = true;
+    }
     return kRouteOk;
   }
 
@@ -63,9 +82,8 @@ class Win32HidRoute : public HidRoute {
     if (!IsOpen(handle)) return kRouteFailed;
     {
       std::lock_guard<std::mutex> lock(lock_);
-      const auto kept = caps_.find(handle);
-      if (kept != caps_.end()) {
-        caps = kept->second;
+      if (const Kept* kept = KeptFor(handle); kept != nullptr && kept->haveCaps) {
+        caps = kept->caps;
         return kRouteOk;
       }
     }
@@ -81,7 +99,10 @@ class Win32HidRoute : public HidRoute {
     caps.outputReportByteLength = raw.OutputReportByteLength;
     caps.featureReportByteLength = raw.FeatureReportByteLength;
     std::lock_guard<std::mutex> lock(lock_);
-    caps_[handle] = caps;
+    if (Kept* kept = KeepFor(handle)) {
+      kept->caps = caps;
+      kept->haveCaps = true;
+    }
     return kRouteOk;
   }
 
@@ -92,7 +113,7 @@ class Win32HidRoute : public HidRoute {
     // The class function takes a writable buffer; hand it a copy.
     std::vector<uint8_t> buffer(report, report + length);
     if (!HidD_SetOutputReport(handle, buffer.data(), static_cast<ULONG>(buffer.size()))) {
-      ForgetCaps(handle);
+      Forget(handle);
       return kRouteFailed;
     }
     return kRouteOk;
@@ -117,7 +138,7 @@ class Win32HidRoute : public HidRoute {
     }
     CloseHandle(overlapped.hEvent);
     if (!done || received + 1 < length) {
-      ForgetCaps(handle);
+      Forget(handle);
       return kRouteFailed;
     }
     return kRouteOk;
@@ -125,7 +146,10 @@ class Win32HidRoute : public HidRoute {
 
   void Close(HidHandle handle) override {
     if (!IsOpen(handle)) return;
-    ForgetCaps(handle);
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      paths_.erase(handle);
+    }
     CloseHandle(handle);
   }
 
@@ -142,14 +166,36 @@ class Win32HidRoute : public HidRoute {
   }
 
  private:
-  void ForgetCaps(HidHandle handle) {
+  struct Kept {
+    bool haveAttributes = false, haveCaps = false;
+    HidAttributes attributes;
+    HidCaps caps;
+  };
+
+  // What is kept for the path the handle was opened on (lock_ held); null
+  // for a handle this route did not open.
+  const Kept* KeptFor(HidHandle handle) const {
+    const auto path = paths_.find(handle);
+    if (path == paths_.end()) return nullptr;
+    const auto kept = kept_.find(path->second);
+    return kept == kept_.end() ? nullptr : &kept->second;
+  }
+  Kept* KeepFor(HidHandle handle) {
+    const auto path = paths_.find(handle);
+    return path == paths_.end() ? nullptr : &kept_[path->second];
+  }
+
+  // A report on the handle failed: what is kept for its path is asked again.
+  void Forget(HidHandle handle) {
     std::lock_guard<std::mutex> lock(lock_);
-    caps_.erase(handle);
+    const auto path = paths_.find(handle);
+    if (path != paths_.end()) kept_.erase(path->second);
   }
 
   std::unique_ptr<EnumRoute> enumRoute_;
   std::mutex lock_;  // guards what is kept below: several threads use the route
-  std::map<HidHandle, HidCaps> caps_;
+  std::map<HidHandle, std::wstring> paths_;  // the open handles' paths
+  std::map<std::wstring, Kept> kept_;
   uint16_t foundVendorId_ = 0, foundProductId_ = 0;
   std::wstring foundPath_;
 };

@@ -203,9 +203,10 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
       ASSERT_EQ(0, model.Unplug()) << "the window's rows ended before their unplug";
     }
     EXPECT_TRUE(WaitForDevice(false, 40000)) << "the HID interface is still listed";
-    // The route kept the handle's capabilities: its first report is sent and
-    // fails (2), and the capabilities go with it (then 1, no report length).
-    EXPECT_EQ(2, HidWriteRegister(before, 0x230, 0x11));
+    // The search above failed to open the path where the device was: what
+    // the route kept for that path went with it, so even the first report on
+    // the old handle asks for the capabilities again and sends nothing (1).
+    EXPECT_EQ(1, HidWriteRegister(before, 0x230, 0x11));
     EXPECT_EQ(1, SendHidZeroReport(before));
     uint8_t value = 0;
     EXPECT_EQ(1, HidReadRegister(before, 0x230, value));
