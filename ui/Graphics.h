@@ -173,6 +173,11 @@ class TPicture {
 std::shared_ptr<const TGraphicData> LoadGraphic(const std::wstring& path);
 // Drops every cached decode (the data itself lives on while pictures use it).
 void ClearGraphicCache();
+// Loads the picture decoder (by decoding one pixel of its own), so that the
+// first picture decoded afterwards does not wait for it. Safe from any
+// thread. False when that pixel did not decode (the decoder then loads with
+// the first picture).
+bool PrepareGraphicDecoder();
 
 // An icon handle owned by the object. Not copyable.
 class TIcon {

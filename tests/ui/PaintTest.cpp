@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "ui/Application.h"
@@ -146,6 +147,14 @@ TEST(Picture, DecodedPixelsMatchTheGraphicsLibrarysOwn) {
     bitmap.UnlockBits(&data);
     EXPECT_EQ(differing, 0);
   }
+}
+
+// The start-up loads the decoder on a thread of its own with a pixel of its
+// own: that pixel must decode there, or the warm-up does nothing.
+TEST(Picture, DecoderWarmUpDecodesItsPixelOnAnotherThread) {
+  bool decoded = false;
+  std::thread([&] { decoded = ui::PrepareGraphicDecoder(); }).join();
+  EXPECT_TRUE(decoded);
 }
 
 TEST(Picture, DecodesOncePerFileVersionAndReportsBadFiles) {
