@@ -56,6 +56,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     StartUpTrace(L"application initialised");
     TStartUp startUp;
     startUp.finishAfterShow = true;
+    startUp.startsInTray = StartedForServiceBoot();
     ui::Application->CreateForm(AudioMainForm, startUp);
     ui::Application->CreateForm(AboutForm);
     ui::Application->CreateForm(LEDForm);

@@ -124,7 +124,6 @@ void TAudioMainForm::LoadTrayIcons() {
   ui::TIcon trayIcon;
   trayIcon.LoadFromFile(path, 16, 16);
   CTrayIcon->SetIconIndex(ImageList.AddIcon(trayIcon));
-  CTrayIcon->SetVisible(true);
 }
 
 int TAudioMainForm::BuildPluginMenu() {

@@ -40,6 +40,8 @@ std::wstring FolderOf(const std::wstring& file) {
 
 }  // namespace
 
+bool StartedForServiceBoot() { return std::wcsstr(GetCommandLineW(), L"-serviceboot") != nullptr; }
+
 uint8_t GetOSKind() {
   OSVERSIONINFOEXW extended = {};
   extended.dwOSVersionInfoSize = sizeof(extended);  // 284 bytes
@@ -122,6 +124,10 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   m_nMonitor = value[0] == L'\0' ? 1 : SkinLenientInt(value);
   LoadAudioConfig_DefaultSet();
   LoadAudioConfig_GPIO();
+  // Adding the icon waits for the shell's answer: where the window shows
+  // first, the icon is added once it has painted (FinishStartUp); a window
+  // that goes to the tray at once has its icon before it shows.
+  if (!startUp.finishAfterShow || startUp.startsInTray) CTrayIcon->SetVisible(true);
   StartUpTrace(L"configuration read");
 
   m_nLanguageCount = BuildLanguageMenu();
@@ -284,6 +290,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
 }
 
 void TAudioMainForm::FinishStartUp() {
+  if (!CTrayIcon->Visible()) CTrayIcon->SetVisible(true);
   if (m_bDeviceActive == 1) {
     StartMultiColorLED();
     StartUpTrace(L"LED colour page");
@@ -327,7 +334,7 @@ void TAudioMainForm::FormCreate(ui::TObject* Sender) {
 void TAudioMainForm::FormActivate(ui::TObject* Sender) {
   if (m_bFormActivated == 1) return;
   m_bFormActivated = 1;
-  if (std::wcsstr(GetCommandLineW(), L"-serviceboot") != nullptr) {
+  if (StartedForServiceBoot()) {
     OutputDebugStringW(L"-serviceboot");
     PostMessageW(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
   }

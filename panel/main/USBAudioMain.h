@@ -81,7 +81,14 @@ struct TStartUp {
   // The program's own start: the last start-up steps, which change nothing
   // on the window, wait until it has shown and painted (FinishStartUp).
   bool finishAfterShow = false;
+  // The window goes to the tray as soon as it shows ("-serviceboot"): the
+  // tray icon is added before it shows, never after.
+  bool startsInTray = false;
 };
+
+// Whether this process was started with "-serviceboot" (at the user's
+// log-on): the window goes to the tray at its first activation.
+bool StartedForServiceBoot();
 
 class TAudioMainForm : public ui::TForm {
  public:
@@ -557,7 +564,7 @@ class TAudioMainForm : public ui::TForm {
   // [DefaultSet], and [GPIO], [GPIOActive], [GPIOFunction] of AudioConfig.cfg.
   void LoadAudioConfig_DefaultSet();
   void LoadAudioConfig_GPIO();
-  // The configured icon on the application and in the tray.
+  // The configured icon on the application and for the tray (the start-up adds it).
   void LoadTrayIcons();
   // The Plugin submenu from the plug-in folders; the number of items.
   int BuildPluginMenu();
@@ -585,8 +592,9 @@ class TAudioMainForm : public ui::TForm {
   bool m_bFormShowPending = false;
   std::vector<MSG> m_HeldInput;
   static constexpr UINT kMsgFinishStartUp = WM_APP + 0x212;
-  // The start-up's last steps: the LED colour page's paced writes, the GPIO
-  // thread, the equalizer switch, the ring-LED speeds and the device poll.
+  // The start-up's last steps: the tray icon (unless added already), the LED
+  // colour page's paced writes, the GPIO thread, the equalizer switch, the
+  // ring-LED speeds and the device poll.
   void FinishStartUp();
   bool m_bFirstPaintTraced = false;  // the start-up trace's "main window painted" line was written
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
