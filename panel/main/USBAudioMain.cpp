@@ -108,6 +108,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   CopySkinText(m_tcUserFolder, 128, m_AppFolderPath.InstallFolderName.c_str());
   ReadLanguageSkinChoice(m_tcLanguage, m_tcSkin);
   ChooseResolutionFolder();
+  StartSkinPictureDecode();
 
   LoadTrayIcons();
 

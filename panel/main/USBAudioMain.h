@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,7 @@
 #include "panel/device/SdkBinding.h"
 #include "panel/lighting/RingLED.h"
 #include "panel/main/MultiLanguage.h"
+#include "panel/skin/SkinPictures.h"
 #include "panel/skin/SkinRecords.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
@@ -374,7 +376,25 @@ class TAudioMainForm : public ui::TForm {
   void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image);
   void ApplySkinLabel(SkinLabelRecord& record, ui::TLabel* label, int bUp);
   void LoadSkinSetting(const wchar_t* skin);
+  // The picture records of a skin's SkinSetting.ini into records, as
+  // LoadSkinSetting reads them.
+  void ReadSkinPictureRecords(const wchar_t* skin, SkinImageRecord* records);
   void ApplySkin();
+  // One step of the skin pass: a record on its picture; a step without a
+  // picture is the LED colour page's shapes.
+  struct SkinPassStep {
+    const SkinImageRecord* record;
+    ui::TImage* image;
+  };
+  // The skin pass's steps, in order, for records and the window's state.
+  std::vector<SkinPassStep> SkinPassSteps(const SkinImageRecord* records) const;
+  // The picture files of steps (in the skin's folder), each once.
+  std::vector<std::wstring> SkinPassFiles(const std::vector<SkinPassStep>& steps) const;
+  // The start-up, once the skin is chosen: the skin pass's pictures are read
+  // and decoded on other threads while the configuration, menus and texts are
+  // read; the start-up's skin pass takes them.
+  void StartSkinPictureDecode();
+  std::unique_ptr<SkinPictureDecode> m_pSkinPictureDecode;
   void ApplyLEDColorPageSkin();
   void ApplyWindowRegion(const std::wstring& path);
   void ApplySkinShape(ui::TShape* shape, const SkinField* fields, int nFieldCount, int nPage);
