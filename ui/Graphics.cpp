@@ -181,9 +181,11 @@ TGraphicData::~TGraphicData() {
   if (m_keyedBitmap) DeleteObject(m_keyedBitmap);
 }
 
+void TGraphicData::PrepareToDraw() const { Bitmap(false); }
+
 HBITMAP TGraphicData::Bitmap(bool keyed) const {
   if (!keyed) {
-    if (!m_bitmap) m_bitmap = MakeDib(m_width, m_height, m_pixels.data());
+    std::call_once(m_bitmapMade, [this] { m_bitmap = MakeDib(m_width, m_height, m_pixels.data()); });
     return m_bitmap;
   }
   if (!m_keyedBitmap) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,9 @@ class TGraphicData {
   // Draws into dst (stretching when its size differs). transparent: for a
   // picture without alpha, the bottom-left pixel's colour is left out.
   void Draw(HDC dc, const RECT& dst, bool transparent) const;
+  // Makes what Draw needs for a picture drawn as it is, so that its first
+  // draw does not. Safe from any thread (a decoding thread).
+  void PrepareToDraw() const;
 
  private:
   HBITMAP Bitmap(bool keyed) const;
@@ -140,6 +144,7 @@ class TGraphicData {
   bool m_hasAlpha;
   std::vector<uint32_t> m_pixels;
   mutable HBITMAP m_bitmap = nullptr;       // DIB section of m_pixels
+  mutable std::once_flag m_bitmapMade;
   mutable HBITMAP m_keyedBitmap = nullptr;  // the same with the key colour cut out
 };
 

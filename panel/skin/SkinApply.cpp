@@ -42,6 +42,13 @@ void LayOutShape(ui::TShape* shape, const SkinField* fields, int count) {
 
 void DebugLine(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
 
+// A skin picture decoded on a decoding thread, ready to be drawn.
+std::shared_ptr<const ui::TGraphicData> LoadSkinPicture(const std::wstring& file) {
+  auto picture = ui::LoadGraphic(file);
+  picture->PrepareToDraw();
+  return picture;
+}
+
 }  // namespace
 
 unsigned SkinDecodeThreads() { return std::min(4u, std::max(1u, std::thread::hardware_concurrency())); }
@@ -382,7 +389,7 @@ void TAudioMainForm::StartSkinPictureDecode() {
     std::vector<SkinImageRecord> records(SKIN_IMAGE_RECORD_COUNT);
     ReadSkinPictureRecords(m_tcSkin, records.data());
     m_pSkinPictureDecode = std::make_unique<SkinPictureDecode>(SkinPassFiles(SkinPassSteps(records.data())),
-                                                               ui::LoadGraphic, SkinDecodeThreads());
+                                                               LoadSkinPicture, SkinDecodeThreads());
   } catch (...) {
     m_pSkinPictureDecode.reset();
   }
@@ -398,7 +405,7 @@ void TAudioMainForm::ApplySkin() {
   // the start-up, mostly ahead).
   const std::vector<std::wstring> files = SkinPassFiles(steps);
   const auto decoded =
-      m_pSkinPictureDecode != nullptr ? m_pSkinPictureDecode->Take(files) : DecodeSkinPictures(files, ui::LoadGraphic);
+      m_pSkinPictureDecode != nullptr ? m_pSkinPictureDecode->Take(files) : DecodeSkinPictures(files, LoadSkinPicture);
   m_pSkinPictureDecode.reset();
   const std::wstring folder = SkinFolderPath(m_tcSkin, true);
   std::map<std::wstring, std::shared_ptr<const ui::TGraphicData>> pictures;
