@@ -70,5 +70,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   } catch (...) {
     ui::Application->ShowException(ui::Exception(L""));
   }
+  StartUpTraceFlush();
   return 0;
 }

@@ -313,6 +313,7 @@ void TAudioMainForm::FinishStartUp() {
   if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
   m_bStartUpComplete = 1;
   StartUpTrace(L"start-up done");
+  StartUpTraceFlush();
   if (m_bStartUpTailPending == 1) {
     m_bStartUpTailPending = 0;
     OnShow = [this](ui::TObject* sender) { FormShow(sender); };
