@@ -302,6 +302,11 @@ TGraphicData::~TGraphicData() {
   }
 }
 
+void TGraphicData::PrepareToDraw() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  Prepared(false);
+}
+
 const TGraphicData::Drawn& TGraphicData::Prepared(bool keyed) const {
   Drawn& drawn = keyed ? m_keyed : m_plain;
   if (drawn.bitmap || m_width <= 0 || m_height <= 0) return drawn;
@@ -622,6 +627,21 @@ std::shared_ptr<const TGraphicData> LoadGraphic(const std::wstring& path) {
     g_cache[key] = CacheEntry{data, attributes.ftLastWriteTime, size};
   }
   return data;
+}
+
+bool PrepareGraphicDecoder() {
+  // A one-pixel PNG: decoding it loads the decoder and everything it uses.
+  static const std::vector<unsigned char> kOnePixel = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+      0x00, 0x00, 0x0B, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
+      0x01, 0x7A, 0x5E, 0xAB, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  try {
+    const auto pixel = Decode(L"", kOnePixel);
+    return pixel->Width() == 1 && pixel->Height() == 1;
+  } catch (...) {
+    return false;  // nothing is lost: the first real picture loads the decoder then
+  }
 }
 
 void ClearGraphicCache() {

@@ -145,6 +145,9 @@ class TGraphicData {
   };
   // The parts drawn for the picture (keyed: with the key colour cut out).
   const std::vector<Part>& Parts(bool keyed) const;
+  // Makes what Draw needs for a picture drawn as it is, so that its first
+  // draw does not. Safe from any thread (a decoding thread).
+  void PrepareToDraw() const;
 
  private:
   // The pixels drawn, ready in a memory DC of their own: selecting a
@@ -195,6 +198,11 @@ class TPicture {
 std::shared_ptr<const TGraphicData> LoadGraphic(const std::wstring& path);
 // Drops every cached decode (the data itself lives on while pictures use it).
 void ClearGraphicCache();
+// Loads the picture decoder (by decoding one pixel of its own), so that the
+// first picture decoded afterwards does not wait for it. Safe from any
+// thread. False when that pixel did not decode (the decoder then loads with
+// the first picture).
+bool PrepareGraphicDecoder();
 
 // An icon handle owned by the object. Not copyable.
 class TIcon {

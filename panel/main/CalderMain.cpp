@@ -2,6 +2,8 @@
 // message loop, all inside the top-level exception box.
 #include <windows.h>
 
+#include <thread>
+
 #include "panel/lighting/ULEDColorForm.h"
 #include "panel/lighting/ULEDForm.h"
 #include "panel/lighting/URingLEDForm.h"
@@ -10,6 +12,7 @@
 #include "panel/main/USBAudioAboutForm.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/Application.h"
+#include "ui/Graphics.h"
 #include "ui/SysUtils.h"
 
 namespace {
@@ -46,10 +49,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       BringRunningInstanceForward();
       return 0;
     }
+    // The picture decoder loads while the first window and the configuration
+    // are made ready; the skin pass then decodes at once.
+    std::jthread decoderWarmUp(ui::PrepareGraphicDecoder);
     ui::Application->Initialize();
     StartUpTrace(L"application initialised");
     TStartUp startUp;
     startUp.finishAfterShow = true;
+    startUp.startsInTray = StartedForServiceBoot();
     ui::Application->CreateForm(AudioMainForm, startUp);
     ui::Application->CreateForm(AboutForm);
     ui::Application->CreateForm(LEDForm);
@@ -63,5 +70,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   } catch (...) {
     ui::Application->ShowException(ui::Exception(L""));
   }
+  StartUpTraceFlush();
   return 0;
 }

@@ -77,6 +77,7 @@ void TAudioMainForm::WndProc(ui::TMessage& message) {
     StartUpTrace(L"main window painted");
     OutputDebugStringW(m_bDeviceActive == 1 ? L"[TAudioMainForm] window painted, device active\n"
                                             : L"[TAudioMainForm] window painted, no active device\n");
+    StartUpTraceFlush();
   }
 }
 
@@ -124,7 +125,6 @@ void TAudioMainForm::LoadTrayIcons() {
   ui::TIcon trayIcon;
   trayIcon.LoadFromFile(path, 16, 16);
   CTrayIcon->SetIconIndex(ImageList.AddIcon(trayIcon));
-  CTrayIcon->SetVisible(true);
 }
 
 int TAudioMainForm::BuildPluginMenu() {

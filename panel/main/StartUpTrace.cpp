@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,10 @@ double SinceProcessCreated() {
   return static_cast<double>(ticks(now) - ticks(created)) / 10000.0;
 }
 
+std::mutex g_lock;
+std::vector<std::wstring> g_kept;
+bool g_flushed = false;
+
 }  // namespace
 
 void StartUpTrace(const wchar_t* step) {
@@ -30,5 +37,17 @@ void StartUpTrace(const wchar_t* step) {
   if (!wanted) return;
   wchar_t line[160];
   swprintf(line, 160, L"[Calder] start-up trace: %.1f %ls\n", SinceProcessCreated(), step);
-  OutputDebugStringW(line);
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (g_flushed) {
+    OutputDebugStringW(line);
+  } else {
+    g_kept.emplace_back(line);
+  }
+}
+
+void StartUpTraceFlush() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_flushed = true;
+  for (const std::wstring& line : g_kept) OutputDebugStringW(line.c_str());
+  g_kept.clear();
 }

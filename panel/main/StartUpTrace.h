@@ -5,3 +5,7 @@
 // benchmark reads these lines to show where the time goes; without the
 // variable nothing is written.
 void StartUpTrace(const wchar_t* step);
+// Until this is called the lines are kept, with the times of their steps,
+// and written here: a debug line waits for whoever listens to it, which
+// would slow the start-up being timed. Later lines are written at once.
+void StartUpTraceFlush();

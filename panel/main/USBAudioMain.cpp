@@ -40,6 +40,8 @@ std::wstring FolderOf(const std::wstring& file) {
 
 }  // namespace
 
+bool StartedForServiceBoot() { return std::wcsstr(GetCommandLineW(), L"-serviceboot") != nullptr; }
+
 uint8_t GetOSKind() {
   OSVERSIONINFOEXW extended = {};
   extended.dwOSVersionInfoSize = sizeof(extended);  // 284 bytes
@@ -106,6 +108,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   CopySkinText(m_tcUserFolder, 128, m_AppFolderPath.InstallFolderName.c_str());
   ReadLanguageSkinChoice(m_tcLanguage, m_tcSkin);
   ChooseResolutionFolder();
+  StartSkinPictureDecode();
 
   LoadTrayIcons();
 
@@ -122,6 +125,10 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   m_nMonitor = value[0] == L'\0' ? 1 : SkinLenientInt(value);
   LoadAudioConfig_DefaultSet();
   LoadAudioConfig_GPIO();
+  // Adding the icon waits for the shell's answer: where the window shows
+  // first, the icon is added once it has painted (FinishStartUp); a window
+  // that goes to the tray at once has its icon before it shows.
+  if (!startUp.finishAfterShow || startUp.startsInTray) CTrayIcon->SetVisible(true);
   StartUpTrace(L"configuration read");
 
   m_nLanguageCount = BuildLanguageMenu();
@@ -284,6 +291,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
 }
 
 void TAudioMainForm::FinishStartUp() {
+  if (!CTrayIcon->Visible()) CTrayIcon->SetVisible(true);
   if (m_bDeviceActive == 1) {
     StartMultiColorLED();
     StartUpTrace(L"LED colour page");
@@ -305,6 +313,7 @@ void TAudioMainForm::FinishStartUp() {
   if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
   m_bStartUpComplete = 1;
   StartUpTrace(L"start-up done");
+  StartUpTraceFlush();
   if (m_bStartUpTailPending == 1) {
     m_bStartUpTailPending = 0;
     OnShow = [this](ui::TObject* sender) { FormShow(sender); };
@@ -327,7 +336,7 @@ void TAudioMainForm::FormCreate(ui::TObject* Sender) {
 void TAudioMainForm::FormActivate(ui::TObject* Sender) {
   if (m_bFormActivated == 1) return;
   m_bFormActivated = 1;
-  if (std::wcsstr(GetCommandLineW(), L"-serviceboot") != nullptr) {
+  if (StartedForServiceBoot()) {
     OutputDebugStringW(L"-serviceboot");
     PostMessageW(Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
   }

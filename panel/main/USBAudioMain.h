@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,7 @@
 #include "panel/device/SdkBinding.h"
 #include "panel/lighting/RingLED.h"
 #include "panel/main/MultiLanguage.h"
+#include "panel/skin/SkinPictures.h"
 #include "panel/skin/SkinRecords.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
@@ -81,7 +83,14 @@ struct TStartUp {
   // The program's own start: the last start-up steps, which change nothing
   // on the window, wait until it has shown and painted (FinishStartUp).
   bool finishAfterShow = false;
+  // The window goes to the tray as soon as it shows ("-serviceboot"): the
+  // tray icon is added before it shows, never after.
+  bool startsInTray = false;
 };
+
+// Whether this process was started with "-serviceboot" (at the user's
+// log-on): the window goes to the tray at its first activation.
+bool StartedForServiceBoot();
 
 class TAudioMainForm : public ui::TForm {
  public:
@@ -367,7 +376,25 @@ class TAudioMainForm : public ui::TForm {
   void ApplySkinImage(const SkinImageRecord& record, ui::TImage* image);
   void ApplySkinLabel(SkinLabelRecord& record, ui::TLabel* label, int bUp);
   void LoadSkinSetting(const wchar_t* skin);
+  // The picture records of a skin's SkinSetting.ini into records, as
+  // LoadSkinSetting reads them.
+  void ReadSkinPictureRecords(const wchar_t* skin, SkinImageRecord* records);
   void ApplySkin();
+  // One step of the skin pass: a record on its picture; a step without a
+  // picture is the LED colour page's shapes.
+  struct SkinPassStep {
+    const SkinImageRecord* record;
+    ui::TImage* image;
+  };
+  // The skin pass's steps, in order, for records and the window's state.
+  std::vector<SkinPassStep> SkinPassSteps(const SkinImageRecord* records) const;
+  // The picture files of steps (in the skin's folder), each once.
+  std::vector<std::wstring> SkinPassFiles(const std::vector<SkinPassStep>& steps) const;
+  // The start-up, once the skin is chosen: the skin pass's pictures are read
+  // and decoded on other threads while the configuration, menus and texts are
+  // read; the start-up's skin pass takes them.
+  void StartSkinPictureDecode();
+  std::unique_ptr<SkinPictureDecode> m_pSkinPictureDecode;
   void ApplyLEDColorPageSkin();
   void ApplyWindowRegion(const std::wstring& path);
   void ApplySkinShape(ui::TShape* shape, const SkinField* fields, int nFieldCount, int nPage);
@@ -557,7 +584,7 @@ class TAudioMainForm : public ui::TForm {
   // [DefaultSet], and [GPIO], [GPIOActive], [GPIOFunction] of AudioConfig.cfg.
   void LoadAudioConfig_DefaultSet();
   void LoadAudioConfig_GPIO();
-  // The configured icon on the application and in the tray.
+  // The configured icon on the application and for the tray (the start-up adds it).
   void LoadTrayIcons();
   // The Plugin submenu from the plug-in folders; the number of items.
   int BuildPluginMenu();
@@ -585,8 +612,9 @@ class TAudioMainForm : public ui::TForm {
   bool m_bFormShowPending = false;
   std::vector<MSG> m_HeldInput;
   static constexpr UINT kMsgFinishStartUp = WM_APP + 0x212;
-  // The start-up's last steps: the LED colour page's paced writes, the GPIO
-  // thread, the equalizer switch, the ring-LED speeds and the device poll.
+  // The start-up's last steps: the tray icon (unless added already), the LED
+  // colour page's paced writes, the GPIO thread, the equalizer switch, the
+  // ring-LED speeds and the device poll.
   void FinishStartUp();
   bool m_bFirstPaintTraced = false;  // the start-up trace's "main window painted" line was written
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook

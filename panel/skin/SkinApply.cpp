@@ -12,6 +12,7 @@
 #include <new>
 #include <memory>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,30 +42,73 @@ void LayOutShape(ui::TShape* shape, const SkinField* fields, int count) {
 
 void DebugLine(const std::wstring& text) { OutputDebugStringW(text.c_str()); }
 
+// A skin picture decoded on a decoding thread, ready to be drawn.
+std::shared_ptr<const ui::TGraphicData> LoadSkinPicture(const std::wstring& file) {
+  auto picture = ui::LoadGraphic(file);
+  picture->PrepareToDraw();
+  return picture;
+}
+
 }  // namespace
 
-std::vector<std::shared_ptr<const ui::TGraphicData>> DecodeSkinPictures(
-    const std::vector<std::wstring>& files,
-    const std::function<std::shared_ptr<const ui::TGraphicData>(const std::wstring&)>& decode) {
-  std::vector<std::shared_ptr<const ui::TGraphicData>> decoded(files.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < files.size(); i = next++) {
-      // Whatever fails (a corrupt file, a picture too large for memory) fails
-      // that picture alone; the pass reports it on its control.
-      try {
-        decoded[i] = decode(files[i]);
-      } catch (...) {
-        decoded[i] = nullptr;
-      }
+unsigned SkinDecodeThreads() { return std::min(4u, std::max(1u, std::thread::hardware_concurrency())); }
+
+SkinPictureDecode::SkinPictureDecode(std::vector<std::wstring> files, SkinPictureDecoder decode, unsigned workers)
+    : m_files(std::move(files)), m_decode(std::move(decode)), m_decoded(m_files.size()) {
+  for (unsigned i = 0; i < workers && i < m_files.size(); ++i) m_workers.emplace_back([this] { Work(); });
+}
+
+SkinPictureDecode::~SkinPictureDecode() {
+  // Untaken: what no thread has begun is left.
+  m_next = m_files.size();
+  for (std::thread& worker : m_workers) worker.join();
+}
+
+void SkinPictureDecode::Work() {
+  for (size_t i = m_next++; i < m_files.size(); i = m_next++) {
+    // Whatever fails (a corrupt file, a picture too large for memory) fails
+    // that picture alone; the pass reports it on its control.
+    try {
+      m_decoded[i] = m_decode(m_files[i]);
+    } catch (...) {
+      m_decoded[i] = nullptr;
     }
-  };
-  const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> workers;
-  for (unsigned i = 1; i < threads && i < files.size(); ++i) workers.emplace_back(work);
-  work();
-  for (std::thread& worker : workers) worker.join();
+  }
+}
+
+void SkinPictureDecode::Finish() {
+  Work();
+  for (std::thread& worker : m_workers) worker.join();
+  m_workers.clear();
+}
+
+std::vector<std::shared_ptr<const ui::TGraphicData>> SkinPictureDecode::Take(const std::vector<std::wstring>& files) {
+  Finish();
+  std::map<std::wstring, size_t> ahead;
+  for (size_t i = 0; i < m_files.size(); ++i) ahead.emplace(m_files[i], i);
+  std::vector<std::shared_ptr<const ui::TGraphicData>> decoded(files.size());
+  std::vector<std::wstring> missing;
+  std::vector<size_t> missingAt;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto found = ahead.find(files[i]);
+    if (found != ahead.end()) {
+      decoded[i] = m_decoded[found->second];
+    } else {
+      missing.push_back(files[i]);
+      missingAt.push_back(i);
+    }
+  }
+  if (!missing.empty()) {
+    const auto late = DecodeSkinPictures(missing, m_decode);
+    for (size_t i = 0; i < late.size(); ++i) decoded[missingAt[i]] = late[i];
+  }
   return decoded;
+}
+
+std::vector<std::shared_ptr<const ui::TGraphicData>> DecodeSkinPictures(const std::vector<std::wstring>& files,
+                                                                        const SkinPictureDecoder& decode) {
+  // The calling thread is one of the decoders.
+  return SkinPictureDecode(files, decode, SkinDecodeThreads() - 1).Take(files);
 }
 
 // The LED colour page's pictures, each with its normal (Up) record.
@@ -184,16 +228,8 @@ void TAudioMainForm::ApplySkinShape(ui::TShape* shape, const SkinField* fields, 
   shape->Pen().SetColor(0);
 }
 
-void TAudioMainForm::ApplySkin() {
-  SkinImageRecord* r = m_ImageRecords;
-  // The pass is listed first, so that its pictures can be decoded together,
-  // then run in order. A step without a picture control is the LED colour
-  // page's shapes.
-  struct Step {
-    const SkinImageRecord* record;
-    ui::TImage* image;
-  };
-  std::vector<Step> steps;
+std::vector<TAudioMainForm::SkinPassStep> TAudioMainForm::SkinPassSteps(const SkinImageRecord* r) const {
+  std::vector<SkinPassStep> steps;
   auto apply = [&steps](const SkinImageRecord& record, ui::TImage* image) { steps.push_back({&record, image}); };
 
   apply(r[0], MainFormImage);
@@ -333,25 +369,53 @@ void TAudioMainForm::ApplySkin() {
   apply(r[220], VMEffect3Image);
   apply(r[222], VMEffect4Image);
   apply(r[224], VMFunctionImage);
+  return steps;
+}
 
-  r[133].Width = 0;  // the level meter starts empty
-  r[133].bWidthGiven = 1;
-  // Each picture file is looked at and decoded once for the whole pass.
-  std::map<std::wstring, std::shared_ptr<const ui::TGraphicData>> pictures;
-  for (const Step& step : steps)
-    if (step.record != nullptr && step.record->FileName[0] != L'\0') pictures[step.record->FileName];
+std::vector<std::wstring> TAudioMainForm::SkinPassFiles(const std::vector<SkinPassStep>& steps) const {
+  std::set<std::wstring> names;
+  for (const SkinPassStep& step : steps)
+    if (step.record != nullptr && step.record->FileName[0] != L'\0') names.insert(step.record->FileName);
   std::vector<std::wstring> files;
   const std::wstring folder = SkinFolderPath(m_tcSkin, true);
-  for (const auto& [name, unused] : pictures) files.push_back(folder + name);
-  const auto decoded = DecodeSkinPictures(files, ui::LoadGraphic);
-  size_t next = 0;
-  for (auto& [name, data] : pictures) data = decoded[next++];
-  for (const Step& step : steps) {
+  for (const std::wstring& name : names) files.push_back(folder + name);
+  return files;
+}
+
+void TAudioMainForm::StartSkinPictureDecode() {
+  // What cannot be read here fails again, in its place, when the skin's
+  // settings are read.
+  try {
+    std::vector<SkinImageRecord> records(SKIN_IMAGE_RECORD_COUNT);
+    ReadSkinPictureRecords(m_tcSkin, records.data());
+    m_pSkinPictureDecode = std::make_unique<SkinPictureDecode>(SkinPassFiles(SkinPassSteps(records.data())),
+                                                               LoadSkinPicture, SkinDecodeThreads());
+  } catch (...) {
+    m_pSkinPictureDecode.reset();
+  }
+}
+
+void TAudioMainForm::ApplySkin() {
+  // The pass is listed first, so that its pictures can be decoded together,
+  // then run in order.
+  const std::vector<SkinPassStep> steps = SkinPassSteps(m_ImageRecords);
+  m_ImageRecords[133].Width = 0;  // the level meter starts empty
+  m_ImageRecords[133].bWidthGiven = 1;
+  // Each picture file is looked at and decoded once for the whole pass (at
+  // the start-up, mostly ahead).
+  const std::vector<std::wstring> files = SkinPassFiles(steps);
+  const auto decoded =
+      m_pSkinPictureDecode != nullptr ? m_pSkinPictureDecode->Take(files) : DecodeSkinPictures(files, LoadSkinPicture);
+  m_pSkinPictureDecode.reset();
+  const std::wstring folder = SkinFolderPath(m_tcSkin, true);
+  std::map<std::wstring, std::shared_ptr<const ui::TGraphicData>> pictures;
+  for (size_t i = 0; i < files.size(); ++i) pictures[files[i]] = decoded[i];
+  for (const SkinPassStep& step : steps) {
     if (step.image == nullptr) {
       LayOutLEDColorPageShapes();
       continue;
     }
-    const auto found = pictures.find(step.record->FileName);
+    const auto found = pictures.find(folder + step.record->FileName);
     ApplySkinImage(*step.record, step.image, found != pictures.end() ? found->second : nullptr);
   }
 

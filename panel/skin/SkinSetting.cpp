@@ -183,8 +183,11 @@ struct SkinValue {
 
 class SkinReader {
  public:
-  SkinReader(TAudioMainForm& form, std::wstring resolutionFile, std::wstring baseFile)
-      : m_form(form), m_resolutionFile(std::move(resolutionFile)), m_baseFile(std::move(baseFile)) {}
+  // Picture records go to records (by default the form's own).
+  SkinReader(TAudioMainForm& form, std::wstring resolutionFile, std::wstring baseFile,
+             SkinImageRecord* records = nullptr)
+      : m_form(form), m_resolutionFile(std::move(resolutionFile)), m_baseFile(std::move(baseFile)),
+        m_records(records != nullptr ? records : form.m_ImageRecords) {}
 
   SkinValue Read(const wchar_t* section, const wchar_t* key, bool base = false) {
     SkinValue value;
@@ -196,7 +199,7 @@ class SkinReader {
   void Images(const wchar_t* section, int page, const ImageKey (&keys)[N]) {
     for (const ImageKey& key : keys) {
       const SkinValue value = Read(section, key.key);
-      m_form.ParseSkinRecord(&m_form.m_ImageRecords[key.slot], value.fields, value.count,
+      m_form.ParseSkinRecord(&m_records[key.slot], value.fields, value.count,
                              key.page < 0 ? page : key.page);
     }
   }
@@ -213,9 +216,31 @@ class SkinReader {
   TAudioMainForm& m_form;
   SkinIniFile m_resolutionFile;
   SkinIniFile m_baseFile;
+  SkinImageRecord* m_records;
 };
 
 }  // namespace
+
+void TAudioMainForm::ReadSkinPictureRecords(const wchar_t* skin, SkinImageRecord* records) {
+  SkinReader reader(*this, SkinFolderPath(skin, true) + L"SkinSetting.ini",
+                    SkinFolderPath(skin, false) + L"SkinSetting.ini", records);
+  std::memset(records, 0, sizeof(SkinImageRecord) * SKIN_IMAGE_RECORD_COUNT);
+  // No two sections share a record, so their order does not matter here.
+  reader.Images(L"Main", 0, kMainImages);
+  reader.Images(L"Main", 0, kPageTabImages);
+  reader.Images(L"EQ", 1, kEQImages);
+  reader.Images(L"3D", 5, k3DImages);
+  reader.Images(L"Effect", 2, kEffectImages);
+  reader.Images(L"Mic", 3, kMicImages);
+  reader.Images(L"Mic", 3, kMicImages2);
+  reader.Images(L"Virtual7ch1", 4, kVirtualImages);
+  const SkinValue logo = reader.Read(L"About", L"LogoImage");
+  ParseSkinRecord(&records[226], logo.fields, logo.count, 0);
+  reader.Images(L"LED", 6, kLEDImages);
+  reader.Images(L"LED", 6, kLEDEffectButtons);
+  reader.Images(L"ENC", 7, kENCImages);
+  reader.Images(L"VoiceMagic", 8, kVoiceMagicImages);
+}
 
 void TAudioMainForm::LoadSkinSetting(const wchar_t* skin) {
   SkinReader reader(*this, SkinFolderPath(skin, true) + L"SkinSetting.ini",

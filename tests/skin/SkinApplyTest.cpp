@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -199,6 +202,46 @@ TEST(DecodeSkinPicturesTest, EveryKindOfFailureStaysWithItsPicture) {
   });
   ASSERT_EQ(files.size(), decoded.size());
   for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(i % 4 == 0 ? picture : nullptr, decoded[i]) << i;
+}
+
+// Decoding ahead: the pass takes each picture decoded ahead (waiting for one
+// still being decoded, never decoding it again) and decodes a file that was
+// not among them at once.
+TEST(DecodeSkinPicturesTest, PicturesDecodedAheadAreTakenOnceAndOthersDecodedThen) {
+  std::map<std::wstring, std::shared_ptr<const ui::TGraphicData>> pictures;
+  for (const wchar_t* file : {L"slow", L"a", L"b", L"late"})
+    pictures[file] = std::make_shared<const ui::TGraphicData>(1, 1, std::vector<uint32_t>{0xFF000000u}, false);
+  std::mutex lock;
+  std::map<std::wstring, int> calls;
+  HANDLE slowStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE releaseSlow = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const auto decode = [&](const std::wstring& file) -> std::shared_ptr<const ui::TGraphicData> {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      ++calls[file];
+    }
+    if (file == L"slow") {
+      // Held until the taker decodes the last file ahead: the take starts
+      // while this decode still runs.
+      SetEvent(slowStarted);
+      WaitForSingleObject(releaseSlow, 20000);
+    }
+    if (file == L"b") SetEvent(releaseSlow);
+    if (file == L"bad") throw ui::EInvalidGraphic(L"corrupt");
+    return pictures[file];
+  };
+  SkinPictureDecode ahead({L"slow", L"a", L"bad", L"b"}, decode, 1);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(slowStarted, 20000));
+  const auto decoded = ahead.Take({L"late", L"b", L"slow", L"bad", L"a"});
+  ASSERT_EQ(5u, decoded.size());
+  EXPECT_EQ(pictures[L"late"], decoded[0]);
+  EXPECT_EQ(pictures[L"b"], decoded[1]);
+  EXPECT_EQ(pictures[L"slow"], decoded[2]);
+  EXPECT_EQ(nullptr, decoded[3]);
+  EXPECT_EQ(pictures[L"a"], decoded[4]);
+  for (const wchar_t* file : {L"slow", L"a", L"bad", L"b", L"late"}) EXPECT_EQ(1, calls[file]) << testsupport::Narrow(file);
+  CloseHandle(slowStarted);
+  CloseHandle(releaseSlow);
 }
 
 class WindowRegionTest : public testing::Test {

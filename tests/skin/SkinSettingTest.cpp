@@ -2,6 +2,7 @@
 // layout, LED and bevel members.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,36 @@ TEST(SkinSettingTest, LEDButtonImageStandsInForAMissingLEDOffPicture) {
   form->LoadSkinSetting(L"B");
   EXPECT_STREQ(L"off.png", form->m_ImageRecords[227].FileName);
   EXPECT_EQ(1, form->m_ImageRecords[227].Left);  // the empty bounds keep the earlier key's
+}
+
+// The start-up reads the picture records ahead, to decode their pictures
+// early: it reads every record as the load does.
+TEST(SkinSettingTest, PictureRecordsReadAheadAreThoseTheLoadReads) {
+  TempFolder folder(L"ahead");
+  WriteFile(folder.Path() + L"Skin\\Blue\\SkinSetting.ini", FixtureIni());
+  struct Case {
+    const char* what;
+    std::wstring program;
+    const wchar_t* skin;
+    int oldVersion;
+  };
+  const Case cases[] = {
+      {"fixture", folder.Path(), L"Blue", 0},
+      {"fixture, old version", folder.Path(), L"Blue", 1},
+      {"the shipped skin", testsupport::ProgramFolder(), L"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto form = skintest::NewForm(c.program);
+    form->m_nOldVersion = c.oldVersion;
+    std::vector<SkinImageRecord> ahead(SKIN_IMAGE_RECORD_COUNT);
+    std::memset(ahead.data(), 0x5A, ahead.size() * sizeof(SkinImageRecord));  // all of it is written
+    form->ReadSkinPictureRecords(c.skin, ahead.data());
+    form->LoadSkinSetting(c.skin);
+    EXPECT_NE(L'\0', form->m_ImageRecords[0].FileName[0]) << "the skin names a background";
+    for (int slot = 0; slot < SKIN_IMAGE_RECORD_COUNT; ++slot)
+      EXPECT_EQ(0, std::memcmp(&ahead[slot], &form->m_ImageRecords[slot], sizeof(SkinImageRecord))) << slot;
+  }
 }
 
 TEST(SkinSettingTest, ConversionErrorEndsTheLoadAtThatKey) {

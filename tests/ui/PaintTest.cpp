@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -148,6 +149,14 @@ TEST(Picture, DecodedPixelsMatchTheGraphicsLibrarysOwn) {
     bitmap.UnlockBits(&data);
     EXPECT_EQ(differing, 0);
   }
+}
+
+// The start-up loads the decoder on a thread of its own with a pixel of its
+// own: that pixel must decode there, or the warm-up does nothing.
+TEST(Picture, DecoderWarmUpDecodesItsPixelOnAnotherThread) {
+  bool decoded = false;
+  std::thread([&] { decoded = ui::PrepareGraphicDecoder(); }).join();
+  EXPECT_TRUE(decoded);
 }
 
 TEST(Picture, DecodesOncePerFileVersionAndReportsBadFiles) {

@@ -352,6 +352,43 @@ TEST_F(StartUpTest, ShowingTheWindowBeforeTheLastStepsKeepsTheDeviceCallsAndThei
   }
 }
 
+// The tray icon is in the notification area once the start-up is done,
+// however the window shows; a window that goes to the tray at once
+// ("-serviceboot") has it before it shows.
+TEST_F(StartUpTest, TheTrayIconIsThereWhenTheStartUpIsDoneAndBeforeATrayStartShows) {
+  struct Case {
+    const char* what;
+    bool finishAfterShow, startsInTray;
+  };
+  const Case cases[] = {
+      {"every step before the window shows", false, false},
+      {"the last steps after the first paint", true, false},
+      {"a start in the tray", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStartUp startUp;
+    startUp.programFile = testsupport::ProgramFolder() + L"Calder.exe";
+    startUp.finishAfterShow = c.finishAfterShow;
+    startUp.startsInTray = c.startsInTray;
+    form_ = std::make_unique<TAudioMainForm>(nullptr, startUp);
+    if (c.startsInTray) {
+      EXPECT_TRUE(form_->CTrayIcon->Visible());
+      EXPECT_TRUE(form_->CTrayIcon->Added()) << "the icon is there before the window shows";
+    }
+    form_->Show();
+    for (const DWORD start = GetTickCount(); form_->m_bStartUpComplete != 1 && GetTickCount() - start < 20000;) {
+      ui::Application->ProcessMessages();
+      Sleep(5);
+    }
+    ASSERT_EQ(1, form_->m_bStartUpComplete);
+    EXPECT_TRUE(form_->CTrayIcon->Visible());
+    EXPECT_TRUE(form_->CTrayIcon->Added()) << "the notification area took the icon";
+    EXPECT_EQ(L"72xx Audio", form_->CTrayIcon->Hint());
+    form_.reset();
+  }
+}
+
 TEST(ParseVidPidTest, ReadsBothIdsFromAPathOrHardwareId) {
   struct Case {
     const wchar_t* path;
