@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <cwctype>
 #include <string>
+#include <utility>
 
 #include "config/IniDocument.h"
 
@@ -43,6 +46,65 @@ int ReadIniString(const std::wstring& filePath, const wchar_t* section, const wc
                            filePath.c_str());
   buffer[bufferChars - 1] = L'\0';
   return 0;
+}
+
+IniFileReader::IniFileReader(std::wstring filePath) : m_path(std::move(filePath)) {
+  m_perKey = m_path.empty() || IsUtf32Encoding(DetectIniFileEncoding(m_path));
+}
+
+const IniFileReader::Section& IniFileReader::SectionNamed(const wchar_t* section) {
+  for (const Section& s : m_sections) {
+    if (s.name == section) return s;
+  }
+  Section s;
+  s.name = section;
+  if (!m_perKey) {
+    // The answer fills the buffer (its size less 2) when the buffer is too small.
+    std::vector<wchar_t> text;
+    for (DWORD size = 4096; size <= (1u << 22); size *= 4) {
+      text.assign(size, L'\0');
+      const DWORD length = GetPrivateProfileSectionW(section, text.data(), size, m_path.c_str());
+      if (length + 2 == size) continue;
+      s.read = length > 0;
+      for (const wchar_t* p = text.data(); p < text.data() + length && *p != L'\0'; p += wcslen(p) + 1) {
+        s.entries.emplace_back(p);
+      }
+      break;
+    }
+  }
+  m_sections.push_back(std::move(s));
+  return m_sections.back();
+}
+
+int IniFileReader::Read(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int bufferChars) {
+  if (buffer == nullptr || bufferChars <= 0) return 0;
+  buffer[0] = L'\0';
+  if (section == nullptr || key == nullptr) return 0;
+  const Section& s = SectionNamed(section);
+  if (s.read) {
+    const size_t keyLength = wcslen(key);
+    for (const std::wstring& entry : s.entries) {
+      const size_t eq = entry.find(L'=');
+      const size_t nameLength = eq == std::wstring::npos ? entry.size() : eq;
+      if (nameLength != keyLength ||
+          CompareStringOrdinal(entry.c_str(), static_cast<int>(nameLength), key,
+                               static_cast<int>(keyLength), TRUE) != CSTR_EQUAL) {
+        continue;
+      }
+      // The first key of that name is the one the key reader finds.
+      if (eq == std::wstring::npos) break;
+      const std::wstring value = entry.substr(eq + 1);
+      const auto plain = [](wchar_t c) {
+        return !iswspace(c) && c != L'\x1A' && c != L'"' && c != L'\'';
+      };
+      if (value.size() > static_cast<size_t>(bufferChars - 1)) break;
+      if (!value.empty() && (!plain(value.front()) || !plain(value.back()))) break;
+      value.copy(buffer, value.size());
+      buffer[value.size()] = L'\0';
+      return 0;
+    }
+  }
+  return ReadIniString(m_path, section, key, buffer, bufferChars);
 }
 
 int ReadIniString(const char* filePath, const wchar_t* section, const wchar_t* key,

@@ -3,6 +3,8 @@
 // code page or as wide strings, and its comma-list splitter.
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Length of a path (in wide characters) that the INI access takes; a longer
 // path is not used: reads give "" and writes do nothing.
@@ -31,6 +33,32 @@ int ReadIniString(const std::wstring& filePath, const wchar_t* section, const wc
 // A null value (removing a key) is not done on a UTF-32 file.
 int WriteIniString(const std::wstring& filePath, const wchar_t* section, const wchar_t* key,
                    const wchar_t* value);
+
+// Many keys of one file read as ReadIniString on the wide path reads each,
+// with the file read once for each section rather than once for each key.
+// A section is read whole through the system's section reader; a key's value
+// is taken from it when the system's key reader would give that text as it
+// stands (found, with "=", no blank or quote at either end, short enough for
+// the buffer). Every other key, and every key of a UTF-32 file, is read on
+// its own through ReadIniString. The file is taken as it was at the first
+// read of each section.
+class IniFileReader {
+ public:
+  explicit IniFileReader(std::wstring filePath);
+  // As ReadIniString(filePath, section, key, buffer, bufferChars). Returns 0.
+  int Read(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int bufferChars = 256);
+
+ private:
+  struct Section {
+    std::wstring name;
+    bool read = false;                  // false: every key of it goes to ReadIniString
+    std::vector<std::wstring> entries;  // "key=value" or "key", in file order
+  };
+  const Section& SectionNamed(const wchar_t* section);
+  std::wstring m_path;
+  bool m_perKey = false;
+  std::vector<Section> m_sections;
+};
 
 // Cuts text at its commas into fieldCount consecutive fields of fieldChars
 // characters each (terminator included) and returns the number of fields

@@ -648,11 +648,12 @@ void TAudioMainForm::BindLEDColorPage() {
 
 namespace {
 
-// One [LED] key of the profile: an empty, missing or non-numeric value leaves
-// the member as it was. True when the member took a value.
-bool ReadLEDKey(const std::wstring& profile, const wchar_t* key, int& member) {
+// One [LED] key of the profile, read through the reader that holds the file
+// for all of them: an empty, missing or non-numeric value leaves the member
+// as it was. True when the member took a value.
+bool ReadLEDKey(IniFileReader& profile, const wchar_t* key, int& member) {
   wchar_t buffer[128] = {};
-  ReadIniString(profile, L"LED", key, buffer, 128);
+  profile.Read(L"LED", key, buffer, 128);
   if (buffer[0] == L'\0') return false;
   int value = 0;
   if (!ui::TryStrToInt(buffer, value)) {
@@ -665,17 +666,17 @@ bool ReadLEDKey(const std::wstring& profile, const wchar_t* key, int& member) {
 
 }  // namespace
 
-void TAudioMainForm::LoadLEDRingColors() {
+void TAudioMainForm::LoadLEDRingColors(IniFileReader& profile) {
   for (int i = 0; i < 11; ++i) {
     const std::wstring key = L"LEDRingColor" + std::to_wstring(i + 1) + L"RGB";
     int colour = static_cast<int>(m_clrLEDRing[i]);
-    if (ReadLEDKey(m_strProfilePath, key.c_str(), colour)) m_clrLEDRing[i] = static_cast<ui::TColor>(colour);
+    if (ReadLEDKey(profile, key.c_str(), colour)) m_clrLEDRing[i] = static_cast<ui::TColor>(colour);
   }
 }
 
 void TAudioMainForm::LoadLEDSettings() {
-  const std::wstring& file = m_strProfilePath;
-  LoadLEDRingColors();
+  IniFileReader file(m_strProfilePath);
+  LoadLEDRingColors(file);
   if (ReadLEDKey(file, L"LEDRingColorCount", m_nLEDRingColorCount))
     m_nLEDRingColorCount = std::clamp(m_nLEDRingColorCount, 0, 11);
   ReadLEDKey(file, L"LEDRingSpeed", m_nSkinLEDRingSpeed);

@@ -32,6 +32,7 @@
 
 struct IMMDevice;
 class IniDocument;
+class IniFileReader;
 class TMyThread;
 
 namespace ui {
@@ -896,7 +897,7 @@ class TAudioMainForm : public ui::TForm {
   void StopMultiColorLED();
   static unsigned __stdcall MultiColorLEDThread(void* form);
   void LoadLEDSettings();
-  void LoadLEDRingColors();
+  void LoadLEDRingColors(IniFileReader& profile);
   void ShowLEDColorMode();
   void SendColorLEDOff();
   void SendColorSingle();

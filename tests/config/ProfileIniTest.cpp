@@ -87,6 +87,57 @@ TEST(ProfileIni, WriteThenRead) {
   EXPECT_EQ(std::wstring(31, L'v'), small);
 }
 
+// The one-read reader gives for every key what the key-by-key read gives, for
+// a section of odd lines in each kind of file, and a missing file.
+TEST(ProfileIni, FileReaderReadsAsTheKeyReader) {
+  const std::string lines =
+      "[Other]\r\nPlain=wrong\r\n"
+      "[led]\r\n"
+      "Plain=12\r\nCASE=3\r\n  Spaced  =  7  \r\nTabbed=\t9\t\r\nFeed=5\f\r\n"
+      "DQuoted=\"5\"\r\nSQuoted='6'\r\nHalfQuoted=\"4\r\nLoneQuote=\"\r\nInner=1\"2\r\n"
+      "Empty=\r\nNoEq\r\nDup=1\r\nDup=2\r\nDupNoEq\r\nDupNoEq=3\r\n;Comment=4\r\n"
+      "Long=" + std::string(200, '0') + "1\r\n"
+      "Fits=" + std::string(126, '0') + "1\r\nCut=" + std::string(127, '0') + "1\r\n"
+      "Key=with=equals\r\n\r\n"
+      "[LED]\r\nLater=8\r\nPlain=9\r\n";
+  std::string utf16 = "\xFF\xFE", utf32 = std::string("\xFF\xFE\0\0", 4);
+  for (char c : lines) {
+    utf16 += std::string{c, '\0'};
+    utf32 += std::string{c, '\0', '\0', '\0'};
+  }
+  const wchar_t* const keys[] = {L"Plain", L"case", L"Spaced", L"Tabbed", L"Feed", L"DQuoted",
+                                 L"SQuoted", L"HalfQuoted", L"LoneQuote", L"Inner", L"Empty",
+                                 L"NoEq", L"Dup", L"DupNoEq", L";Comment", L"Comment", L"Long",
+                                 L"Fits", L"Cut", L"Key", L"Later", L"Missing"};
+  const struct {
+    const wchar_t* name;
+    std::string bytes;
+  } files[] = {{L"odd-ansi.ini", lines}, {L"odd-utf8.ini", "\xEF\xBB\xBF" + lines},
+               {L"odd-utf16.ini", utf16}, {L"odd-utf32.ini", utf32}};
+  std::vector<std::wstring> paths;
+  for (const auto& f : files) paths.push_back(cfgtest::WriteBytes(f.name, f.bytes));
+  paths.push_back(cfgtest::ScratchFolder() + L"none.ini");
+  for (const std::wstring& path : paths) {
+    SCOPED_TRACE(cfgtest::Narrow(path));
+    IniFileReader reader(path);
+    for (const wchar_t* key : keys) {
+      SCOPED_TRACE(cfgtest::Narrow(key));
+      wchar_t once[128] = L"#", each[128] = L"#";
+      EXPECT_EQ(0, reader.Read(L"LED", key, once, 128));
+      ReadIniString(path, L"LED", key, each, 128);
+      EXPECT_EQ(std::wstring(each), std::wstring(once));
+    }
+  }
+  wchar_t value[128];
+  IniFileReader reader(paths[0]);
+  reader.Read(L"led", L"Plain", value, 128);
+  EXPECT_STREQ(L"12", value);
+  // The section was read once: a change to the file afterwards is not seen.
+  cfgtest::WriteBytes(files[0].name, "[LED]\r\nPlain=13\r\nCASE=14\r\n");
+  reader.Read(L"led", L"case", value, 128);
+  EXPECT_STREQ(L"3", value);
+}
+
 TEST(ProfileIni, PathLongerThanTheLimitIsNotUsed) {
   // Cutting the path would name another file: reads give "", writes do nothing.
   const std::string folder = cfgtest::Narrow(cfgtest::ScratchFolder());
