@@ -20,10 +20,10 @@ void ReadStrictList(const wchar_t* text, int* values, int count) {
 }  // namespace
 
 void TAudioMainForm::LoadAudioConfig_DefaultSet() {
-  const std::wstring config = m_strProgramPath + L"AudioConfig.cfg";
+  IniFileReader config(m_strProgramPath + L"AudioConfig.cfg");  // the section read once
   wchar_t value[32];
   auto read = [&](const wchar_t* key) {
-    ReadIniString(config, L"DefaultSet", key, value, 32);
+    config.Read(L"DefaultSet", key, value, 32);
     return SkinLenientInt(value);
   };
   const int scalar = read(L"V7ch1Scalar");
@@ -36,9 +36,9 @@ void TAudioMainForm::LoadAudioConfig_DefaultSet() {
   m_bENCEnable = read(L"EncEnable");
   m_b3DV7ch1MutuallyExclusive = read(L"3DV7ch1MutuallyExclusive");
   // Strict, but only when given.
-  ReadIniString(config, L"DefaultSet", L"LEDFromMCU", value, 32);
+  config.Read(L"DefaultSet", L"LEDFromMCU", value, 32);
   m_bLEDFromMCU = value[0] == L'\0' ? 0 : ui::StrToInt(value);
-  ReadIniString(config, L"DefaultSet", L"IndependentEncVMRGB", value, 32);
+  config.Read(L"DefaultSet", L"IndependentEncVMRGB", value, 32);
   m_bSupportIndepENCVMRGB = value[0] == L'\0' ? 0 : ui::StrToInt(value);
 }
 
@@ -49,28 +49,28 @@ void TAudioMainForm::LoadAudioConfig_GPIO() {
     OutputDebugStringW(L"[LoadAudioConfig_GPIO] config file does not exit!");
     return;
   }
-  const std::wstring config = m_strProgramPath + L"AudioConfig.cfg";
+  IniFileReader config(m_strProgramPath + L"AudioConfig.cfg");  // each section read once
   wchar_t value[64];
-  ReadIniString(config, L"GPIO", L"MODE", value, 64);
+  config.Read(L"GPIO", L"MODE", value, 64);
   m_nGPIOMode = ui::StrToInt(value);
   if (m_nGPIOMode == 1) m_bGPIOEnable = 1;
-  ReadIniString(config, L"GPIO", L"ENABLE", value, 64);
+  config.Read(L"GPIO", L"ENABLE", value, 64);
   ReadStrictList(value, m_nGPIOEnable, 10);
-  ReadIniString(config, L"GPIO", L"DIRECTION", value, 64);
+  config.Read(L"GPIO", L"DIRECTION", value, 64);
   ReadStrictList(value, m_nGPIODirection, 10);
   for (int k = 0; k < 10; ++k) {
     const wchar_t key[2] = {static_cast<wchar_t>(L'0' + k), L'\0'};
-    ReadIniString(config, L"GPIOActive", key, value, 64);
+    config.Read(L"GPIOActive", key, value, 64);
     m_nGPIOActive[k] = ui::StrToInt(value);
   }
   for (int k = 0; k < 10; ++k) {
     const wchar_t key[2] = {static_cast<wchar_t>(L'0' + k), L'\0'};
     wchar_t function[128];
-    ReadIniString(config, L"GPIOFunction", key, function, 128);
+    config.Read(L"GPIOFunction", key, function, 128);
     if (function[0] == L'F') m_nGPIOFunction[k] = SkinLenientInt(function + 1);
   }
-  ReadIniString(config, L"GPIO", L"BUTTONMODE", value, 64);
+  config.Read(L"GPIO", L"BUTTONMODE", value, 64);
   m_nButtonMode = SkinLenientInt(value);
-  ReadIniString(config, L"GPIO", L"DIPSWMODE", value, 64);
+  config.Read(L"GPIO", L"DIPSWMODE", value, 64);
   m_nDipSwMode = SkinLenientInt(value);
 }
