@@ -3,6 +3,8 @@
 #include "panel/main/USBAudioMain.h"
 
 #include <cwchar>
+#include <future>
+#include <memory>
 
 #include "config/AudioConfig.h"
 #include "config/DeviceIdMgr.h"
@@ -102,6 +104,14 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   m_bOldOS = LOBYTE(LOWORD(GetVersion())) <= 5 ? 1 : 0;
 
   ReadAudioConfig(L"AudioConfig.cfg", programFile, &m_AppFolderPath);
+  // The device-ID list is read and checked on a thread of its own while the
+  // configuration, the menus and the skin are read; the device search below
+  // takes it (and waits for it when it is not done).
+  auto idList = std::async(std::launch::async, [file = m_AppFolderPath.SourceFolderFullPath + L"AudioConfig.cfg"] {
+    auto list = std::make_unique<CDeviceIdMgr>();
+    list->LoadIdGroupFromConfig(file, L"USB_VID_PID");
+    return list;
+  });
   Timer1->SetEnabled(false);
   g_hLEDEvent = nullptr;
 
@@ -156,11 +166,10 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
 
   // The device search.
   {
-    CDeviceIdMgr list;
-    list.LoadIdGroupFromConfig(m_AppFolderPath.SourceFolderFullPath + L"AudioConfig.cfg", L"USB_VID_PID");
+    const std::unique_ptr<CDeviceIdMgr> list = idList.get();
     std::wstring id;
-    if (FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list, &id) != 1)
-      FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list, &id);
+    if (FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, list.get(), &id) != 1)
+      FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, list.get(), &id);
     ParseVidPid(id.c_str(), &m_wVID, &m_wPID);
   }
   if (fnDLLQX_SetActive_Device(m_wVID, m_wPID) != 0) {
