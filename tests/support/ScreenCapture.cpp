@@ -43,38 +43,42 @@ BOOL CALLBACK CheckChild(HWND child, LPARAM param) {
   return TRUE;
 }
 
-ui::TFormImage TakeClient(HWND window) {
+// A width x height area of the source DC from (x, y), as opaque pixels.
+ui::TFormImage CopyArea(HDC source, int x, int y, int width, int height) {
   ui::TFormImage image;
+  if (width <= 0 || height <= 0) return image;
+  HDC memory = CreateCompatibleDC(source);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap != nullptr && bits != nullptr) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    for (uint32_t& p : image.pixels) p |= 0xFF000000u;
+    SelectObject(memory, old);
+  }
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  DeleteDC(memory);
+  return image;
+}
+
+ui::TFormImage TakeClient(HWND window) {
   RECT client;
   GetClientRect(window, &client);
   POINT origin = {0, 0};
   ClientToScreen(window, &origin);
-  image.width = client.right;
-  image.height = client.bottom;
-  if (image.width <= 0 || image.height <= 0) return image;
   HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap != nullptr && bits != nullptr) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, image.width, image.height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    image.pixels.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height);
-    for (uint32_t& p : image.pixels) p |= 0xFF000000u;
-    SelectObject(memory, old);
-  } else {
-    image.width = image.height = 0;
-  }
-  if (bitmap != nullptr) DeleteObject(bitmap);
-  DeleteDC(memory);
+  ui::TFormImage image = CopyArea(screen, origin.x, origin.y, client.right, client.bottom);
   ReleaseDC(nullptr, screen);
   return image;
 }
@@ -95,6 +99,15 @@ std::vector<std::string> BlankControls(HWND window, const ui::TFormImage& image)
   BlankSearch search = {window, &image, &blank};
   EnumChildWindows(window, &CheckChild, reinterpret_cast<LPARAM>(&search));
   return blank;
+}
+
+ui::TFormImage CopyClientArea(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  ui::TFormImage image = CopyArea(dc, 0, 0, client.right, client.bottom);
+  ReleaseDC(window, dc);
+  return image;
 }
 
 ui::TFormImage CaptureClientFromScreen(HWND window, std::vector<std::string>* blank) {

@@ -24,4 +24,8 @@ std::vector<std::string> BlankControls(HWND window, const ui::TFormImage& image)
 // for at most 5 s; *blank (when given) receives the controls still blank.
 ui::TFormImage CaptureClientFromScreen(HWND window, std::vector<std::string>* blank = nullptr);
 
+// The client area as the window's own DC holds it now (what its paints left
+// there), without waiting for the screen.
+ui::TFormImage CopyClientArea(HWND window);
+
 }  // namespace testsupport

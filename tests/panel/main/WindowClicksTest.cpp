@@ -10,6 +10,7 @@
 #include "panel/main/USBAudioAboutForm.h"
 #include "tests/panel/main/MainWindowFixture.h"
 #include "tests/support/PaintWatch.h"
+#include "tests/support/ScreenCapture.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -157,38 +158,6 @@ TEST_F(WindowClicksTest, APageSwitchRepaintsOnlyThePageAreaAndTheTwoTabs) {
   DeleteObject(allowed);
 }
 
-// The client area as the window holds it now (what its paints left there).
-ui::TFormImage ClientPixels(HWND window) {
-  ui::TFormImage image;
-  RECT client;
-  GetClientRect(window, &client);
-  image.width = client.right;
-  image.height = client.bottom;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC dc = GetDC(window);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap != nullptr && bits != nullptr) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, image.width, image.height, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    image.pixels.assign(pixels, pixels + static_cast<size_t>(image.width) * image.height);
-    for (uint32_t& p : image.pixels) p |= 0xFF000000u;
-    SelectObject(memory, old);
-  }
-  if (bitmap != nullptr) DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, dc);
-  return image;
-}
-
 // A page switch repaints only part of the window; what it leaves there is
 // what a repaint of the whole window shows, on every page reached by its tab.
 TEST_F(WindowClicksTest, EachPageSwitchLeavesWhatARepaintOfTheWholeWindowShows) {
@@ -204,10 +173,10 @@ TEST_F(WindowClicksTest, EachPageSwitchLeavesWhatARepaintOfTheWholeWindowShows) 
     SCOPED_TRACE(testing::Message() << "the tab " << std::string(tab->Name().begin(), tab->Name().end()));
     mouse->Click(*tab);
     UpdateWindow(Window());
-    const ui::TFormImage switched = ClientPixels(Window());
+    const ui::TFormImage switched = testsupport::CopyClientArea(Window());
     InvalidateRect(Window(), nullptr, FALSE);
     UpdateWindow(Window());
-    const ui::TFormImage whole = ClientPixels(Window());
+    const ui::TFormImage whole = testsupport::CopyClientArea(Window());
     ASSERT_EQ(whole.pixels.size(), switched.pixels.size());
     ASSERT_FALSE(whole.pixels.empty());
     int differ = 0, firstX = -1, firstY = -1;
