@@ -444,20 +444,58 @@ IWICImagingFactory* ImagingFactory() {
   return factory;
 }
 
+// The imaging component's PNG decoder class, had once from its library. A
+// PNG is handed to it directly: the factory's own choice of decoder looks
+// through every registered one, in the registry, for each picture, and at
+// the start-up that lookup costs more than the decoding.
+IClassFactory* PngDecoderClass() {
+  static IClassFactory* decoders = []() -> IClassFactory* {
+    if (ImagingFactory() == nullptr) return nullptr;  // the library is loaded from here on
+    HMODULE library = GetModuleHandleW(L"windowscodecs.dll");
+    using GetClass = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+    auto getClass = library != nullptr ? reinterpret_cast<GetClass>(reinterpret_cast<void*>(
+                                             GetProcAddress(library, "DllGetClassObject")))
+                                       : nullptr;
+    IClassFactory* made = nullptr;
+    if (getClass == nullptr ||
+        FAILED(getClass(CLSID_WICPngDecoder, IID_IClassFactory, reinterpret_cast<void**>(&made))))
+      made = nullptr;
+    return made;  // kept for the life of the process
+  }();
+  return decoders;
+}
+
+// The decoder for a stream: a PNG's straight from the PNG decoder class, and
+// whatever that class refuses (or any other kind) as the factory chooses.
+IWICBitmapDecoder* DecoderFor(IWICImagingFactory* factory, IStream* stream, bool png) {
+  IWICBitmapDecoder* decoder = nullptr;
+  IClassFactory* pngDecoders = png ? PngDecoderClass() : nullptr;
+  if (pngDecoders != nullptr &&
+      SUCCEEDED(pngDecoders->CreateInstance(nullptr, IID_IWICBitmapDecoder, reinterpret_cast<void**>(&decoder)))) {
+    if (SUCCEEDED(decoder->Initialize(stream, WICDecodeMetadataCacheOnDemand))) return decoder;
+    decoder->Release();
+    decoder = nullptr;
+    LARGE_INTEGER start = {};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  }
+  if (FAILED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
+    decoder = nullptr;
+  return decoder;
+}
+
 // Decodes the first frame of a bitmap or PNG straight to premultiplied 32-bit
 // pixels, rounding as the graphics library's own conversion does. Null for
 // what the imaging component cannot read.
-std::shared_ptr<const TGraphicData> DecodeWithImagingComponent(IStream* stream) {
+std::shared_ptr<const TGraphicData> DecodeWithImagingComponent(IStream* stream, bool png) {
   IWICImagingFactory* factory = ImagingFactory();
   if (factory == nullptr) return nullptr;
   std::shared_ptr<const TGraphicData> result;
-  IWICBitmapDecoder* decoder = nullptr;
+  IWICBitmapDecoder* decoder = DecoderFor(factory, stream, png);
   IWICBitmapFrameDecode* frame = nullptr;
   IWICFormatConverter* converter = nullptr;
   GUID container = {};
   UINT width = 0, height = 0;
-  if (SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
-      SUCCEEDED(decoder->GetContainerFormat(&container)) &&
+  if (decoder != nullptr && SUCCEEDED(decoder->GetContainerFormat(&container)) &&
       (container == GUID_ContainerFormatPng || container == GUID_ContainerFormatBmp) &&
       SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
       SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
@@ -503,6 +541,11 @@ bool SaneSize(uint64_t width, uint64_t height) {
          width * height <= kMaxPicturePixels;
 }
 
+bool HasPngSignature(const std::vector<unsigned char>& bytes) {
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= 8 && std::equal(kPng, kPng + 8, bytes.data());
+}
+
 // What the header of a bitmap or PNG says, before any decoder sees the bytes:
 // a size that is 0, too large or overflows, an unknown bit depth, or a header
 // cut short is no picture. Other formats are left to the decoder.
@@ -532,8 +575,7 @@ bool PlausibleHeader(const std::vector<unsigned char>& bytes) {
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     return SaneSize(width, height);
   }
-  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes.size() >= 8 && std::equal(kPng, kPng + 8, b)) {
+  if (HasPngSignature(bytes)) {
     if (bytes.size() < 24 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
     return SaneSize(BigEndian32(b + 16), BigEndian32(b + 20));
   }
@@ -546,7 +588,7 @@ std::shared_ptr<const TGraphicData> Decode(const std::wstring& path,
   std::shared_ptr<const TGraphicData> result;
   IStream* stream = bytes.empty() ? nullptr
                                   : SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
-  if (stream) result = DecodeWithImagingComponent(stream);
+  if (stream) result = DecodeWithImagingComponent(stream, HasPngSignature(bytes));
   if (stream && !result) {
     detail::StartGdiplus();
     LARGE_INTEGER start = {};

@@ -49,11 +49,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       BringRunningInstanceForward();
       return 0;
     }
-    // The picture decoder loads while the first window and the configuration
-    // are made ready; the skin pass then decodes at once.
+    // The display is made ready on a thread of its own (the first window or
+    // drawing would wait for it) while the main window reads its files, and
+    // the picture decoder loads meanwhile; the skin pass then decodes at once.
+    std::jthread displayWarmUp([] { GetSystemMetrics(SM_CXSCREEN); });
     std::jthread decoderWarmUp(ui::PrepareGraphicDecoder);
-    ui::Application->Initialize();
-    StartUpTrace(L"application initialised");
     TStartUp startUp;
     startUp.finishAfterShow = true;
     startUp.startsInTray = StartedForServiceBoot();

@@ -64,32 +64,22 @@ uint8_t GetOSKind() {
   return 0;
 }
 
-TAudioMainForm::TAudioMainForm(ui::TComponent* owner, const TStartUp& startUp) : TAudioMainForm(owner) {
+TAudioMainForm::TAudioMainForm(ui::TComponent* owner, const TStartUp& startUp) : TAudioMainForm(owner, false) {
   // An error raised here ends the program through the top-level handler; the
   // destructor then runs on a window whose start-up did not finish, so it
   // neither writes settings nor touches the device.
-  StartUp(startUp);
+  const int bound = ReadStartUpFiles(startUp);
+  BuildWindow();
+  StartUp(startUp, bound);
 }
 
-void TAudioMainForm::StartUp(const TStartUp& startUp) {
-  StartUpTrace(L"main window built");
-  // The device poll stays off until the very end: no modal box below may let
-  // it run on a half-built window.
-  Timer1->SetEnabled(false);
+int TAudioMainForm::ReadStartUpFiles(const TStartUp& startUp) {
+  StartUpTrace(L"start-up begins");
   if (g_hGPIOEvent == nullptr) g_hGPIOEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
   const int bound = Open_DLLQX_UsbAudio72xx(startUp.sdkLibrary.c_str());
   StartUpTrace(L"SDK library bound");
-  if (bound != 0) {
-    wchar_t text[64];
-    swprintf(text, 64, L"***** Open_DLLQX_UsbAudio72xx, ret = %d *****", bound);
-    ui::ShowMessageBox(nullptr, text, L"", MB_OK);
-    OutputDebugStringW(text);
-    // The loop ends at the quit without showing the window.
-    ui::Application->SetShowMainForm(false);
-    PostQuitMessage(0);
-    return;
-  }
+  if (bound != 0) return bound;
 
   const std::wstring programFile =
       startUp.programFile.empty() ? ui::Application->ExeName() : startUp.programFile;
@@ -105,14 +95,13 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
 
   ReadAudioConfig(L"AudioConfig.cfg", programFile, &m_AppFolderPath);
   // The device-ID list is read and checked on a thread of its own while the
-  // configuration, the menus and the skin are read; the device search below
-  // takes it (and waits for it when it is not done).
-  auto idList = std::async(std::launch::async, [file = m_AppFolderPath.SourceFolderFullPath + L"AudioConfig.cfg"] {
+  // configuration, the menus and the skin are read; the device search takes
+  // it (and waits for it when it is not done).
+  m_StartUpIdList = std::async(std::launch::async, [file = m_AppFolderPath.SourceFolderFullPath + L"AudioConfig.cfg"] {
     auto list = std::make_unique<CDeviceIdMgr>();
     list->LoadIdGroupFromConfig(file, L"USB_VID_PID");
     return list;
   });
-  Timer1->SetEnabled(false);
   g_hLEDEvent = nullptr;
 
   CopySkinText(m_tcUserFolder, 128, m_AppFolderPath.InstallFolderName.c_str());
@@ -120,13 +109,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   ChooseResolutionFolder();
   StartSkinPictureDecode();
 
-  LoadTrayIcons();
-
   const std::wstring config = m_strProgramPath + L"AudioConfig.cfg";
   wchar_t value[32];
-  ReadIniString(config, L"TrayIconHint", L"HintName", value, 32);
-  CTrayIcon->SetHint(value);
-  if (!m_AppFolderPath.InstallAppTitle.empty()) ui::Application->SetTitle(m_AppFolderPath.InstallAppTitle);
   ReadIniString(config, L"Version", L"OldVersion", value, 32);
   m_nOldVersion = SkinLenientInt(value);
   ReadIniString(config, L"Version", L"DefaultIni", value, 32);
@@ -135,11 +119,37 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
   m_nMonitor = value[0] == L'\0' ? 1 : SkinLenientInt(value);
   LoadAudioConfig_DefaultSet();
   LoadAudioConfig_GPIO();
+  StartUpTrace(L"configuration read");
+  return 0;
+}
+
+void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
+  StartUpTrace(L"main window built");
+  // The device poll stays off until the very end: no modal box below may let
+  // it run on a half-built window.
+  Timer1->SetEnabled(false);
+  if (bound != 0) {
+    wchar_t text[64];
+    swprintf(text, 64, L"***** Open_DLLQX_UsbAudio72xx, ret = %d *****", bound);
+    ui::ShowMessageBox(nullptr, text, L"", MB_OK);
+    OutputDebugStringW(text);
+    // The loop ends at the quit without showing the window.
+    ui::Application->SetShowMainForm(false);
+    PostQuitMessage(0);
+    return;
+  }
+
+  LoadTrayIcons();
+  const std::wstring config = m_strProgramPath + L"AudioConfig.cfg";
+  wchar_t value[32];
+  ReadIniString(config, L"TrayIconHint", L"HintName", value, 32);
+  CTrayIcon->SetHint(value);
+  if (!m_AppFolderPath.InstallAppTitle.empty()) ui::Application->SetTitle(m_AppFolderPath.InstallAppTitle);
   // Adding the icon waits for the shell's answer: where the window shows
   // first, the icon is added once it has painted (FinishStartUp); a window
   // that goes to the tray at once has its icon before it shows.
   if (!startUp.finishAfterShow || startUp.startsInTray) CTrayIcon->SetVisible(true);
-  StartUpTrace(L"configuration read");
+  StartUpTrace(L"icons");
 
   m_nLanguageCount = BuildLanguageMenu();
   m_nSkinCount = BuildSkinMenu();
@@ -166,7 +176,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp) {
 
   // The device search.
   {
-    const std::unique_ptr<CDeviceIdMgr> list = idList.get();
+    const std::unique_ptr<CDeviceIdMgr> list = m_StartUpIdList.get();
     std::wstring id;
     if (FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, list.get(), &id) != 1)
       FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, list.get(), &id);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "config/AudioConfig.h"
+#include "config/DeviceIdMgr.h"
 #include "panel/device/ConfigImage.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/lighting/RingLED.h"
@@ -97,8 +99,9 @@ class TAudioMainForm : public ui::TForm {
  public:
   // Builds the controls and sets the members' start values.
   explicit TAudioMainForm(ui::TComponent* owner);
-  // The same, then the start-up: SDK binding, configuration, skin, language,
-  // menus, the device search and the device's starting state.
+  // The start-up: SDK binding and the configuration's files first (they need
+  // no display), then the controls as above, the skin, language, menus, the
+  // device search and the device's starting state.
   TAudioMainForm(ui::TComponent* owner, const TStartUp& startUp);
   ~TAudioMainForm() override;
   const wchar_t* ClassName() const override { return L"TAudioMainForm"; }
@@ -855,9 +858,19 @@ class TAudioMainForm : public ui::TForm {
   DWORD m_dwWindowThreadId = GetCurrentThreadId();
 
  private:
+  // The form alone, with no controls yet.
+  TAudioMainForm(ui::TComponent* owner, bool);
+  // The controls, their start values and the window's own events.
+  void BuildWindow();
   void CreateControls();
   void BindShellEvents();
-  void StartUp(const TStartUp& startUp);
+  // The start-up's first part, which reads files and binds the SDK library
+  // but touches no control and needs no display; the binding's result.
+  int ReadStartUpFiles(const TStartUp& startUp);
+  void StartUp(const TStartUp& startUp, int bound);
+  // The device-ID list, read and checked on a thread of its own from the
+  // start-up's first part until the device search takes it.
+  std::future<std::unique_ptr<CDeviceIdMgr>> m_StartUpIdList;
   // Device arrival, poll and removal: one runs at a time; device changes
   // that arrive meanwhile wait here and are handled in order afterwards.
   struct PendingDeviceChange {

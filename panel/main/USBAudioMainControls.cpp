@@ -366,7 +366,11 @@ ui::TMenuItem* NewMenuItem(TAudioMainForm* form, ui::TMenuItem* parent, const wc
 
 }  // namespace
 
-TAudioMainForm::TAudioMainForm(ui::TComponent* owner) : ui::TForm(owner) {
+TAudioMainForm::TAudioMainForm(ui::TComponent* owner) : TAudioMainForm(owner, false) { BuildWindow(); }
+
+TAudioMainForm::TAudioMainForm(ui::TComponent* owner, bool) : ui::TForm(owner) {}
+
+void TAudioMainForm::BuildWindow() {
   SetName(L"AudioMainForm");
   SetCaption(L"Calder");
   SetBorderStyle(ui::bsNone);

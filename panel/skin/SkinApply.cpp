@@ -388,8 +388,10 @@ void TAudioMainForm::StartSkinPictureDecode() {
   try {
     std::vector<SkinImageRecord> records(SKIN_IMAGE_RECORD_COUNT);
     ReadSkinPictureRecords(m_tcSkin, records.data());
+    // Two threads: the display is made ready meanwhile, and more decoding
+    // threads slow that more than they speed the decoding up.
     m_pSkinPictureDecode = std::make_unique<SkinPictureDecode>(SkinPassFiles(SkinPassSteps(records.data())),
-                                                               LoadSkinPicture, SkinDecodeThreads());
+                                                               LoadSkinPicture, std::min(2u, SkinDecodeThreads()));
   } catch (...) {
     m_pSkinPictureDecode.reset();
   }

@@ -143,10 +143,12 @@ int SkinScaledFontSize(int size, int pixelsPerInch, int osKind) {
   return static_cast<int>(std::nearbyint(size * SkinFontSizeFactor(pixelsPerInch, osKind)));
 }
 
+const wchar_t* const kResolutionFolders[3] = {L"1920x1080\\", L"1366x768\\", L"960x540\\"};
+
 const wchar_t* ResolutionFolderForScreen(int width, int height) {
   const long long area = static_cast<long long>(width) * height;
-  if (area > 2073600) return L"1920x1080\\";
-  if (area > 1049088) return L"1366x768\\";
-  if (area > 518400) return L"960x540\\";
+  if (area > 2073600) return kResolutionFolders[0];
+  if (area > 1049088) return kResolutionFolders[1];
+  if (area > 518400) return kResolutionFolders[2];
   return L"";
 }

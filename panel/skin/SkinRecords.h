@@ -84,6 +84,8 @@ double SkinFontSizeFactor(int pixelsPerInch, int osKind);
 // The label's point size: size x factor, rounded half to even.
 int SkinScaledFontSize(int size, int pixelsPerInch, int osKind);
 
+// The skin's folders for screen sizes, largest first.
+extern const wchar_t* const kResolutionFolders[3];
 // The resolution folder of a screen of width x height pixels: above 2,073,600
 // pixels "1920x1080\", above 1,049,088 "1366x768\", above 518,400 "960x540\",
 // else "" (strict: a 1920 x 1080 screen gets "1366x768\").

@@ -384,10 +384,22 @@ void TAudioMainForm::LoadSkinSetting(const wchar_t* skin) {
 }
 
 void TAudioMainForm::ChooseResolutionFolder(int width, int height) {
+  // The folder keeps its name only where the skin has its settings there.
+  const auto settingsIn = [this](const wchar_t* folder) {
+    CopySkinText(m_tcResolutionFolder, folder);
+    return FileExists(SkinFolderPath(m_tcSkin, true) + L"SkinSetting.ini");
+  };
   if (width == 0 && height == 0) {
+    // A skin with no folder for any screen size needs no screen size: asking
+    // for it at the start-up would wait until the display is ready.
+    bool any = false;
+    for (const wchar_t* folder : kResolutionFolders) any = settingsIn(folder) || any;
+    if (!any) {
+      m_tcResolutionFolder[0] = L'\0';
+      return;
+    }
     width = GetSystemMetrics(SM_CXSCREEN);
     height = GetSystemMetrics(SM_CYSCREEN);
   }
-  CopySkinText(m_tcResolutionFolder, ResolutionFolderForScreen(width, height));
-  if (!FileExists(SkinFolderPath(m_tcSkin, true) + L"SkinSetting.ini")) m_tcResolutionFolder[0] = L'\0';
+  if (!settingsIn(ResolutionFolderForScreen(width, height))) m_tcResolutionFolder[0] = L'\0';
 }

@@ -381,3 +381,40 @@ TEST(ResolutionFolderTest, FolderWithoutTheSkinIsNotUsed) {
 }
 
 }  // namespace
+
+// The resolution folder is the screen's only where the skin has its settings
+// there; a skin with no folder for any size gets none, as does one whose
+// folders are all for other sizes. Given sizes stand in for the screen's.
+TEST(SkinSettingTest, ResolutionFolderIsTheScreensWhereTheSkinHasOne) {
+  const std::wstring screen =
+      ResolutionFolderForScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  ASSERT_NE(screen, L"") << "the test screen is too small for any resolution folder";
+  const std::wstring other = screen == L"960x540\\" ? L"1366x768\\" : L"960x540\\";
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> folders;  // resolution folders holding the skin's settings
+    int width, height;                  // 0, 0: the screen's
+    std::wstring expected;
+  } cases[] = {
+      {"no resolution folder", {}, 0, 0, L""},
+      {"one for this screen", {screen}, 0, 0, screen},
+      {"every size", {L"1920x1080\\", L"1366x768\\", L"960x540\\"}, 0, 0, screen},
+      {"only for another size", {other}, 0, 0, L""},
+      {"a given size with its folder", {L"1920x1080\\"}, 1920, 1200, L"1920x1080\\"},
+      {"a given size without its folder", {L"1920x1080\\"}, 1366, 800, L""},
+      {"a given size too small for any", {L"960x540\\"}, 640, 480, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder(L"resolution-choice");
+    WriteFile(folder.Path() + L"Skin\\Plain\\SkinSetting.ini", Ini({{"Main", {"MainFormImage=base.png"}}}));
+    for (const std::wstring& sized : c.folders)
+      WriteFile(folder.Path() + L"Skin\\" + sized + L"Plain\\SkinSetting.ini",
+                Ini({{"Main", {"MainFormImage=sized.png"}}}));
+    auto form = skintest::NewForm(folder.Path());
+    wcscpy(form->m_tcSkin, L"Plain");
+    wcscpy(form->m_tcResolutionFolder, L"stale\\");
+    form->ChooseResolutionFolder(c.width, c.height);
+    EXPECT_EQ(std::wstring(form->m_tcResolutionFolder), c.expected);
+  }
+}
