@@ -671,6 +671,20 @@ std::shared_ptr<const TGraphicData> LoadGraphic(const std::wstring& path) {
   return data;
 }
 
+void PrepareDisplay() {
+  GetSystemMetrics(SM_CXSCREEN);
+  // A text measured in the layer's default font: the font is found, loaded
+  // and kept in the font table that every control's font comes from.
+  const TFont font;
+  if (HDC dc = CreateCompatibleDC(nullptr)) {
+    const HGDIOBJ old = SelectObject(dc, font.Handle());
+    RECT r = {0, 0, 0, 0};
+    DrawTextW(dc, L"Ag", 2, &r, DT_CALCRECT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+}
+
 bool PrepareGraphicDecoder() {
   // A one-pixel PNG: decoding it loads the decoder and everything it uses.
   static const std::vector<unsigned char> kOnePixel = {

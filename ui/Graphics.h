@@ -198,6 +198,10 @@ class TPicture {
 std::shared_ptr<const TGraphicData> LoadGraphic(const std::wstring& path);
 // Drops every cached decode (the data itself lives on while pictures use it).
 void ClearGraphicCache();
+// Makes the display ready, and the default font with it: the first window,
+// drawing or text measure of the process waits for them, so a start-up can
+// have this done on a thread of its own meanwhile. Safe from any thread.
+void PrepareDisplay();
 // Loads the picture decoder (by decoding one pixel of its own), so that the
 // first picture decoded afterwards does not wait for it. Safe from any
 // thread. False when that pixel did not decode (the decoder then loads with

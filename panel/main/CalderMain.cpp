@@ -52,7 +52,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The display is made ready on a thread of its own (the first window or
     // drawing would wait for it) while the main window reads its files, and
     // the picture decoder loads meanwhile; the skin pass then decodes at once.
-    std::jthread displayWarmUp([] { GetSystemMetrics(SM_CXSCREEN); });
+    std::jthread displayWarmUp(ui::PrepareDisplay);
     std::jthread decoderWarmUp(ui::PrepareGraphicDecoder);
     TStartUp startUp;
     startUp.finishAfterShow = true;
