@@ -239,12 +239,16 @@ std::vector<TGraphicData::Part> PlanParts(int width, int height, const uint32_t*
   // The cheapest cut of those runs of rows into bands, looking a bounded way back.
   constexpr size_t kLookBack = 64;
   const size_t n = rows.size();
+  // best[end]: the cost of rows [0, end) cut that way; last[end]: its last band,
+  // which begins at row start[end].
   std::vector<int64_t> best(n + 1, 0);
   std::vector<size_t> start(n + 1, 0);
+  std::vector<Band> last(n + 1);
   for (size_t end = 1; end <= n; ++end) {
     Band band = rows[end - 1];
     best[end] = best[end - 1] + BandCost(band);
     start[end] = end - 1;
+    last[end] = band;
     for (size_t first = end - 1; first > 0 && end - first < kLookBack;) {
       --first;
       band.top = rows[first].top;
@@ -254,17 +258,13 @@ std::vector<TGraphicData::Part> PlanParts(int width, int height, const uint32_t*
       if (cost < best[end]) {
         best[end] = cost;
         start[end] = first;
+        last[end] = band;
       }
     }
   }
   std::vector<TGraphicData::Part> parts;
   for (size_t end = n; end > 0; end = start[end]) {
-    Band band = rows[end - 1];
-    for (size_t i = start[end]; i + 1 < end; ++i) {
-      band.extent = Union(band.extent, rows[i].extent);
-      band.core = Intersection(band.core, rows[i].core);
-    }
-    band.top = rows[start[end]].top;
+    const Band& band = last[end];
     bool useCore = false;
     BandCost(band, &useCore);
     if (band.extent.Empty()) continue;

@@ -46,5 +46,6 @@ class SkinPictureDecode {
   std::vector<std::thread> m_workers;
 };
 
-// Decoding threads for a start-up that has nothing else for its own thread.
+// The threads a decode the caller waits for uses, the caller's own included
+// (at most four).
 unsigned SkinDecodeThreads();
