@@ -49,7 +49,7 @@ class DebugOutputListener {
   // The followed process's lines that begin with text, in the order written.
   std::vector<std::string> LinesStartingWith(const char* text) {
     std::lock_guard<std::mutex> lock(lock_);
-    const std::string start = "\n" + std::to_string(processId_) + "|" + text;
+    const std::string start = '\n' + std::to_string(processId_) + "|" + text;
     std::vector<std::string> found;
     for (size_t at = lines_.find(start); at != std::string::npos; at = lines_.find(start, at + 1)) {
       const size_t from = lines_.find('|', at) + 1;

@@ -120,7 +120,7 @@ class ColorPage : public VirtualDeviceTest {
     std::string calls;
     for (const LoggedCall& c : LedCalls()) {
       if (c.threadId != WorkerId()) continue;
-      calls += (calls.empty() ? "" : " ") + TraceOf(c, false);
+      calls.append(calls.empty() ? "" : " ").append(TraceOf(c, false));
     }
     return calls;
   }

@@ -30,14 +30,14 @@ std::string WindowTrace(uint32_t threadId = 0) {
     const bool ex = op.rfind("DLLQX_UsbHidSlave_", 0) == 0;
     const std::string x = ex ? "x" : "";
     std::string t;
-    if (op == "DLLQX_SetRGB_Mode") t = "m" + std::to_string(a[1]) + ":" + std::to_string(a[2]) + "," + std::to_string(a[3]);
+    if (op == "DLLQX_SetRGB_Mode") t = 'm' + std::to_string(a[1]) + ":" + std::to_string(a[2]) + "," + std::to_string(a[3]);
     else if (op == "DLLQX_UsbHidSlave_SetRGB_Mode_Ex")
       t = "mx" + std::to_string(a[0]) + ":" + std::to_string(a[1]) + "," + std::to_string(a[2]);
     else if (op == "DLLQX_SetRGB_Color" || op == "DLLQX_UsbHidSlave_SetRGB_Color_Ex")
       t = "c" + x + std::to_string(ex ? a[0] : a[3]) + ":" + std::to_string(a[1]) + ":" + Rgb(a[2]);
     else if (op == "DLLQX_SetRGB_SingleColor" || op == "DLLQX_UsbHidSlave_SetRGB_SingleColor_Ex")
       t = "s" + x + std::to_string(ex ? a[0] : a[3]) + ":" + std::to_string(a[1]) + ":" + Rgb(a[2]);
-    else if (op == "DLLQX_SetRGB_Brightness") t = "b" + std::to_string(a[1]) + ":" + std::to_string(a[2]);
+    else if (op == "DLLQX_SetRGB_Brightness") t = 'b' + std::to_string(a[1]) + ":" + std::to_string(a[2]);
     else if (op == "DLLQX_UsbHidSlave_SetRGB_Brightness_Ex") t = "bx" + std::to_string(a[0]) + ":" + std::to_string(a[1]);
     else if (op == "DLLQX_SetRGB_Step" || op == "DLLQX_UsbHidSlave_SetRGB_Step_Ex") t = "t" + x + std::to_string(ex ? a[0] : a[1]);
     else if (op.find("SetRGB") != std::string::npos) t = "?" + op;

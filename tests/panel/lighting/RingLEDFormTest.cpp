@@ -24,7 +24,7 @@ std::string Registers() {
   for (const LoggedCall& c : vdev().Calls()) {
     if (c.operation != "DLLQX_Write_I2C_ById" || c.threadId != GetCurrentThreadId()) continue;
     if (!out.empty()) out += ' ';
-    out += "W" + Hex2(c.args[1]);
+    out += 'W' + Hex2(c.args[1]);
   }
   return out;
 }

@@ -288,7 +288,7 @@ TEST_F(StartUpTest, ShowingTheWindowBeforeTheLastStepsKeepsTheDeviceCallsAndThei
       // A HID or control-device call's first argument is the handle, which differs per run.
       const bool onHandle = call.operation.rfind("Hid.", 0) == 0 || call.operation.rfind("Control.", 0) == 0;
       std::string line = call.operation;
-      for (int i = onHandle ? 1 : 0; i < 4; ++i) line += " " + std::to_string(call.args[i]);
+      for (int i = onHandle ? 1 : 0; i < 4; ++i) line += ' ' + std::to_string(call.args[i]);
       calls.push_back(line);
     }
     return calls;
@@ -308,7 +308,7 @@ TEST_F(StartUpTest, ShowingTheWindowBeforeTheLastStepsKeepsTheDeviceCallsAndThei
   const auto run = [&](bool finishAfterShow, bool device) {
     Run result;
     EXPECT_EQ(0, vdev().Reset());
-    if (!device) EXPECT_EQ(0, vdev().Unplug());
+    if (!device) { EXPECT_EQ(0, vdev().Unplug()); }
     for (const std::wstring& file : UserFiles()) DeleteFileW((appData_.Path() + file).c_str());
     TStartUp startUp;
     startUp.programFile = testsupport::ProgramFolder() + L"Calder.exe";
