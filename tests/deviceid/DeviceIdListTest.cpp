@@ -99,7 +99,9 @@ TEST(DecodeIdEntries, EntryTable) {
         std::vector<std::wstring> expected = {kFirst, c.acceptedPattern, kLast};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, patterns);
-        EXPECT_EQ(signature, ids.find(c.acceptedPattern)->second) << "signature kept trimmed";
+        const auto accepted = ids.find(c.acceptedPattern);
+        ASSERT_NE(ids.end(), accepted);
+        EXPECT_EQ(signature, accepted->second) << "signature kept trimmed";
         break;
       }
       case Outcome::kDropped:

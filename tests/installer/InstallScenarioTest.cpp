@@ -231,7 +231,7 @@ void InstallScenario::Run(const Scenario& s) {
     }
     EXPECT_EQ(progress.empty() ? -1 : progress.back(), s.lastProgress);
     if (s.lastProgress >= 0) {
-      EXPECT_EQ(progress.front(), 1);
+      EXPECT_EQ(progress.empty() ? -1 : progress.front(), 1);
     }
     EXPECT_EQ(wizard.m_nRebootRequired, s.lastProgress == 100 ? 1 : 0);
     EXPECT_EQ(wizard.RebootRadioButton->Checked(), s.lastProgress == 100);

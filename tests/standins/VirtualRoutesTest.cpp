@@ -74,6 +74,7 @@ TEST_F(VirtualRoutes, PresentDevicesListTheDeviceAfterItsDecoys) {
   // Only the HID setup class, when all classes are not asked for.
   ASSERT_EQ(device::kRouteOk, enumeration->ListPresentDevices(&kHidSetupClass, false, devices));
   for (const auto& d : devices) {
+    ASSERT_FALSE(d.hardwareIds.empty());
     EXPECT_EQ(0u, d.hardwareIds.front().rfind(L"HID\\", 0));
   }
 
