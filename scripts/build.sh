@@ -20,11 +20,8 @@ case "$CALDER_ARCH" in
   i686 | x86_64) ;;
   *) echo "build: CALDER_ARCH must be i686 or x86_64, not $CALDER_ARCH" >&2; exit 2 ;;
 esac
-toolchain="$root/cmake/mingw-$CALDER_ARCH.cmake"
 # A build folder configured for the other architecture starts over.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -qx "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build/CMakeCache.txt"; then
-  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
+. "$root/scripts/configure.sh"
+calder_configure "$build" "$root/cmake/mingw-$CALDER_ARCH.cmake"
 # shellcheck disable=SC2086
 cmake --build "$build" ${TARGETS:+--target $TARGETS}

@@ -16,11 +16,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 build32=${BUILD32_DIR:-$build/build32}
-toolchain="$root/cmake/mingw-i686.cmake"
-if [ -f "$build32/CMakeCache.txt" ] && ! grep -qx "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build32/CMakeCache.txt"; then
-  rm -rf "$build32/CMakeCache.txt" "$build32/CMakeFiles"
-fi
-cmake -S "$root" -B "$build32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
+mkdir -p "$build32"
+build32=$(cd "$build32" && pwd)
+. "$root/scripts/configure.sh"
+calder_configure "$build32" "$root/cmake/mingw-i686.cmake"
 cmake --build "$build32" --target Calder Ostrel DLLQX_UsbAudio72xx_x32 VirtualDevice72xx sdk_stack_check
 python3 "$root/scripts/check_pe.py" "$build32"
 echo "check32: the 32-bit programs build, and their machine types, installer resources and SDK stack sizes are right"
