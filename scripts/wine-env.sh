@@ -32,10 +32,18 @@ if grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw-x86_64' "$CALDER_BUILD_DIR/CMakeCache.
   export WINELOADER=/usr/lib/wine/wine64
 fi
 
-# Creates the prefix on first use: quiet audio, and a virtual desktop so that
-# windows show and hide at once under Xvfb.
+# Creates the prefix on first use: quiet audio, a virtual desktop so that
+# windows show and hide at once under Xvfb, no crash dialog (a program that
+# crashes ends at once, with Wine's backtrace of it on the console; the dialog
+# would wait for a click that never comes under Xvfb), and the symbol font
+# that Wine draws the caption buttons with: this Wine's 64-bit loader does not
+# find the fonts in its own data folder (/usr/share/wine/fonts, from
+# fonts-wine), so without a copy in the prefix's font folder a caption's close
+# button shows as the letter "r". A prefix made before the last of these
+# settings has them added (the marker's name says which settings it has).
+calder_prefix_marker=.calder-ready-2
 calder_wine_prefix() {
-  [ -f "$WINEPREFIX/.calder-ready" ] && return 0
+  [ -f "$WINEPREFIX/$calder_prefix_marker" ] && return 0
   # A 32-bit build needs Wine's 32-bit loader, which some kernels (and some
   # virtual machines) refuse to start.
   if [ -z "${calder_wine64_bin:-}" ] && [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
@@ -45,13 +53,16 @@ calder_wine_prefix() {
   fi
   (
     flock 9
-    [ -f "$WINEPREFIX/.calder-ready" ] && exit 0
+    [ -f "$WINEPREFIX/$calder_prefix_marker" ] && exit 0
     wineboot -i >/dev/null 2>&1 || true
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wineserver -w
-    touch "$WINEPREFIX/.calder-ready"
+    touch "$WINEPREFIX/$calder_prefix_marker"
   ) 9>"$WINEPREFIX.lock"
 }
 
