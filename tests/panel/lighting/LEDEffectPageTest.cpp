@@ -41,7 +41,7 @@ TEST_F(LEDPageTest, EffectPicturesSelectTheirEffect) {
   mouse->Click(*form->PageLEDImage);
   ASSERT_EQ(6, form->m_nCurrentPage);
   CreateDirectoryW((testsupport::ProgramFolder() + L"..\\screenshots").c_str(), nullptr);
-  EXPECT_TRUE(form->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\led_effect_page.png"));
+  EXPECT_TRUE(form->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\led-page-mode-4-effect-page.png"));
 }
 
 TEST_F(LEDPageTest, StartTargetWaitsForTheSave) {

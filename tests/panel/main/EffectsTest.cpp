@@ -69,7 +69,7 @@ TEST_F(EffectsTest, WhatIsSeenPressedAndSentAgree) {
   mouse.Click(*form_->PageEffectImage);
   ASSERT_EQ(2, form_->m_nCurrentPage);
   CreateDirectoryW((testsupport::ProgramFolder() + L"..\\screenshots").c_str(), nullptr);
-  form_->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\effects_stone_gallery.png");
+  form_->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\effects-stone-gallery.png");
 }
 
 TEST_F(EffectsTest, PressingTheSelectedEffectSendsItAgain) {
