@@ -202,7 +202,9 @@ TEST_F(ProgramTest, TheWindowShowsWhatARepaintOfTheWholeWindowShows) {
   layout.m_byOSKind = 6;
   layout.LoadSkinSetting(layout.m_tcSkin);
   const SkinImageRecord* r = layout.m_ImageRecords;
-  auto centre = [&](int record) { return POINT{r[record].Left + r[record].Width / 2, r[record].Top + r[record].Height / 2}; };
+  auto centre = [&](int record) {
+    return POINT{r[record].Left + r[record].Width / 2, r[record].Top + r[record].Height / 2};
+  };
   auto post = [&](UINT message, POINT at, WPARAM keys) { PostMessageW(main, message, keys, MAKELPARAM(at.x, at.y)); };
   auto click = [&](POINT at) {
     post(WM_LBUTTONDOWN, at, MK_LBUTTON);
