@@ -302,6 +302,14 @@ def groove(w, h, fill_colour=None):
     return p
 
 
+def rows_of(p, top, bottom):
+    """The rows top ... bottom - 1 of a picture, as a picture of their own."""
+    q = Pic(p.w, bottom - top)
+    q.img = p.img.crop((0, p.s(top), p.img.size[0], p.s(bottom)))
+    q.d = ImageDraw.Draw(q.img)
+    return q
+
+
 def radio(on):
     p = Pic(22, 22)
     p.circle(11, 11, 9.5, fill=GROOVE, outline=ACCENT if on else BORDER, width=1.5)
@@ -633,16 +641,23 @@ def generate(out):
         g.d.rectangle(g.box(36, y, 536, y + 1), fill=((70, 76, 94) if db != "0" else (110, 118, 138)) + (255,))
         g.text(30, y, db, 8, MUTED, anchor="rm", bold=False)
     pic("EQ", "EQGraduationImage", "EQGraduation.png", g, 228, 250)
+    # A track is its bar, the whole groove, and the lower bar over the bar's
+    # lower half: the window cuts the lower bar off at the knob's foot (the
+    # part that follows the knob), so it must not be the only picture of the
+    # groove below the middle. Drawn as the same opaque rows of the one groove
+    # (the rounded foot, partly clear, left to the bar), it covers the bar
+    # without a seam.
+    track = groove(10, 132)
     bands = ["60", "300", "1200", "3600", "12000"]
     for i, b in enumerate(bands):
         c = 282 + 108 * i
-        pic("EQ", "EQ%sHzBarImage" % b, "EQBarUp.png", groove(10, 66), c - 5, 256)
+        pic("EQ", "EQ%sHzBarImage" % b, "EQBar.png", track, c - 5, 256)
     for i, b in enumerate(bands):
         c = 282 + 108 * i
         pic("EQ", "EQ%sHzSliderImage" % b, "Knob.png", knob(30, 24), c - 15, 310)
     for i, b in enumerate(bands):
         c = 282 + 108 * i
-        pic("EQ", "EQ%sHzBarDownImage" % b, "EQBarDown.png", groove(10, 66), c - 5, 322, page=1)
+        pic("EQ", "EQ%sHzBarDownImage" % b, "EQBarDown.png", rows_of(track, 66, 127), c - 5, 322, page=1)
     sk.key("EQ", "EQSlider", "250,120")
 
     # ---------------------------------------------------------- [3D]
@@ -743,7 +758,8 @@ def generate(out):
     pic("Mic", "MicGainImage", "MicGain.png", gp, 418, 160)
     # Mic slider travel: Top 208 to 328 (MicSlider), knob 30 x 24: centres 220 to 340.
     pic("Mic", "MicGraduationImage", "MicGraduation.png", graduation(10, 124, 2, 122, 11), 482, 218)
-    pic("Mic", "MicBarImage", "MicBarUp.png", groove(10, 66), 465, 214)
+    mic_track = groove(10, 132)  # bar and lower bar as the equalizer's
+    pic("Mic", "MicBarImage", "MicBar.png", mic_track, 465, 214)
     pic("Mic", "MicSliderImage", "Knob.png", knob(30, 24), 455, 268)
     vb = Pic(60, 24)
     vb.rrect(0, 0, 60, 24, 8, fill=GROOVE, outline=BORDER, width=1)
@@ -753,7 +769,7 @@ def generate(out):
         p = Pic(20, 20)
         icon(p, kind, 10, 10, 16, MUTED)
         pic("Mic", key, "%s.png" % ("LevelHigh" if kind == "speaker" else "LevelLow"), p, x, y)
-    pic("Mic", "MicBarDownImage", "MicBarDown.png", groove(10, 66), 465, 280, page=3)
+    pic("Mic", "MicBarDownImage", "MicBarDown.png", rows_of(mic_track, 66, 127), 465, 280, page=3)
     sk.key("Mic", "MicPanel", "")
     sk.key("Mic", "MicSlider", "208,120")
     sk.key("Mic", "MicProgressLength", "160")

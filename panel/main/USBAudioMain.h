@@ -477,6 +477,10 @@ class TAudioMainForm : public ui::TForm {
   void SetEQGpioOff();
   // Flips *state and shows the two-state button of the Tag in the new state.
   void TwoStatusButtonChange(int tag, int* state);
+  // The device shown active or not, as an arrival or removal shows it: the
+  // device label from the language record (none for -1), m_bDeviceActive and
+  // m_bSync, the two device lamps, then the current page again.
+  void ShowDeviceState(int active, int labelRecord);
   // The virtual 7.1 enable button (Tag 47) drawn on or off, with the hardware
   // switch's pictures while the switch holds it; no member changes.
   void DrawVirtualEnable(bool on);
@@ -882,7 +886,6 @@ class TAudioMainForm : public ui::TForm {
   int SearchDevicePresent();
   int ProbeDevice(int tries);
   int OpenHidAndProbe(int tries);  // -1 no HID interface, 0 no answer, 1 answered
-  void ShowDeviceState(int active, int labelRecord);
   void EndpointStep();
   void ReapplySettings(bool arrival, bool hidArrival);
   void RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE_W* record);

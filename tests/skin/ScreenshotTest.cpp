@@ -6,10 +6,14 @@
 
 #include "SkinTestSupport.h"
 #include "config/AudioConfig.h"
+#include "tests/support/MainWindowSetup.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
 
 namespace {
+
+// Language record of the device label without a device.
+constexpr int kLabelUnactive = 13;
 
 // The build folder: the tests run from <build>/tests.
 std::wstring BuildFolder() {
@@ -68,9 +72,7 @@ TEST(ScreenshotTest, DefaultSkinOnTheEqualizerPage) {
   form->LoadSkinSetting(form->m_tcSkin);
   form->ApplySkin();
   ApplyDefaultTexts(*form);
-  // No device: both device pictures show their Down record.
-  form->ApplySkinImage(form->m_ImageRecords[23], form->DeviceInImage);
-  form->ApplySkinImage(form->m_ImageRecords[25], form->DeviceOutImage);
+  form->ShowDeviceState(0, kLabelUnactive);  // no device: both lamps show their Down picture
   ShowOnly(*form, 1);
 
   // The outline: the skin's region file, then the background's size.
@@ -82,6 +84,7 @@ TEST(ScreenshotTest, DefaultSkinOnTheEqualizerPage) {
   EXPECT_TRUE(PtInRegion(region, 400, 260));
   DeleteObject(region);
 
+  EXPECT_EQ("", testsupport::DeviceLampsFault(*form));
   const ui::TFormImage image = form->RenderClient();
   CreateDirectoryW((BuildFolder() + L"screenshots").c_str(), nullptr);
   EXPECT_TRUE(image.SaveToPng(BuildFolder() + L"screenshots\\main.png"));
@@ -122,6 +125,7 @@ TEST(ScreenshotTest, EveryPageRenders) {
     form->LoadSkinSetting(form->m_tcSkin);
     form->ApplySkin();
     ApplyDefaultTexts(*form);
+    form->ShowDeviceState(0, kLabelUnactive);
     ShowOnly(*form, page);
     if (page == 6) {  // the LED colour page (the default skin's LED page mode 1)
       for (ui::TControl* c : {static_cast<ui::TControl*>(form->Color01Shape), static_cast<ui::TControl*>(form->Color02Shape),
@@ -143,6 +147,7 @@ TEST(ScreenshotTest, EveryPageRenders) {
         if (label != nullptr && label->Name().rfind(L"LED", 0) == 0) label->SetVisible(false);
       }
     }
+    EXPECT_EQ("", testsupport::DeviceLampsFault(*form));
     const ui::TFormImage image = form->RenderClient();
     EXPECT_TRUE(image.SaveToPng(BuildFolder() + L"screenshots\\page" + std::to_wstring(page) + L".png"));
     EXPECT_EQ(form->ClientWidth(), image.width);

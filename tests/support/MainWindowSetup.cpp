@@ -1,11 +1,19 @@
 #include "tests/support/MainWindowSetup.h"
 
 #include <cwchar>
+#include <string>
 
 #include "config/AudioConfig.h"
 #include "ui/ExtCtrls.h"
 
 namespace testsupport {
+
+namespace {
+
+// Language record of the device label with the device active.
+constexpr int kLabelActive = 11;
+
+}  // namespace
 
 std::unique_ptr<TAudioMainForm> NewDefaultMainWindow(const std::wstring& programFolder, uint16_t vendorId,
                                                      uint16_t productId) {
@@ -27,6 +35,8 @@ std::unique_ptr<TAudioMainForm> NewDefaultMainWindow(const std::wstring& program
   f.m_bENCSupported = 1;
   f.ApplySkin();
   f.ApplyMainWindowTexts();
+  // The device found, as the program shows it: its label and lamps.
+  f.ShowDeviceState(1, kLabelActive);
   f.ShowEQPresetButtons(1);
   f.ShowEQPreset(0);
   f.ShowPageTabs(1);
@@ -40,6 +50,27 @@ bool ShowsRecord(TAudioMainForm& form, int record, ui::TImage* image) {
   const auto& expected = probe.Picture().Graphic();
   const auto& shown = image->Picture().Graphic();
   return expected && shown && expected->Pixels() == shown->Pixels();
+}
+
+std::string DeviceLampsFault(TAudioMainForm& form) {
+  // Skin records: DeviceActiveUpImage, then its Down, DeviceUnActiveUpImage, then its Down.
+  constexpr int kDeviceActiveUp = 22, kDeviceUnActiveUp = 24;
+  const int down = form.m_bDeviceActive != 0 ? 0 : 1;
+  const struct {
+    const char* name;
+    ui::TImage* lamp;
+    int record;
+  } lamps[] = {{"Device in", form.DeviceInImage, kDeviceActiveUp + down},
+               {"Device out", form.DeviceOutImage, kDeviceUnActiveUp + down}};
+  std::string fault;
+  for (const auto& l : lamps) {
+    if (l.lamp == nullptr || !l.lamp->Visible())
+      fault += std::string(fault.empty() ? "" : "; ") + l.name + " hidden";
+    else if (!ShowsRecord(form, l.record, l.lamp))
+      fault += std::string(fault.empty() ? "" : "; ") + l.name + " without the picture of skin record " +
+               std::to_string(l.record);
+  }
+  return fault;
 }
 
 }  // namespace testsupport

@@ -17,4 +17,10 @@ std::unique_ptr<TAudioMainForm> NewDefaultMainWindow(const std::wstring& program
 // The picture shows the skin image record's picture.
 bool ShowsRecord(TAudioMainForm& form, int record, ui::TImage* image);
 
+// What is wrong with the two device lamps ("Device in", "Device out") for the
+// window's device state, "" when both show as the program shows them: each
+// visible with its Up picture while the device is active, its Down picture
+// while it is not.
+std::string DeviceLampsFault(TAudioMainForm& form);
+
 }  // namespace testsupport

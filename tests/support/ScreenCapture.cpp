@@ -110,6 +110,24 @@ ui::TFormImage CopyClientArea(HWND window) {
   return image;
 }
 
+ui::TFormImage SettledClientOnScreen(HWND window, const ui::TFormImage* unlike) {
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  ui::TFormImage last;
+  while (GetTickCount64() < deadline) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) break;
+    RECT pending;
+    const bool painting = GetUpdateRect(window, &pending, FALSE) != FALSE;
+    ui::TFormImage now = TakeClient(window);
+    if (!painting && now.width > 0 && now.pixels == last.pixels &&
+        (unlike == nullptr || now.pixels != unlike->pixels))
+      return now;
+    last = std::move(now);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return {};
+}
+
 ui::TFormImage CaptureClientFromScreen(HWND window, std::vector<std::string>* blank) {
   SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);

@@ -28,4 +28,13 @@ ui::TFormImage CaptureClientFromScreen(HWND window, std::vector<std::string>* bl
 // there), without waiting for the screen.
 ui::TFormImage CopyClientArea(HWND window);
 
+// The client area of a window of any process as the screen shows it once the
+// window's thread has painted what it was asked to, asking nothing of the
+// window itself: no part of it is left to paint, and the screen shows the
+// same picture on both sides of a round trip through the window's message
+// loop. With `unlike`, only once the picture also differs from that one (the
+// change a posted click or drag makes). An empty picture when that does not
+// come within 10 s.
+ui::TFormImage SettledClientOnScreen(HWND window, const ui::TFormImage* unlike = nullptr);
+
 }  // namespace testsupport

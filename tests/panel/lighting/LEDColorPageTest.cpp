@@ -552,6 +552,7 @@ TEST_F(ColorPage, ScreenshotOfThePage) {
   f.ColorBreatheCheckImageClick(nullptr);
   const std::wstring folder = testsupport::ProgramFolder() + L"..\\screenshots";
   CreateDirectoryW(folder.c_str(), nullptr);
+  EXPECT_EQ("", testsupport::DeviceLampsFault(f));
   EXPECT_TRUE(f.RenderClient().SaveToPng(folder + L"\\led-page-mode-1-colour-page.png"));
 }
 

@@ -40,8 +40,9 @@ TEST_F(LEDPageTest, EffectPicturesSelectTheirEffect) {
   // The picture as a user reaches the page: by the LED tab.
   mouse->Click(*form->PageLEDImage);
   ASSERT_EQ(6, form->m_nCurrentPage);
+  EXPECT_EQ("", testsupport::DeviceLampsFault(*form));
   CreateDirectoryW((testsupport::ProgramFolder() + L"..\\screenshots").c_str(), nullptr);
-  EXPECT_TRUE(form->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\led_effect_page.png"));
+  EXPECT_TRUE(form->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\led-page-mode-4-effect-page.png"));
 }
 
 TEST_F(LEDPageTest, StartTargetWaitsForTheSave) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "SoundPageFixture.h"
+#include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
 #include "ui/Graphics.h"
 
@@ -68,8 +69,9 @@ TEST_F(EffectsTest, WhatIsSeenPressedAndSentAgree) {
   testsupport::MouseDriver mouse(*form_);
   mouse.Click(*form_->PageEffectImage);
   ASSERT_EQ(2, form_->m_nCurrentPage);
+  EXPECT_EQ("", testsupport::DeviceLampsFault(*form_));
   CreateDirectoryW((testsupport::ProgramFolder() + L"..\\screenshots").c_str(), nullptr);
-  form_->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\effects_stone_gallery.png");
+  form_->RenderClient().SaveToPng(testsupport::ProgramFolder() + L"..\\screenshots\\effects-stone-gallery.png");
 }
 
 TEST_F(EffectsTest, PressingTheSelectedEffectSendsItAgain) {

@@ -107,6 +107,7 @@ TEST_F(EqualizerSessionTest, EveryPresetAndBandByMouseThenReset) {
   ExpectDeviceHoldsPreset(3);
   EXPECT_EQ(2559, Preset(0).wGain[0]);
 
+  EXPECT_EQ("", testsupport::DeviceLampsFault(*form));
   const ui::TFormImage image = form->RenderClient();
   std::wstring folder = testsupport::ProgramFolder();  // <build>\out\ .
   folder.resize(folder.size() - 4);

@@ -1,10 +1,16 @@
 // Calder.exe itself, started as other processes: the start-up switch
-// "-serviceboot", a second instance, and the installer's exit message.
+// "-serviceboot", a second instance, the installer's exit message, and its
+// window as the screen shows it to the user.
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
+#include "config/AudioConfig.h"
 #include "tests/panel/main/MainTestSupport.h"
+#include "tests/support/ScreenCapture.h"
+#include "tools/calderctl/ProcessWatch.h"
 
 namespace maintest {
 namespace {
@@ -48,6 +54,7 @@ class CalderProcess {
     CloseHandle(info_.hProcess);
   }
   bool Started() const { return info_.hProcess != nullptr; }
+  DWORD Id() const { return info_.dwProcessId; }
   // Its main window, shown or not.
   HWND MainWindow() const {
     Found found{info_.dwProcessId, nullptr, false};
@@ -127,6 +134,121 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstBackAndEndsWithoutWindows) {
   SendInstallerExit(main);
   ASSERT_TRUE(first.Ended(10000));
   EXPECT_EQ(0u, first.ExitCode());
+}
+
+// The tracks of the default skin's sliders, by skin record: the bar, the
+// lower bar (the part that follows the knob) and the knob, with their page.
+struct Track {
+  const char* name;
+  int bar, lowerBar, knob;
+  int page;
+};
+constexpr Track kTracks[] = {
+    {"60 Hz", 47, 57, 52, 1},     {"300 Hz", 48, 58, 53, 1},   {"1.2 kHz", 49, 59, 54, 1},
+    {"3.6 kHz", 50, 60, 55, 1},   {"12 kHz", 51, 61, 56, 1},   {"microphone", 136, 141, 137, 3},
+};
+
+// Where the picture shows neither the track nor its knob: rows of the whole
+// track the skin draws (from the bar's top to the lower bar's foot) whose
+// middle pixel is the page's own, as 4 pixels left of the knob's travel.
+std::string TrackGaps(const ui::TFormImage& image, const SkinImageRecord* records, const Track& track) {
+  const SkinImageRecord &bar = records[track.bar], &lower = records[track.lowerBar], &knob = records[track.knob];
+  const int middle = bar.Left + bar.Width / 2, beside = knob.Left - 4;
+  const int top = std::min(bar.Top, lower.Top), foot = std::max(bar.Top + bar.Height, lower.Top + lower.Height);
+  int gaps = 0, first = -1;
+  for (int y = top; y < foot; ++y) {
+    if (image.Pixel(middle, y) == image.Pixel(beside, y) && gaps++ == 0) first = y;
+  }
+  if (gaps == 0) return "";
+  return std::string(track.name) + ": " + std::to_string(gaps) + " of the rows " + std::to_string(top) + "-" +
+         std::to_string(foot - 1) + " without the track, the first " + std::to_string(first);
+}
+
+// Pixels unlike between two pictures of the same window: "" or their count and the first.
+std::string Unlike(const ui::TFormImage& shown, const ui::TFormImage& whole) {
+  if (shown.width != whole.width || shown.height != whole.height) return "the sizes differ";
+  int differ = 0, firstX = -1, firstY = -1;
+  for (int y = 0; y < whole.height; ++y)
+    for (int x = 0; x < whole.width; ++x)
+      if (shown.Pixel(x, y) != whole.Pixel(x, y) && differ++ == 0) firstX = x, firstY = y;
+  if (differ == 0) return "";
+  return std::to_string(differ) + " pixels, the first at " + std::to_string(firstX) + "," + std::to_string(firstY);
+}
+
+// Calder.exe started from the program folder as the run script starts it,
+// against the virtual device (the test's setting) with a new user's folder:
+// what its window shows after the start-up, a page switch, a press on a bar
+// and a knob's drag is what a repaint of the whole window shows, and every
+// slider track of the page is whole.
+TEST_F(ProgramTest, TheWindowShowsWhatARepaintOfTheWholeWindowShows) {
+  calderctl::DebugOutputListener listener;
+  ASSERT_TRUE(listener.Listening()) << "the debug output buffer is in use";
+  CalderProcess calder;
+  ASSERT_TRUE(calder.Started());
+  listener.Follow(calder.Id());
+  SetCursorPos(0, 0);  // the real pointer stays off the window
+  const ULONGLONG end = GetTickCount64() + 60000;
+  while (!listener.Seen("[TAudioMainForm] start-up done, device active") && !calder.Ended(50) &&
+         GetTickCount64() < end) {
+  }
+  ASSERT_TRUE(listener.Seen("[TAudioMainForm] start-up done, device active"));
+  const HWND main = calder.WaitForMainWindow(true);
+  ASSERT_NE(nullptr, main);
+
+  // Where the default skin places what is pressed and checked.
+  TAudioMainForm layout(nullptr);
+  layout.m_strProgramPath = testsupport::ProgramFolder();
+  ReadAudioConfig(L"AudioConfig.cfg", layout.m_strProgramPath + L"Calder.exe", &layout.m_AppFolderPath);
+  layout.m_byOSKind = 6;
+  layout.LoadSkinSetting(layout.m_tcSkin);
+  const SkinImageRecord* r = layout.m_ImageRecords;
+  auto centre = [&](int record) {
+    return POINT{r[record].Left + r[record].Width / 2, r[record].Top + r[record].Height / 2};
+  };
+  auto post = [&](UINT message, POINT at, WPARAM keys) { PostMessageW(main, message, keys, MAKELPARAM(at.x, at.y)); };
+  auto click = [&](POINT at) {
+    post(WM_LBUTTONDOWN, at, MK_LBUTTON);
+    post(WM_LBUTTONUP, at, 0);
+  };
+  constexpr int kPageMicUp = 177, kPageEQUp = 173, kBand = 2;  // the 1.2 kHz band
+  const Track& band = kTracks[kBand];
+  const int knobHeight = r[band.knob].Height, travelTop = layout.m_nEQSliderTop;
+  const POINT knobAtTop = {centre(band.knob).x, travelTop + knobHeight / 2};
+  const struct Step {
+    const char* what;
+    std::function<void()> act;  // posted to the window; none for the start-up
+    int page;
+  } steps[] = {
+      {"the start-up", nullptr, 1},
+      {"a switch to the microphone page", [&] { click(centre(kPageMicUp)); }, 3},
+      {"a switch back to the equalizer page", [&] { click(centre(kPageEQUp)); }, 1},
+      {"a press on a band's bar at its top", [&] { click({centre(band.bar).x, r[band.bar].Top + 2}); }, 1},
+      {"that band's knob dragged from the top to the middle",
+       [&] {
+         post(WM_LBUTTONDOWN, knobAtTop, MK_LBUTTON);
+         for (int i = 1; i <= 4; ++i)
+           post(WM_MOUSEMOVE, {knobAtTop.x, knobAtTop.y + layout.m_nEQSliderRange / 2 * i / 4}, MK_LBUTTON);
+         post(WM_LBUTTONUP, {knobAtTop.x, knobAtTop.y + layout.m_nEQSliderRange / 2}, 0);
+       },
+       1},
+  };
+  ui::TFormImage before;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.act) step.act();
+    const ui::TFormImage shown = testsupport::SettledClientOnScreen(main, step.act ? &before : nullptr);
+    ASSERT_GT(shown.width, 0) << "the window did not settle" << (step.act ? " on a change" : "");
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    const ui::TFormImage whole = testsupport::SettledClientOnScreen(main);
+    ASSERT_GT(whole.width, 0) << "the repaint did not settle";
+    EXPECT_EQ("", Unlike(shown, whole)) << "unlike the repaint of the whole window";
+    for (const Track& track : kTracks) {
+      if (track.page != step.page) continue;
+      EXPECT_EQ("", TrackGaps(shown, r, track));
+    }
+    before = whole;
+  }
+  ASSERT_FALSE(calder.Ended(0));
 }
 
 }  // namespace

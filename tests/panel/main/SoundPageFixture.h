@@ -23,6 +23,8 @@ namespace soundtest {
 
 constexpr uint16_t kVid = 0x1D6F;
 constexpr uint16_t kPid = 0x72A4;
+// Language records of the device label: active, no device.
+constexpr int kLabelActive = 11, kLabelUnactive = 13;
 
 inline int BindSdkLibrary() {
   static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
@@ -82,6 +84,8 @@ class SoundPageTest : public ::testing::Test {
     form_->LoadSkinSetting(form_->m_tcSkin);
     form_->ApplySkin();
     form_->ApplyMainWindowTexts();
+    // The device state as the program shows it: its label and lamps.
+    form_->ShowDeviceState(form_->m_bDeviceActive, form_->m_bDeviceActive ? kLabelActive : kLabelUnactive);
     form_->m_nCurrentPage = page;
     form_->ShowPage(page);
     // What the page display leaves to others: the controls of the other pages hide.
