@@ -3,6 +3,7 @@
 // and the device, under the device and hardware-switch gates.
 #include <functional>
 
+#include "panel/device/ExtensionControl.h"
 #include "tests/panel/main/MainWindowFixture.h"
 
 namespace mainwindow_test {
@@ -334,6 +335,7 @@ const ClickCase kClickCases[] = {
        [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_n3DAlphaState); }},
       {"theater button: effect 2, the driver's effect 1",
        [](TAudioMainForm& f) {
+         NYX_Set_DEVICE_SYMBOLIC_NAME(f.m_wVID, f.m_wPID);  // the driver's control device, also run alone
          f.m_nCurrentPage = 2;
          f.ShowPage(2);
        },
