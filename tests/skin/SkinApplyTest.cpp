@@ -99,6 +99,9 @@ TEST_F(SkinPassTest, StateChoosesTheRecord) {
       {"3D page background", [](F&) {}, &F::Back_3DImage, 66},
       {"effect page background", [](F&) {}, &F::Back_EffectImage, 96},
       {"microphone page background", [](F&) {}, &F::Back_MicImage, 126},
+      {"microphone button line", [](F&) {}, &F::MicButtonLineImage, 131},
+      {"microphone picture", [](F&) {}, &F::MicPicImage, 132},
+      {"microphone slider", [](F&) {}, &F::MicSliderImage, 137},
       {"virtual 7.1 page background", [](F&) {}, &F::Back_Virtual7p1Image, 146},
       {"speaker field", [](F&) {}, &F::VirtualPicImage, 161},
   };
