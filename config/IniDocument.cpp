@@ -34,14 +34,36 @@ std::wstring HeaderName(const std::wstring& line) {
   return TrimBlanks(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
 }
 
-// Key of a "key=value" line (trimmed), or false for a comment or a line without '='.
+// Key of a "key=value" line (trimmed), or false for a comment or an empty
+// line. A line without '=' is a key with an empty value, as the system's
+// reader takes it: it hides a later key of the same name.
 bool KeyOf(const std::wstring& line, std::wstring* key, std::wstring* value) {
   if (line.empty() || line[0] == L';') return false;
   const size_t eq = line.find(L'=');
-  if (eq == std::wstring::npos) return false;
   *key = TrimBlanks(line.substr(0, eq));
-  if (value != nullptr) *value = TrimBlanks(line.substr(eq + 1));
+  if (key->empty() && eq == std::wstring::npos) return false;
+  if (value != nullptr) *value = eq == std::wstring::npos ? std::wstring() : TrimBlanks(line.substr(eq + 1));
   return true;
+}
+
+// The lines as the system's reader sees them: a CR alone ends a line too.
+std::vector<std::wstring> SplitAtLoneCR(const std::vector<std::wstring>& lines) {
+  std::vector<std::wstring> out;
+  out.reserve(lines.size());
+  for (const std::wstring& line : lines) {
+    if (line.find(L'\r') == std::wstring::npos) {
+      out.push_back(line);
+      continue;
+    }
+    for (size_t begin = 0; begin <= line.size();) {
+      size_t end = line.find(L'\r', begin);
+      if (end == std::wstring::npos) end = line.size();
+      const std::wstring piece = TrimBlanks(line.substr(begin, end - begin));
+      if (!piece.empty()) out.push_back(piece);
+      begin = end + 1;
+    }
+  }
+  return out;
 }
 
 void AppendCodePoint(std::string& out, uint32_t cp, bool bigEndian) {
@@ -123,7 +145,7 @@ int IniDocument::LoadLenient(const std::wstring& path) {
                              static_cast<int>(repaired.size())) != 0) {
     return 1;
   }
-  m_lines = reader.m_vecLines;
+  m_lines = SplitAtLoneCR(reader.m_vecLines);
   m_encoding = reader.m_nEncoding;
   return 0;
 }
@@ -132,7 +154,7 @@ int IniDocument::Load(const std::wstring& path) {
   m_lines.clear();
   CIniMgr reader;
   if (reader.LoadFromFile(path) != 0) return 1;
-  m_lines = reader.m_vecLines;
+  m_lines = SplitAtLoneCR(reader.m_vecLines);
   m_encoding = reader.m_nEncoding;
   return 0;
 }

@@ -349,6 +349,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
     } else if (m_bDefault3DEN == 1) {
       m_b3DEnable = 1;
       Set3DOnOff(1);
+      Show3DButtons(m_bFBM, m_b3DEnable);
     }
   }
 
@@ -369,7 +370,8 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
   RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_OnOff ? fnDLLQX_SetVirtual7ch1_OnOff(m_b7ch1Enable) : 1; });
   RetryOnce([this] { return SendVirtual7ch1(m_b7ch1Enable); });
   RetryOnce([this] { return fnDLLQX_SetVirtual7ch1_Scalar ? fnDLLQX_SetVirtual7ch1_Scalar(m_fV7ch1Scalar) : 1; });
-  if (m_nCurrentPage == 4 && m_bProfile7ch1EN == 1) {
+  // 3D on, where it excludes virtual 7.1, keeps the profile's 7.1 off.
+  if (m_nCurrentPage == 4 && m_bProfile7ch1EN == 1 && !(m_b3DV7ch1MutuallyExclusive == 1 && m_b3DEnable == 1)) {
     m_b7ch1Enable = 1;
     int state = 0;
     TwoStatusButtonChange(kTagVirtualEnable, &state);

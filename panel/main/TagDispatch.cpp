@@ -204,6 +204,9 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
       if (m_bDeviceActive != 0) TwoStatusButtonChange(28, &m_bSync);
       break;
     case kTagVirtualEnable: {
+      // Under the hardware switch a press that turns virtual 7.1 on wins over
+      // 3D: 3D gives way first, and is switched off below with the exclusion.
+      if (m_bGPIOEnable == 1 && m_nGPIOOnOff != 0 && m_b3DV7ch1MutuallyExclusive == 1) m_b3DEnable = 0;
       TwoStatusButtonChange(kTagVirtualEnable, &m_b7ch1Enable);
       if (m_b3DV7ch1MutuallyExclusive == 1 && m_b7ch1Enable != 0) {
         m_b3DEnable = 0;

@@ -56,7 +56,11 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
   if (tag == kTagVirtualEnable) {
     if (m_bGPIOEnable == 1) {
       // The enable follows the hardware switch; the flag stays as it is.
-      m_b7ch1Enable = m_nGPIOOnOff != 0 ? 1 : 0;
+      // While 3D is on and excludes virtual 7.1, 7.1 stays off whatever the
+      // switch says: every path that turned 3D on has sent 7.1 off, and a
+      // press of the enable itself lets 3D give way before it comes here.
+      const bool heldOffBy3D = m_b3DV7ch1MutuallyExclusive == 1 && m_b3DEnable != 0;
+      m_b7ch1Enable = m_nGPIOOnOff != 0 && !heldOffBy3D ? 1 : 0;
       DrawVirtualEnable(m_b7ch1Enable != 0);
       return;
     }

@@ -189,3 +189,34 @@ TEST_F(TextsFixture, TabStrip) {
   form->ApplyMainWindowTexts();
   EXPECT_EQ(form->PageEffectLabel->Left(), 333);
 }
+
+// The switches' labels take their texts, and the colour of their feature's
+// state: selected while on.
+TEST_F(TextsFixture, SwitchLabelsShowTheirTextsAndStates) {
+  LoadLanguage(L"one",
+               L"[EQ]\nLabelEQEnable=EQ on\nLableEQ3DEnable=3D on\n[3D]\nLabel3DEnable=3D page on\n"
+               L"[Mic]\nLabelMicMonitor=Monitor\n[Virtual7ch1]\nLabel7ch1Enable=Virtual 7.1 on\n");
+  struct Case {
+    const char* what;
+    ui::TLabel* TAudioMainForm::*label;
+    int TAudioMainForm::*state;
+    const wchar_t* text;
+  } const cases[] = {
+      {"EQ switch", &TAudioMainForm::EQEQENLabel, &TAudioMainForm::m_bEQEnable, L"EQ on"},
+      {"3D switch, equalizer page", &TAudioMainForm::EQ3DENLabel, &TAudioMainForm::m_b3DEnable, L"3D on"},
+      {"3D switch, 3D page", &TAudioMainForm::D33DENLabel, &TAudioMainForm::m_b3DEnable, L"3D page on"},
+      {"monitor", &TAudioMainForm::MicMonitorLabel, &TAudioMainForm::m_bMicMonitor, L"Monitor"},
+      {"virtual 7.1 switch", &TAudioMainForm::VirtualENLabel, &TAudioMainForm::m_b7ch1Enable, L"Virtual 7.1 on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int on : {1, 0}) {
+      form->m_bEQEnable = form->m_b3DEnable = form->m_bMicMonitor = form->m_b7ch1Enable = 1 - on;
+      form.get()->*c.state = on;
+      (form.get()->*c.label)->SetCaption(L"old");
+      form->ApplyMainWindowTexts();
+      EXPECT_EQ((form.get()->*c.label)->Caption(), c.text);
+      EXPECT_EQ((form.get()->*c.label)->Font().Color(), on ? kDown : kUp) << "on " << on;
+    }
+  }
+}

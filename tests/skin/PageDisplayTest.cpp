@@ -44,6 +44,8 @@ class ShowPageTest : public testing::Test {
     SetImage(f, 0, L"back.bmp", 0);    // MainFormImage: main frame
     SetImage(f, 173, L"tab.bmp", 0);   // PageEQUpImage
     SetImage(f, 26, L"eq.bmp", 1);     // Back_EQImage
+    SetImage(f, 47, L"bar60.bmp", 1);  // EQ60HzBarImage
+    SetImage(f, 61, L"low12k.bmp", 0); // EQ12000HzBarDownImage: a lower bar, on every page
     SetImage(f, 107, L"line.bmp", 2);  // EffectButtonLineImage1
     SetImage(f, 126, L"mic.bmp", 3);   // Back_MicImage
     SetImage(f, 146, L"v71.bmp", 4);   // Back_Virtual7p1Image
@@ -75,6 +77,8 @@ TEST_F(ShowPageTest, PageZeroAndTheGivenPageShowTheOthersHide) {
       {"background", image(&F::MainFormImage), 0},
       {"EQ tab", image(&F::PageEQImage), 0},
       {"EQ page background", image(&F::Back_EQImage), 1},
+      {"60 Hz bar", image(&F::EQ60HzBarImage), 1},
+      {"12 kHz lower bar", image(&F::EQ12000HzBarDownImage), 0},
       {"effect button line", image(&F::EffectButtonLineImage1), 2},
       {"mic page background", image(&F::Back_MicImage), 3},
       {"virtual 7.1 background", image(&F::Back_Virtual7p1Image), 4},
@@ -125,6 +129,12 @@ TEST_F(ShowPageTest, StatesAndSpecialControls) {
       {"device picture: inactive record while inactive",
        [](F& f) { SetImage(f, 23, L"in.bmp", 0); f.m_bDeviceActive = 0; }, 3,
        [](F& f) { return f.DeviceInImage->Visible(); }, false},
+      {"microphone monitor shows by its Down record while the monitor is on, the mute off",
+       [](F& f) { SetImage(f, 140, L"on.bmp", 3); f.m_bMicMonitor = 1; f.m_bMicMute = 0; }, 3,
+       [](F& f) { return f.MicMonitorImage->Visible(); }, true},
+      {"microphone monitor hides by its empty Up record while the monitor is off, the mute on",
+       [](F& f) { SetImage(f, 140, L"on.bmp", 3); f.m_bMicMonitor = 0; f.m_bMicMute = 1; f.MicMonitorImage->SetVisible(true); }, 3,
+       [](F& f) { return f.MicMonitorImage->Visible(); }, false},
       {"without an effect the effect picture keeps its visibility",
        [](F& f) { SetImage(f, 111, L"pic.bmp", 2); f.m_nCurrentEffect = 0; f.EffectPicImage->SetVisible(true); }, 1,
        [](F& f) { return f.EffectPicImage->Visible(); }, true},

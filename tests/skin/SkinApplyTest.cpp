@@ -94,6 +94,16 @@ TEST_F(SkinPassTest, StateChoosesTheRecord) {
       {"voice magic normal picture", [](F& f) { f.m_nVoiceMagicMode = 2; }, &F::VMEffect2Image, 218},
       {"LED effect save normal", [](F& f) {}, &F::LEDEffectSaveImage, 265},
       {"LED multi breathe check up", [](F& f) {}, &F::LEDMultiBreatheCheckImage, 236},
+      // The pages' fixed pictures, each on its own record.
+      {"equalizer page background", [](F&) {}, &F::Back_EQImage, 26},
+      {"3D page background", [](F&) {}, &F::Back_3DImage, 66},
+      {"effect page background", [](F&) {}, &F::Back_EffectImage, 96},
+      {"microphone page background", [](F&) {}, &F::Back_MicImage, 126},
+      {"microphone button line", [](F&) {}, &F::MicButtonLineImage, 131},
+      {"microphone picture", [](F&) {}, &F::MicPicImage, 132},
+      {"microphone slider", [](F&) {}, &F::MicSliderImage, 137},
+      {"virtual 7.1 page background", [](F&) {}, &F::Back_Virtual7p1Image, 146},
+      {"speaker field", [](F&) {}, &F::VirtualPicImage, 161},
   };
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 #include "panel/device/routes/ServiceRoute.h"
 #include "panel/device/routes/WaveRoute.h"
 #include "panel/main/MicrophonePage.h"
+#include "ui/Menus.h"
 
 namespace soundtest {
 namespace {
@@ -331,6 +332,27 @@ TEST_F(MicrophoneTest, HardwareButtonsReachTheWindowsThread) {
   EXPECT_TRUE(PumpUntil([&] { return ranOn.load() != 0; }));
   EXPECT_EQ(GetCurrentThreadId(), ranOn.load());
   EXPECT_TRUE(vdev().MicrophoneMuted());
+}
+
+// A skin switch places the microphone slider for the volume on the new
+// skin's travel, and the value label keeps the volume.
+TEST_F(MicrophoneTest, SkinSwitchPlacesTheSliderForTheVolume) {
+  testsupport::TempFolder program(L"micskin");
+  const std::wstring skin = program.MakeFolder(L"Skin\\Tall");
+  ASSERT_TRUE(testsupport::WriteFile(skin + L"SkinSetting.ini",
+                                     "[Mic]\r\nMicBarImage=none.bmp\r\nMicSlider=150,80\r\n"));
+  form_->m_strProgramPath = program.Path();
+  form_->m_AppFolderPath.SkinFolderName = L"Skin";
+  form_->m_nSkinCount = form_->BuildSkinMenu();
+  ASSERT_EQ(1, form_->m_nSkinCount);
+  ASSERT_EQ(0, form_->SetMicVolume(30));
+  ASSERT_EQ(0, form_->ShowMicVolume());
+  ASSERT_EQ(208 + 84, form_->MicSliderImage->Top()) << "30 % on the first skin's 120 pixels from 208";
+  form_->m_nCurrentPage = 3;
+  form_->SkinMenu->Items(0)->Click();
+  ASSERT_EQ(150, form_->m_nMicSliderMin);
+  EXPECT_EQ(150 + 56, form_->MicSliderImage->Top()) << "30 % on the new skin's 80 pixels from 150";
+  EXPECT_EQ(L"30", form_->MicValueLabel->Caption());
 }
 
 }  // namespace

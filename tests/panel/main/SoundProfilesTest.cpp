@@ -606,6 +606,42 @@ TEST_F(SoundProfilesTest, SavingOverAFileKeepsItsOtherKeys) {
   }
 }
 
+// Saved over a file whose [LED] section the system's key reader sees
+// otherwise than a plain reading would, the LED settings still come back
+// whole at the next load (they are read through the system's reader).
+TEST_F(SoundProfilesTest, LEDSettingsSavedOverAMalformedSectionLoadAgain) {
+  struct Case {
+    const char* what;
+    std::string text;
+  } const cases[] = {
+      {"a bare key line above the key", "[LED]\r\nLEDFastRightSide\r\nLEDFastRightSide=0\r\nLEDPageMode=2\r\n"},
+      {"the section's header after a line ended by CR alone",
+       "[Setup]\r\nLanguage=English\r[LED]\r\nLEDPageMode=3\r\nLEDFastRightSide=0\r\n[ENC]\r\nENCEN=0\r\n"},
+      {"both", "[Setup]\r\nNote=x\r[LED]\r\nLEDPageMode\r\nLEDFastRightSide\r\nLEDPageMode=3\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = folder_->Path() + L"led.ini";
+    ASSERT_TRUE(testsupport::WriteFile(path, c.text));
+    auto source = MakeForm();
+    SetDistinctState(*source);
+    ASSERT_EQ(0, source->SaveToINI(path));
+    auto target = MakeForm();
+    target->m_iFastSpeedRightSide = -7;
+    target->m_iLEDPageMode = -7;
+    target->m_iLEDBreatheSpeed = -7;
+    target->m_iLEDRainbowSpeed = -7;
+    target->m_clrLEDColor[6] = 0x7F7F7F;
+    target->LoadFromINI(path);
+    EXPECT_EQ(1, target->m_iFastSpeedRightSide);
+    EXPECT_EQ(4, target->m_iLEDPageMode);
+    EXPECT_EQ(11, target->m_iLEDBreatheSpeed);
+    EXPECT_EQ(14, target->m_iLEDRainbowSpeed);
+    EXPECT_EQ(0x070707u, static_cast<uint32_t>(target->m_clrLEDColor[6]));
+    EXPECT_EQ(3, target->m_nCurrentEffect) << "the keys read without the system's reader agree";
+  }
+}
+
 // A default profile whose preset line carries an enable of 40 (21 bytes): the
 // equalizer reset keeps the switch as it was, so the user's four presets
 // survive the next start; a valid line resets the current preset to it.
@@ -621,6 +657,7 @@ TEST_F(SoundProfilesTest, EqualizerResetTakesOnlyValidFieldsOfTheDefaultProfile)
   } const cases[] = {
       {"enable 40", "[EQ]\r\nS1=0,0,0,0,0,40", 1, 0},
       {"enable 7 and a gain too large", "[EQ]\r\nS1=0x1000,0,0,0,0,7\r\n", 1, 0x200},
+      {"a gain at the top", "[EQ]\r\nS1=0xFFF,0x301,0x302,0x303,0x304,1\r\n", 1, 0xFFF},
       {"a valid line", "[EQ]\r\nS1=0x300,0x301,0x302,0x303,0x304,1\r\n", 1, 0x300},
       {"a valid line switching off", "[EQ]\r\nS1=0x300,0x301,0x302,0x303,0x304,0\r\n", 0, 0x300},
   };

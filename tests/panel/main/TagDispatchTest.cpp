@@ -3,6 +3,7 @@
 // and the device, under the device and hardware-switch gates.
 #include <functional>
 
+#include "panel/device/ExtensionControl.h"
 #include "tests/panel/main/MainWindowFixture.h"
 
 namespace mainwindow_test {
@@ -18,6 +19,7 @@ constexpr int k3DEnableDown = 30, kD33DENUp = 67, kD33DENDown = 68;
 constexpr int kLabel3DEnable = 33;
 constexpr int kVirtualEnableUp = 147, kVirtualDisableUp = 149;
 constexpr int kLabelEQEnable = 21, kLabelEQReset = 23, kLabelEQS1 = 24, kLabel7ch1Reset = 54;
+constexpr int kLabelVirtualNarrow = 52, kLabelVirtualEnlarge = 53;
 
 using Control = std::function<ui::TControl*(TAudioMainForm&)>;
 
@@ -228,16 +230,22 @@ const ClickCase kClickCases[] = {
          EXPECT_EQ(0, f.m_bCounterclockwise);
          EXPECT_EQ(0, f.m_bNarrow);
        }},
-      {"narrow with virtual 7.1 off still toggles and stops enlarge",
+      {"narrow with virtual 7.1 off still toggles and stops enlarge, each label in its own colours",
        [](TAudioMainForm& f) {
          f.m_bEnlarge = 1;
          f.m_nCurrentPage = 4;
          f.ShowPage(4);
+         f.m_LabelRecords[kLabelVirtualNarrow].ColorDown = 0x2A1B0C;
+         f.m_LabelRecords[kLabelVirtualEnlarge].ColorDown = 0x0C2A1B;
+         f.m_LabelRecords[kLabelVirtualNarrow].ColorUp = 0x3D4E5F;
+         f.m_LabelRecords[kLabelVirtualEnlarge].ColorUp = 0x5F3D4E;
        },
        Member(&TAudioMainForm::VirtualNarrowImage), ui::mbLeft,
        [](MainWindowTest&, TAudioMainForm& f) {
          EXPECT_EQ(1, f.m_bNarrow);
          EXPECT_EQ(0, f.m_bEnlarge);
+         EXPECT_EQ(0x2A1B0C, f.VirtualNarrowLabel->Font().Color());
+         EXPECT_EQ(0x5F3D4E, f.VirtualEnlargeLabel->Font().Color());
        }},
       {"speaker reset with the hardware switch off and no replayed click: no Down picture, no colour",
        [](TAudioMainForm& f) {
@@ -327,6 +335,7 @@ const ClickCase kClickCases[] = {
        [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_n3DAlphaState); }},
       {"theater button: effect 2, the driver's effect 1",
        [](TAudioMainForm& f) {
+         NYX_Set_DEVICE_SYMBOLIC_NAME(f.m_wVID, f.m_wPID);  // the driver's control device, also run alone
          f.m_nCurrentPage = 2;
          f.ShowPage(2);
        },

@@ -1,14 +1,84 @@
 // The 3D page's sliders, coupling and reset over the virtual device.
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "SoundPageFixture.h"
 #include "panel/device/ConfigImage.h"
+#include "panel/device/HidRegisters.h"
+#include "panel/device/routes/HidRoute.h"
+#include "tests/panel/device/VirtualRegisterModel.h"
 #include "tests/support/TestFiles.h"
 
 namespace soundtest {
 namespace {
 
 using ThreeDPageTest = SoundPageTest<>;
+
+// The register writes the device received, in order: register and value.
+std::vector<std::pair<uint16_t, uint8_t>> RegisterWrites() {
+  std::vector<std::pair<uint16_t, uint8_t>> writes;
+  uint16_t selected = 0;
+  for (const registercases::Report& r : registercases::VirtualRegisterModel().SentReports()) {
+    if (r[1] != kHidTargetChip) continue;
+    if (r[4] == kHidCmdSelectRegister) selected = static_cast<uint16_t>(r[2] | r[3] << 8);
+    if (r[4] == kHidCmdWriteRegister) writes.emplace_back(selected, r[2]);
+  }
+  return writes;
+}
+
+// At the input report that answers this thread's read of one register, lets
+// another thread try to write that register as far as the register lock
+// allows: the read's own hold of the lock is let go for the while, so the
+// other writer is kept out only by a hold over the whole read and write.
+class WriterBetweenReadAndWrite final : public device::HidRoute {
+ public:
+  WriterBetweenReadAndWrite(uint16_t reg, uint8_t value) : reg_(reg), value_(value) {}
+  int ListInterfaces(std::vector<std::wstring>& paths) override { return device::Hid().ListInterfaces(paths); }
+  int Open(const std::wstring& path, device::HidHandle& handle) override { return device::Hid().Open(path, handle); }
+  int GetAttributes(device::HidHandle handle, device::HidAttributes& attributes) override {
+    return device::Hid().GetAttributes(handle, attributes);
+  }
+  int GetCaps(device::HidHandle handle, device::HidCaps& caps) override { return device::Hid().GetCaps(handle, caps); }
+  int SetOutputReport(device::HidHandle handle, const uint8_t* report, size_t length) override {
+    if (GetCurrentThreadId() == owner_ && length > 4 && report[1] == kHidTargetChip &&
+        report[4] == kHidCmdSelectRegister) {
+      selected_ = static_cast<uint16_t>(report[2] | report[3] << 8);
+    }
+    return device::Hid().SetOutputReport(handle, report, length);
+  }
+  int GetInputReport(device::HidHandle handle, uint8_t* report, size_t length) override {
+    const int result = device::Hid().GetInputReport(handle, report, length);
+    if (GetCurrentThreadId() == owner_ && !tried_ && selected_ == reg_) {
+      tried_ = true;
+      std::recursive_mutex* lock = LockHidRegisters().release();  // one hold more of this thread's
+      lock->unlock();
+      lock->unlock();  // and the read's own
+      std::thread other([&] {
+        if (!lock->try_lock()) return;
+        wroteBetween_ = HidWriteRegister(handle, reg_, value_) == 0;
+        lock->unlock();
+      });
+      other.join();
+      lock->lock();  // the read's hold back
+    }
+    return result;
+  }
+  void Close(device::HidHandle handle) override { device::Hid().Close(handle); }
+
+  bool Tried() const { return tried_; }
+  bool WroteBetween() const { return wroteBetween_; }
+
+ private:
+  const DWORD owner_ = GetCurrentThreadId();
+  const uint16_t reg_;
+  const uint8_t value_;
+  uint16_t selected_ = 0;
+  bool tried_ = false;
+  bool wroteBetween_ = false;
+};
 
 // A 24-bit bitmap file of that size.
 std::string Bitmap(int w, int h) {
@@ -169,6 +239,55 @@ TEST_F(ThreeDPageTest, ResetWithoutDeviceStillShowsTheDefaults) {
   D3Settings factory{};
   ASSERT_EQ(0, Default3DSettings(factory));
   EXPECT_EQ(factory.btRightAlpha, form_->m_3DSettings.btRightAlpha);
+}
+
+// Switching 3D on raises the nibbles 0xA of 0x1CD and 0x1CE by reading and
+// writing each back; another thread's write to one of them in between would
+// be lost. Held out by the register lock, that writer gets its turn after the
+// raise, and its value stays.
+TEST_F(ThreeDPageTest, ThreeDEnableRaiseKeepsAnotherThreadsWriteOut) {
+  for (const uint16_t reg : {HIDREG_3D_FIXUP1, HIDREG_3D_FIXUP2}) {
+    SCOPED_TRACE(testing::Message() << "register 0x" << std::hex << reg);
+    ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_FIXUP1, 0xA5));
+    ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_FIXUP2, 0x3A));
+    constexpr uint8_t kOthers = 0x5C;
+    WriterBetweenReadAndWrite route(reg, kOthers);
+    SetRegisterRouteForTesting(&route);
+    form_->Set3DEnableBit(1);
+    SetRegisterRouteForTesting(nullptr);
+    ASSERT_TRUE(route.Tried()) << "the raise never read the register";
+    EXPECT_FALSE(route.WroteBetween()) << "another thread wrote between the raise's read and its write";
+    if (!route.WroteBetween()) {
+      // The writer, held out until now, writes.
+      ScopedHidDevice hid(kVid, kPid);
+      ASSERT_EQ(0, HidWriteRegister(hid.get(), reg, kOthers));
+    }
+    EXPECT_EQ(kOthers, vdev().Register(reg));
+    EXPECT_EQ(reg == HIDREG_3D_FIXUP1 ? 0x3F : 0xF5, vdev().Register(reg == HIDREG_3D_FIXUP1 ? HIDREG_3D_FIXUP2
+                                                                                        : HIDREG_3D_FIXUP1));
+  }
+}
+
+// The device-state sync turns the 3D mode bit of 0x18A on before it writes
+// the levels: the levels never reach the device with the mode still off.
+TEST_F(ThreeDPageTest, ModeBitGoesOutBeforeTheLevels) {
+  ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_MODE, 0x00));
+  ASSERT_EQ(0, vdev().SetRegister(0x100, 0x80));  // the device reports 3D on
+  form_->m_bEEPROM3DFlag = 1;
+  form_->m_3DSettings.bFBM = 1;
+  form_->m_3DSettings.btLeftAlpha = 3;
+  form_->m_3DSettings.btLeftBeta = 9;
+  form_->m_3DSettings.btRightAlpha = 12;
+  form_->m_3DSettings.btRightBeta = 5;
+  vdev().ClearCallLog();
+  ASSERT_EQ(0, form_->Sync3DFromDevice());
+  const std::vector<std::pair<uint16_t, uint8_t>> expected = {
+      {HIDREG_3D_MODE, 0x40}, {HIDREG_3D_MODE, 0x41}, {HIDREG_3D_LEFT, 0x39}, {HIDREG_3D_RIGHT, 0xC5}};
+  std::vector<std::pair<uint16_t, uint8_t>> threeD;
+  for (const auto& write : RegisterWrites()) {
+    if (write.first >= HIDREG_3D_MODE && write.first <= HIDREG_3D_RIGHT) threeD.push_back(write);
+  }
+  EXPECT_EQ(expected, threeD);
 }
 
 }  // namespace
