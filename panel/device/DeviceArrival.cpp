@@ -288,7 +288,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
         if ((effect >= 1 && effect <= 6) || effect == 8) {
           m_nLEDEffect = effect;
           m_RingLED.LEDTarget = 1;
-          m_RingLED.m_nCurEffect = effect;
+          m_RingLED.ChangeCurEffect(effect);
           ClearRegister100Bit0(1);
           RefreshLEDPreview();
           ShowLEDEffectLabels(0, m_nLEDEffect, m_nCurrentPage, 0);
@@ -298,7 +298,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
         }
       } else {
         m_nLEDEffect = m_RingLED.m_nEEPROMCurrentEffect;
-        m_RingLED.m_nCurEffect = m_nLEDEffect;
+        m_RingLED.ChangeCurEffect(m_nLEDEffect);
         SelectLEDEffectImages();
       }
     }

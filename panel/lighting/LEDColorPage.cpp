@@ -319,18 +319,21 @@ unsigned __stdcall TAudioMainForm::MultiColorLEDThread(void* argument) {
         Sleep(10);
       }
     }
-    form->ClearRegister100Bit0(0);
-    // The pin follows the equalizer's state: read afresh each time it is
-    // driven, so a switch by the window during the pass is followed, and
-    // read and driven as one step against the window's own changes of both.
-    const auto driveEQPin = [form] {
+    // A burst ends with the bracket closed and the equalizer pin driven. The
+    // pin follows the equalizer's state: read afresh each time, so a switch
+    // by the window during the pass is followed, and read, the bracket
+    // closed and the pin driven as one step against the window's own
+    // changes of the pin, which would otherwise fall between the reading
+    // and the driving and be undone by it.
+    const auto closeAndDriveEQPin = [form] {
       std::lock_guard<std::recursive_mutex> lock(form->m_EQGpioLock);
       int on = 0;
       form->GetEQEnable(&on);
+      form->ClearRegister100Bit0(0);
       if (on == 0) form->SetEQGpioOff();
       else form->SetEQGpioOn();
     };
-    driveEQPin();
+    closeAndDriveEQPin();
     form->SendHIDCommit();
 
     // One reading of the effect for the whole pass: the window may choose
@@ -340,8 +343,7 @@ unsigned __stdcall TAudioMainForm::MultiColorLEDThread(void* argument) {
     if (effect == 4) {
       form->ClearRegister100Bit0(1);
       WithOneRepeat([form] { return form->SendLEDModeCall(4, ClampSpeed(form->m_iLEDBreatheSpeed)); });
-      form->ClearRegister100Bit0(0);
-      driveEQPin();
+      closeAndDriveEQPin();
       form->SendHIDCommit();
     } else if (effect == 5) {
       form->ClearRegister100Bit0(1);

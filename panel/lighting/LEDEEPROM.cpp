@@ -193,6 +193,11 @@ void CRingLED::ConvertEEPROMToParameter() {
 }
 
 void CRingLED::LoadFromEEPROM(int flag) {
+  {
+    // The speeds now come from the device's memory.
+    std::lock_guard<std::mutex> lock(m_lockSpeed);
+    std::fill(std::begin(m_nSentSpeed), std::end(m_nSentSpeed), -1);
+  }
   std::fill(std::begin(m_btEEPROM), std::end(m_btEEPROM), 0);
   ReadFromEEPROM(flag);
   ConvertEEPROMToParameter();
@@ -214,11 +219,17 @@ void CRingLED::WriteSTARTEffectToEEPROM(int type) {
 
 void CRingLED::SaveSpeedEdit() {
   // The speed the user set is what gets stored: one still waiting for the
-  // worker's settling time goes out now.
+  // worker's settling time goes out now, and one the worker has already
+  // taken lands before the store.
   sendPendingSpeed();
-  std::lock_guard<std::mutex> lock(m_lockSpeed);
-  if (m_speedEdit.edited && m_speedEdit.effect == m_nCurEffect) {
-    if (int* member = speedMember(m_speedEdit.effect)) *member = m_speedEdit.speed;
+  std::unique_lock<std::mutex> lock(m_lockSpeed);
+  waitSpeedSends(lock);
+  // What the device stores is what the effects keep, the current effect or
+  // one left since.
+  for (int type = 0; type <= kEffectRing; ++type) {
+    if (m_nSentSpeed[type] < 0) continue;
+    if (int* member = speedMember(type)) *member = m_nSentSpeed[type];
+    m_nSentSpeed[type] = -1;
   }
   m_speedEdit = SpeedEdit();
 }

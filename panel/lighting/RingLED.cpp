@@ -41,7 +41,7 @@ CRingLED::CRingLED() {
   m_hEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_hRingLEDEvent = m_hEvent;
-  m_hThread = CreateThread(nullptr, 0, &CRingLED::LEDCommandThreadRing2, this, 0, nullptr);
+  m_hThread = CreateThread(nullptr, 0, &CRingLED::LEDCommandThreadRing2, this, 0, &m_dwWorkerId);
   g_hRingLEDThread = m_hThread;
   InitParameters();
 }
@@ -109,6 +109,7 @@ void CRingLED::resetTransport() {
 }
 
 void CRingLED::sendMode(int type, int speed, const wchar_t* method) {
+  ChangeCurEffect(type);
   resetTransport();
   const uint8_t speedByte = static_cast<uint8_t>(speed);
   const std::wstring failLine = FailLine(method, L"DLLQX_SetRGB_Mode_ById");
@@ -125,7 +126,7 @@ void CRingLED::sendMode(int type, int speed, const wchar_t* method) {
     }, m_nDelayTime, nullptr);
   }
   SetHIDRegFunctionBIT(0);
-  ChangeCurEffect(type);
+  SpeedRegisterRewritten(type);
 }
 
 void CRingLED::sendSingleColour(int type, int colour, const wchar_t* method) {
@@ -150,13 +151,15 @@ void CRingLED::sendSingleColour(int type, int colour, const wchar_t* method) {
   SetHIDRegFunctionBIT(0);
 }
 
-void CRingLED::writeSpeedRegister(uint8_t reg, int speed, const wchar_t* method) {
+void CRingLED::writeSpeedRegister(int type, int speed, const wchar_t* method) {
   resetTransport();
   m_btData = static_cast<uint8_t>(speed);
   const std::wstring failLine = FailLine(method, L"DLLQX_Write_I2C_ById");
   SetHIDRegFunctionBIT(1);
-  LEDWriteByte(MicroAddress, reg, m_btData, TimeOut, ReportId, m_nDelayTime, failLine.c_str());
+  LEDWriteByte(MicroAddress, SpeedRegisterOfEffect(type), m_btData, TimeOut, ReportId, m_nDelayTime,
+               failLine.c_str());
   SetHIDRegFunctionBIT(0);
+  SpeedRegisterRewritten(type);
 }
 
 void CRingLED::writeColour(uint8_t base, int colour, const wchar_t* failLine) {
@@ -229,31 +232,31 @@ void CRingLED::EffectSetting_SingleRandomMode() {
 
 void CRingLED::EffectSetting_BlinkingModeNew() {
   m_nCurSpeed = m_nBlinkSpeed;
-  writeSpeedRegister(kRegBlinkSpeed, m_nBlinkSpeed, L"EffectSetting_BlinkingModeNew");
+  writeSpeedRegister(kEffectBlink, m_nBlinkSpeed, L"EffectSetting_BlinkingModeNew");
 }
 
 void CRingLED::EffectSetting_BreatheModeNew() {
   m_nCurSpeed = m_nBreatheSpeed;
-  writeSpeedRegister(kRegBreatheSpeed, m_nBreatheSpeed, L"EffectSetting_BreatheModeNew");
+  writeSpeedRegister(kEffectBreathe, m_nBreatheSpeed, L"EffectSetting_BreatheModeNew");
 }
 
 void CRingLED::EffectSetting_RainbowModeNew() {
   m_nCurSpeed = m_nRainbowSpeed;
-  writeSpeedRegister(kRegRainbowSpeed, m_nRainbowSpeed, L"EffectSetting_RainbowModeNew");
+  writeSpeedRegister(kEffectRainbow, m_nRainbowSpeed, L"EffectSetting_RainbowModeNew");
 }
 
 void CRingLED::EffectSetting_MultiBreatheModeNew() {
   m_nCurSpeed = m_nMultiBreatheSpeed;
-  writeSpeedRegister(kRegMultiBreatheSpeed, m_nMultiBreatheSpeed, L"EffectSetting_MultiBreatheModeNew");
+  writeSpeedRegister(kEffectMultiBreathe, m_nMultiBreatheSpeed, L"EffectSetting_MultiBreatheModeNew");
 }
 
 void CRingLED::EffectSetting_SingleRandomModeNew() {
-  writeSpeedRegister(kRegSingleRandomSpeed, m_nSingleRandomSpeed, L"EffectSetting_SingleRandomModeNew");
+  writeSpeedRegister(kEffectSingleRandom, m_nSingleRandomSpeed, L"EffectSetting_SingleRandomModeNew");
 }
 
 void CRingLED::EffectSetting_RingMode() {
   m_nCurSpeed = m_nRingSpeed;
-  writeSpeedRegister(kRegRingSpeed, m_nRingSpeed, L"EffectSetting_RingMode");
+  writeSpeedRegister(kEffectRing, m_nRingSpeed, L"EffectSetting_RingMode");
 }
 
 // ---------------------------------------------------------------- colours
@@ -479,7 +482,6 @@ void CRingLED::EffectSetting_SetSpeed(int sliderValue) {
     m_speedEdit.effect = m_nCurEffect;
     m_speedEdit.speed = m_nCurSpeed;
     m_speedEdit.pending = true;
-    m_speedEdit.edited = true;
   }
   if (m_hEvent != nullptr) SetEvent(m_hEvent);
 }
@@ -544,17 +546,32 @@ void CRingLED::DelayTime(int ms) { LEDPause(ms); }
 
 // ---------------------------------------------------------------- the worker
 
+void CRingLED::waitSpeedSends(std::unique_lock<std::mutex>& lock) {
+  if (GetCurrentThreadId() == m_dwWorkerId) return;
+  m_speedSent.wait(lock, [this] { return m_nSpeedSends == 0; });
+}
+
 void CRingLED::dropSpeedEdit() {
-  std::lock_guard<std::mutex> lock(m_lockSpeed);
+  std::unique_lock<std::mutex> lock(m_lockSpeed);
   m_speedEdit = SpeedEdit();
+  waitSpeedSends(lock);  // one already taken lands before what follows
 }
 
 void CRingLED::ChangeCurEffect(int type) {
   {
-    std::lock_guard<std::mutex> lock(m_lockSpeed);
+    std::unique_lock<std::mutex> lock(m_lockSpeed);
     if (m_speedEdit.effect != type) m_speedEdit = SpeedEdit();
+    // A speed the worker is writing would otherwise land after the new
+    // effect's commands, and a ring or rainbow speed select its effect again.
+    waitSpeedSends(lock);
   }
   m_nCurEffect = type;
+}
+
+void CRingLED::SpeedRegisterRewritten(int type) {
+  if (type < 0 || type > kEffectRing) return;
+  std::lock_guard<std::mutex> lock(m_lockSpeed);
+  m_nSentSpeed[type] = -1;
 }
 
 bool CRingLED::SpeedPending() {
@@ -573,8 +590,12 @@ bool CRingLED::sendPendingSpeed() {
     ++m_nSpeedSends;
   }
   sendSpeedCommand(effect, speed);
-  std::lock_guard<std::mutex> lock(m_lockSpeed);
-  --m_nSpeedSends;
+  {
+    std::lock_guard<std::mutex> lock(m_lockSpeed);
+    --m_nSpeedSends;
+    if (SpeedRegisterOfEffect(effect) != 0) m_nSentSpeed[effect] = speed;
+  }
+  m_speedSent.notify_all();
   return true;
 }
 

@@ -7,6 +7,7 @@
 // newest speed. The main window holds the one instance.
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -93,8 +94,13 @@ class CRingLED {
   void EffectSetting_SetCurEffect(int prevType, int type, int applyMode, int replay);
   // The one way the current effect changes: a speed still waiting for the
   // worker belongs to the effect it was set for and is dropped when another
-  // effect becomes the current one, so it never goes out with (or as) it.
+  // effect becomes the current one, so it never goes out with (or as) it; a
+  // speed the worker is already sending lands first, so the new effect's
+  // commands come after it.
   void ChangeCurEffect(int type);
+  // A speed register of the effect was written with the effect's own speed
+  // member: a speed the worker left there earlier is gone from the device.
+  void SpeedRegisterRewritten(int type);
   // True from a speed change until the worker has sent it (or it was dropped).
   bool SpeedPending();
   void EffectSetting_SetColor(int type, int ledNumber, int colour);
@@ -140,7 +146,9 @@ class CRingLED {
   // worker is sent first, and the saved speed becomes its effect's speed.
   void SaveEEPROM();
   // What every save does first: a speed still waiting for the worker goes out
-  // now, and a speed set for the current effect becomes that effect's own.
+  // now, one the worker is sending lands, and every speed the worker left in
+  // an effect's speed register becomes that effect's own, as the device
+  // stores it.
   void SaveSpeedEdit();
 
   // The worker.
@@ -184,7 +192,8 @@ class CRingLED {
   void resetTransport();
   void sendMode(int type, int speed, const wchar_t* method);
   void sendSingleColour(int type, int colour, const wchar_t* method);
-  void writeSpeedRegister(uint8_t reg, int speed, const wchar_t* method);
+  // The speed register of an effect type 3-8.
+  void writeSpeedRegister(int type, int speed, const wchar_t* method);
   void writeColour(uint8_t base, int colour, const wchar_t* failLine);
   void writeColourList(const uint8_t* bases, int available, const int* colours, int count,
                        const wchar_t* failLine);
@@ -192,24 +201,30 @@ class CRingLED {
   void readBytes(int first, int count);
 
   // The speed set by EffectSetting_SetSpeed, kept with the effect it was set
-  // for: pending until the worker (or a save) sends it; edited until the
-  // effect changes, its defaults are restored or it is saved.
+  // for: pending until the worker (or a save) sends it.
   struct SpeedEdit {
     int effect = 0;
     int speed = 0;
     bool pending = false;
-    bool edited = false;
   };
   // Sends one speed command of the worker: ring speed register or mode call.
   void sendSpeedCommand(int effect, int speed);
   // Sends the pending speed, if any; false when none was pending.
   bool sendPendingSpeed();
   void dropSpeedEdit();
+  // Waits (the lock held on entry and return) until no speed is being sent;
+  // on the worker itself it returns at once.
+  void waitSpeedSends(std::unique_lock<std::mutex>& lock);
   void workerLoop();
 
-  std::mutex m_lockSpeed;  // guards m_speedEdit and m_nSpeedSends
+  std::mutex m_lockSpeed;  // guards m_speedEdit, m_nSpeedSends and m_nSentSpeed
+  std::condition_variable m_speedSent;  // m_nSpeedSends went down
   SpeedEdit m_speedEdit;
   int m_nSpeedSends = 0;   // pending speeds taken and being sent
+  // By effect type: the speed the worker sent that the effect's speed
+  // register still holds (the member says otherwise until a save); -1 none.
+  int m_nSentSpeed[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+  DWORD m_dwWorkerId = 0;
   HANDLE m_hEvent = nullptr;  // auto-reset: a speed was set
   HANDLE m_hStop = nullptr;   // manual-reset: the controller is going
   HANDLE m_hThread = nullptr;

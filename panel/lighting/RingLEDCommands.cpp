@@ -103,6 +103,8 @@ void TRingLEDForm::WriteSpeed(uint8_t reg, int speed, bool timed, bool early) {
     m_nDelayTime = 8;
     led->TimeOut = 40;
   }
+  for (int type = kEffectBlink; type <= kEffectRing; ++type)
+    if (SpeedRegisterOfEffect(type) == reg) led->SpeedRegisterRewritten(type);
 }
 
 // ---------------------------------------------------------------- effect setters
@@ -324,6 +326,7 @@ void TRingLEDForm::EffectSetting_MultiBreatheMode() {
     return CallSdk(fnDLLQX_UsbHidSlave_SetRGB_Mode_Ex, index, uint8_t{6}, speed, led->TimeOut);
   });
   SetHIDRegFunctionBIT(0);
+  led->SpeedRegisterRewritten(kEffectMultiBreathe);
 }
 
 void TRingLEDForm::EffectSetting_MultiBreatheModeNew() {
@@ -348,6 +351,7 @@ void TRingLEDForm::EffectSetting_SingleRandomMode() {
     return CallSdk(fnDLLQX_UsbHidSlave_SetRGB_Mode_Ex, index, uint8_t{7}, speed, led->TimeOut);
   });
   SetHIDRegFunctionBIT(0);
+  led->SpeedRegisterRewritten(kEffectSingleRandom);
 }
 
 void TRingLEDForm::EffectSetting_SingleRandomModeNew() {

@@ -1,5 +1,6 @@
 #include "panel/lighting/ULEDForm.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "panel/lighting/LEDProtocol.h"
@@ -66,8 +67,11 @@ TLEDForm::TLEDForm(ui::TComponent* owner) : ui::TForm(owner) {
       {&RadioButtonSingleRandom, L"RadioButtonSingleRandom", L"Single Random"},
   };
   for (int i = 0; i < 7; ++i) {
+    // "Single Random" is wider than the others: its button is widened so that
+    // the caption is not cut short.
+    const int width = effects[i].radio == &RadioButtonSingleRandom ? 104 : 92;
     *effects[i].radio = MakeCaptioned<ui::TRadioButton>(this, GroupBoxEffect, effects[i].name, effects[i].caption,
-                                                        16, 24 + 31 * i, 92, 22);
+                                                        16, 24 + 31 * i, width, 22);
     (*effects[i].radio)->SetTag(i + 1);
   }
   RadioButtonOff->SetChecked(true);
@@ -212,7 +216,7 @@ void TLEDForm::FormShow(ui::TObject*) {
     ui::TRadioButton* radio = FindRadioButtonByTag(tag);
     if (bar == nullptr || radio == nullptr) continue;
     bar->SetTop(radio->Top());
-    bar->SetLeft(radio->Left() + 96);
+    bar->SetLeft(radio->Left() + std::max(96, radio->Width() + 4));  // right of the caption
   }
   const struct {
     ui::TShape* shape;

@@ -261,7 +261,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
         SendHIDCommit();
       }
       m_nLEDEffect = m_RingLED.m_nEEPROMCurrentEffect;
-      m_RingLED.m_nCurEffect = m_nLEDEffect;
+      m_RingLED.ChangeCurEffect(m_nLEDEffect);
     }
   }
 

@@ -83,6 +83,11 @@ VDEV_API int VDev_FailLedEepromAt(uint8_t address, int kind, int count);
 // The next count SDK calls of the named entry point wait ms milliseconds
 // (after being logged, without the device's lock) before they act.
 VDEV_API int VDev_DelayNext(const char* operation, uint32_t ms, int count);
+// The next count HID output reports that write the register (the write
+// command, to the register its select report chose) wait ms milliseconds
+// (after being logged as "Hid.SetOutputReport", without the device's lock)
+// before they act; count 0 disarms.
+VDEV_API int VDev_DelayReportTo(uint16_t reg, uint32_t ms, int count);
 // The next count probes (audio command 4/0 with value 0) fail with 2.
 VDEV_API int VDev_LeaveProbeUnanswered(int count);
 // The next count PARAM or QUERY requests succeed with 0 bytes returned and

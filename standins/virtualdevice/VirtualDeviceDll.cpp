@@ -234,6 +234,12 @@ VDEV_EXPORT int VDev_DelayNext(const char* operation, uint32_t ms, int count) {
   return 0;
 }
 
+VDEV_EXPORT int VDev_DelayReportTo(uint16_t reg, uint32_t ms, int count) {
+  Call call;
+  call->DelayReportTo(reg, ms, count);
+  return 0;
+}
+
 VDEV_EXPORT int VDev_LeaveProbeUnanswered(int count) {
   Call call;
   call->LeaveProbeUnanswered(count);
@@ -557,8 +563,16 @@ VDEV_EXPORT int VDev_HidGetCaps(uint32_t handle, uint16_t* usage, uint16_t* usag
 }
 
 VDEV_EXPORT int VDev_HidSetOutputReport(uint32_t handle, const uint8_t* report, uint32_t length) {
-  Call call("Hid.SetOutputReport", handle, length, report && length >= 5 ? Pack4(report + 1) : 0);
-  if (call.Failed()) return vdev::kInjected;
+  uint32_t delayMs = 0;
+  {
+    Call call("Hid.SetOutputReport", handle, length, report && length >= 5 ? Pack4(report + 1) : 0);
+    if (call.Failed()) return vdev::kInjected;
+    delayMs = call->TakeReportDelay(report, length);
+    if (delayMs == 0) return call->HidSetOutputReport(handle, report, length);
+  }
+  // Held up after being logged, holding nothing, as a slow device would be.
+  Sleep(delayMs);
+  Call call;
   return call->HidSetOutputReport(handle, report, length);
 }
 

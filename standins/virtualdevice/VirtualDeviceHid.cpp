@@ -83,6 +83,24 @@ int VirtualDevice::processReport(const uint8_t* r) {
   return kOk;
 }
 
+void VirtualDevice::DelayReportTo(uint16_t reg, uint32_t ms, int count) {
+  reportDelayRegister_ = reg;
+  reportDelayMs_ = ms;
+  reportDelayRemaining_ = count < 0 ? 0 : count;
+}
+
+uint32_t VirtualDevice::TakeReportDelay(const uint8_t* r, uint32_t length) {
+  if (reportDelayRemaining_ <= 0 || !r || length < sizeof(HidCommandReport)) return 0;
+  HidCommandReport report;
+  std::memcpy(&report, r, sizeof report);
+  // The write goes to the register its select chose before.
+  if (report.marker != kHidMarker || report.command != kHidWriteRegister || report.arg2 != 0x01 ||
+      hidSelected_ != reportDelayRegister_)
+    return 0;
+  --reportDelayRemaining_;
+  return reportDelayMs_;
+}
+
 int VirtualDevice::HidSetOutputReport(uint32_t value, const uint8_t* report, uint32_t length) {
   VDEV_HID_HANDLE(h, value)
   if (!report) return kBadArgument;

@@ -147,6 +147,7 @@ void VirtualDevice::Reset() {
   logTotal_ = 0;
   for (Fault& f : faults_) f.remaining = 0;
   for (Fault& d : delays_) d.remaining = 0;
+  reportDelayRemaining_ = 0;
   ledFaultRemaining_ = 0;
   probeUnanswered_ = 0;
   controlNoData_ = 0;

@@ -234,6 +234,11 @@ class VirtualDevice {
   // they act; TakeDelay gives the hold-up owed by one call (0 when none).
   void DelayNext(const char* operation, uint32_t ms, int count);
   uint32_t TakeDelay(const char* operation);
+  // The next count HID output reports that write the register (the write
+  // command after its select) are held up ms milliseconds before they act;
+  // TakeReportDelay gives the hold-up owed by one report (0 when none).
+  void DelayReportTo(uint16_t reg, uint32_t ms, int count);
+  uint32_t TakeReportDelay(const uint8_t* report, uint32_t length);
   void LeaveProbeUnanswered(int count) { probeUnanswered_ = count < 0 ? 0 : count; }
   void ControlAnswersNoData(int count) { controlNoData_ = count < 0 ? 0 : count; }
   uint32_t CallCount() const { return logTotal_; }
@@ -436,6 +441,9 @@ class VirtualDevice {
   uint32_t logTotal_ = 0;
   Fault faults_[kMaxFaults] = {};
   Fault delays_[kMaxFaults] = {};
+  uint16_t reportDelayRegister_ = 0;
+  int reportDelayRemaining_ = 0;
+  uint32_t reportDelayMs_ = 0;
   uint8_t ledFaultAddress_ = 0;
   int ledFaultKind_ = 0;
   int ledFaultRemaining_ = 0;

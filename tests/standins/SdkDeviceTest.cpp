@@ -218,6 +218,21 @@ TEST_F(SdkDevice, LedControllerRegistersAndEeprom) {
   EXPECT_NE(0, sdk.SetRGB_Color_ById(0x3A, 1, 8, 1, 2, 3, 50, 0)) << "palette colours are 1-7";
 }
 
+// At power-up the LED controller runs the effect its stored start code names;
+// a code it does not know runs "off".
+TEST_F(SdkDevice, LedControllerPowersUpOnTheStoredStartEffect) {
+  const struct {
+    BYTE startCode, currentEffect;
+  } cases[] = {{0, 0xA1}, {1, 0xA2}, {2, 0xA3}, {3, 0xA4}, {4, 0xA6}, {5, 0xA5}, {6, 0xAB}, {7, 0xA1}, {0xFB, 0xA1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start code " << int{c.startCode});
+    ASSERT_EQ(0, device.SetLedEeprom(0xFB, c.startCode));
+    device.Unplug();
+    device.Plug();
+    EXPECT_EQ(c.currentEffect, device.I2C(0x3A, 0xA1));
+  }
+}
+
 TEST_F(SdkDevice, GpioModesAndLevels) {
   BYTE modes[10] = {};
   ASSERT_EQ(0, sdk.SetGpioMode_ById(modes, 10, 0));

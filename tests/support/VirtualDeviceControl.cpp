@@ -67,6 +67,9 @@ int VirtualDeviceControl::FailLedEepromAt(uint8_t address, LedEepromFault kind, 
 int VirtualDeviceControl::DelayNext(const char* operation, uint32_t ms, int count) {
   return CallInt<int (*)(const char*, uint32_t, int)>(proc("VDev_DelayNext"), operation, ms, count);
 }
+int VirtualDeviceControl::DelayReportTo(uint16_t reg, uint32_t ms, int count) {
+  return CallInt<int (*)(uint16_t, uint32_t, int)>(proc("VDev_DelayReportTo"), reg, ms, count);
+}
 int VirtualDeviceControl::LeaveProbeUnanswered(int count) {
   return CallInt<int (*)(int)>(proc("VDev_LeaveProbeUnanswered"), count);
 }

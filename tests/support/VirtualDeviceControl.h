@@ -63,6 +63,8 @@ class VirtualDeviceControl {
   int FailLedEepromAt(uint8_t address, LedEepromFault kind, int count);
   // The next count SDK calls of the entry point wait ms before they act.
   int DelayNext(const char* operation, uint32_t ms, int count);
+  // The next count HID output reports writing the register wait ms before they act.
+  int DelayReportTo(uint16_t reg, uint32_t ms, int count);
   int LeaveProbeUnanswered(int count);
   int ControlAnswersNoData(int count);
 

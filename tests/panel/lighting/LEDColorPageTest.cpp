@@ -22,6 +22,10 @@ namespace lighting_test {
 namespace {
 
 constexpr uint16_t kVid = 0x1D6F, kPid = 0x72A4;
+// The page's colours (0x00BBGGRR), each sent as R G B.
+constexpr ui::TColor kSingle = 0x5A3C1E;   // S2:1E3C5A
+constexpr ui::TColor kBreathe = 0x2B7DC4;  // S4:C47D2B
+constexpr ui::TColor kColours[7] = {0x0A1B2C, 0x1C2D3E, 0x2E3F40, 0x405162, 0x526374, 0x647586, 0x768798};
 
 void PumpFor(DWORD ms) {
   const DWORD start = GetTickCount();
@@ -50,12 +54,13 @@ class ColorPage : public VirtualDeviceTest {
     AudioMainForm = form.get();
     TAudioMainForm& f = *form;
     ASSERT_EQ(1, f.m_iLEDPageMode) << "the default skin's LED page mode";
-    f.m_clrLEDSingle = 0x0000FF;
-    f.m_clrLEDBreathe = 0x00FF00;
+    // Colours whose three channels differ, so that a swap of two shows.
+    f.m_clrLEDSingle = kSingle;
+    f.m_clrLEDBreathe = kBreathe;
     f.m_iLEDBreatheSpeed = 30;
     f.m_iLEDRainbowSpeed = 40;
     f.m_iLEDMultiBreatheSpeed = 50;
-    for (int i = 0; i < 7; ++i) f.m_clrLEDColor[i] = static_cast<ui::TColor>(0x10 * (i + 1));
+    for (int i = 0; i < 7; ++i) f.m_clrLEDColor[i] = kColours[i];
     vdev().ClearCallLog();
   }
   void TearDown() override {
@@ -88,14 +93,19 @@ class ColorPage : public VirtualDeviceTest {
   }
   uint32_t WorkerId() const { return GetThreadId(form->m_hLEDThread); }
 
-  // Wakes the worker; with a hold, its next call of that operation is held
-  // up on the device until whileHeld has run (the call log shows it when the
-  // hold begins). Returns the worker's LED traffic of the pass, with brackets.
-  std::string WorkerPass(const char* hold = nullptr, const std::function<void()>& whileHeld = {}) {
+  // Wakes the worker; with a hold, its next call of that operation (or, for
+  // "Hid.SetOutputReport", its next report writing the register) is held up
+  // on the device while whileHeld runs (the call log shows it when the hold
+  // begins). Returns the worker's LED traffic of the pass, with brackets.
+  std::string WorkerPass(const char* hold = nullptr, const std::function<void()>& whileHeld = {},
+                         uint16_t reportRegister = 0) {
     vdev().ClearCallLog();
     const int passes = form->m_nLEDWorkerPasses;
     constexpr uint32_t kHoldMs = 1500;
-    if (hold != nullptr) {
+    const bool report = hold != nullptr && std::string(hold) == "Hid.SetOutputReport";
+    if (report) {
+      EXPECT_EQ(0, vdev().DelayReportTo(reportRegister, kHoldMs, 1));
+    } else if (hold != nullptr) {
       EXPECT_EQ(0, vdev().DelayNext(hold, kHoldMs, 1));
     }
     SetEvent(g_hLEDEvent);
@@ -104,11 +114,14 @@ class ColorPage : public VirtualDeviceTest {
       LoggedCall held = {};
       EXPECT_TRUE(WaitForCall([&](const LoggedCall& c) {
         if (c.operation != hold || c.threadId != worker) return false;
+        // A register write report: marker 0x60, command 0x20, second argument 1.
+        if (report && (c.args[2] & 0xFF0000FFu) != 0x20000060u) return false;
         held = c;
         return true;
       })) << "the worker reached " << hold;
+      const uint32_t changedAt = NowMs();
       whileHeld();
-      EXPECT_LT(NowMs() - held.timeMs, kHoldMs) << "the window's change fell within the hold";
+      EXPECT_LT(changedAt - held.timeMs, kHoldMs) << "the window's change fell within the hold";
     }
     EXPECT_TRUE(WaitUntil([&] { return form->m_nLEDWorkerPasses > passes; })) << "the pass ended";
     const std::string pass = TraceOfThread(WorkerId());
@@ -141,14 +154,17 @@ TEST_F(ColorPage, EachChoiceSendsItsEffectAndMovesTheState) {
   } const cases[] = {
       {"LED off", 1, &TAudioMainForm::ColorLEDOffCheckImageClick, "M1,1 M1,1", 1, 0, 0, 1, 208},
       {"LED off, HID-slave calls", 0, &TAudioMainForm::ColorLEDOffCheckImageClick, "Mx1,0 Mx1,0", 1, 0, 0, 1, 208},
-      {"single colour", 1, &TAudioMainForm::ColorSingleCheckImageClick, "M2,0 S2:FF0000", 0, 1, 0, 2, 206},
-      {"single colour, HID-slave calls", 0, &TAudioMainForm::ColorSingleCheckImageClick, "Mx2,0 Sx2:FF0000", 0, 1,
+      {"single colour", 1, &TAudioMainForm::ColorSingleCheckImageClick, "M2,0 S2:1E3C5A", 0, 1, 0, 2, 206},
+      {"single colour, HID-slave calls", 0, &TAudioMainForm::ColorSingleCheckImageClick, "Mx2,0 Sx2:1E3C5A", 0, 1,
        0, 2, 206},
-      {"breathe", 1, &TAudioMainForm::ColorBreatheCheckImageClick, "M4,30 S4:00FF00 M4,30", 0, 0, 1, 4, 190},
+      {"breathe", 1, &TAudioMainForm::ColorBreatheCheckImageClick, "M4,30 S4:C47D2B M4,30", 0, 0, 1, 4, 190},
       {"rainbow: the fixed colours", 1, &TAudioMainForm::ColorRainbowCheckImageClick,
        "M5,40 C1:09F0F7 C2:A9F709 C3:F50AF5 C4:A9F709 C5:09F0F7 C6:F50AF5 C7:A9F709 M5,40", 0, 0, 2, 5, 192},
       {"pulsating: the page's seven colours", 1, &TAudioMainForm::ColorPulsatingCheckImageClick,
-       "M6,50 C1:100000 C2:200000 C3:300000 C4:400000 C5:500000 C6:600000 C7:700000 M6,50", 0, 0, 3, 6, 188},
+       "M6,50 C1:2C1B0A C2:3E2D1C C3:403F2E C4:625140 C5:746352 C6:867564 C7:988776 M6,50", 0, 0, 3, 6, 188},
+      {"pulsating, HID-slave calls", 0, &TAudioMainForm::ColorPulsatingCheckImageClick,
+       "Mx6,50 Cx1:2C1B0A Cx2:3E2D1C Cx3:403F2E Cx4:625140 Cx5:746352 Cx6:867564 Cx7:988776 Mx6,50", 0, 0, 3, 6,
+       188},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,19 +243,54 @@ TEST_F(ColorPage, EffectChosenDuringAPassLeavesNoBracketOpen) {
   EXPECT_EQ("M6,50", WorkerCalls());
 }
 
+// The levels the worker drove the equalizer pin to in its last pass, in order.
+std::string WorkerPinLevels(uint32_t worker) {
+  std::string levels;
+  for (const LoggedCall& c : vdev().CallsOf("DLLQX_SetGpioEx_ById"))
+    if (c.threadId == worker && c.args[0] == 9) levels += std::to_string(c.args[1]);
+  return levels;
+}
+
 // The window switches the equalizer off while the worker is held in its
-// breathe mode call: the pin the pass drives afterwards follows the switch.
+// breathe mode call: the pin the pass drives afterwards follows the switch,
+// whether or not the window drove the pin itself.
 TEST_F(ColorPage, EqualizerSwitchedDuringAPassKeepsThePinAsSwitched) {
   TAudioMainForm& f = *form;
   f.m_iEQGpio = 1;
   f.m_iEQGpioNumber = 9;
   ASSERT_NO_FATAL_FAILURE(StartWorker());
-  f.m_nLEDEffect = 4;
+  struct Case {
+    const char* what;
+    bool windowDrives;
+  } const cases[] = {{"the window drives the pin too", true}, {"only the state changes", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.m_nLEDEffect = 4;
+    f.m_bEQEnable = 1;
+    WorkerPass("DLLQX_SetRGB_Mode_ById", [&f, &c] {
+      f.m_bEQEnable = 0;
+      if (c.windowDrives) f.SetEQGpioOff();
+    });
+    EXPECT_EQ("10", WorkerPinLevels(WorkerId())) << "on after the colours, off after the breathe mode";
+    EXPECT_EQ(0, vdev().Gpio(9).latch) << "the equalizer is off";
+  }
+}
+
+// The worker has read the equalizer on and is held in the report that closes
+// its bracket, before it drives the pin; the window switches the equalizer
+// off and drives the pin meanwhile: the pin ends as the window left it, not
+// as the worker read it.
+TEST_F(ColorPage, EqualizerSwitchedBetweenTheWorkersReadAndDriveEndsAsSwitched) {
+  TAudioMainForm& f = *form;
+  f.m_iEQGpio = 1;
+  f.m_iEQGpioNumber = 9;
+  ASSERT_NO_FATAL_FAILURE(StartWorker());
+  f.m_nLEDEffect = 1;
   f.m_bEQEnable = 1;
-  WorkerPass("DLLQX_SetRGB_Mode_ById", [&f] {
+  WorkerPass("Hid.SetOutputReport", [&f] {
     f.m_bEQEnable = 0;
     f.SetEQGpioOff();
-  });
+  }, 0x100);
   EXPECT_EQ(0, vdev().Gpio(9).latch) << "the equalizer is off";
 }
 
@@ -401,16 +452,16 @@ TEST_F(ColorPage, ColourShapes) {
       {"dialog cancelled", 153, 3, std::nullopt, "", 1},
       {"black chosen", 153, 3, 0, "", 1},
       {"breathe colour while rainbow is chosen", 183, 2, 0xABCDEF, "S4:EFCDAB", 4},
-      {"single colour", 184, 0, 0x00FFFF, "S2:FFFF00", 2},
+      {"single colour", 184, 0, 0x4080C0, "S2:C08040", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TAudioMainForm& f = *form;
     f.m_nLEDEffect = 1;
     f.m_iLEDEffectMode = c.effectMode;
-    f.m_clrLEDColor[2] = 0x300000;
-    f.m_clrLEDBreathe = 0x00FF00;
-    f.m_clrLEDSingle = 0x0000FF;
+    f.m_clrLEDColor[2] = kColours[2];
+    f.m_clrLEDBreathe = kBreathe;
+    f.m_clrLEDSingle = kSingle;
     pick = c.pick;
     ui::TShape* shape = f.FindShapeByTag(c.tag);
     ASSERT_NE(nullptr, shape);
@@ -422,7 +473,7 @@ TEST_F(ColorPage, ColourShapes) {
     EXPECT_EQ(3, shape->Pen().Width());
     const bool taken = c.pick.has_value() && *c.pick != 0;
     const ui::TColor stored = c.tag == 153 ? f.m_clrLEDColor[2] : c.tag == 183 ? f.m_clrLEDBreathe : f.m_clrLEDSingle;
-    const ui::TColor before = c.tag == 153 ? 0x300000 : c.tag == 183 ? 0x00FF00 : 0x0000FF;
+    const ui::TColor before = c.tag == 153 ? kColours[2] : c.tag == 183 ? kBreathe : kSingle;
     EXPECT_EQ(taken ? *c.pick : before, stored);
   }
 }
@@ -499,7 +550,7 @@ TEST_F(ColorPage, PageLEDClickByMode) {
   const struct {
     int mode;
     std::string trace;
-  } cases[] = {{1, "M4,30 S4:00FF00"}, {4, ""}, {0, ""}, {9, ""}};
+  } cases[] = {{1, "M4,30 S4:C47D2B"}, {4, ""}, {0, ""}, {9, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     f.m_iLEDPageMode = c.mode;

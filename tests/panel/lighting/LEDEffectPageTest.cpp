@@ -149,6 +149,72 @@ TEST_F(LEDPageTest, SavingWithinTheSettlingTimeStoresTheNewSpeed) {
   EXPECT_EQ(21, form->m_RingLED.m_nCurSpeed) << "choosing breathe again keeps the saved speed";
 }
 
+// The knob shows the chosen effect's speed: slider value over the travel,
+// from the slow end, which the skin puts on the left or the right.
+TEST_F(LEDPageTest, KnobShowsTheEffectsSpeed) {
+  CRingLED& led = form->m_RingLED;
+  led.m_nBreatheSpeed = 163;  // slider 155
+  led.m_nRingSpeed = 21;      // slider 1
+  led.m_nBlinkSpeed = 255;    // slider 255
+  struct Case {
+    const char* what;
+    int effect, fastRight;
+    int left;
+  } const cases[] = {
+      {"breathe, fast on the left", 4, 0, 100 + 155},   {"breathe, fast on the right", 4, 1, 100 + 255 - 155},
+      {"ring, fast on the left", 8, 0, 100 + 1},        {"ring, fast on the right", 8, 1, 100 + 255 - 1},
+      {"blink, fast on the left", 3, 0, 100 + 255},     {"blink, fast on the right", 3, 1, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->LEDBarImage->SetBounds(100, form->LEDBarImage->Top(), 275, form->LEDBarImage->Height());
+    form->LEDSliderDownImage->SetBounds(0, form->LEDSliderDownImage->Top(), 20, form->LEDSliderDownImage->Height());
+    form->m_nLEDEffect = c.effect;
+    form->m_iFastSpeedRightSide = c.fastRight;
+    form->SetLEDSliderPosition();
+    EXPECT_EQ(c.left, form->LEDSliderDownImage->Left());
+  }
+}
+
+// A ring speed still waits for the controller's worker (held up on the
+// device, ending its command for the speed before) when the device is
+// unplugged and plugged again: the arrival takes the effect from the device,
+// and the ring speed, set for another effect, never goes out with it.
+TEST_F(LEDPageTest, SpeedWaitingAtAReplugStaysWithItsEffect) {
+  struct Case {
+    const char* what;
+    int fromMemory;  // m_bLEDFromMCU: the arrival reads the LED memory first
+    uint32_t holdMs;  // longer than the arrival takes to reach the effect (else the second speed
+                      // goes out before it, and the test fails)
+  } const cases[] = {{"the effect read at start-up", 0, 3000}, {"the effect read at the arrival", 1, 8000}};
+  CRingLED& led = form->m_RingLED;
+  // The window hears of plugs, as the start-up registers it.
+  ASSERT_EQ(device::kRouteOk, device::Notify().Register(form->Handle(), form->m_hDevNotify));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->m_bLEDFromMCU = c.fromMemory;
+    led.m_nEEPROMCurrentEffect = 5;  // the memory's: rainbow, as the device's start code 5 gives
+    form->LEDRingCheckImageClick(form->LEDRingCheckImage);
+    ASSERT_EQ(8, led.m_nCurEffect);
+    vdev().ClearCallLog();
+    ASSERT_EQ(0, vdev().DelayNext("DLLQX_SetOutputReport", c.holdMs, 1));
+    led.EffectSetting_SetSpeed(100);
+    ASSERT_TRUE(WaitForCall([](const LoggedCall& call) { return call.operation == "DLLQX_SetOutputReport"; }))
+        << "the worker has sent the first speed";
+    led.EffectSetting_SetSpeed(200);
+    ASSERT_EQ(0, vdev().Unplug());
+    ASSERT_TRUE(vdev().PumpDeviceChanges());
+    ASSERT_EQ(0, vdev().Plug(true));
+    ASSERT_TRUE(vdev().PumpDeviceChanges(20000)) << "the arrival reads the LED memory for seconds";
+    ASSERT_TRUE(WaitUntil([&] { return !led.SpeedPending(); }));
+    EXPECT_EQ(5, form->m_nLEDEffect);
+    EXPECT_EQ(5, led.m_nCurEffect);
+    const std::string trace = Trace();
+    EXPECT_EQ(std::string::npos, trace.find("WAB=" + Hex2(led.ConvertLimitSpeedValue(200)))) << trace;
+    EXPECT_EQ(0xA5, vdev().I2C(0x3A, 0xA1)) << "the rainbow runs, as the page shows";
+  }
+}
+
 TEST_F(LEDPageTest, TrackNoWiderThanItsKnob) {
   mouse->Click(*form->LEDBreatheCheckImage);
   form->LEDBarImage->SetWidth(form->LEDSliderDownImage->Width());

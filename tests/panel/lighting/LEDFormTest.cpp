@@ -147,6 +147,32 @@ TEST_F(LEDFormTest, ControlsToTheirCommands) {
 }
 
 // A failed write-back of the bracket is reported with the window's own line.
+// Each radio button's caption fits beside its check mark in the window's
+// font: none is cut short on the screen.
+TEST_F(LEDFormTest, RadioCaptionsFitTheirButtons) {
+  ui::TRadioButton* const radios[] = {form->RadioButtonOff,     form->RadioButtonOn,           form->RadioButtonBlinking,
+                                      form->RadioButtonBreathe, form->RadioButtonRainbow,      form->RadioButtonMultiBreathe,
+                                      form->RadioButtonSingleRandom, form->RadioButtonLED1,    form->RadioButtonLED2,
+                                      form->RadioButtonAllLED,  form->RadioButtonMaster,       form->RadioButtonSlave};
+  const int mark = GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE) * 2;
+  for (ui::TRadioButton* radio : radios) {
+    const HWND window = radio->Handle();
+    HDC dc = GetDC(window);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    const std::wstring caption = radio->Caption();
+    SIZE text = {};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    EXPECT_LE(mark + text.cx, radio->Width()) << testing::PrintToString(caption);
+  }
+  // The speed bars beside the effect buttons leave their captions free.
+  for (ui::TRadioButton* radio : {form->RadioButtonBlinking, form->RadioButtonSingleRandom}) {
+    ui::TTrackBar* bar = radio == form->RadioButtonBlinking ? form->TrackBarBlinking : form->TrackBarSingleRandom;
+    EXPECT_LE(radio->Left() + radio->Width(), bar->Left()) << testing::PrintToString(radio->Caption());
+  }
+}
+
 TEST_F(LEDFormTest, BracketWriteFailureLine) {
   ASSERT_EQ(0, vdev().FailNext("DLLQX_Write_Register_ById", 1));
   testsupport::DebugOutputCapture capture;

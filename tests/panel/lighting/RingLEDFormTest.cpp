@@ -48,10 +48,13 @@ class RingLEDFormTest : public VirtualDeviceTest {
     led->m_btStartEffectType = 5;
     led->m_nBreatheSpeed = 100;
     led->m_clrBreathe = 0x030201;
+    // Colours whose three channels differ, and single, blink and breathe apart.
+    led->m_clrSingle = 0x0C0B0A;
+    led->m_clrBlink = 0x1D2E3F;
     for (int i = 0; i < 11; ++i) {
-      led->m_clrRainbow[i] = 0x100000 + i;
-      led->m_clrMultiBreathe[i] = 0x200000 + i;
-      led->m_clrRing[i] = 0x300000 + i;
+      led->m_clrRainbow[i] = 0x302010 + i;
+      led->m_clrMultiBreathe[i] = 0x605040 + i;
+      led->m_clrRing[i] = 0x908070 + i;
     }
     form = std::make_unique<TRingLEDForm>(nullptr);
     form->m_pRingLED = led.get();
@@ -71,6 +74,27 @@ class RingLEDFormTest : public VirtualDeviceTest {
   }
   void Choose(int position) {
     form->EffectModeComboBox->Select(position);
+  }
+  // Moves the track bar to the position with the ring running; the
+  // controller's worker takes the speed and is held up on the device in its
+  // write of the ring speed register while act runs, then the worker is let
+  // finish.
+  void WhileTheWorkerWrites(int position, const std::function<void()>& act) {
+    constexpr uint32_t kHoldMs = 1500;
+    vdev().ClearCallLog();
+    ASSERT_EQ(0, vdev().DelayNext("DLLQX_Write_I2C_ById", kHoldMs, 1));
+    form->SpeedTrackBar->SetPosition(position);
+    const uint32_t self = GetCurrentThreadId();
+    LoggedCall held = {};
+    ASSERT_TRUE(WaitForCall([&](const LoggedCall& c) {
+      if (c.operation != "DLLQX_Write_I2C_ById" || c.threadId == self || c.args[1] != 0xAB) return false;
+      held = c;
+      return true;
+    })) << "the worker is writing the ring speed";
+    const uint32_t actedAt = NowMs();
+    act();
+    EXPECT_LT(actedAt - held.timeMs, kHoldMs) << "the window acted while the write was held";
+    ASSERT_NO_FATAL_FAILURE(Settle());
   }
 
   std::unique_ptr<CRingLED> led;
@@ -114,7 +138,7 @@ TEST_F(RingLEDFormTest, EffectChangesToRegistersAndCalls) {
        Span(0x44, 0x46) + " WA5", ""},
       {"ring with six LEDs", 6, [] {}, Span(0x51, 0x5F) + " " + Span(0x61, 0x63) + " WAB", ""},
       {"multi breathe: palette colours, then the mode", 4, [this] { led->m_nMultiBreatheSpeed = 90; }, "",
-       "C1:000020 C2:010020 C3:020020 C4:030020 C5:040020 C6:050020 C7:060020 M6,90"},
+       "C1:405060 C2:415060 C3:425060 C4:435060 C5:445060 C6:455060 C7:465060 M6,90"},
       {"LED off", 0, [] {}, "", "M1,1"},
   };
   for (const Case& c : cases) {
@@ -180,25 +204,45 @@ TEST_F(RingLEDFormTest, EffectChosenWithASpeedPendingDropsThatSpeed) {
   EXPECT_EQ(0, form->EffectModeComboBox->ItemIndex());
 }
 
-// Save right after the ring speed moved, and Save once the worker has sent
-// it: either way the new speed is stored, and choosing Ring again afterwards
-// keeps it, on the device and on the track bar.
+// The ring speed moves with nothing queued (just saved), and Save follows:
+// at once, while the controller's worker is writing the speed, once it has
+// written it, or once it has and "LED Off" was chosen since. Each way the new
+// speed is stored, and choosing Ring again afterwards keeps it, on the device
+// and on the track bar.
 TEST_F(RingLEDFormTest, SaveStoresTheSpeedJustSetAndKeepsIt) {
-  for (bool settled : {false, true}) {
-    SCOPED_TRACE(settled ? "saved after the worker sent the speed" : "saved at once");
+  enum When { kAtOnce, kWhileWritten, kWritten, kWrittenThenOff };
+  struct Case {
+    const char* what;
+    When when;
+    int position;
+  } const cases[] = {
+      {"saved at once", kAtOnce, 40},
+      {"saved while the worker writes the speed", kWhileWritten, 30},
+      {"saved after the worker sent the speed", kWritten, 20},
+      {"LED Off chosen after the worker sent the speed, then saved", kWrittenThenOff, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     led->m_nRingSpeed = 81;
     led->m_nCurEffect = 8;
     form->ShowModal();
     ASSERT_NO_FATAL_FAILURE(Settle());
     form->WriteToEEPROMBitBtnClick(nullptr);
-    const int position = settled ? 20 : 40;
-    form->SpeedTrackBar->SetPosition(position);
-    const int speed = ledproto::LimitSpeedValue(256 - position);
+    ASSERT_TRUE(form->m_vecExectItem.empty());
+    const int speed = ledproto::LimitSpeedValue(256 - c.position);
     ASSERT_NE(81, speed);
-    if (settled) {
-      ASSERT_NO_FATAL_FAILURE(Settle());
+    if (c.when == kWhileWritten) {
+      WhileTheWorkerWrites(c.position, [this] { form->WriteToEEPROMBitBtnClick(nullptr); });
+    } else {
+      form->SpeedTrackBar->SetPosition(c.position);
+      if (c.when != kAtOnce) {
+        ASSERT_NO_FATAL_FAILURE(Settle());
+      }
+      if (c.when == kWrittenThenOff) {
+        Choose(0);
+      }
+      form->WriteToEEPROMBitBtnClick(nullptr);
     }
-    form->WriteToEEPROMBitBtnClick(nullptr);
     EXPECT_EQ(speed, vdev().LedEeprom(0xAB)) << "the speed stored";
     EXPECT_EQ(speed, led->m_nRingSpeed) << "the ring's own speed";
     Choose(0);
@@ -211,15 +255,34 @@ TEST_F(RingLEDFormTest, SaveStoresTheSpeedJustSetAndKeepsIt) {
   }
 }
 
+// "LED Off" is chosen while the controller's worker is writing a ring speed
+// (whose register selects the ring): the LEDs end off, as the list shows.
+TEST_F(RingLEDFormTest, EffectChosenWhileTheWorkerWritesASpeedComesAfterIt) {
+  led->m_nCurEffect = 8;
+  form->ShowModal();
+  ASSERT_NO_FATAL_FAILURE(Settle());
+  form->WriteToEEPROMBitBtnClick(nullptr);
+  WhileTheWorkerWrites(30, [this] { Choose(0); });
+  EXPECT_EQ(1, led->m_nCurEffect);
+  EXPECT_EQ(0, form->EffectModeComboBox->ItemIndex());
+  EXPECT_EQ(0xA1, vdev().I2C(0x3A, 0xA1)) << "the LEDs are off";
+  EXPECT_EQ(ledproto::LimitSpeedValue(256 - 30), vdev().I2C(0x3A, 0xAB)) << "the speed landed, before the off";
+}
+
 TEST_F(RingLEDFormTest, CommandsKeepToTheirTables) {
   struct Case {
     const char* what;
     std::function<void()> act;
     std::string registers;
     int timeOut;  // the controller's afterwards (99: left as it was)
+    std::string values = "";  // the writes with their values, where checked
   } const cases[] = {
-      {"blink colour", [this] { form->EffectSetting_BlinkColorNew(); }, Span(0x2A, 0x2C), 40},
-      {"breathe colour", [this] { form->EffectSetting_BreatheColorNew(); }, Span(0x2D, 0x2F), 40},
+      {"blink colour", [this] { form->EffectSetting_BlinkColorNew(); }, Span(0x2A, 0x2C), 40,
+       "W2A=3F W2B=2E W2C=1D"},
+      {"breathe colour", [this] { form->EffectSetting_BreatheColorNew(); }, Span(0x2D, 0x2F), 40,
+       "W2D=01 W2E=02 W2F=03"},
+      {"single colour", [this] { form->EffectSetting_SingleColorColorNew(); }, Span(0x27, 0x29), 40,
+       "W27=0A W28=0B W29=0C"},
       {"multi-breathe speed to 0xA6", [this] { form->EffectSetting_MultiBreatheModeNew(); }, "WA6", 40},
       {"ring count 12 stops at eleven LEDs",
        [this] {
@@ -247,6 +310,9 @@ TEST_F(RingLEDFormTest, CommandsKeepToTheirTables) {
     vdev().ClearCallLog();
     c.act();
     EXPECT_EQ(c.registers, Registers());
+    if (!c.values.empty()) {
+      EXPECT_EQ(c.values, Trace());
+    }
     if (c.registers != "") {
       EXPECT_EQ(c.timeOut, led->TimeOut);
     }
@@ -256,6 +322,28 @@ TEST_F(RingLEDFormTest, CommandsKeepToTheirTables) {
   ASSERT_EQ(0, vdev().FailNext("DLLQX_Write_I2C_ById", 1));
   form->EffectSetting_BreatheModeNew();
   EXPECT_EQ("WA4 WA4", Registers());
+}
+
+// Speeds stored out of the device's range (a profile's, or a memory never
+// written) are brought into 1-255 when the window shows.
+TEST_F(RingLEDFormTest, ShowingClampsTheStoredSpeeds) {
+  struct Case {
+    const char* what;
+    int CRingLED::*speed;
+    int stored, shown;
+  } const cases[] = {
+      {"blink 0", &CRingLED::m_nBlinkSpeed, 0, 1},
+      {"breathe 300", &CRingLED::m_nBreatheSpeed, 300, 255},
+      {"rainbow in range", &CRingLED::m_nRainbowSpeed, 128, 128},
+      {"multi breathe -5", &CRingLED::m_nMultiBreatheSpeed, -5, 1},
+      {"single random 255", &CRingLED::m_nSingleRandomSpeed, 255, 255},
+      {"ring 256", &CRingLED::m_nRingSpeed, 256, 255},
+  };
+  for (const Case& c : cases) led.get()->*c.speed = c.stored;
+  form->ShowModal();
+  for (const Case& c : cases) EXPECT_EQ(c.shown, led.get()->*c.speed) << c.what;
+  EXPECT_EQ(1, form->SpeedTrackBar->Position()) << "breathe, now at 255, at the fast end";
+  Settle();
 }
 
 TEST_F(RingLEDFormTest, LEDShapes) {
@@ -290,7 +378,7 @@ TEST_F(RingLEDFormTest, LEDShapes) {
       EXPECT_EQ(0x332211, led->m_clrRing[c.tag - 1]);
     }
     if (c.position == 5 && c.tag == 9) {
-      EXPECT_EQ(0x100000 + 8, led->m_clrRainbow[8]) << "no rainbow slot for shape 9";
+      EXPECT_EQ(0x302010 + 8, led->m_clrRainbow[8]) << "no rainbow slot for shape 9";
     }
   }
 }

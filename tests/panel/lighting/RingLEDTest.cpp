@@ -303,10 +303,12 @@ TEST_F(RingLEDTest, ColourEditsAndDefaults) {
 TEST_F(RingLEDTest, WorkerSendsTheSpeedAfterItsSettlingTime) {
   struct Case {
     int effect;
+    int byId;  // the transport flag: the worker's mode call is by address either way
     const char* trace;
-  } const cases[] = {{8, "WAB=FF Z"}, {3, "M3,255 Z"}};
+  } const cases[] = {{8, 1, "WAB=FF Z"}, {3, 1, "M3,255 Z"}, {3, 0, "M3,255 Z"}};
   for (const Case& c : cases) {
     led_->m_nCurEffect = c.effect;
+    led_->m_bById = c.byId;
     vdev().ClearCallLog();
     const uint32_t start = NowMs();
     led_->EffectSetting_SetSpeed(255);
