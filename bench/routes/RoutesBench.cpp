@@ -5,8 +5,9 @@
 // stand-in drivers, and the virtual device's routes. Prints calls per second of
 // each (the median of three runs) and the ratios.
 // Then the main window's equalizer operations as a user makes them, one band
-// move and one equalizer preset choice, against one frame (16.7 ms), on each
-// side: in this process through the stand-in drivers (Calder's Win32 routes,
+// move and one equalizer preset choice, against one frame (16.7 ms) and
+// against their floor (the report trips each makes, times the time of one
+// trip, measured on the same side), on each side: in this process through the stand-in drivers (Calder's Win32 routes,
 // the SDK library on the drivers' model), and in a second start of this
 // program with the virtual-device setting on (routes_bench.exe --window).
 #include <windows.h>
@@ -164,9 +165,49 @@ class CountingHidRoute : public device::HidRoute {
   Counts counts;
 };
 
+// The time of one report trip through the route, measured on a handle kept
+// open: the median of many output reports (each selecting a register) and of
+// as many input reports, in ms.
+struct TripTimes {
+  double output = -1;
+  double input = -1;
+};
+
+double Median(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+TripTimes MeasureTrips(device::HidRoute& hid) {
+  TripTimes trips;
+  device::HidHandle handle = FindHidDevice(hid, 0x1D6F, 0x72A4);
+  if (handle == nullptr) return trips;
+  uint8_t select[65] = {0, 0x60, 0x30, 0x02, 0x10};  // selects register 0x230
+  uint8_t input[65] = {};
+  std::vector<double> outputs, inputs;
+  for (int i = 0; i < 200; ++i) {
+    double start = NowMs();
+    const bool sent = hid.SetOutputReport(handle, select, sizeof select) == device::kRouteOk;
+    outputs.push_back(NowMs() - start);
+    start = NowMs();
+    const bool fetched = hid.GetInputReport(handle, input, sizeof input) == device::kRouteOk;
+    inputs.push_back(NowMs() - start);
+    if (!sent || !fetched) {
+      CloseHidDevice(handle);
+      return TripTimes{};
+    }
+  }
+  CloseHidDevice(handle);
+  trips.output = Median(outputs);
+  trips.input = Median(inputs);
+  return trips;
+}
+
 // Times calls of one operation: median and 95th percentile in ms, and the
-// route calls of one, on average.
-void TimeOperation(const char* side, const char* what, int calls, CountingHidRoute& route,
+// route calls of one, on average. Then the operation against its floor, the
+// report trips it makes times the time of one trip: what lies beyond them is
+// the operation's own overhead, judged against 10 % of its time.
+void TimeOperation(const char* side, const char* what, int calls, CountingHidRoute& route, const TripTimes& trips,
                    const std::function<void(int)>& operation) {
   std::vector<double> ms;
   route.counts = {};
@@ -178,11 +219,19 @@ void TimeOperation(const char* side, const char* what, int calls, CountingHidRou
   std::sort(ms.begin(), ms.end());
   const CountingHidRoute::Counts& c = route.counts;
   const double n = calls;
-  std::printf("%s: %-24s median %7.2f ms  p95 %7.2f ms  (frame 16.7 ms; %d calls)\n", side, what, ms[ms.size() / 2],
+  const double median = ms[ms.size() / 2];
+  std::printf("%s: %-24s median %7.2f ms  p95 %7.2f ms  (frame 16.7 ms; %d calls)\n", side, what, median,
               ms[ms.size() * 95 / 100], calls);
   std::printf("%s: %-24s per call: %.1f output and %.1f input reports, %.1f interface lists, %.1f opens, "
               "%.1f attribute and %.1f capability queries\n",
               side, "", c.outputs / n, c.inputs / n, c.lists / n, c.opens / n, c.attributes / n, c.caps / n);
+  const double floor = c.outputs / n * trips.output + c.inputs / n * trips.input;
+  const double overhead = median - floor;
+  const double share = median > 0 ? 100.0 * overhead / median : 0;
+  std::printf("%s: %-24s report trips %.1f x %.3f ms + %.1f x %.3f ms = %.2f ms; overhead %.2f ms, %.1f %% of the "
+              "median (goal: at most 10 %%) %s\n",
+              side, "", c.outputs / n, trips.output, c.inputs / n, trips.input, floor, overhead, share,
+              share <= 10.0 ? "met" : "NOT met");
 }
 
 // The main window's equalizer operations through the routes this process
@@ -220,14 +269,25 @@ bool MeasureWindow(const char* side) {
   }
   ui::TImage* const sliders[5] = {form->EQ60HzSliderImage, form->EQ300HzSliderImage, form->EQ1200HzSliderImage,
                                   form->EQ3600HzSliderImage, form->EQ12000HzSliderImage};
+  TripTimes trips;
+  if (ok) {
+    trips = MeasureTrips(route);
+    if (trips.output < 0) {
+      std::printf("%s: the report trips could not be timed\n", side);
+      ok = false;
+    } else {
+      std::printf("%s: one report trip (median of 200): output %.3f ms, input %.3f ms\n", side, trips.output,
+                  trips.input);
+    }
+  }
   if (ok) {
     // Each band in turn, a row up or down from where it was.
-    TimeOperation(side, "equalizer band move", 200, route, [&](int i) {
+    TimeOperation(side, "equalizer band move", 200, route, trips, [&](int i) {
       ui::TImage* slider = sliders[i % 5];
       if (slider != nullptr) slider->SetTop(form->m_nEQSliderTop + 40 + (i / 5) % 40);
       form->SetEQBandFromSlider(29 + i % 5, 1);
     });
-    TimeOperation(side, "equalizer preset", 40, route, [&](int i) { form->SelectEQPreset(1 + i % 4); });
+    TimeOperation(side, "equalizer preset", 40, route, trips, [&](int i) { form->SelectEQPreset(1 + i % 4); });
   }
   SetRegisterRouteForTesting(nullptr);
   delete form;
