@@ -130,6 +130,8 @@ class CountingHidRoute : public device::HidRoute {
  public:
   struct Counts {
     long lists = 0, opens = 0, attributes = 0, caps = 0, outputs = 0, inputs = 0;
+    double reportMs = 0;  // time spent in the output and input reports
+    double openMs = 0;    // time spent in opens, attribute queries and closes
   };
   int ListInterfaces(std::vector<std::wstring>& paths) override {
     ++counts.lists;
@@ -137,11 +139,11 @@ class CountingHidRoute : public device::HidRoute {
   }
   int Open(const std::wstring& path, device::HidHandle& handle) override {
     ++counts.opens;
-    return device::Hid().Open(path, handle);
+    return Timed(counts.openMs, [&] { return device::Hid().Open(path, handle); });
   }
   int GetAttributes(device::HidHandle handle, device::HidAttributes& attributes) override {
     ++counts.attributes;
-    return device::Hid().GetAttributes(handle, attributes);
+    return Timed(counts.openMs, [&] { return device::Hid().GetAttributes(handle, attributes); });
   }
   int GetCaps(device::HidHandle handle, device::HidCaps& caps) override {
     ++counts.caps;
@@ -149,13 +151,18 @@ class CountingHidRoute : public device::HidRoute {
   }
   int SetOutputReport(device::HidHandle handle, const uint8_t* report, size_t length) override {
     ++counts.outputs;
-    return device::Hid().SetOutputReport(handle, report, length);
+    return Timed(counts.reportMs, [&] { return device::Hid().SetOutputReport(handle, report, length); });
   }
   int GetInputReport(device::HidHandle handle, uint8_t* report, size_t length) override {
     ++counts.inputs;
-    return device::Hid().GetInputReport(handle, report, length);
+    return Timed(counts.reportMs, [&] { return device::Hid().GetInputReport(handle, report, length); });
   }
-  void Close(device::HidHandle handle) override { device::Hid().Close(handle); }
+  void Close(device::HidHandle handle) override {
+    Timed(counts.openMs, [&] {
+      device::Hid().Close(handle);
+      return 0;
+    });
+  }
   std::wstring FoundPath(uint16_t vendorId, uint16_t productId) override {
     return device::Hid().FoundPath(vendorId, productId);
   }
@@ -163,19 +170,30 @@ class CountingHidRoute : public device::HidRoute {
     device::Hid().KeepFoundPath(vendorId, productId, path);
   }
   Counts counts;
+
+ private:
+  template <typename Call>
+  static int Timed(double& total, Call call) {
+    const double start = NowMs();
+    const int result = call();
+    total += NowMs() - start;
+    return result;
+  }
 };
 
 // The time of one report trip through the route, measured on a handle kept
-// open: the median of many output reports (each selecting a register) and of
-// as many input reports, in ms.
+// open: the mean of many output reports (each selecting a register) and of as
+// many input reports, in ms (a sum of trips is the count times the mean; the
+// median of a loaded machine's trips is well below it).
 struct TripTimes {
   double output = -1;
   double input = -1;
 };
 
-double Median(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+double Mean(const std::vector<double>& ms) {
+  double total = 0;
+  for (double m : ms) total += m;
+  return total / static_cast<double>(ms.size());
 }
 
 TripTimes MeasureTrips(device::HidRoute& hid) {
@@ -198,17 +216,19 @@ TripTimes MeasureTrips(device::HidRoute& hid) {
     }
   }
   CloseHidDevice(handle);
-  trips.output = Median(outputs);
-  trips.input = Median(inputs);
+  trips.output = Mean(outputs);
+  trips.input = Mean(inputs);
   return trips;
 }
 
 // Times calls of one operation: median and 95th percentile in ms, and the
-// route calls of one, on average. Then the operation against its floor, the
-// report trips it makes times the time of one trip: what lies beyond them is
-// the operation's own overhead, judged against 10 % of its time.
+// route calls of one, on average. Then, where judged, the operation against its
+// floor, the report trips it makes times the time of one trip: what lies beyond
+// them is the operation's own overhead (means of the calls), judged against
+// 10 % of its time; with the time the calls spent in the reports themselves and
+// in opening the interface, as measured inside the operation.
 void TimeOperation(const char* side, const char* what, int calls, CountingHidRoute& route, const TripTimes& trips,
-                   const std::function<void(int)>& operation) {
+                   bool judged, const std::function<void(int)>& operation) {
   std::vector<double> ms;
   route.counts = {};
   for (int i = 0; i < calls; ++i) {
@@ -216,27 +236,31 @@ void TimeOperation(const char* side, const char* what, int calls, CountingHidRou
     operation(i);
     ms.push_back(NowMs() - start);
   }
+  const double mean = Mean(ms);
   std::sort(ms.begin(), ms.end());
   const CountingHidRoute::Counts& c = route.counts;
   const double n = calls;
-  const double median = ms[ms.size() / 2];
-  std::printf("%s: %-24s median %7.2f ms  p95 %7.2f ms  (frame 16.7 ms; %d calls)\n", side, what, median,
-              ms[ms.size() * 95 / 100], calls);
+  std::printf("%s: %-24s median %7.2f ms  p95 %7.2f ms  mean %7.2f ms  (frame 16.7 ms; %d calls)\n", side, what,
+              ms[ms.size() / 2], ms[ms.size() * 95 / 100], mean, calls);
   std::printf("%s: %-24s per call: %.1f output and %.1f input reports, %.1f interface lists, %.1f opens, "
               "%.1f attribute and %.1f capability queries\n",
               side, "", c.outputs / n, c.inputs / n, c.lists / n, c.opens / n, c.attributes / n, c.caps / n);
   const double floor = c.outputs / n * trips.output + c.inputs / n * trips.input;
-  const double overhead = median - floor;
-  const double share = median > 0 ? 100.0 * overhead / median : 0;
+  const double overhead = mean - floor;
+  const double share = mean > 0 ? 100.0 * overhead / mean : 0;
   std::printf("%s: %-24s report trips %.1f x %.3f ms + %.1f x %.3f ms = %.2f ms; overhead %.2f ms, %.1f %% of the "
-              "median (goal: at most 10 %%) %s\n",
+              "mean%s\n",
               side, "", c.outputs / n, trips.output, c.inputs / n, trips.input, floor, overhead, share,
-              share <= 10.0 ? "met" : "NOT met");
+              !judged ? " (not judged: a trip here is a call within the process)"
+                      : share <= 10.0 ? " (goal: at most 10 %) met" : " (goal: at most 10 %) NOT met");
+  std::printf("%s: %-24s measured inside: %.2f ms in the reports, %.2f ms opening, querying and closing the "
+              "interface, %.2f ms the rest\n",
+              side, "", c.reportMs / n, c.openMs / n, mean - (c.reportMs + c.openMs) / n);
 }
 
 // The main window's equalizer operations through the routes this process
 // runs on; false when the device cannot be reached.
-bool MeasureWindow(const char* side) {
+bool MeasureWindow(const char* side, bool judged) {
   if (const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME); bound != 0) {
     std::printf("%s: Open_DLLQX_UsbAudio72xx, ret = %d\n", side, bound);
     return false;
@@ -276,18 +300,18 @@ bool MeasureWindow(const char* side) {
       std::printf("%s: the report trips could not be timed\n", side);
       ok = false;
     } else {
-      std::printf("%s: one report trip (median of 200): output %.3f ms, input %.3f ms\n", side, trips.output,
+      std::printf("%s: one report trip (mean of 200): output %.3f ms, input %.3f ms\n", side, trips.output,
                   trips.input);
     }
   }
   if (ok) {
     // Each band in turn, a row up or down from where it was.
-    TimeOperation(side, "equalizer band move", 200, route, trips, [&](int i) {
+    TimeOperation(side, "equalizer band move", 200, route, trips, judged, [&](int i) {
       ui::TImage* slider = sliders[i % 5];
       if (slider != nullptr) slider->SetTop(form->m_nEQSliderTop + 40 + (i / 5) % 40);
       form->SetEQBandFromSlider(29 + i % 5, 1);
     });
-    TimeOperation(side, "equalizer preset", 40, route, trips, [&](int i) { form->SelectEQPreset(1 + i % 4); });
+    TimeOperation(side, "equalizer preset", 40, route, trips, judged, [&](int i) { form->SelectEQPreset(1 + i % 4); });
   }
   SetRegisterRouteForTesting(nullptr);
   delete form;
@@ -321,7 +345,7 @@ bool MeasureWindowOnTheVirtualDevice() {
 int wmain(int argc, wchar_t** argv) {
   BenchWatchdog watchdog("routes_bench", "the whole run", 300 * 1000);
   if (argc == 2 && std::wcscmp(argv[1], L"--window") == 0) {
-    return MeasureWindow("virtual device route") ? 0 : 1;
+    return MeasureWindow("virtual device route", false) ? 0 : 1;
   }
   Rates win32, virtualSeam;
   auto win32Hid = device::CreateWin32HidRoute();
@@ -332,7 +356,7 @@ int wmain(int argc, wchar_t** argv) {
   ok = MeasureRegisterWrite("virtual device route", *virtualHid, virtualSeam) && ok;
   ok = MeasureRoute("Win32 route, stand-in driver", *win32Route, win32) && ok;
   ok = MeasureRoute("virtual device route", *virtualRoute, virtualSeam) && ok;
-  ok = MeasureWindow("Win32 route, stand-in driver") && ok;
+  ok = MeasureWindow("Win32 route, stand-in driver", true) && ok;
   std::fflush(stdout);
   ok = MeasureWindowOnTheVirtualDevice() && ok;
   if (!ok) return 1;
