@@ -320,6 +320,58 @@ TEST_F(DeviceArrival, AnArrivalRedrawsWhatThePageShownNeeds) {
   }
 }
 
+// An arrival and a poll tick switch the microphone monitor off on the device
+// (here through its monitor register); the arrival shows it off too.
+TEST_F(DeviceArrival, AnArrivalAndATickSwitchTheMonitorOff) {
+  const struct {
+    const char* what;
+    bool tick;
+  } cases[] = {
+      {"arrival", false},
+      {"tick", true},
+  };
+  TAudioMainForm& f = *form_;
+  f.m_nMonitor = 3;  // the monitor register
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (f.m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, vdev().SetRegister(0x230, 0x20));  // the device monitors
+    f.m_bMicMonitor = 1;
+    if (c.tick) {
+      f.Timer1->Timer();
+    } else {
+      Arrive();
+    }
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(0, vdev().Register(0x230)) << "the device still monitors";
+    if (!c.tick) {
+      EXPECT_EQ(0, f.m_bMicMonitor) << "shown on";
+    }
+  }
+}
+
+// A removal resets the features' buttons, which gives them their pictures,
+// and then shows the page again: a button of another page does not stay
+// visible on the page shown.
+TEST_F(DeviceArrival, ARemovalLeavesTheButtonsOfOtherPagesHidden) {
+  TAudioMainForm& f = *form_;
+  for (int record : {129, 130}) {  // the microphone page's mute button, Up and Down
+    MarkImageRecord(f, record);
+    f.m_ImageRecords[record].Page = 3;
+  }
+  ASSERT_NE(nullptr, f.MicMuteImage);
+  Arrive();
+  ASSERT_EQ(1, f.m_bDeviceActive);
+  f.m_nCurrentPage = 1;
+  f.ShowPage(1);
+  ASSERT_FALSE(f.MicMuteImage->Visible());
+  Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+  ASSERT_EQ(0, f.m_bDeviceActive);
+  EXPECT_EQ(1129, f.MicMuteImage->Left()) << "the reset gave the button its Up picture";
+  EXPECT_FALSE(f.MicMuteImage->Visible()) << "the microphone page's button shows on page 1";
+}
+
 // Each step of the re-application tests the page shown as it stands then: in
 // GPIO mode the switch's read brings up the virtual 7.1 page, and the
 // profile's virtual 7.1 is then applied as on that page, following the switch.
