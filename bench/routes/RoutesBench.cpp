@@ -5,8 +5,9 @@
 // stand-in drivers, and the virtual device's routes. Prints calls per second of
 // each (the median of three runs) and the ratios.
 // Then the main window's equalizer operations as a user makes them, one band
-// move and one equalizer preset choice, against one frame (16.7 ms), on each
-// side: in this process through the stand-in drivers (Calder's Win32 routes,
+// move and one equalizer preset choice, against one frame (16.7 ms) and
+// against their floor (the report trips each makes, times the time of one
+// trip, measured on the same side), on each side: in this process through the stand-in drivers (Calder's Win32 routes,
 // the SDK library on the drivers' model), and in a second start of this
 // program with the virtual-device setting on (routes_bench.exe --window).
 #include <windows.h>
@@ -129,6 +130,8 @@ class CountingHidRoute : public device::HidRoute {
  public:
   struct Counts {
     long lists = 0, opens = 0, attributes = 0, caps = 0, outputs = 0, inputs = 0;
+    double reportMs = 0;  // time spent in the output and input reports
+    double openMs = 0;    // time spent in opens, attribute queries and closes
   };
   int ListInterfaces(std::vector<std::wstring>& paths) override {
     ++counts.lists;
@@ -136,11 +139,11 @@ class CountingHidRoute : public device::HidRoute {
   }
   int Open(const std::wstring& path, device::HidHandle& handle) override {
     ++counts.opens;
-    return device::Hid().Open(path, handle);
+    return Timed(counts.openMs, [&] { return device::Hid().Open(path, handle); });
   }
   int GetAttributes(device::HidHandle handle, device::HidAttributes& attributes) override {
     ++counts.attributes;
-    return device::Hid().GetAttributes(handle, attributes);
+    return Timed(counts.openMs, [&] { return device::Hid().GetAttributes(handle, attributes); });
   }
   int GetCaps(device::HidHandle handle, device::HidCaps& caps) override {
     ++counts.caps;
@@ -148,13 +151,18 @@ class CountingHidRoute : public device::HidRoute {
   }
   int SetOutputReport(device::HidHandle handle, const uint8_t* report, size_t length) override {
     ++counts.outputs;
-    return device::Hid().SetOutputReport(handle, report, length);
+    return Timed(counts.reportMs, [&] { return device::Hid().SetOutputReport(handle, report, length); });
   }
   int GetInputReport(device::HidHandle handle, uint8_t* report, size_t length) override {
     ++counts.inputs;
-    return device::Hid().GetInputReport(handle, report, length);
+    return Timed(counts.reportMs, [&] { return device::Hid().GetInputReport(handle, report, length); });
   }
-  void Close(device::HidHandle handle) override { device::Hid().Close(handle); }
+  void Close(device::HidHandle handle) override {
+    Timed(counts.openMs, [&] {
+      device::Hid().Close(handle);
+      return 0;
+    });
+  }
   std::wstring FoundPath(uint16_t vendorId, uint16_t productId) override {
     return device::Hid().FoundPath(vendorId, productId);
   }
@@ -162,12 +170,65 @@ class CountingHidRoute : public device::HidRoute {
     device::Hid().KeepFoundPath(vendorId, productId, path);
   }
   Counts counts;
+
+ private:
+  template <typename Call>
+  static int Timed(double& total, Call call) {
+    const double start = NowMs();
+    const int result = call();
+    total += NowMs() - start;
+    return result;
+  }
 };
 
+// The time of one report trip through the route, measured on a handle kept
+// open: the mean of many output reports (each selecting a register) and of as
+// many input reports, in ms (a sum of trips is the count times the mean; the
+// median of a loaded machine's trips is well below it).
+struct TripTimes {
+  double output = -1;
+  double input = -1;
+};
+
+double Mean(const std::vector<double>& ms) {
+  double total = 0;
+  for (double m : ms) total += m;
+  return total / static_cast<double>(ms.size());
+}
+
+TripTimes MeasureTrips(device::HidRoute& hid) {
+  TripTimes trips;
+  device::HidHandle handle = FindHidDevice(hid, 0x1D6F, 0x72A4);
+  if (handle == nullptr) return trips;
+  uint8_t select[65] = {0, 0x60, 0x30, 0x02, 0x10};  // selects register 0x230
+  uint8_t input[65] = {};
+  std::vector<double> outputs, inputs;
+  for (int i = 0; i < 200; ++i) {
+    double start = NowMs();
+    const bool sent = hid.SetOutputReport(handle, select, sizeof select) == device::kRouteOk;
+    outputs.push_back(NowMs() - start);
+    start = NowMs();
+    const bool fetched = hid.GetInputReport(handle, input, sizeof input) == device::kRouteOk;
+    inputs.push_back(NowMs() - start);
+    if (!sent || !fetched) {
+      CloseHidDevice(handle);
+      return TripTimes{};
+    }
+  }
+  CloseHidDevice(handle);
+  trips.output = Mean(outputs);
+  trips.input = Mean(inputs);
+  return trips;
+}
+
 // Times calls of one operation: median and 95th percentile in ms, and the
-// route calls of one, on average.
-void TimeOperation(const char* side, const char* what, int calls, CountingHidRoute& route,
-                   const std::function<void(int)>& operation) {
+// route calls of one, on average. Then, where judged, the operation against its
+// floor, the report trips it makes times the time of one trip: what lies beyond
+// them is the operation's own overhead (means of the calls), judged against
+// 10 % of its time; with the time the calls spent in the reports themselves and
+// in opening the interface, as measured inside the operation.
+void TimeOperation(const char* side, const char* what, int calls, CountingHidRoute& route, const TripTimes& trips,
+                   bool judged, const std::function<void(int)>& operation) {
   std::vector<double> ms;
   route.counts = {};
   for (int i = 0; i < calls; ++i) {
@@ -175,19 +236,31 @@ void TimeOperation(const char* side, const char* what, int calls, CountingHidRou
     operation(i);
     ms.push_back(NowMs() - start);
   }
+  const double mean = Mean(ms);
   std::sort(ms.begin(), ms.end());
   const CountingHidRoute::Counts& c = route.counts;
   const double n = calls;
-  std::printf("%s: %-24s median %7.2f ms  p95 %7.2f ms  (frame 16.7 ms; %d calls)\n", side, what, ms[ms.size() / 2],
-              ms[ms.size() * 95 / 100], calls);
+  std::printf("%s: %-24s median %7.2f ms  p95 %7.2f ms  mean %7.2f ms  (frame 16.7 ms; %d calls)\n", side, what,
+              ms[ms.size() / 2], ms[ms.size() * 95 / 100], mean, calls);
   std::printf("%s: %-24s per call: %.1f output and %.1f input reports, %.1f interface lists, %.1f opens, "
               "%.1f attribute and %.1f capability queries\n",
               side, "", c.outputs / n, c.inputs / n, c.lists / n, c.opens / n, c.attributes / n, c.caps / n);
+  const double floor = c.outputs / n * trips.output + c.inputs / n * trips.input;
+  const double overhead = mean - floor;
+  const double share = mean > 0 ? 100.0 * overhead / mean : 0;
+  std::printf("%s: %-24s report trips %.1f x %.3f ms + %.1f x %.3f ms = %.2f ms; overhead %.2f ms, %.1f %% of the "
+              "mean%s\n",
+              side, "", c.outputs / n, trips.output, c.inputs / n, trips.input, floor, overhead, share,
+              !judged ? " (not judged: a trip here is a call within the process)"
+                      : share <= 10.0 ? " (goal: at most 10 %) met" : " (goal: at most 10 %) NOT met");
+  std::printf("%s: %-24s measured inside: %.2f ms in the reports, %.2f ms opening, querying and closing the "
+              "interface, %.2f ms the rest\n",
+              side, "", c.reportMs / n, c.openMs / n, mean - (c.reportMs + c.openMs) / n);
 }
 
 // The main window's equalizer operations through the routes this process
 // runs on; false when the device cannot be reached.
-bool MeasureWindow(const char* side) {
+bool MeasureWindow(const char* side, bool judged) {
   if (const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME); bound != 0) {
     std::printf("%s: Open_DLLQX_UsbAudio72xx, ret = %d\n", side, bound);
     return false;
@@ -220,14 +293,25 @@ bool MeasureWindow(const char* side) {
   }
   ui::TImage* const sliders[5] = {form->EQ60HzSliderImage, form->EQ300HzSliderImage, form->EQ1200HzSliderImage,
                                   form->EQ3600HzSliderImage, form->EQ12000HzSliderImage};
+  TripTimes trips;
+  if (ok) {
+    trips = MeasureTrips(route);
+    if (trips.output < 0) {
+      std::printf("%s: the report trips could not be timed\n", side);
+      ok = false;
+    } else {
+      std::printf("%s: one report trip (mean of 200): output %.3f ms, input %.3f ms\n", side, trips.output,
+                  trips.input);
+    }
+  }
   if (ok) {
     // Each band in turn, a row up or down from where it was.
-    TimeOperation(side, "equalizer band move", 200, route, [&](int i) {
+    TimeOperation(side, "equalizer band move", 200, route, trips, judged, [&](int i) {
       ui::TImage* slider = sliders[i % 5];
       if (slider != nullptr) slider->SetTop(form->m_nEQSliderTop + 40 + (i / 5) % 40);
       form->SetEQBandFromSlider(29 + i % 5, 1);
     });
-    TimeOperation(side, "equalizer preset", 40, route, [&](int i) { form->SelectEQPreset(1 + i % 4); });
+    TimeOperation(side, "equalizer preset", 40, route, trips, judged, [&](int i) { form->SelectEQPreset(1 + i % 4); });
   }
   SetRegisterRouteForTesting(nullptr);
   delete form;
@@ -261,7 +345,7 @@ bool MeasureWindowOnTheVirtualDevice() {
 int wmain(int argc, wchar_t** argv) {
   BenchWatchdog watchdog("routes_bench", "the whole run", 300 * 1000);
   if (argc == 2 && std::wcscmp(argv[1], L"--window") == 0) {
-    return MeasureWindow("virtual device route") ? 0 : 1;
+    return MeasureWindow("virtual device route", false) ? 0 : 1;
   }
   Rates win32, virtualSeam;
   auto win32Hid = device::CreateWin32HidRoute();
@@ -272,7 +356,7 @@ int wmain(int argc, wchar_t** argv) {
   ok = MeasureRegisterWrite("virtual device route", *virtualHid, virtualSeam) && ok;
   ok = MeasureRoute("Win32 route, stand-in driver", *win32Route, win32) && ok;
   ok = MeasureRoute("virtual device route", *virtualRoute, virtualSeam) && ok;
-  ok = MeasureWindow("Win32 route, stand-in driver") && ok;
+  ok = MeasureWindow("Win32 route, stand-in driver", true) && ok;
   std::fflush(stdout);
   ok = MeasureWindowOnTheVirtualDevice() && ok;
   if (!ok) return 1;

@@ -48,6 +48,20 @@ bool IsHidInterface(const GUID& interfaceClass) {
 
 void Log(const wchar_t* line) { OutputDebugStringW(line); }
 
+// Holds the device-change flag for a scope: set on entry, cleared however the
+// scope is left, so that a change cut short by an exception does not keep every
+// later one waiting.
+class DeviceChangeScope {
+ public:
+  explicit DeviceChangeScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~DeviceChangeScope() { flag_ = false; }
+  DeviceChangeScope(const DeviceChangeScope&) = delete;
+  DeviceChangeScope& operator=(const DeviceChangeScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // A call repeated once at once when it fails; the first result.
 template <typename Call>
 int RetryOnce(Call call) {
@@ -101,7 +115,7 @@ void TAudioMainForm::OnDeviceChange(ui::TMessage& msg) {
 }
 
 void TAudioMainForm::RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE_W* record) {
-  m_bInDeviceChange = true;
+  const DeviceChangeScope scope(m_bInDeviceChange);
   if (event == DBT_DEVICEARRIVAL) {
     DeviceArrival1(record);
   } else {
@@ -118,7 +132,6 @@ void TAudioMainForm::RunDeviceChange(WPARAM event, DEV_BROADCAST_DEVICEINTERFACE
       DeviceRemoval(copy);
     }
   }
-  m_bInDeviceChange = false;
 }
 
 // ---------------------------------------------------------------- IDs and search
@@ -394,24 +407,25 @@ void TAudioMainForm::Timer1Timer(ui::TObject*) {
   // A tick that comes while an arrival or removal processes messages is dropped:
   // the next one comes two seconds later.
   if (m_bInDeviceChange) return;
-  m_bInDeviceChange = true;
-  Log(L"DeviceArrivalforTimer1\n");
-  if (SearchDevicePresent() == 0) {
-    Log(L"SearchDevicePresent = 0\n");
-  } else {
-    RetryOnce([this] { return fnDLLQX_SetActive_Device ? fnDLLQX_SetActive_Device(m_wVID, m_wPID) : 1; });
-    // A handle kept from start-up is closed before the test takes its place.
-    if (m_hDevice != nullptr) CloseHidDevice(m_hDevice);
-    if (OpenHidAndProbe(kPollProbeTries) == 1) {
-      ShowDeviceState(1, -1);
-      EndpointStep();
-      SetMicMute(0);
-      SetMicMonitor(0);
-      if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
-      ReapplySettings(false, false);
+  {
+    const DeviceChangeScope scope(m_bInDeviceChange);
+    Log(L"DeviceArrivalforTimer1\n");
+    if (SearchDevicePresent() == 0) {
+      Log(L"SearchDevicePresent = 0\n");
+    } else {
+      RetryOnce([this] { return fnDLLQX_SetActive_Device ? fnDLLQX_SetActive_Device(m_wVID, m_wPID) : 1; });
+      // A handle kept from start-up is closed before the test takes its place.
+      if (m_hDevice != nullptr) CloseHidDevice(m_hDevice);
+      if (OpenHidAndProbe(kPollProbeTries) == 1) {
+        ShowDeviceState(1, -1);
+        EndpointStep();
+        SetMicMute(0);
+        SetMicMonitor(0);
+        if (MicProgressImage != nullptr) MicProgressImage->SetWidth(0);
+        ReapplySettings(false, false);
+      }
     }
   }
-  m_bInDeviceChange = false;
   // Device changes that came while the tick processed messages.
   if (!m_PendingDeviceChanges.empty()) {
     PendingDeviceChange next = std::move(m_PendingDeviceChanges.front());

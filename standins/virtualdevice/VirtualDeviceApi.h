@@ -64,6 +64,10 @@ VDEV_API int VDev_SetIdentity(uint16_t vid, uint16_t pid, const wchar_t* firstHa
 // microphone listed first), 8 a HID interface VID_1D6F&PID_7201 (same vendor,
 // other product). All on at power-on.
 VDEV_API int VDev_SetDecoys(uint32_t mask);
+// The description (and friendly name) of the device's own microphone, up to
+// 259 characters; its mixer's product name is the first 31 of them. Null or
+// empty: the default, "Microphone (72xx USB Audio)". Reset brings the default back.
+VDEV_API int VDev_SetCaptureDescription(const wchar_t* description);
 // Without the driver the control device does not open.
 VDEV_API int VDev_SetDriverInstalled(int installed);
 // The input and output report lengths that the HID caps report (65 and 65).

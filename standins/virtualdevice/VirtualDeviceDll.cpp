@@ -201,6 +201,12 @@ VDEV_EXPORT int VDev_SetDecoys(uint32_t mask) {
   return 0;
 }
 
+VDEV_EXPORT int VDev_SetCaptureDescription(const wchar_t* description) {
+  Call call;
+  call->SetCaptureDescription(description);
+  return 0;
+}
+
 VDEV_EXPORT int VDev_SetDriverInstalled(int installed) {
   Call call;
   call->SetDriverInstalled(installed != 0);

@@ -17,6 +17,14 @@ constexpr int kMixerNameChars = 32;  // product names of mixers are at most 31 c
 
 }  // namespace
 
+void VirtualDevice::SetCaptureDescription(const wchar_t* description) {
+  CopyText(captureDescription_, kTextChars, description != nullptr ? description : L"");
+}
+
+const wchar_t* VirtualDevice::OwnCaptureDescription() const {
+  return captureDescription_[0] != L'\0' ? captureDescription_ : kOwnDescription;
+}
+
 int VirtualDevice::CaptureDeviceCount() const {
   return ((decoys_ & kDecoyOtherVendor) ? 1 : 0) + (plugged_ ? 1 : 0);
 }
@@ -41,7 +49,7 @@ bool VirtualDevice::CaptureDevice(int index, wchar_t* path, int pathChars, wchar
                     vendorId_, productId_);
     }
   }
-  if (description && descriptionChars > 0) CopyText(description, descriptionChars, other ? kOtherDescription : kOwnDescription);
+  if (description && descriptionChars > 0) CopyText(description, descriptionChars, other ? kOtherDescription : OwnCaptureDescription());
   return true;
 }
 
@@ -54,7 +62,7 @@ bool VirtualDevice::Endpoint(int index, wchar_t* id, int idChars, wchar_t* frien
     CopyText(id, idChars, other ? L"{0.0.1.00000000}.{0ace1234-0000-4000-8000-000000000001}"
                                 : L"{0.0.1.00000000}.{1d6f72a4-0000-4000-8000-000000000001}");
   }
-  if (friendlyName && nameChars > 0) CopyText(friendlyName, nameChars, other ? kOtherDescription : kOwnDescription);
+  if (friendlyName && nameChars > 0) CopyText(friendlyName, nameChars, other ? kOtherDescription : OwnCaptureDescription());
   return true;
 }
 

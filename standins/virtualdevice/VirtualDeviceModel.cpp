@@ -131,6 +131,7 @@ void VirtualDevice::powerUpChip() {
 void VirtualDevice::Reset() {
   SetIdentity(kDefaultVendorId, kDefaultProductId, nullptr);
   decoys_ = kDecoyAll;
+  captureDescription_[0] = L'\0';
   plugged_ = true;
   hidPresent_ = true;
   driverInstalled_ = true;

@@ -252,6 +252,9 @@ class VirtualDevice {
   // firstHardwareId null or empty: "USB\VID_%04X&PID_%04X&REV_0100&MI_00".
   int SetIdentity(uint16_t vendorId, uint16_t productId, const wchar_t* firstHardwareId);
   void SetDecoys(uint32_t mask) { decoys_ = mask & kDecoyAll; }
+  // The description of the device's own microphone (its friendly name, and its
+  // mixer's product name up to 31 characters); null or empty: the default.
+  void SetCaptureDescription(const wchar_t* description);
   void SetDriverInstalled(bool installed) { driverInstalled_ = installed; }
   void SetReportLengths(uint16_t inputLength, uint16_t outputLength);
   bool Plugged() const { return plugged_; }
@@ -336,6 +339,7 @@ class VirtualDevice {
   void SetAutoGainPresent(bool present) { mic_.autoGainPresent = present ? 1 : 0; }
   int MixerCount() const;
   bool Mixer(int index, wchar_t* productName, int chars) const;
+  const wchar_t* OwnCaptureDescription() const;
   int MixerSourceCount(int mixer) const;
   int MixerLine(int mixer, int line, uint32_t& componentType, wchar_t* name, int chars) const;
   int MixerGetControl(int mixer, int line, uint32_t controlType, uint32_t& value, int32_t& minimum,
@@ -400,6 +404,7 @@ class VirtualDevice {
   uint16_t productId_ = kDefaultProductId;
   wchar_t firstHardwareId_[kTextChars] = {};
   uint32_t decoys_ = kDecoyAll;
+  wchar_t captureDescription_[kTextChars] = {};  // empty: the default
   bool plugged_ = true;
   bool hidPresent_ = true;
   bool driverInstalled_ = true;

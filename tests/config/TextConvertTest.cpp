@@ -37,6 +37,8 @@ const Utf8Case kUtf8Cases[] = {
     {"FF lead byte", {0xFF, 'A'}, 1, 0, 1, 1, {}},
     {"bad second byte of two", {0xC3, 0x28}, 2, 0, 3, 3, {}},
     {"bad third byte of three", {0xE2, 0x28, 0xA1}, 3, 0, 3, 3, {}},
+    {"a lead byte where the second byte belongs", {0xC3, 0xC3}, 2, 0, 3, 3, {}},
+    {"FF where the third byte belongs", {0xE2, 0x82, 0xFF}, 3, 0, 3, 3, {}},
     {"two-byte sequence cut off by the end", {0xC3}, 2, 0, 3, 3, {}},
     {"four-byte sequence cut off by the end", {0xF0, 0x9F, 0x98}, 4, 0, 3, 3, {}},
     {"six-byte sequence cut off after its lead", {'a', 0xFC}, 0, 'a', 3, 3, {}},

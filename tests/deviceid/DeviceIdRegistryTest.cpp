@@ -90,12 +90,15 @@ TEST_F(DeviceIdRegistry, ShorterListRemovesValuesOfTheLongerOne) {
   FillList(mgr, 5);
   ASSERT_EQ(0, mgr.SaveIdGroupToRegistry(kGroup));
   SetMachineString(kGroup, L"Comment", L"not a numbered value");
+  // Listed before the numbered values, with a name longer than theirs can be.
+  SetMachineString(kGroup, L"0 note on the list above", L"kept");
 
   FillList(mgr, 3);
   ASSERT_EQ(0, mgr.SaveIdGroupToRegistry(kGroup));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, ReadStored(kGroup, L"4").status);
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, ReadStored(kGroup, L"5").status);
   EXPECT_EQ(ERROR_SUCCESS, ReadStored(kGroup, L"Comment").status);
+  EXPECT_EQ(ERROR_SUCCESS, ReadStored(kGroup, L"0 note on the list above").status);
 
   CDeviceIdMgr loaded;
   ASSERT_EQ(0, loaded.LoadIdGroupFromRegistry(kGroup));
@@ -148,6 +151,35 @@ TEST_F(DeviceIdRegistry, GroupReadingTable) {
     for (const auto& [p, s] : mgr.m_mapIds) patterns.push_back(p);
     EXPECT_EQ(c.patterns, patterns);
   }
+}
+
+// A value that fills the 2048 bytes read with no terminating zero is read as
+// its 1024 characters, the last one included; the entry is blank-padded in
+// front so that its signature ends in the last character.
+TEST_F(DeviceIdRegistry, ValueFillingTheReadWithoutTerminatorIsReadWhole) {
+  const std::wstring entry = SignedEntry(Pattern(7));
+  ASSERT_LT(entry.size(), 1024u);
+  const std::wstring full = std::wstring(1024 - entry.size(), L' ') + entry;
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(L"SOFTWARE\\") + kGroup).c_str(), 0,
+                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  // Given with a character after the counted bytes: the system adds a
+  // terminator to a string whose next character is one.
+  const std::wstring given = full + L"!";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, L"1", 0, REG_SZ, reinterpret_cast<const BYTE*>(given.c_str()),
+                                          static_cast<DWORD>(full.size() * sizeof(wchar_t))));
+  DWORD storedBytes = 0;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"1", nullptr, nullptr, nullptr, &storedBytes));
+  ASSERT_EQ(2048u, storedBytes) << "stored with no terminator";
+  SetMachineString(kGroup, L"2", SignedEntry(Pattern(8)));
+  RegCloseKey(key);
+
+  CDeviceIdMgr mgr;
+  ASSERT_EQ(0, mgr.LoadIdGroupFromRegistry(kGroup));
+  ASSERT_EQ(2u, mgr.m_vecIdValues.size());
+  EXPECT_EQ(full, mgr.m_vecIdValues[0]);
+  EXPECT_EQ(1, mgr.MatchIdPattern(Pattern(7)));
+  EXPECT_EQ(1, mgr.MatchIdPattern(Pattern(8))) << "the reading ended at the full value";
 }
 
 TEST_F(DeviceIdRegistry, MissingGroupIsNotCreatedAndKeepsTheList) {

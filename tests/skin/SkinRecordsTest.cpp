@@ -44,6 +44,7 @@ TEST(SkinImageRecordTest, ValuesFillFieldsAndFlags) {
       {L"empty name still moves", L",5,5", 2, 0, L"", 5, 5, 0, 0, 2, {1, 1, 0, 0}},
       {L"lenient numbers: no digits is 0", L"a.png,x7,,30", 3, 0, L"a.png", 0, 0, 30, 0, 3, {1, 0, 1, 0}},
       {L"lenient numbers stop at the first non-digit", L"a.png, -12px,+7,0x20,9e2", 0, 0, L"a.png", -12, 7, 0, 9, 0, {1, 1, 1, 1}},
+      {L"tabs before numbers are skipped as blanks are", L"a.png,\t12, \t-3", 0, 0, L"a.png", 12, -3, 0, 0, 0, {1, 1, 0, 0}},
       {L"sixth field is the page, seventh ignored", L"a.png,1,2,3,4,2,9", 5, 0, L"a.png", 1, 2, 3, 4, 2, {1, 1, 1, 1}},
       {L"a quoted name keeps its commas", L"\"a,b.png\",1", 0, 0, L"a,b.png", 1, 0, 0, 0, 0, {1, 0, 0, 0}},
       {L"the shift tests the section page, not the value's", L"a.png,1,1,,,0", 4, 1, L"a.png", 393, 105, 0, 0, 0, {1, 1, 0, 0}},

@@ -354,6 +354,32 @@ TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
   EXPECT_STREQ(L"a.png,1", single);
 }
 
+// A section longer than one read of 32,766 characters (the system's reader
+// then cuts it) is read whole: its keys answer as the profile reader answers
+// each, the last ones included.
+TEST(SkinIniFileTest, SectionLongerThanOneReadAnswersAsTheProfileReader) {
+  TempFolder folder(L"inifile");
+  const std::wstring path = folder.Path() + L"SkinSetting.ini";
+  std::string text = "[Main]\r\n";
+  const int keys = 400;  // about 40,000 characters of entries
+  for (int n = 0; n < keys; ++n) {
+    text += "Key" + std::to_string(n) + "=p" + std::to_string(n) + ".png," + std::string(80, static_cast<char>('a' + n % 26)) +
+            "\r\n";
+  }
+  text += "[EQ]\r\nKey1=eq.png\r\n";
+  WriteFile(path, text);
+  SkinIniFile file(path);
+  for (int n : {0, 1, 200, 325, 326, 398, 399}) {
+    const std::wstring key = L"Key" + std::to_wstring(n);
+    SCOPED_TRACE(testing::Message() << "Key" << n);
+    wchar_t expected[256], actual[256];
+    ReadIniString(path, L"Main", key.c_str(), expected, 256);
+    file.Read(L"Main", key.c_str(), actual, 256);
+    EXPECT_NE(L'\0', expected[0]);
+    EXPECT_EQ(std::wstring(expected), std::wstring(actual));
+  }
+}
+
 TEST(ResolutionFolderTest, StrictAreaThresholds) {
   const struct {
     int width, height;

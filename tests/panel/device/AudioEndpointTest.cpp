@@ -4,6 +4,7 @@
 #include <mmdeviceapi.h>
 
 #include <memory>
+#include <string>
 
 #include "panel/device/AudioEndpoint.h"
 #include "panel/device/routes/EndpointRoute.h"
@@ -212,6 +213,33 @@ TEST_F(VirtualDeviceTest, MixerRequests) {
   EXPECT_EQ(0, MixerLineControl(kMixerGetVolume, value, minimum, maximum, kVid, kPid));
   ASSERT_EQ(0, vdev().Unplug());
   EXPECT_EQ(0, MixerLineControl(kMixerGetVolume, value, minimum, maximum, kVid, kPid));
+}
+
+// Gives the device's own microphone another description (null: the default).
+int SetCaptureDescription(const wchar_t* description) {
+  using Set = int (*)(const wchar_t*);
+  const auto set = reinterpret_cast<Set>(
+      GetProcAddress(GetModuleHandleW(L"VirtualDevice72xx.dll"), "VDev_SetCaptureDescription"));
+  return set != nullptr ? set(description) : -1;
+}
+
+// A mixer's product name holds 31 characters at most: a longer description
+// of the device's microphone is matched over the name's length, while the
+// other vendor's mixer, listed first, is still passed over.
+TEST_F(VirtualDeviceTest, MixerMatchedOverTheShorterOfNameAndDescription) {
+  const std::wstring description = L"Microphone (72xx USB Audio Surround Headset)";  // 44 characters
+  ASSERT_EQ(0, SetCaptureDescription(description.c_str()));
+  ASSERT_EQ(description, FindCaptureDescription(UsbPathPrefix(kVid, kPid)));
+  uint32_t value = 0x4000;
+  int32_t minimum = -1, maximum = -1;
+  EXPECT_EQ(1, MixerLineControl(kMixerSetVolume, value, minimum, maximum, kVid, kPid));
+  value = 1;
+  EXPECT_EQ(1, MixerLineControl(kMixerSetMute, value, minimum, maximum, kVid, kPid));
+  EXPECT_TRUE(vdev().MicrophoneMuted()) << "the device's own mixer was not found";
+  value = 0;
+  EXPECT_EQ(1, MixerLineControl(kMixerGetVolume, value, minimum, maximum, kVid, kPid));
+  EXPECT_NEAR(0x4000, static_cast<int>(value), 700);
+  EXPECT_EQ(0, SetCaptureDescription(nullptr));
 }
 
 TEST_F(VirtualDeviceTest, MixersAreClosedOnEveryPath) {

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "panel/device/HidRegisters.h"
@@ -39,6 +41,10 @@ std::vector<unsigned char> Record(const GUID& cls, const std::wstring& path, DWO
 
 class DeviceArrival : public PanelDeviceTest {
  protected:
+  void TearDown() override {
+    ui::Application->OnException = nullptr;
+    PanelDeviceTest::TearDown();
+  }
   void Send(WPARAM event, std::vector<unsigned char> record) {
     SendMessageW(form_->Handle(), WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record.data()));
   }
@@ -195,32 +201,175 @@ TEST_F(DeviceArrival, ThePollSelectsTheDeviceAgainWhenTheFirstSelectionFails) {
   }
 }
 
-// 3D is applied again by an arrival (its default, or the device's own state
-// taken over), never by the poll.
+// 3D is applied again by an arrival, never by the poll: the device's own
+// state taken over when the window takes 3D from the device, else the default.
 TEST_F(DeviceArrival, AnArrivalAppliesThreeDAgainAndThePollDoesNot) {
   const struct {
     const char* what;
     bool tick;
-    int threeDAfter;
+    int fromDevice, device3D, default3D;
+    int threeDAfter;        // the window's
+    int device3DAfter;      // the device's
   } cases[] = {
-      {"arrival", false, 1},
-      {"tick", true, 0},
+      {"arrival: the default", false, 0, 0, 1, 1, 1},
+      {"tick: not applied", true, 0, 0, 1, 0, 0},
+      {"arrival: the device's 3D on taken over", false, 1, 1, 0, 1, 1},
+      {"arrival: the device's 3D off taken over, the default passed over", false, 1, 0, 1, 0, 0},
+      {"tick: the device's state not taken over", true, 1, 1, 0, 0, 1},
   };
-  form_->m_bDefault3DEN = 1;
+  TAudioMainForm& f = *form_;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (form_->m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+    if (f.m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
     ASSERT_EQ(0, vdev().Reset());
-    ASSERT_EQ(0, form_->m_b3DEnable);
+    ASSERT_EQ(0, vdev().SetRegister(0x100, c.device3D ? 0x80 : 0x00));
+    ASSERT_EQ(0, vdev().SetRegister(0x18A, 0x00));
+    ASSERT_EQ(0, f.m_b3DEnable);
+    f.m_b3DFromEEPROM = c.fromDevice;
+    f.m_bDefault3DEN = c.default3D;
     if (c.tick) {
-      form_->Timer1->Timer();
+      f.Timer1->Timer();
     } else {
       Arrive();
     }
-    ASSERT_EQ(1, form_->m_bDeviceActive);
-    EXPECT_EQ(c.threeDAfter, form_->m_b3DEnable);
-    EXPECT_EQ(c.threeDAfter, vdev().Feature("3DOn"));
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(c.threeDAfter, f.m_b3DEnable);
+    EXPECT_EQ(c.device3DAfter, vdev().Feature("3DOn"));
   }
+}
+
+// A picture record naming a file that is not there (the control keeps its
+// picture) at a left edge of its own: the control's left edge tells which
+// record it was last given.
+void MarkImageRecord(TAudioMainForm& f, int record) {
+  SkinImageRecord& r = f.m_ImageRecords[record];
+  swprintf(r.FileName, 64, L"record%d.png", record);
+  r.Left = 1000 + record;
+  r.bLeftGiven = 1;
+}
+
+// The two indicators show the device active (records 22 and 24) after an
+// arrival, inactive (23 and 25) after a removal.
+TEST_F(DeviceArrival, TheIndicatorsFollowAnArrivalAndARemoval) {
+  TAudioMainForm& f = *form_;
+  for (int record : {22, 23, 24, 25}) MarkImageRecord(f, record);
+  const struct {
+    const char* what;
+    WPARAM event;
+    int inLeft, outLeft;
+  } cases[] = {
+      {"arrival", DBT_DEVICEARRIVAL, 1022, 1024},
+      {"removal", DBT_DEVICEREMOVECOMPLETE, 1023, 1025},
+      {"arrival again", DBT_DEVICEARRIVAL, 1022, 1024},
+  };
+  ASSERT_NE(nullptr, f.DeviceInImage);
+  ASSERT_NE(nullptr, f.DeviceOutImage);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.DeviceInImage->SetLeft(7);
+    f.DeviceOutImage->SetLeft(8);
+    if (c.event == DBT_DEVICEARRIVAL) {
+      Arrive();
+    } else {
+      Send(c.event, Record(kHidInterface, kHidPath));
+    }
+    EXPECT_EQ(c.inLeft, f.DeviceInImage->Left());
+    EXPECT_EQ(c.outLeft, f.DeviceOutImage->Left());
+  }
+}
+
+// An arrival leaves the level meter running only while the microphone page
+// (3) is shown, and redraws the noise-cancellation switch, picture and
+// label, only while its page (7) is shown.
+TEST_F(DeviceArrival, AnArrivalRedrawsWhatThePageShownNeeds) {
+  const struct {
+    const char* what;
+    int page;
+    bool meterRuns;
+    bool encRedrawn;
+  } cases[] = {
+      {"equalizer page", 1, false, false},
+      {"microphone page", 3, true, false},
+      {"noise-cancellation page", 7, false, true},
+  };
+  TAudioMainForm& f = *form_;
+  MarkImageRecord(f, 209);
+  MarkImageRecord(f, 210);
+  f.m_LabelRecords[72].ColorUp = 0x302010;
+  f.m_LabelRecords[72].ColorDown = 0x605040;
+  ASSERT_NE(nullptr, f.ENCFunctionImage);
+  ASSERT_NE(nullptr, f.ENCFunctionLabel);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (f.m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+    ASSERT_EQ(0, f.m_bEndpointFound);
+    f.m_nCurrentPage = c.page;
+    f.ENCFunctionImage->SetLeft(7);
+    f.ENCFunctionLabel->Font().SetColor(0x0A0B0C);
+    Arrive();
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(c.meterRuns, f.m_hWaveIn != nullptr);
+    if (c.encRedrawn) {
+      EXPECT_EQ(f.m_bENCEnable ? 1210 : 1209, f.ENCFunctionImage->Left());
+      EXPECT_EQ(f.m_bENCEnable ? 0x605040 : 0x302010, f.ENCFunctionLabel->Font().Color());
+    } else {
+      EXPECT_EQ(7, f.ENCFunctionImage->Left());
+      EXPECT_EQ(0x0A0B0C, f.ENCFunctionLabel->Font().Color());
+    }
+    if (f.m_hWaveIn != nullptr) f.StopMicMeter();
+  }
+}
+
+// An arrival and a poll tick switch the microphone monitor off on the device
+// (here through its monitor register); the arrival shows it off too.
+TEST_F(DeviceArrival, AnArrivalAndATickSwitchTheMonitorOff) {
+  const struct {
+    const char* what;
+    bool tick;
+  } cases[] = {
+      {"arrival", false},
+      {"tick", true},
+  };
+  TAudioMainForm& f = *form_;
+  f.m_nMonitor = 3;  // the monitor register
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (f.m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, vdev().SetRegister(0x230, 0x20));  // the device monitors
+    f.m_bMicMonitor = 1;
+    if (c.tick) {
+      f.Timer1->Timer();
+    } else {
+      Arrive();
+    }
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(0, vdev().Register(0x230)) << "the device still monitors";
+    if (!c.tick) {
+      EXPECT_EQ(0, f.m_bMicMonitor) << "shown on";
+    }
+  }
+}
+
+// A removal resets the features' buttons, which gives them their pictures,
+// and then shows the page again: a button of another page does not stay
+// visible on the page shown.
+TEST_F(DeviceArrival, ARemovalLeavesTheButtonsOfOtherPagesHidden) {
+  TAudioMainForm& f = *form_;
+  for (int record : {129, 130}) {  // the microphone page's mute button, Up and Down
+    MarkImageRecord(f, record);
+    f.m_ImageRecords[record].Page = 3;
+  }
+  ASSERT_NE(nullptr, f.MicMuteImage);
+  Arrive();
+  ASSERT_EQ(1, f.m_bDeviceActive);
+  f.m_nCurrentPage = 1;
+  f.ShowPage(1);
+  ASSERT_FALSE(f.MicMuteImage->Visible());
+  Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+  ASSERT_EQ(0, f.m_bDeviceActive);
+  EXPECT_EQ(1129, f.MicMuteImage->Left()) << "the reset gave the button its Up picture";
+  EXPECT_FALSE(f.MicMuteImage->Visible()) << "the microphone page's button shows on page 1";
 }
 
 // Each step of the re-application tests the page shown as it stands then: in
@@ -374,6 +523,58 @@ TEST_F(DeviceArrival, ARemovalDuringTheReapplicationWaitsForIt) {
     EXPECT_EQ(0, f.m_bEQEnable) << "shown on with the device gone";
     EXPECT_EQ(0, f.m_b7ch1Enable) << "shown on with the device gone";
     EXPECT_EQ(0, vdev().OpenHandleCount());
+  }
+}
+
+// A HID route whose first search for the interface throws, as an allocation
+// that fails would.
+class ThrowingHidSearch final : public registercases::FailingHidRoute {
+ public:
+  int ListInterfaces(std::vector<std::wstring>& paths) override {
+    if (armed_) {
+      armed_ = false;
+      throw std::runtime_error("no memory for the interface list");
+    }
+    return FailingHidRoute::ListInterfaces(paths);
+  }
+  bool armed_ = true;
+};
+
+// An arrival or a poll tick cut short by an exception (caught by the window's
+// message handling) does not leave the device change marked as under way:
+// the next arrival runs at once instead of waiting for ever.
+TEST_F(DeviceArrival, AChangeCutShortByAnExceptionLetsTheNextOneRun) {
+  const struct {
+    const char* what;
+    bool tick;
+  } cases[] = {
+      {"an arrival", false},
+      {"a poll tick", true},
+  };
+  TAudioMainForm& f = *form_;
+  std::vector<std::string> shown;
+  ui::Application->OnException = [&](ui::TObject*, const std::exception& e) { shown.push_back(e.what()); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, f.m_bDeviceActive);
+    shown.clear();
+    ThrowingHidSearch route;
+    SetRegisterRouteForTesting(&route);
+    if (c.tick) {
+      EXPECT_THROW(f.Timer1->Timer(), std::runtime_error);
+    } else {
+      Arrive();  // the window's handler catches it
+      EXPECT_EQ(std::vector<std::string>{"no memory for the interface list"}, shown);
+    }
+    SetRegisterRouteForTesting(nullptr);
+    EXPECT_FALSE(route.armed_) << "the search was not reached";
+    EXPECT_EQ(0, f.m_bDeviceActive);
+
+    Arrive();
+    EXPECT_EQ(1, f.m_bDeviceActive) << "the arrival was kept waiting";
+    Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+    EXPECT_EQ(0, f.m_bDeviceActive);
   }
 }
 

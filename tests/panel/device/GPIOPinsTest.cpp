@@ -104,6 +104,7 @@ TEST_F(GPIOPins, SdkPinsByConfiguration) {
     }
     ASSERT_EQ(1u, modes.size());
     ASSERT_EQ(1u, levels.size());
+    EXPECT_EQ(1u, modes[0].args[1]) << "the mode asked for is output";
     const testsupport::GpioPin pin = vdev().Gpio(static_cast<uint8_t>(c.pin));
     EXPECT_EQ(1, pin.mode);
     EXPECT_EQ(c.level, pin.latch);

@@ -35,6 +35,8 @@ class HardwareButtons : public PanelDeviceTest {
     if (HasFatalFailure()) return;
     form_->m_bDeviceActive = form_->m_bSync = 1;
     form_->m_bENCSupported = 1;
+    // No replay signal left waiting by an earlier test's thread.
+    if (g_hGPIOEvent != nullptr) ResetEvent(g_hGPIOEvent);
     form_->StartGPIOThread();
     // The scan's first report is the current levels: all released. It
     // becomes the reference while no function is mapped.
@@ -102,6 +104,10 @@ TEST_F(HardwareButtons, GPIOFunctionsFollowTheChangedPin) {
        &TAudioMainForm::m_bEQEnable, 0, 1},
       {"button mode: code 8 switches ENC on its page", 0, 8, 0, 8, {WithPin(kReleased, 8, 0)}, 7,
        &TAudioMainForm::m_bENCEnable, 1, 1},
+      {"button mode: pin 9 pressed clicks mic monitor", 0, 9, 0, 6, {WithPin(kReleased, 9, 0)}, 3,
+       &TAudioMainForm::m_bMicMonitor, 1, 1},
+      {"button mode: pin 9 pressed and released clicks once", 0, 9, 0, 6,
+       {WithPin(kReleased, 9, 0), kReleased}, 3, &TAudioMainForm::m_bMicMonitor, 1, 1},
       {"switch mode: code 9 switches voice magic, the switch off too", 1, 9, 1, 9, {WithPin(kReleased, 9, 0)}, 8,
        &TAudioMainForm::m_bVoiceMagicEnable, 1, 0},
   };
@@ -158,6 +164,37 @@ TEST_F(HardwareButtons, VirtualSwitchIsReplayedAfterAPauseOnTheWindowsThread) {
   EXPECT_EQ(2u, replays.size());
   EXPECT_EQ(0, f.m_nGPIOOnOff);
   EXPECT_EQ(0, f.m_b7ch1Enable);
+  ui::Application->OnMessage = nullptr;
+}
+
+// Each change of the switch, one at a time, is replayed a whole pause after
+// its own report, not at the end of a pause that began before it: each comes
+// halfway through the pause that would follow the replay before it.
+TEST_F(HardwareButtons, EveryChangeIsReplayedAWholePauseAfterItsReport) {
+  std::vector<LPARAM> replays;
+  ui::Application->OnMessage = [&replays](MSG& msg, bool&) {
+    if (msg.message == TAudioMainForm::kMsgReplayClick) replays.push_back(msg.lParam);
+  };
+  Configure(1, 7, 0, 7);
+  TAudioMainForm& f = *form_;
+  f.m_nCurrentPage = 1;
+  f.m_nGPIOOnOff = f.m_b7ch1Enable = 0;
+  const Report on = WithPin(kReleased, 7, 0);  // the switch's active level is 0
+  const Report changes[] = {on, kReleased, on, kReleased};
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(testing::Message() << "change " << i + 1);
+    if (i > 0) {
+      const DWORD lastReplay = GetTickCount();
+      PumpUntil([&] { return GetTickCount() - lastReplay >= 50; });
+    }
+    const DWORD reported = GetTickCount();
+    Deliver({changes[i]});
+    ASSERT_TRUE(PumpUntil([&] { return replays.size() == i + 1; })) << "not replayed";
+    EXPECT_GE(GetTickCount() - reported, 95u) << "replayed before its own pause was over";
+    const int switchOn = i % 2 == 0 ? 1 : 0;
+    EXPECT_EQ(switchOn, f.m_nGPIOOnOff);
+    EXPECT_EQ(switchOn, f.m_b7ch1Enable);
+  }
   ui::Application->OnMessage = nullptr;
 }
 
