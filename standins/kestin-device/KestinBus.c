@@ -8,11 +8,11 @@
 //   KestinBus.inf gives the HID minidriver (KestinHid.sys).
 // The bus's own device "\\.\KestinBus" takes the commands
 // (KestinBusCommand.h). A plug or unplug tells the plug-and-play manager that
-// the bus's children changed; it asks for them again at once, starts the new
-// ones and removes the ones gone, before the command completes. Every plug
-// gives its children an instance ID of their own, as a device plugged again
-// into another port is a new device instance. The faces plugged are kept in
-// the driver's service key, so the devices are there again at the next start.
+// the bus's children changed; it asks for them again on a thread of its own,
+// starts the new ones and removes the ones gone, and the command completes
+// when it has. Every plug gives its children instance IDs never used before.
+// The faces plugged are kept in the driver's service key, so the devices are
+// there again at the next start.
 #include <ntddk.h>
 
 #include "standins/kestin-device/KestinBusCommand.h"
@@ -94,9 +94,16 @@ static NTSTATUS OpenServiceKey(HANDLE* key) {
 
 #define PLUGGED_VALUE L"Plugged"
 
+// With no devices kept (a bus installed anew), the instance IDs start from
+// the clock, 256 a second: Wine does not start a device again under an
+// instance ID that a device removed before had (its HID class driver's own
+// device key stays), not even in a later Wine start.
 static void LoadPlugged(void) {
   HANDLE key;
   RtlZeroMemory(&g_plugged, sizeof g_plugged);
+  LARGE_INTEGER now;
+  KeQuerySystemTime(&now);
+  g_plugged.nextSerial = (ULONG)((now.QuadPart / 10000000) << 8);
   if (!NT_SUCCESS(OpenServiceKey(&key))) return;
   UNICODE_STRING value;
   RtlInitUnicodeString(&value, PLUGGED_VALUE);
