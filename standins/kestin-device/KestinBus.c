@@ -9,8 +9,9 @@
 // The bus's own device "\\.\KestinBus" takes the commands
 // (KestinBusCommand.h). A plug or unplug tells the plug-and-play manager that
 // the bus's children changed; it asks for them again on a thread of its own,
-// starts the new ones and removes the ones gone, and the command completes
-// when it has. Every plug gives its children instance IDs never used before.
+// starts the new ones and removes the ones gone, and a query tells when it
+// has (a command does not wait for it: Wine takes the requests to the devices
+// of this process on one thread, which the manager's work may need). Every plug gives its children instance IDs never used before.
 // The faces plugged are kept in the driver's service key, so the devices are
 // there again at the next start.
 #include <ntddk.h>
@@ -54,21 +55,16 @@ typedef struct {
 } Plugged;
 
 static FAST_MUTEX g_lock;     // the children of the bus, g_plugged and g_awaited
-static FAST_MUTEX g_command;  // one command at a time, from its change to the manager's answer
+static FAST_MUTEX g_command;  // one change at a time, from the change to telling the manager
 static Plugged g_plugged;
-// Children whose start (new ones) or removal (gone ones) a command waits for;
-// g_settled is set when the last one came.
+// Children whose start (new ones) or removal (gone ones) is still to come.
 static LONG g_awaited;
-static KEVENT g_settled;
-
-// How long a command waits for the manager to start and remove the children.
-#define SETTLE_TIMEOUT_MS 10000
 
 // Notes that the child's start or removal came (under g_lock).
 static void Settled(Child* child) {
   if (!child->awaited) return;
   child->awaited = FALSE;
-  if (--g_awaited == 0) KeSetEvent(&g_settled, IO_NO_INCREMENT, FALSE);
+  --g_awaited;
 }
 
 static void Await(Child* child) {
@@ -195,6 +191,7 @@ static BOOLEAN Apply(const struct KestinBusCommand* command) {
 }
 
 static void StateOf(struct KestinBusState* state) {
+  state->settled = g_awaited == 0;
   for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
     state->faces[d] = (g_plugged.serials[d][kFaceAudio] != 0 ? KESTIN_BUS_AUDIO : 0) |
                       (g_plugged.serials[d][kFaceHid] != 0 ? KESTIN_BUS_HID : 0);
@@ -211,31 +208,22 @@ static NTSTATUS Command(PDEVICE_OBJECT device, PIRP irp) {
   }
   struct KestinBusCommand command;
   RtlCopyMemory(&command, irp->AssociatedIrp.SystemBuffer, sizeof command);
-  if ((command.op != kBusPlug && command.op != kBusUnplug) || command.faces == 0 ||
-      (command.faces & ~(KESTIN_BUS_AUDIO | KESTIN_BUS_HID)) != 0) {
+  const BOOLEAN change = command.op == kBusPlug || command.op == kBusUnplug;
+  if (change ? command.faces == 0 || (command.faces & ~(KESTIN_BUS_AUDIO | KESTIN_BUS_HID)) != 0
+             : command.op != kBusQuery || command.faces != 0) {
     return Complete(irp, STATUS_INVALID_PARAMETER, 0);
   }
   ExAcquireFastMutex(&g_command);
   ExAcquireFastMutex(&g_lock);
-  const BOOLEAN applied = Apply(&command);
-  if (applied) {
+  const BOOLEAN applied = !change || Apply(&command);
+  if (applied && change) {
     SavePlugged();
     FollowPlugged(bus, device->DriverObject);
   }
   struct KestinBusState state;
   StateOf(&state);
-  KeClearEvent(&g_settled);
-  const BOOLEAN wait = g_awaited != 0;
   ExReleaseFastMutex(&g_lock);
-  // The manager asks for the children again on a thread of its own: the
-  // command ends when it has started the new ones and removed the ones gone
-  // (a removed child's interfaces are gone then), or after a while.
-  if (applied) IoInvalidateDeviceRelations(bus->pdo, BusRelations);
-  if (applied && wait) {
-    LARGE_INTEGER timeout;
-    timeout.QuadPart = -(LONGLONG)SETTLE_TIMEOUT_MS * 10000;
-    KeWaitForSingleObject(&g_settled, Executive, KernelMode, FALSE, &timeout);
-  }
+  if (applied && change) IoInvalidateDeviceRelations(bus->pdo, BusRelations);
   ExReleaseFastMutex(&g_command);
   if (!applied) return Complete(irp, STATUS_INSUFFICIENT_RESOURCES, 0);
   RtlCopyMemory(irp->AssociatedIrp.SystemBuffer, &state, sizeof state);
@@ -565,7 +553,6 @@ static VOID NTAPI Unload(PDRIVER_OBJECT driver) { (void)driver; }
 NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) {
   ExInitializeFastMutex(&g_lock);
   ExInitializeFastMutex(&g_command);
-  KeInitializeEvent(&g_settled, NotificationEvent, FALSE);
   const USHORT chars = registryPath->Length / sizeof(WCHAR);
   if (chars >= sizeof g_serviceKey / sizeof(WCHAR)) return STATUS_INVALID_PARAMETER;
   RtlCopyMemory(g_serviceKey, registryPath->Buffer, registryPath->Length);

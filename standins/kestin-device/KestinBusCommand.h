@@ -22,6 +22,9 @@ enum KestinBusOp {
   kBusPlug = 1,
   /* The faces given go from every device. */
   kBusUnplug = 2,
+  /* Nothing changes (faces 0): the answer tells whether Wine has started and
+     removed the children of the commands before. */
+  kBusQuery = 3,
 };
 
 #pragma pack(push, 1)
@@ -29,8 +32,11 @@ struct KestinBusCommand {
   uint32_t op;
   uint32_t faces;
 };
-/* The answer: the faces of each device after the command (0 a free place). */
+/* The answer: the faces of each device after the command (0 a free place),
+   and whether the children have all been started or removed as the bus
+   reports them (1), or some are still waiting for Wine (0). */
 struct KestinBusState {
   uint32_t faces[KESTIN_BUS_DEVICES];
+  uint32_t settled;
 };
 #pragma pack(pop)

@@ -194,7 +194,9 @@ HANDLE OpenBus(DWORD timeoutMs) {
 }
 
 // Sends one command to the bus; the folder, when given, installs the bus
-// first where it is not there.
+// first where it is not there. A plug or unplug ends when Wine has started
+// the new faces and removed the ones gone (a removed face's interfaces are
+// gone then), or after 10 s.
 int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
   HANDLE bus = OpenBus(folder.empty() || Exists(kBus) ? 10000 : 0);
   if (bus == INVALID_HANDLE_VALUE && !folder.empty()) {
@@ -202,13 +204,21 @@ int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
     bus = OpenBus(10000);
   }
   if (bus == INVALID_HANDLE_VALUE) return 5;
-  KestinBusCommand command{op, faces};
+  auto send = [bus](uint32_t sentOp, uint32_t sentFaces, KestinBusState& state) {
+    KestinBusCommand command{sentOp, sentFaces};
+    DWORD returned = 0;
+    return DeviceIoControl(bus, KESTIN_BUS_IOCTL, &command, sizeof command, &state, sizeof state, &returned,
+                           nullptr) &&
+           returned == sizeof state;
+  };
   KestinBusState state{};
-  DWORD returned = 0;
-  const BOOL done =
-      DeviceIoControl(bus, KESTIN_BUS_IOCTL, &command, sizeof command, &state, sizeof state, &returned, nullptr);
+  bool done = send(op, faces, state);
+  for (const DWORD start = GetTickCount(); done && !state.settled && GetTickCount() - start < 10000;) {
+    Sleep(10);
+    done = send(kBusQuery, 0, state);
+  }
   CloseHandle(bus);
-  if (done && returned == sizeof state) return 0;
+  if (done && state.settled) return 0;
   return op == kBusPlug ? 2 : 4;
 }
 

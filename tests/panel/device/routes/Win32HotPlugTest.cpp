@@ -64,8 +64,8 @@ const std::wstring kPlugHid = std::wstring(L"plug-hid \"") + CALDER_DRIVERS_DIR 
 
 // The hot-plug cases' handle on the stand-in drivers: the bus is the plug,
 // the driver's model device and the test's own HID reports show what the
-// device holds. Messages are dropped by taking the window's notification
-// registration away until the next plug or unplug.
+// device holds. The messages of a plug are dropped by taking the window's
+// notification registration away for that plug.
 class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
  public:
   DriverHotPlugModel(drivertest::DriverModel& driver, TAudioMainForm& form, device::NotifyHandle& registration)
@@ -99,7 +99,8 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
   // Without its HID interface, only the audio face is plugged; the HID face
   // comes with SetHidPresent.
   int Plug(bool withHid) override {
-    Listen();
+    if (!dropping_) Listen();
+    dropping_ = false;
     if (!withHid) return RootDevice(L"plug-audio");
     if (HidListed()) return 0;
     return RootDevice(kPlug) == 0 && WaitForDevice(true, 5000) ? 0 : 1;
@@ -108,11 +109,12 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
     Listen();
     return RootDevice(L"unplug");
   }
-  // Every message until the next plug or unplug, not only count of them: the
-  // rows drop the messages of one plug.
+  // Every message of the next plug, not only count of them: the rows drop
+  // the messages of one plug (its audio and its HID arrival).
   int DropDeviceChanges(int) override {
     device::Notify().Unregister(registration_);
     registration_ = nullptr;
+    dropping_ = true;
     return 0;
   }
   int SetHidPresent(bool present) override {
@@ -154,6 +156,7 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
   drivertest::DriverRegisterModel registers_;
   TAudioMainForm& form_;
   device::NotifyHandle& registration_;
+  bool dropping_ = false;
 };
 
 class Win32HotPlug : public testing::Test {
