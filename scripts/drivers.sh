@@ -4,22 +4,26 @@
 #   drivers.sh install [N]  copy the control-device driver into system32\drivers
 #                        and register it as an auto-start kernel driver, so
 #                        that the control device is there at every Wine start;
-#                        then plug N devices (default 1; 2 is a second device
-#                        with the same IDs), and end the prefix's Wine so that
-#                        its next start starts them; with them the HID
-#                        interfaces with short reports (root devices of their
-#                        own, see standins/kestin-device/KestinHidLengths.h)
+#                        install the bus whose children are the devices' faces
+#                        (a root device, KestinBus.inf); then plug N devices
+#                        (default 1; 2 is a second device with the same IDs),
+#                        and end the prefix's Wine, so that its next start
+#                        starts with them; with them the HID interfaces with
+#                        short reports (root devices of their own, see
+#                        standins/kestin-device/KestinHidLengths.h)
 #   drivers.sh plug      plug one more device: its audio face (the device the
 #                        control panel's search finds) and its HID interface
-#                        (a root device the HID minidriver is installed on)
+#                        (driven by the HID minidriver), both children of the
+#                        bus, there at once while Wine runs
 #   drivers.sh unplug    unplug every device (both faces; not the interfaces
 #                        with short reports)
-#   drivers.sh remove    unplug, also the interfaces with short reports, then
-#                        stop and delete the driver services and files
+#   drivers.sh remove    unplug, also the interfaces with short reports, remove
+#                        the bus, then stop and delete the driver services and
+#                        files
 #   drivers.sh status    exit 0 when the control-device driver is registered
-# Wine starts a root device's driver only at its start: a device plugged while
-# the prefix's Wine runs shows its audio face at once, its HID interface only
-# after the next Wine start.
+# The bus keeps the devices plugged for Wine's next start. Wine starts a root
+# device's driver only at its start: the interfaces with short reports come
+# with the next Wine start after their plug.
 # BUILD_DIR  build folder (default: build). The prefix's wineserver is ended
 # after install and remove: an auto-start driver loads at the next Wine start.
 # CALDER_DRIVERS_PREFIX  another prefix of the build folder for the drivers
@@ -56,14 +60,16 @@ case "${1:-}" in
     fi
     wineserver -k >/dev/null 2>&1 || true
     cp "$sys" "$target"
-    # The INF's copy keeps a minidriver already there: a rebuilt one goes in
-    # only when the old one is gone.
-    rm -f "$WINEPREFIX/drive_c/windows/system32/drivers/KestinHid.sys"
+    # The INFs' copies keep a driver already there, and the bus installed
+    # before starts with the prefix's Wine, before its INF is installed again:
+    # the drivers built go in here.
+    cp "$drivers/KestinHid.sys" "$drivers/KestinBus.sys" "$WINEPREFIX/drive_c/windows/system32/drivers/"
     wine reg add "$key" /v Type /t REG_DWORD /d 1 /f >/dev/null 2>&1
     wine reg add "$key" /v Start /t REG_DWORD /d 2 /f >/dev/null 2>&1
     wine reg add "$key" /v ErrorControl /t REG_DWORD /d 1 /f >/dev/null 2>&1
-    # The HID minidriver's group too (KestinHid.inf): Wine runs the drivers of
-    # one group in one process, where the minidriver calls the model directly.
+    # The bus's and the HID minidriver's group too (KestinBus.inf,
+    # KestinHid.inf): Wine runs the drivers of one group in one process, where
+    # the minidriver calls the model directly.
     wine reg add "$key" /v Group /d KestinStandIn /f >/dev/null 2>&1
     wine reg add "$key" /v ImagePath /t REG_EXPAND_SZ /d "C:\\windows\\system32\\drivers\\$service.sys" /f \
       >/dev/null 2>&1
@@ -71,6 +77,7 @@ case "${1:-}" in
     # next start.
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w || true
+    root_device install-bus "$drivers_win" || { echo "drivers.sh: the devices' bus was not installed" >&2; exit 1; }
     root_device unplug || true
     root_device unplug-lengths || true
     for _ in $(seq "$count"); do
@@ -91,11 +98,14 @@ case "${1:-}" in
     [ -d "$WINEPREFIX" ] || exit 0
     root_device unplug || true
     root_device unplug-lengths || true
+    root_device remove-bus || true
     wine sc stop "$service" >/dev/null 2>&1 || true
-    wine reg delete "$key" /f >/dev/null 2>&1 || true
-    wine reg delete "HKLM\\System\\CurrentControlSet\\Services\\KestinHid" /f >/dev/null 2>&1 || true
+    for name in "$service" KestinHid KestinBus; do
+      wine reg delete "HKLM\\System\\CurrentControlSet\\Services\\$name" /f >/dev/null 2>&1 || true
+    done
     wineserver -k >/dev/null 2>&1 || true
-    rm -f "$target" "$WINEPREFIX/drive_c/windows/system32/drivers/KestinHid.sys"
+    rm -f "$target" "$WINEPREFIX/drive_c/windows/system32/drivers/KestinHid.sys" \
+      "$WINEPREFIX/drive_c/windows/system32/drivers/KestinBus.sys"
     ;;
   status)
     [ -f "$target" ] && wine reg query "$key" /v ImagePath >/dev/null 2>&1

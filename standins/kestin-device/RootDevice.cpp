@@ -1,26 +1,33 @@
-// Plugs and unplugs the device stand-in: one device is two root devices with
-// the device's hardware IDs, made and removed together,
-// - its audio face: a device of the MEDIA setup class whose first hardware ID
-//   is the audio function's (interface 0), which the device search looks for
-//   among the present devices;
-// - its vendor HID interface: a device of the HIDClass setup class (interface
-//   3), driven by the HID minidriver that KestinHid.inf installs.
-//   RootDevice.exe plug <folder of KestinHid.inf and KestinHid.sys>
+// Plugs and unplugs the device stand-in. One device is two children of the
+// stand-in bus (KestinBus.sys, a root device of its own):
+// - its audio face, whose first hardware ID is the audio function's
+//   (interface 0), which the device search looks for among the present
+//   devices;
+// - its vendor HID interface (interface 3), driven by the HID minidriver.
+//   RootDevice.exe install-bus <folder of KestinBus.inf and the drivers>
+//   RootDevice.exe remove-bus
+//   RootDevice.exe plug [folder]
 //   RootDevice.exe unplug
-// Every plug makes one more device with the same IDs (a second device when one
-// is plugged already); unplug removes every device it made. A face can also
-// come and go on its own, as the HID interface of a device does that starts
-// its audio function first:
+// install-bus makes the bus's root device, installs its driver and puts
+// KestinBus.inf where Wine looks for the drivers of new devices (the
+// children's); plug installs the bus first when it is not there and a folder
+// is given. Every plug makes one more device with the same IDs (a second
+// device when one is plugged already); unplug removes every device. The bus
+// adds and removes its children at once, while Wine runs, and keeps them for
+// Wine's next start. A face can also come and go on its own, as the HID
+// interface of a device does that starts its audio function first:
 //   RootDevice.exe plug-audio
-//   RootDevice.exe plug-hid <folder>
+//   RootDevice.exe plug-hid [folder]
 //   RootDevice.exe unplug-hid
 // The HID interfaces with short reports (the other product IDs of
 // KestinHidLengths.h) are HID root devices of their own, one each, plugged
-// and unplugged together and left alone by the commands above:
+// and unplugged together and left alone by the commands above (Wine starts
+// their driver at its next start):
 //   RootDevice.exe plug-lengths <folder>
 //   RootDevice.exe unplug-lengths
 // Exit code 0 done; 1 bad arguments; 2 the device could not be made; 3 the
-// driver could not be installed on it; 4 it could not be removed.
+// driver could not be installed on it; 4 it could not be removed; 5 the bus
+// is not there.
 #include <windows.h>
 #include <setupapi.h>
 #include <newdev.h>
@@ -29,23 +36,25 @@
 #include <string>
 #include <vector>
 
+#include "standins/kestin-device/KestinBusCommand.h"
 #include "standins/kestin-device/KestinHidLengths.h"
 
 namespace {
 
-// One face of the device: a root device of a setup class with its hardware
-// IDs (a list of strings, each ended by a null, the list by a second null).
+// A root device of a setup class with its hardware IDs (a list of strings,
+// each ended by a null, the list by a second null).
 struct Face {
   GUID setupClass;
   std::wstring deviceName;   // its root devices are "ROOT\<name>\<number>"
   std::wstring hardwareIds;  // the nulls included
-  std::wstring matchedId;    // the ID that KestinHid.inf names (HID faces)
+  std::wstring matchedId;    // the ID that the INF names
 };
 
 const GUID kMediaClass = {0x4d36e96c, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
 const GUID kHidClass = {0x745a17a0, 0x74d3, 0x11d0, {0xb6, 0xfe, 0x00, 0xa0, 0xc9, 0x0f, 0x57, 0xda}};
+const GUID kSystemClass = {0x4d36e97d, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
 
-// The face of interface mi of the device with the product ID.
+// The root device of interface mi of the device with the product ID.
 Face MakeFace(const GUID& setupClass, unsigned productId, const wchar_t* mi) {
   wchar_t name[64];
   swprintf(name, 64, L"VID_1D6F&PID_%04X&MI_%ls", productId, mi);
@@ -55,12 +64,15 @@ Face MakeFace(const GUID& setupClass, unsigned productId, const wchar_t* mi) {
   return Face{setupClass, name, std::wstring(full) + L'\0' + matched + L'\0' + L'\0', matched};
 }
 
-const Face kAudioFace = MakeFace(kMediaClass, KESTIN_HID_OWN_PID, L"00");
-const Face kHidFace = MakeFace(kHidClass, KESTIN_HID_OWN_PID, L"03");
+const Face kBus = {kSystemClass, L"KestinBus", std::wstring(L"ROOT\\KestinBus") + L'\0' + L'\0', L"ROOT\\KestinBus"};
+// The faces that were root devices of their own before the bus: taken away
+// when the bus is installed.
+const Face kOldRootFaces[] = {MakeFace(kMediaClass, KESTIN_HID_OWN_PID, L"00"),
+                              MakeFace(kHidClass, KESTIN_HID_OWN_PID, L"03")};
 
 // Makes one more root device of the face in the caller's list. Wine's driver
 // host was seen not to start a root device again under an instance ID it has
-// already started and removed in the same session, so every plug takes an ID
+// already started and removed in the same session, so every one takes an ID
 // of its own: the millisecond clock, or the next free number after it.
 bool Make(HDEVINFO set, const Face& face, SP_DEVINFO_DATA& info) {
   const DWORD stamp = GetTickCount();
@@ -98,30 +110,119 @@ bool Remove(const Face& face) {
   return removed;
 }
 
-// Installs the HID minidriver on the faces made with the face's IDs.
-int InstallHidDriver(const std::wstring& folder, const Face& face) {
-  const std::wstring inf = folder + L"\\KestinHid.inf";
+// Whether a root device of the face exists.
+bool Exists(const Face& face) {
+  HDEVINFO set = SetupDiGetClassDevsW(&face.setupClass, nullptr, nullptr, 0);
+  if (set == INVALID_HANDLE_VALUE) return false;
+  const std::wstring prefix = std::wstring(L"ROOT\\") + face.deviceName + L"\\";
+  bool found = false;
+  SP_DEVINFO_DATA info{};
+  info.cbSize = sizeof info;
+  for (DWORD i = 0; !found && SetupDiEnumDeviceInfo(set, i, &info); ++i) {
+    wchar_t id[512] = {};
+    found = SetupDiGetDeviceInstanceIdW(set, &info, id, 512, nullptr) &&
+            _wcsnicmp(id, prefix.c_str(), prefix.size()) == 0;
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return found;
+}
+
+// Installs the driver of the INF in the folder on the root devices made with
+// the face's IDs.
+int InstallDriver(const std::wstring& folder, const wchar_t* infName, const Face& face) {
+  const std::wstring inf = folder + L"\\" + infName;
   BOOL reboot = FALSE;
   return UpdateDriverForPlugAndPlayDevicesW(nullptr, face.matchedId.c_str(), inf.c_str(), INSTALLFLAG_FORCE, &reboot)
              ? 0
              : 3;
 }
 
-// Plugs the faces asked for: the audio face, the HID face, or both.
-int Plug(bool withAudio, bool withHid, const std::wstring& folder) {
-  HDEVINFO set = SetupDiCreateDeviceInfoList(nullptr, nullptr);
-  if (set == INVALID_HANDLE_VALUE) return 2;
-  SP_DEVINFO_DATA audio{}, hid{};
-  const bool audioMade = !withAudio || Make(set, kAudioFace, audio);
-  const bool made = audioMade && (!withHid || Make(set, kHidFace, hid));
-  // Half a device is none: the face made is taken away again.
-  if (!made && audioMade && withAudio) SetupDiCallClassInstaller(DIF_REMOVE, set, &audio);
-  SetupDiDestroyDeviceInfoList(set);
-  if (!made) return 2;
-  return withHid ? InstallHidDriver(folder, kHidFace) : 0;
+// Takes the copies of the bus's INF out of the INF folder.
+void RemoveBusInfCopies() {
+  wchar_t windows[MAX_PATH];
+  if (GetWindowsDirectoryW(windows, MAX_PATH) == 0) return;
+  const std::wstring folder = std::wstring(windows) + L"\\inf\\";
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((folder + L"oem*.inf").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> copies;
+  do {
+    wchar_t model[128] = {};
+    GetPrivateProfileStringW(L"Models.NTamd64", L"Bus", L"", model, 128, (folder + found.cFileName).c_str());
+    if (_wcsicmp(model, L"BusInstall,ROOT\\KestinBus") == 0) copies.push_back(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  for (const std::wstring& name : copies) SetupUninstallOEMInfW(name.c_str(), SUOI_FORCEDELETE, nullptr);
 }
 
-// The HID face of each interface with short reports.
+int RemoveBus() {
+  for (const Face& face : kOldRootFaces) Remove(face);
+  const bool removed = Remove(kBus);
+  RemoveBusInfCopies();
+  return removed ? 0 : 4;
+}
+
+// The bus's root device with its driver, and its INF where Wine finds the
+// drivers of the bus's children.
+int InstallBus(const std::wstring& folder) {
+  for (const Face& face : kOldRootFaces) Remove(face);
+  RemoveBusInfCopies();
+  const std::wstring inf = folder + L"\\KestinBus.inf";
+  if (!SetupCopyOEMInfW(inf.c_str(), nullptr, SPOST_PATH, 0, nullptr, 0, nullptr, nullptr)) return 3;
+  if (!Exists(kBus)) {
+    HDEVINFO set = SetupDiCreateDeviceInfoList(nullptr, nullptr);
+    if (set == INVALID_HANDLE_VALUE) return 2;
+    SP_DEVINFO_DATA info{};
+    const bool made = Make(set, kBus, info);
+    SetupDiDestroyDeviceInfoList(set);
+    if (!made) return 2;
+  }
+  return InstallDriver(folder, L"KestinBus.inf", kBus);
+}
+
+// The bus's own device; waits a while for the bus to start (at a Wine
+// start it comes up with the other devices). INVALID_HANDLE_VALUE when it does
+// not come.
+HANDLE OpenBus(DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    HANDLE bus = CreateFileW(KESTIN_BUS_LINK, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    if (bus != INVALID_HANDLE_VALUE || GetTickCount() - start >= timeoutMs) return bus;
+    Sleep(50);
+  }
+}
+
+// Sends one command to the bus; the folder, when given, installs the bus
+// first where it is not there. A plug or unplug ends when Wine has started
+// the new faces and removed the ones gone (a removed face's interfaces are
+// gone then), or after 10 s.
+int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
+  HANDLE bus = OpenBus(folder.empty() || Exists(kBus) ? 10000 : 0);
+  if (bus == INVALID_HANDLE_VALUE && !folder.empty()) {
+    if (const int installed = InstallBus(folder)) return installed;
+    bus = OpenBus(10000);
+  }
+  if (bus == INVALID_HANDLE_VALUE) return 5;
+  auto send = [bus](uint32_t sentOp, uint32_t sentFaces, KestinBusState& state) {
+    KestinBusCommand command{sentOp, sentFaces};
+    DWORD returned = 0;
+    return DeviceIoControl(bus, KESTIN_BUS_IOCTL, &command, sizeof command, &state, sizeof state, &returned,
+                           nullptr) &&
+           returned == sizeof state;
+  };
+  KestinBusState state{};
+  bool done = send(op, faces, state);
+  for (const DWORD start = GetTickCount(); done && !state.settled && GetTickCount() - start < 10000;) {
+    Sleep(10);
+    done = send(kBusQuery, 0, state);
+  }
+  CloseHandle(bus);
+  if (done && state.settled) return 0;
+  return op == kBusPlug ? 2 : 4;
+}
+
+// The root device of each interface with short reports.
 std::vector<Face> LengthFaces() {
   std::vector<Face> faces;
   for (const KestinHidLengths& lengths : kKestinHidLengths) {
@@ -141,7 +242,7 @@ int PlugLengths(const std::wstring& folder) {
   SetupDiDestroyDeviceInfoList(set);
   if (!made) return 2;
   for (const Face& face : LengthFaces()) {
-    if (const int installed = InstallHidDriver(folder, face)) return installed;
+    if (const int installed = InstallDriver(folder, L"KestinHid.inf", face)) return installed;
   }
   return 0;
 }
@@ -152,23 +253,29 @@ int UnplugLengths() {
   return removed ? 0 : 4;
 }
 
-int Unplug() {
-  // The HID interface goes first, as when the device is pulled: the control
-  // panel follows the device by its HID interface.
-  const bool hid = Remove(kHidFace);
-  const bool audio = Remove(kAudioFace);
-  return hid && audio ? 0 : 4;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc == 3 && lstrcmpiW(argv[1], L"plug") == 0) return Plug(true, true, argv[2]);
-  if (argc == 2 && lstrcmpiW(argv[1], L"plug-audio") == 0) return Plug(true, false, L"");
-  if (argc == 3 && lstrcmpiW(argv[1], L"plug-hid") == 0) return Plug(false, true, argv[2]);
-  if (argc == 2 && lstrcmpiW(argv[1], L"unplug") == 0) return Unplug();
-  if (argc == 2 && lstrcmpiW(argv[1], L"unplug-hid") == 0) return Remove(kHidFace) ? 0 : 4;
-  if (argc == 3 && lstrcmpiW(argv[1], L"plug-lengths") == 0) return PlugLengths(argv[2]);
-  if (argc == 2 && lstrcmpiW(argv[1], L"unplug-lengths") == 0) return UnplugLengths();
+  const std::wstring command = argc >= 2 ? argv[1] : L"";
+  const std::wstring folder = argc == 3 ? argv[2] : L"";
+  auto is = [&](const wchar_t* name, bool takesFolder, bool needsFolder) {
+    return _wcsicmp(command.c_str(), name) == 0 &&
+           (argc == 2 ? !needsFolder : argc == 3 && takesFolder);
+  };
+  if (is(L"install-bus", true, true)) return InstallBus(folder);
+  if (is(L"remove-bus", false, false)) return RemoveBus();
+  if (is(L"plug", true, false)) return BusCommand(kBusPlug, KESTIN_BUS_AUDIO | KESTIN_BUS_HID, folder);
+  if (is(L"plug-audio", false, false)) return BusCommand(kBusPlug, KESTIN_BUS_AUDIO, L"");
+  if (is(L"plug-hid", true, false)) return BusCommand(kBusPlug, KESTIN_BUS_HID, folder);
+  // The HID interface goes first, as when the device is pulled: the control
+  // panel follows the device by its HID interface.
+  if (is(L"unplug", false, false)) {
+    const int hid = BusCommand(kBusUnplug, KESTIN_BUS_HID, L"");
+    const int audio = BusCommand(kBusUnplug, KESTIN_BUS_AUDIO, L"");
+    return hid != 0 ? hid : audio;
+  }
+  if (is(L"unplug-hid", false, false)) return BusCommand(kBusUnplug, KESTIN_BUS_HID, L"");
+  if (is(L"plug-lengths", true, true)) return PlugLengths(folder);
+  if (is(L"unplug-lengths", false, false)) return UnplugLengths();
   return 1;
 }

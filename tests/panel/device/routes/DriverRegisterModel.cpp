@@ -74,6 +74,12 @@ device::HidHandle DriverRegisterModel::WithReportLengths(device::HidHandle handl
 int DriverRegisterModel::Send(const registercases::Report& head) {
   unsigned char report[kReportLength] = {};
   std::memcpy(report, head.data(), head.size());
+  if (HidD_SetOutputReport(hid_, report, kReportLength)) return 0;
+  // The device was unplugged and plugged again since the interface was
+  // opened: the one there now.
+  if (hid_ != INVALID_HANDLE_VALUE) CloseHandle(hid_);
+  hid_ = OpenDeviceInterface();
+  std::memcpy(report, head.data(), head.size());
   return HidD_SetOutputReport(hid_, report, kReportLength) ? 0 : 1;
 }
 

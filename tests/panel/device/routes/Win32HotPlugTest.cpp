@@ -1,8 +1,7 @@
-// The device going and coming through Calder's Win32 routes: the stand-in's
-// root device unplugged and plugged with RootDevice.exe. A root device plugged
-// again within one Wine session does not come back, so every row that needs
-// the device gone shares one unplug, in
-// the pass of root-device tests that runs last (win32_routes_root_device_tests).
+// The device going and coming through Calder's Win32 routes: the stand-in
+// bus's children (the device's audio face and HID interface) unplugged and
+// plugged with RootDevice.exe while Wine runs, in the pass of tests that
+// unplug the device, which runs last (win32_routes_root_device_tests).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -45,7 +44,9 @@ int RootDevice(const std::wstring& arguments) {
 }
 
 // Polls the HID interface list until the device is there and answers its
-// capabilities (or is gone).
+// capabilities (or is gone). The bus's plug returns once the device's faces
+// have started; the HID class driver's own device, which carries the
+// interface, starts a moment later.
 bool WaitForDevice(bool present, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   for (;;) {
@@ -61,18 +62,20 @@ bool WaitForDevice(bool present, DWORD timeoutMs) {
 const std::wstring kPlug = std::wstring(L"plug \"") + CALDER_DRIVERS_DIR + L"\"";
 const std::wstring kPlugHid = std::wstring(L"plug-hid \"") + CALDER_DRIVERS_DIR + L"\"";
 
-// The hot-plug cases' handle on the stand-in drivers: the root device is the
-// plug, the driver's model device and the test's own HID reports show what
-// the device holds.
+// The hot-plug cases' handle on the stand-in drivers: the bus is the plug,
+// the driver's model device and the test's own HID reports show what the
+// device holds. The messages of a plug are dropped by taking the window's
+// notification registration away for that plug.
 class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
  public:
-  explicit DriverHotPlugModel(drivertest::DriverModel& driver) : driver_(driver), registers_(driver) {}
+  DriverHotPlugModel(drivertest::DriverModel& driver, TAudioMainForm& form, device::NotifyHandle& registration)
+      : driver_(driver), registers_(driver), form_(form), registration_(registration) {}
+  ~DriverHotPlugModel() override { Listen(); }
   std::string Cannot(hotplugcases::Need need) override {
     using hotplugcases::Need;
     switch (need) {
       case Need::kReplug:
-        return "Wine lists a root device plugged again in the same session, but its HID interface answers no "
-               "capability request until Wine's next start";
+        return "";
       case Need::kHidAlone:
         return "";
       case Need::kPinState:
@@ -84,14 +87,9 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
       case Need::kOpenHandles:
         return "the HID class driver does not tell the handles open on the device";
       case Need::kRemovalMessage:
-        return "Wine sent the window no device-change message for the root device's removal";
-      case Need::kAudioInterface: {
-        CDeviceIdMgr list;
-        list.LoadIdGroupFromConfig(testsupport::ProgramFolder() + L"AudioConfig.cfg", L"USB_VID_PID");
-        std::wstring id;
-        if (FindPresentDevice(&g_guidAudioDeviceClass, g_szDeviceIdCompareTemplate, &list, &id) != 0) return "";
-        return "the device search finds no audio interface of the device in this prefix";
-      }
+        return "Wine sent the window no device-change message for the device's removal";
+      case Need::kAudioInterface:
+        return "";  // the bus's audio face, whenever the device is plugged
     }
     return "unknown need";
   }
@@ -101,22 +99,41 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
   // Without its HID interface, only the audio face is plugged; the HID face
   // comes with SetHidPresent.
   int Plug(bool withHid) override {
+    if (!dropping_) Listen();
+    dropping_ = false;
     if (!withHid) return RootDevice(L"plug-audio");
     if (HidListed()) return 0;
     return RootDevice(kPlug) == 0 && WaitForDevice(true, 5000) ? 0 : 1;
   }
-  int Unplug() override { return RootDevice(L"unplug"); }
-  int DropDeviceChanges(int) override { return HidListed() ? 0 : 1; }
+  int Unplug() override {
+    Listen();
+    return RootDevice(L"unplug");
+  }
+  // Every message of the next plug, not only count of them: the rows drop
+  // the messages of one plug (its audio and its HID arrival).
+  int DropDeviceChanges(int) override {
+    device::Notify().Unregister(registration_);
+    registration_ = nullptr;
+    dropping_ = true;
+    return 0;
+  }
   int SetHidPresent(bool present) override {
+    Listen();
     if (!present) return RootDevice(L"unplug-hid");
     return RootDevice(kPlugHid) == 0 && WaitForDevice(true, 5000) ? 0 : 1;
   }
   bool HidListed() override { return WaitForDevice(true, 0); }
+  // Wine hands the messages on from a thread of its own: pumps until the
+  // window shows the device as the interface list has it.
   bool PumpDeviceChanges() override {
-    panel_device_test::PumpWindowsFor(50);
+    const int plugged = HidListed() ? 1 : 0;
+    for (const DWORD start = GetTickCount(); form_.m_bDeviceActive != plugged;) {
+      if (GetTickCount() - start > StepTimeoutMs()) return false;
+      panel_device_test::PumpWindowsFor(10);
+    }
     return true;
   }
-  uint32_t StepTimeoutMs() override { return 40000; }  // an unplug is seen after about 20 s
+  uint32_t StepTimeoutMs() override { return 10000; }
   void Pin(uint8_t pin, uint8_t& mode, uint8_t& latch) override {
     if (driver_.Pin(pin, mode, latch) != 0) mode = latch = 0xFF;
   }
@@ -131,8 +148,15 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
   drivertest::DriverRegisterModel& DriverRegisters() { return registers_; }
 
  private:
+  // The window's registration back where a drop took it away.
+  void Listen() {
+    if (registration_ == nullptr) device::Notify().Register(form_.Handle(), registration_);
+  }
   drivertest::DriverModel& driver_;
   drivertest::DriverRegisterModel registers_;
+  TAudioMainForm& form_;
+  device::NotifyHandle& registration_;
+  bool dropping_ = false;
 };
 
 class Win32HotPlug : public testing::Test {
@@ -141,11 +165,12 @@ class Win32HotPlug : public testing::Test {
     ASSERT_FALSE(device::UsingVirtualDevice()) << "this program runs with the virtual-device setting off";
     ASSERT_TRUE(driver_.Loaded()) << "the device stand-in driver is not running in this prefix";
     ASSERT_EQ(0, driver_.Reset());
-    // The pass of root-device tests shares one Wine session: a test of it that
-    // ran before may have unplugged the device already.
-    if (!WaitForDevice(true, 5000)) {
-      GTEST_SKIP() << "the HID root device was unplugged earlier in this Wine session: "
-                   << "Wine starts a root device plugged again only at its next start";
+    // The pass of tests that unplug the device shares one Wine session: a
+    // test of it that ran before may have left the device unplugged.
+    if (!WaitForDevice(true, 0)) {
+      ASSERT_EQ(0, drivertest::RunRootDevice(L"unplug"));
+      ASSERT_EQ(0, drivertest::RunRootDevice(kPlug));
+      ASSERT_TRUE(WaitForDevice(true, 5000)) << "the device plugged again is not there";
     }
     static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
     ASSERT_EQ(0, bound) << "the SDK library does not bind";
@@ -160,24 +185,17 @@ class Win32HotPlug : public testing::Test {
     form_.reset();
     AudioMainForm = nullptr;
   }
-  // Rows this side cannot run, with their reasons.
-  void SkipRow(const char* row, const std::string& why) {
-    std::printf("  row skipped: %s: %s\n", row, why.c_str());
-    skipped_ += std::string(skipped_.empty() ? "" : "; ") + row + ": " + why;
-  }
   drivertest::DriverModel driver_;
   std::unique_ptr<TAudioMainForm> form_;
   device::NotifyHandle registration_ = nullptr;
-  std::string skipped_;
 };
 
-// Defined (and so run) before the test that unplugs the root device.
 TEST_F(Win32HotPlug, QuickSuccessionEndsAsTheLastEvent) {
-  DriverHotPlugModel model(driver_);
+  DriverHotPlugModel model(driver_, *form_, registration_);
   hotplugcases::ExpectQuickSuccessionEndsAsTheLastEvent(model, *form_);
 }
 
-// The root device plugged when the main window starts: a tick of its poll
+// The device plugged when the main window starts: a tick of its poll
 // finds the device and applies the settings again; unplugged, the window takes
 // the removal (the hot-plug cases). Then, with the device gone: a handle
 // opened before fails its reports with the functions' own results (its first
@@ -186,7 +204,7 @@ TEST_F(Win32HotPlug, QuickSuccessionEndsAsTheLastEvent) {
 // window's operations find nothing and send nothing, the control device goes
 // with the device; plugged again, it is found and takes writes.
 TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
-  DriverHotPlugModel model(driver_);
+  DriverHotPlugModel model(driver_, *form_, registration_);
   drivertest::DriverRegisterModel& registers = model.DriverRegisters();
   ASSERT_TRUE(registers.Opened());
   device::HidHandle before = FindHidDevice(registercases::kVid, registercases::kPid);
@@ -224,22 +242,15 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
   {
     SCOPED_TRACE("plugged again");
     ASSERT_EQ(0, RootDevice(kPlug));
-    if (!WaitForDevice(true, 5000)) {
-      SkipRow("plugged again", model.Cannot(hotplugcases::Need::kReplug));
-      // Not left half there: a device that starts late would plug the model
-      // again under the tests that follow.
-      EXPECT_EQ(0, RootDevice(L"unplug"));
-    } else {
-      device::HidHandle again = FindHidDevice(registercases::kVid, registercases::kPid);
-      ASSERT_NE(nullptr, again);
-      EXPECT_EQ(0, HidWriteRegister(again, 0x230, 0x22));
-      uint8_t value = 0;
-      EXPECT_EQ(0, HidReadRegister(again, 0x230, value));
-      EXPECT_EQ(0x22, value);
-      CloseHidDevice(again);
-    }
+    ASSERT_TRUE(WaitForDevice(true, 5000)) << "the device plugged again does not answer";
+    device::HidHandle again = FindHidDevice(registercases::kVid, registercases::kPid);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(0, HidWriteRegister(again, 0x230, 0x22));
+    uint8_t value = 0;
+    EXPECT_EQ(0, HidReadRegister(again, 0x230, value));
+    EXPECT_EQ(0x22, value);
+    CloseHidDevice(again);
   }
-  if (!skipped_.empty()) GTEST_SKIP() << "rows not run on this side: " << skipped_;
 }
 
 }  // namespace
