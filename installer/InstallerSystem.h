@@ -117,8 +117,9 @@ const BYTE* LoadResourceData(WORD id, const std::wstring& typeName, DWORD* size)
 
 // ---------------------------------------------------------------- shortcuts
 
-// All-users Programs\folder\name.lnk pointing at target (the folder made when
-// missing).
+// All-users Programs\folder\name.lnk pointing at target, with the target's
+// folder as its working folder (the folder made when missing). The same holds
+// for the two below.
 void CreateMenuShortcut(const std::wstring& folder, const std::wstring& target,
                         const std::wstring& name);
 

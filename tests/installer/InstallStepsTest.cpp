@@ -134,6 +134,42 @@ TEST_F(InstallSteps, EmptyProgramOrFolderNamesFailWithTheWriteCode) {
   CopyShipped(L"AudioConfig.cfg");
 }
 
+// Only DesktopShortcutEnable 1 puts the control panel on the desktop.
+TEST_F(InstallSteps, DesktopShortcutOnlyWhenEnabledWithOne) {
+  wchar_t desktop[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop);
+  const struct {
+    const wchar_t* value;  // null: missing
+    bool shortcut;
+  } cases[] = {{L"1", true}, {L"0", false}, {L"2", false}, {L"-1", false}, {L"", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::Narrow(c.value ? c.value : L"missing"));
+    SetConfig(L"Install", L"DesktopShortcutEnable", c.value);
+    TMainForm& wizard = ShownWizard();
+    const ostrel::_APPLICATION_FOLDER_PATH& paths = wizard.m_AppFolderPath;
+    const std::wstring link = std::wstring(desktop) + L"\\" + paths.AppShortcutName + L".lnk";
+    DeleteFileW(link.c_str());
+    ASSERT_EQ(wizard.Install_ControlPanel(), 0);
+    EXPECT_EQ(FileExists(link), c.shortcut);
+    if (c.shortcut) {
+      EXPECT_EQ(installertest::ShortcutTarget(link), paths.InstallFolderFullPath + paths.APPFileName + L".exe");
+    }
+    DeleteFileW(link.c_str());
+    const std::wstring group = CommonPrograms() + L"\\" + paths.ShortcutFolderNameUp + L"\\";
+    DeleteFileW((group + paths.ShortcutFolderName + L"\\" + paths.AppShortcutName + L".lnk").c_str());
+    RemoveDirectoryW((group + paths.ShortcutFolderName).c_str());
+    RemoveDirectoryW(group.c_str());
+    installertest::RemoveTree(paths.InstallFolderFullPath);
+    m_wizard.reset();
+  }
+  HKEY run = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_SET_VALUE,
+                    &run) == ERROR_SUCCESS) {
+    RegDeleteValueW(run, L"Calder");
+    RegCloseKey(run);
+  }
+}
+
 TEST_F(InstallSteps, ManualOfTheChosenLanguageWithItsShortcut) {
   const struct {
     std::vector<std::wstring> files;  // under Manual\English\ (a trailing "\" makes a folder)
