@@ -96,6 +96,42 @@ TEST_F(InstallSteps, FilterDriverOfTheMachinesOwnWidth) {
   installertest::DeleteTree(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin");
 }
 
+// The one value name the registry refuses while the hook is set.
+const wchar_t* g_refusedValue = nullptr;
+
+LONG RefuseOneValue(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size) {
+  if (g_refusedValue != nullptr && wcscmp(name, g_refusedValue) == 0) return ERROR_ACCESS_DENIED;
+  return RegSetValueExW(key, name, 0, type, data, size);
+}
+
+// A driver key whose value cannot be written fails the step with the key's
+// code, before the driver file is written; the other values are still stored.
+TEST_F(InstallSteps, FilterDriverStepFailsOnARefusedValueOfItsKey) {
+  const wchar_t* const values[] = {L"ErrorControl", L"Start", L"Type", L"ImagePath"};
+  const std::wstring key = L"SYSTEM\\CurrentControlSet\\Services\\Kestin";
+  TMainForm& wizard = ShownWizard();
+  const std::wstring driver = installertest::SystemFolder() + L"drivers\\Kestin.sys";
+  for (const wchar_t* refused : values) {
+    SCOPED_TRACE(testsupport::Narrow(refused));
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, key);
+    {
+      installertest::RedirectionOff off;
+      DeleteFileW(driver.c_str());
+    }
+    g_refusedValue = refused;
+    SetRegistryValueWriteHook(RefuseOneValue);
+    EXPECT_EQ(wizard.Install_FilterDriver(), STEP1_DRIVER_KEY_FAILED);
+    SetRegistryValueWriteHook(nullptr);
+    for (const wchar_t* value : values) {
+      EXPECT_EQ(installertest::ReadValue(HKEY_LOCAL_MACHINE, key, value).found, wcscmp(value, refused) != 0)
+          << testsupport::Narrow(value);
+    }
+    installertest::RedirectionOff off;
+    EXPECT_FALSE(FileExists(driver));
+  }
+  installertest::DeleteTree(HKEY_LOCAL_MACHINE, key);
+}
+
 // Without a program or install folder name a step would write a program of a
 // wrong name (".exe") or into the Program Files folder itself: it fails with
 // its write code and writes nothing.

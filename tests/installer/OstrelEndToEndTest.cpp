@@ -70,24 +70,24 @@ void ReadRegistryTree(HKEY key, const std::wstring& path, std::map<std::wstring,
     wchar_t name[16384];
     DWORD nameLength = 16384, type = 0, size = static_cast<DWORD>(data.size());
     const LONG read = RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data.data(), &size);
-    if (read == ERROR_NO_MORE_ITEMS) break;
-    if (read != ERROR_SUCCESS) continue;
-    std::wstring text = std::to_wstring(type) + L":";
-    for (DWORD i = 0; i < size; ++i) {
-      wchar_t hex[3];
-      swprintf(hex, 3, L"%02X", data[i]);
-      text += hex;
+    if (read == ERROR_MORE_DATA) {  // a value over the buffer: its type and size stand for it
+      entries[path + L"|" + std::wstring(name, nameLength)] = std::to_wstring(type) + L":" + std::to_wstring(size);
+      continue;
     }
+    if (read != ERROR_SUCCESS) break;
+    std::wstring text = std::to_wstring(type) + L":";
+    text.append(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+    if (size % sizeof(wchar_t) != 0) text += static_cast<wchar_t>(data[size - 1] | 0x100);
     entries[path + L"|" + std::wstring(name, nameLength)] = text;
   }
   for (DWORD index = 0;; ++index) {
     wchar_t name[256];
     DWORD nameLength = 256;
     const LONG read = RegEnumKeyExW(key, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
-    if (read == ERROR_NO_MORE_ITEMS) break;
-    if (read != ERROR_SUCCESS) continue;
+    if (read != ERROR_SUCCESS) break;
+    // A link key is read as itself (its target is read where it lies).
     HKEY sub = nullptr;
-    if (RegOpenKeyExW(key, name, 0, KEY_READ | KEY_WOW64_64KEY, &sub) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(key, name, REG_OPTION_OPEN_LINK, KEY_READ | KEY_WOW64_64KEY, &sub) == ERROR_SUCCESS) {
       ReadRegistryTree(sub, path + name + L"\\", entries);
       RegCloseKey(sub);
     }
