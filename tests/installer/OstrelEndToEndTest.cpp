@@ -202,6 +202,9 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   run.expectedPanel = calderctl::InstalledControlPanel(setup);
   const std::wstring folder = run.expectedPanel.substr(0, run.expectedPanel.rfind(L'\\') + 1);
   ASSERT_TRUE(StartsWithNoCase(folder, ShellFolder(CSIDL_PROGRAM_FILES))) << testsupport::Narrow(folder);
+  // Wine writes its display's keys when the session's first window is made:
+  // made here first, so that the comparison starts from a running desktop.
+  DestroyWindow(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
   const std::map<std::wstring, std::wstring> before = ReadMachine(folder);
   const calderctl::WizardResult result = calderctl::RunWizard(run);
   ASSERT_EQ(result.failure, L"") << testsupport::Narrow(result.failure);
@@ -311,8 +314,14 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
       L"<program files>\\" + installFolderName + L"Tollan.exe",
       L"HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\|PendingFileRenameOperations",
       // Not the install's: the stand-in uninstaller's record of its start (a
-      // test helper of its own),
+      // test helper of its own), the service manager's count of service
+      // starts, the display adapter's class key, which Wine's display driver
+      // writes again as it likes, and Wine's own scratch copy of the user's
+      // desktop and mouse settings.
       L"HKCU\\Software\\Tollan\\*",
+      L"HKCU\\Software\\Wine\\Temporary System Parameters\\*",
+      L"HKLM\\System\\CurrentControlSet\\Control\\ServiceCurrent\\|",
+      L"HKLM\\System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\*",
   };
   const std::vector<std::wstring> left = Differences(before, ReadMachine(folder), allowed);
   std::wstring listing;
