@@ -46,7 +46,7 @@ int WriteResourceToFile(WORD id, const wchar_t* type, const std::wstring& path) 
   return WriteBufferToFile(path, bytes, size) == 0 ? 0 : 2;
 }
 
-// A folder's attributes set to normal, the result logged.
+// A file's or folder's attributes set to normal, the result logged.
 void SetNormalAttributesLogged(const std::wstring& path) {
   LogCallResult(L"SetFileAttributes " + path, SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
 }
@@ -54,7 +54,7 @@ void SetNormalAttributesLogged(const std::wstring& path) {
 // A copy that ends with normal attributes; false when it was not copied.
 bool CopyWithNormalAttributes(const std::wstring& source, const std::wstring& target) {
   const bool copied = CopyOneFile(source, target) != FALSE;
-  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetNormalAttributesLogged(target);
   if (!copied) InstallerLog(L"***** Copy FAIL: %s *****\n", source.c_str());
   return copied;
 }
@@ -218,7 +218,7 @@ int TMainForm::Install_Manual() {
   const std::wstring target = m_AppFolderPath.InstallFolderFullPath + L"Manual\\";
   std::wstring name;
   if (!FindFirstFileName(source, name)) return 0;
-  CreateDirectoryW(target.c_str(), nullptr);
+  LogCallResult(L"CreateDirectory " + target, CreateDirectoryW(target.c_str(), nullptr));
   CopyFolderTree(source, target);
   SetNormalAttributesLogged(target);
   CreateMenuShortcut(m_AppFolderPath.ShortcutFolderName, target + language + L"\\" + name,
@@ -229,7 +229,7 @@ int TMainForm::Install_Manual() {
 int TMainForm::Install_Plugins() {
   const std::wstring plugins = m_AppFolderPath.PluginFolderName + L"\\";
   const std::wstring target = m_AppFolderPath.InstallFolderFullPath + plugins;
-  CreateDirectoryW(target.c_str(), nullptr);
+  LogCallResult(L"CreateDirectory " + target, CreateDirectoryW(target.c_str(), nullptr));
   CopyFolderTree(m_AppFolderPath.SourceFolderFullPath + plugins, target);
   SetNormalAttributesLogged(target);
   PostProgress(this, 95);

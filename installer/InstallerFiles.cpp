@@ -10,6 +10,9 @@
 
 namespace {
 
+// How many temporary names a write tries before it gives up.
+constexpr int kTemporaryNameAttempts = 1000;
+
 std::wstring WithBackslash(const std::wstring& path) {
   return (!path.empty() && path.back() == L'\\') ? path : path + L"\\";
 }
@@ -86,15 +89,25 @@ bool CopyFolderTree(const std::wstring& source, const std::wstring& destination)
 }
 
 int WriteBufferToFile(const std::wstring& path, const void* bytes, DWORD size) {
-  static volatile LONG s_nextTemporary = 0;
   const size_t slash = path.rfind(L'\\');
   const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-  const std::wstring temporary = folder + L"~wb" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                 std::to_wstring(InterlockedIncrement(&s_nextTemporary)) + L".tmp";
-
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The temporary name is this thread's; a name already taken (left by an
+  // earlier run, or by anyone else) is passed over, since the file system,
+  // not a counter, decides which name is free.
+  const std::wstring base = folder + L"~wb" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(GetCurrentThreadId()) + L"-";
+  std::wstring temporary;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < kTemporaryNameAttempts &&
+                        (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+       ++attempt) {
+    temporary = base + std::to_wstring(attempt) + L".tmp";
+    file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) error = GetLastError();
+  }
   if (file == INVALID_HANDLE_VALUE) {
-    InstallerLog(L"***** WriteBufferToFile: %ls not opened (%lu) *****\n", temporary.c_str(), GetLastError());
+    InstallerLog(L"***** WriteBufferToFile: %ls not opened (%lu) *****\n", temporary.c_str(), error);
     return WRITE_FILE_NOT_OPENED;
   }
   DWORD written = 0;

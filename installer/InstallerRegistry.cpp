@@ -5,14 +5,21 @@
 
 namespace {
 
+RegistryValueWriteHook g_valueWriteHook = nullptr;
+
+LONG SetValue(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size) {
+  if (g_valueWriteHook != nullptr) return g_valueWriteHook(key, name, type, data, size);
+  return RegSetValueExW(key, name, 0, type, data, size);
+}
+
 // Stores a string value with its terminating null, as the registry expects.
 LONG SetStringValue(HKEY key, const wchar_t* name, DWORD type, const std::wstring& data) {
-  return RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
-                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  return SetValue(key, name, type, reinterpret_cast<const BYTE*>(data.c_str()),
+                  static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
 }
 
 LONG SetDwordValue(HKEY key, const wchar_t* name, DWORD data) {
-  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+  return SetValue(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
 }
 
 // Logs a value that could not be written; true when it was.
@@ -23,6 +30,8 @@ bool Written(LONG result, const wchar_t* function, const wchar_t* valueName) {
 }
 
 }  // namespace
+
+void SetRegistryValueWriteHook(RegistryValueWriteHook hook) { g_valueWriteHook = hook; }
 
 int CreateDriverServiceKey(const std::wstring& driverName) {
   const std::wstring keyPath = L"SYSTEM\\CurrentControlSet\\Services\\" + driverName;

@@ -20,6 +20,13 @@ std::wstring ShellFolder(int csidl) {
   return folder;
 }
 
+// The folder of a path, without its last backslash unless it is a drive's root.
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.rfind(L'\\');
+  if (slash == std::wstring::npos) return std::wstring();
+  return path.substr(0, (slash == 0 || path[slash - 1] == L':') ? slash + 1 : slash);
+}
+
 void CreateShortcutFolder(const std::wstring& folder) {
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     InstallerLog(L"***** Create Directory %ls FAIL! (%lu) *****\n", folder.c_str(), GetLastError());
@@ -37,6 +44,9 @@ void SaveShortcut(const std::wstring& target, LinkPathFn linkPath) {
                                 reinterpret_cast<void**>(&link));
   if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
   if (SUCCEEDED(hr)) hr = link->SetPath(target.c_str());
+  // The target's own folder as the working folder, so that a program started
+  // from the shortcut finds its libraries beside it and nowhere else.
+  if (SUCCEEDED(hr)) hr = link->SetWorkingDirectory(FolderOf(target).c_str());
   if (FAILED(hr)) {
     InstallerLog(L"***** Shortcut to %ls: link object FAIL! (0x%08lX) *****\n", target.c_str(),
                  static_cast<unsigned long>(hr));

@@ -68,6 +68,12 @@ enum : int {
   SYSTEM_REG_NO_VALUE = 2,  // a value could not be written
 };
 
+// Test hook: while set, the writers below (driver key, Run value, uninstall
+// entry) store each value through it instead of RegSetValueExW, so that a
+// value the registry refuses can be made. nullptr: the registry itself.
+using RegistryValueWriteHook = LONG (*)(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size);
+void SetRegistryValueWriteHook(RegistryValueWriteHook hook);
+
 // HKEY_LOCAL_MACHINE "SYSTEM\CurrentControlSet\Services\" + name with
 // ErrorControl 1, Start 3, Type 1 (kernel driver) and ImagePath
 // "System32\DRIVERS\" + name + ".sys" (REG_EXPAND_SZ). Existing values are
@@ -117,8 +123,9 @@ const BYTE* LoadResourceData(WORD id, const std::wstring& typeName, DWORD* size)
 
 // ---------------------------------------------------------------- shortcuts
 
-// All-users Programs\folder\name.lnk pointing at target (the folder made when
-// missing).
+// All-users Programs\folder\name.lnk pointing at target, with the target's
+// folder as its working folder (the folder made when missing). The same holds
+// for the two below.
 void CreateMenuShortcut(const std::wstring& folder, const std::wstring& target,
                         const std::wstring& name);
 

@@ -18,6 +18,12 @@ TBackgroundForm::TBackgroundForm(ui::TComponent* owner) : TForm(owner) {
   SetPosition(ui::poScreenCenter);
   Font().SetName(L"Tahoma");
   OnShow = [this](ui::TObject* sender) { FormShow(sender); };
+  // Whoever waits for the picture (a screenshot of the first page) waits for this line.
+  OnPaint = [this](ui::TObject*) {
+    if (m_bPaintLogged) return;
+    m_bPaintLogged = true;
+    OutputDebugStringW(L"Ostrel: background painted\n");
+  };
   // Closing the main form ends the program: not while the install worker
   // runs, which uses the wizard (Alt+F4, the taskbar button's Close).
   OnCloseQuery = [](ui::TObject*, bool& canClose) {

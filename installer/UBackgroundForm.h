@@ -21,6 +21,9 @@ class TBackgroundForm : public ui::TForm {
   std::wstring m_strSourceFolder;       // the installer's folder, with its backslash
   std::wstring m_strBackgroundPicture;  // [Install] InstallBackgroundFileName
   std::wstring m_strResolutionFolder;   // "1920x1080\", "1366x768\", "960x540\" or ""
+
+ private:
+  bool m_bPaintLogged = false;  // "Ostrel: background painted" written once, at the first paint
 };
 
 // The process's background window, the application's main form.

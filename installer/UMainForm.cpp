@@ -25,7 +25,7 @@ void LogEntry(const wchar_t* name) {
 }
 
 // ExitWindowsEx(EWX_REBOOT) with the shutdown privilege asked for first.
-void RestartWindows() {
+void RestartWindows(BOOL(WINAPI* exitWindows)(UINT, DWORD)) {
   HANDLE token = nullptr;
   if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
     TOKEN_PRIVILEGES privileges = {};
@@ -35,7 +35,7 @@ void RestartWindows() {
     AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
     CloseHandle(token);
   }
-  LogCallResult(L"ExitWindowsEx", ExitWindowsEx(EWX_REBOOT, 0));
+  LogCallResult(L"ExitWindowsEx", exitWindows(EWX_REBOOT, 0));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ TMainForm::TMainForm(ui::TComponent* owner) : TForm(owner) {
   m_nInstallWindowsKB = 0;
   m_nShowRebootScreen = 0;
   m_nMultiDisplaySetting = 0;
-  RestartSystem = RestartWindows;
+  RestartSystem = [this] { RestartWindows(ExitWindowsCall); };
 }
 
 TMainForm::~TMainForm() {
@@ -210,8 +210,9 @@ void TMainForm::SeedUserDataFolder() {
   CreateDirectoryTree(m_strUserDataFolder);
   for (const wchar_t* name : {L"AudioConfig.cfg", L"DefaultProfile.ini"}) {
     const std::wstring target = m_strUserDataFolder + name;
-    CopyFileW((m_AppFolderPath.SourceFolderFullPath + name).c_str(), target.c_str(), FALSE);
-    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    LogCallResult(L"CopyFile " + target,
+                  CopyFileW((m_AppFolderPath.SourceFolderFullPath + name).c_str(), target.c_str(), FALSE));
+    LogCallResult(L"SetFileAttributes " + target, SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL));
   }
 }
 
@@ -319,6 +320,9 @@ void TMainForm::FinishBitBtnClick(ui::TObject* Sender) {
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpFile = program.c_str();
     info.lpParameters = program.c_str();
+    // The install folder as the current folder: the control panel's libraries
+    // must come from there, never from wherever the installer was started.
+    info.lpDirectory = m_AppFolderPath.InstallFolderFullPath.c_str();
     info.nShow = SW_HIDE;
     const BOOL started = ShellExecuteExW(&info);
     LogCallResult(L"ShellExecuteEx " + program, started);

@@ -135,8 +135,10 @@ class TMainForm : public ui::TForm {
   bool m_bInstalling = false;
   // The waits of the install (InstallWaits).
   InstallWaits m_Waits;
-  // The system restart of Finish: ExitWindowsEx by default; a test records it instead.
+  // The system restart of Finish: the shutdown privilege, then ExitWindowsCall
+  // (ExitWindowsEx) with its result logged. A test records either instead.
   std::function<void()> RestartSystem;
+  BOOL(WINAPI* ExitWindowsCall)(UINT flags, DWORD reason) = ExitWindowsEx;
 
  private:
   void BuildControls();

@@ -26,5 +26,5 @@ wineserver -w || true
 setup="$prefix/drive_c/setup"
 rm -rf "$setup"
 mkdir -p "$setup"
-(cd "$build/out" && cp -r Ostrel.exe AudioConfig.cfg Calder.ico bee.wav DLLQX_UsbAudio72xx_x32.dll \
-  VirtualDevice72xx.dll InstallBackground.png Language Skin Plugin Manual "$setup/")
+# What ships beside the installer: installer/SetupFolder.txt, one name a line.
+(cd "$build/out" && xargs -d '\n' cp -r -t "$setup/" < "$root/installer/SetupFolder.txt")

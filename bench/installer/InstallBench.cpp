@@ -7,8 +7,11 @@
 // then timed once more with the 300 ms polling. The update package's own run
 // is left out (InstallWindowsKB 0).
 //
-// The program plays the installer: it copies the files that ship beside the
-// installer from the program folder (out\) beside itself first.
+// The program plays the installer: it copies what ships beside the installer
+// (installer/SetupFolder.txt, the list the setup folder is made from) from the
+// program folder (out\) beside itself first. With --quick it makes the first
+// install and one reinstall only (CTest's run of it). It exits 1 when the
+// install showed any box (a failed step), so a bench that cannot install fails.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -35,16 +38,23 @@ std::wstring OwnFolder() {
   return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
-// The shipped files beside this program, as beside the installer.
+// What ships beside the installer, beside this program (the installer itself aside).
 void PlaceInstallerFiles() {
   const std::wstring here = OwnFolder();
   const std::wstring out = here + L"..\\out\\";
-  for (const wchar_t* file : {L"AudioConfig.cfg", L"Calder.ico", L"bee.wav", L"DLLQX_UsbAudio72xx_x32.dll",
-                              L"InstallBackground.png"}) {
-    CopyOneFile(out + file, here + file);
-  }
-  for (const wchar_t* folder : {L"Language\\", L"Skin\\", L"Plugin\\", L"Manual\\"}) {
-    CopyFolderTree(out + folder, here + folder);
+  const std::wstring items = CALDER_SETUP_FOLDER_ITEMS;  // "a|b|c", from installer/SetupFolder.txt
+  for (size_t start = 0; start < items.size();) {
+    size_t end = items.find(L'|', start);
+    if (end == std::wstring::npos) end = items.size();
+    const std::wstring item = items.substr(start, end - start);
+    start = end + 1;
+    if (item.empty() || item == L"Ostrel.exe") continue;
+    const DWORD attributes = GetFileAttributesW((out + item).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      CopyFolderTree(out + item + L"\\", here + item + L"\\");
+    } else {
+      CopyOneFile(out + item, here + item);
+    }
   }
   WritePrivateProfileStringW(L"Install", L"InstallWindowsKB", L"0", (here + L"AudioConfig.cfg").c_str());
 }
@@ -79,7 +89,8 @@ Timing TimeOneInstall(DWORD servicePollMs) {
 
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
+  const bool quick = argc > 1 && wcscmp(argv[1], L"--quick") == 0;
   BenchWatchdog watchdog("install_bench", "the whole run", 600 * 1000);
   wchar_t appData[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, appData);
@@ -97,6 +108,7 @@ int wmain() {
   };
   int boxes = 0;
   for (const auto& run : runs) {
+    if (quick && run.pollMs != 5) continue;
     const Timing t = TimeOneInstall(run.pollMs);
     boxes += t.messageBoxes;
     std::wprintf(L"%-44ls %10.1f %10.1f\n", run.what, t.show, t.install);

@@ -18,7 +18,10 @@
 //                    (read when it reports running: at its start and at code 128)
 // While that key exists the service also records there what it saw:
 // "StartCommand" (the control panel's user start command it read),
-// "Control128" (how many times the code 128 came) and "Starts".
+// "Control128" (how many times the code 128 came), "Starts", and "Controls",
+// the starts and controls in the order they came, each a word followed by a
+// space: "start", "128", "stop" (a stop request) and "stopped" (the stopped
+// state reported).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -69,6 +72,30 @@ void CountInTestKey(const wchar_t* name) {
   RegCloseKey(key);
 }
 
+SRWLOCK g_controlsLock = SRWLOCK_INIT;
+
+// Appends the word and a space to the recorded "Controls".
+void RecordControl(const wchar_t* word) {
+  AcquireSRWLockExclusive(&g_controlsLock);
+  HKEY key = OpenTestKey(KEY_QUERY_VALUE | KEY_SET_VALUE);
+  if (key != nullptr) {
+    wchar_t text[2048] = {};
+    DWORD size = sizeof text - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, L"Controls", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+        type != REG_SZ) {
+      text[0] = L'\0';
+    }
+    std::wstring controls = text;
+    controls += word;
+    controls += L' ';
+    RegSetValueExW(key, L"Controls", 0, REG_SZ, reinterpret_cast<const BYTE*>(controls.c_str()),
+                   static_cast<DWORD>((controls.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  ReleaseSRWLockExclusive(&g_controlsLock);
+}
+
 void RecordString(const wchar_t* name, const std::wstring& text) {
   HKEY key = OpenTestKey(KEY_SET_VALUE);
   if (key == nullptr) return;
@@ -110,6 +137,7 @@ void Report(DWORD state, DWORD exitCode = NO_ERROR, DWORD waitHint = 0) {
 DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void*) {
   switch (control) {
     case SERVICE_CONTROL_STOP:
+      RecordControl(L"stop");
       SetEvent(g_stopEvent);
       return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
@@ -117,6 +145,7 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void*) {
     case kUserControlCode:
       // Counted, and the running status sent again (the stop switch re-read).
       CountInTestKey(L"Control128");
+      RecordControl(L"128");
       Report(SERVICE_RUNNING);
       return NO_ERROR;
     default:
@@ -128,6 +157,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   g_status = RegisterServiceCtrlHandlerExW(kServiceName, ControlHandler, nullptr);
   if (g_status == nullptr) return;
   CountInTestKey(L"Starts");
+  RecordControl(L"start");
   if (TestSwitch(L"RefuseStart") != 0) {
     Report(SERVICE_STOPPED, ERROR_SERVICE_SPECIFIC_ERROR);
     return;
@@ -148,6 +178,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     Sleep(stopDelay);
   }
   CloseHandle(g_stopEvent);
+  RecordControl(L"stopped");
   Report(SERVICE_STOPPED);
 }
 

@@ -1,6 +1,6 @@
 // Uninstaller stand-in: a program with its icon that records the command line
 // it was started with under HKEY_CURRENT_USER "Software\Tollan", value
-// "LastCommandLine". Started as the installed uninstaller (its path is the
+// "LastCommandLine", and its current folder, value "LastCurrentFolder". Started as the installed uninstaller (its path is the
 // uninstall entry's UninstallString), it then removes what the installer
 // installed: it ends the running control panel with the application-exit
 // broadcast, stops and deletes the device service and the filter driver's
@@ -12,7 +12,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "config/AudioConfig.h"
 #include "config/Wow64Helpers.h"
@@ -89,14 +91,22 @@ std::wstring ShellFolder(int csidl) {
   return std::wstring(folder) + L"\\";
 }
 
-// Deletes the shortcut and then its folder and the one above, when empty.
-void DeleteShortcut(const std::wstring& folder, const std::wstring& name) {
-  DeleteFileW((folder + name + L".lnk").c_str());
-  std::wstring path = folder;
-  for (int level = 0; level < 2 && path.size() > 1; ++level) {
-    path.pop_back();
-    if (!RemoveDirectoryW(path.c_str())) break;
-    path = path.substr(0, path.rfind(L'\\') + 1);
+// Deletes programs\<folders...>\name.lnk, then the folders the install made
+// for it, deepest first, each only when empty; the Programs folder itself
+// (and every folder above the first one named) stays. Empty names are passed
+// over, as the install made no folder for them.
+void DeleteShortcut(const std::wstring& programs, std::initializer_list<std::wstring> folders,
+                    const std::wstring& name) {
+  std::vector<std::wstring> made;
+  std::wstring path = programs;
+  for (const std::wstring& folder : folders) {
+    if (folder.empty()) continue;
+    path += folder + L"\\";
+    made.push_back(path);
+  }
+  DeleteFileW((path + name + L".lnk").c_str());
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+    if (!RemoveDirectoryW(folder->c_str())) break;
   }
 }
 
@@ -149,12 +159,9 @@ void Uninstall(const std::wstring& self) {
   }
 
   const std::wstring programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
-  const std::wstring group =
-      programs + (paths.ShortcutFolderNameUp.empty() ? L"" : paths.ShortcutFolderNameUp + L"\\") +
-      paths.ShortcutFolderName + L"\\";
-  DeleteShortcut(group, paths.AppShortcutName);
-  DeleteShortcut(group, paths.UninstallShortcutName);
-  DeleteShortcut(programs + paths.ShortcutFolderName + L"\\", paths.UserManualShortcutName);
+  DeleteShortcut(programs, {paths.ShortcutFolderNameUp, paths.ShortcutFolderName}, paths.AppShortcutName);
+  DeleteShortcut(programs, {paths.ShortcutFolderNameUp, paths.ShortcutFolderName}, paths.UninstallShortcutName);
+  DeleteShortcut(programs, {paths.ShortcutFolderName}, paths.UserManualShortcutName);
   DeleteFileW((ShellFolder(CSIDL_DESKTOPDIRECTORY) + paths.AppShortcutName + L".lnk").c_str());
 
   RemoveTree(self.substr(0, self.rfind(L'\\') + 1));
@@ -164,7 +171,11 @@ void Uninstall(const std::wstring& self) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-  const bool recorded = RecordCommandLine(L"Software\\Tollan", L"LastCommandLine");
+  bool recorded = RecordCommandLine(L"Software\\Tollan", L"LastCommandLine");
+  wchar_t current[MAX_PATH] = {};
+  const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+  recorded = RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Tollan", L"LastCurrentFolder", REG_SZ, current,
+                             (length + 1) * sizeof(wchar_t)) == ERROR_SUCCESS && recorded;
   const std::wstring self = OwnPath();
   if (IsTheInstalledUninstaller(self)) Uninstall(self);
   return recorded ? 0 : 1;

@@ -7,6 +7,9 @@
 #include "InstallerTestSupport.h"
 #include "config/RegistryHelpers.h"
 #include "installer/InstallOptions.h"
+#include "tests/support/DebugOutputCapture.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -110,7 +113,19 @@ TEST_F(InstallOptions, LevelMapsAndDefaultsReachTheRegistry) {
   WriteRegDword(kSoftware, L"VoiceMagicEnable", 5);
 
   TMainForm& wizard = Wizard();
+  testsupport::DebugOutputCapture log;
   EXPECT_EQ(wizard.SaveDefaultsToRegistry(), 0);
+  // Each default written leaves its line; one not written leaves none.
+  const std::vector<std::wstring> lines = log.Lines();
+  const struct {
+    const wchar_t* valueName;
+    bool written;
+  } logged[] = {{L"EncEnable", true},        {L"Virtual7ch1Scalar", true}, {L"EncGpio", true},
+                {L"VoiceMagicEnable", false}, {L"VoiceMagicLevel", false},  {L"EncScalar", false}};
+  for (const auto& l : logged) {
+    const std::wstring line = L"===== WriteRegDword " + std::wstring(l.valueName) + L" result = 0x00000000 =====\n";
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), line) != lines.end(), l.written) << testsupport::Narrow(line);
+  }
 
   const std::wstring enc = std::wstring(kSoftware) + L"\\EncValueMap";
   EXPECT_EQ(ReadSoftwareDword(enc, L"VID_1D6F&PID_0001", 99), 7u);

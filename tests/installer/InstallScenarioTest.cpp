@@ -315,6 +315,52 @@ TEST_F(InstallScenario, On32BitWindows) {
   Run(k32BitWindows);
 }
 
+// The device service of an earlier installation lets go of its files first:
+// it is started, sent the code 128 and stopped, in that order, and stays
+// stopped when an already open control device ends the install there.
+TEST_F(InstallScenario, EarlierServiceStartedSentCode128AndStoppedFirst) {
+  const struct {
+    const char* what;
+    bool controlDevice;
+    const wchar_t* controls;  // as the service recorded them
+    bool runningAfter;
+  } cases[] = {
+      {"the install goes on", false, L"start 128 stop stopped start ", true},
+      {"the control device already open", true, L"start 128 stop stopped ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clean();
+    SetConfig(L"Install", L"InstallWindowsKB", L"0");
+    {
+      DWORD size = 0;
+      const BYTE* bytes = LoadResourceData(RES_SERVICE_64, L"Service", &size);
+      ASSERT_NE(bytes, nullptr);
+      installertest::RedirectionOff off;
+      const std::wstring program = installertest::SystemFolder() + L"Quillon.exe";
+      ASSERT_EQ(WriteBufferToFile(program, bytes, size), WRITE_FILE_OK);
+      ASSERT_EQ(RunServiceProgramOnce(program, 30000), SERVICE_RUN_OK);
+    }
+    ASSERT_FALSE(ServiceRunning(L"Quillon"));
+    // The key makes the service record what it gets.
+    installertest::SetDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Test", L"Starts", 0, KEY_WOW64_32KEY);
+    if (c.controlDevice) {
+      ASSERT_TRUE(LoadFilterDriver());
+    }
+    TMainForm& wizard = ShownWizard();
+    wcscpy(wizard.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
+    RunInstall(wizard);
+    ASSERT_EQ(wizard.Notebook->PageIndex(), 2);
+    EXPECT_EQ(installertest::ReadValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Test", L"Controls", KEY_WOW64_32KEY)
+                  .Text(),
+              c.controls);
+    EXPECT_EQ(ServiceRunning(L"Quillon"), c.runningAfter);
+    m_wizard.reset();
+    StopAndDeleteService(kControlDeviceService);
+    m_boxes.Clear();
+  }
+}
+
 // Every result the install goes on without reaches the log, one line each.
 TEST_F(InstallScenario, IgnoredResultsAreLogged) {
   SetConfig(L"Install", L"InstallWindowsKB", L"0");
@@ -347,6 +393,23 @@ TEST_F(InstallScenario, IgnoredResultsAreLogged) {
   for (const std::wstring& folder : {paths.InstallFolderFullPath, paths.InstallFolderFullPath + L"Manual\\",
                                      paths.InstallFolderFullPath + L"Plugin\\"}) {
     expected.push_back(L"===== SetFileAttributes " + folder + L" result = 0x00000000 =====\n");
+  }
+  // Each file of the installer's folder, its attributes after the copy.
+  for (const wchar_t* file : {L"AudioConfig.cfg", L"Calder.ico", L"bee.wav", L"DLLQX_UsbAudio72xx_x32.dll",
+                              L"VirtualDevice72xx.dll"}) {
+    expected.push_back(L"===== SetFileAttributes " + paths.InstallFolderFullPath + file +
+                       L" result = 0x00000000 =====\n");
+  }
+  // The folders the manual and plug-in steps make.
+  for (const wchar_t* folder : {L"Manual\\", L"Plugin\\"}) {
+    expected.push_back(L"===== CreateDirectory " + paths.InstallFolderFullPath + folder +
+                       L" result = 0x00000000 =====\n");
+  }
+  // The per-user copies of the show sequence.
+  for (const wchar_t* file : {L"AudioConfig.cfg", L"DefaultProfile.ini"}) {
+    for (const wchar_t* call : {L"CopyFile ", L"SetFileAttributes "}) {
+      expected.push_back(L"===== " + std::wstring(call) + m_userFolder + file + L" result = 0x00000000 =====\n");
+    }
   }
   expected.push_back(L"===== " + paths.NativeSystemFolder + L"Quillon.exe /Service exit code = 0x00000000 =====\n");
   expected.push_back(L"===== ShellExecuteEx " + calder + L" result = 0x00000002 =====\n");

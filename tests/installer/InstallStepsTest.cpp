@@ -96,6 +96,42 @@ TEST_F(InstallSteps, FilterDriverOfTheMachinesOwnWidth) {
   installertest::DeleteTree(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin");
 }
 
+// The one value name the registry refuses while the hook is set.
+const wchar_t* g_refusedValue = nullptr;
+
+LONG RefuseOneValue(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size) {
+  if (g_refusedValue != nullptr && wcscmp(name, g_refusedValue) == 0) return ERROR_ACCESS_DENIED;
+  return RegSetValueExW(key, name, 0, type, data, size);
+}
+
+// A driver key whose value cannot be written fails the step with the key's
+// code, before the driver file is written; the other values are still stored.
+TEST_F(InstallSteps, FilterDriverStepFailsOnARefusedValueOfItsKey) {
+  const wchar_t* const values[] = {L"ErrorControl", L"Start", L"Type", L"ImagePath"};
+  const std::wstring key = L"SYSTEM\\CurrentControlSet\\Services\\Kestin";
+  TMainForm& wizard = ShownWizard();
+  const std::wstring driver = installertest::SystemFolder() + L"drivers\\Kestin.sys";
+  for (const wchar_t* refused : values) {
+    SCOPED_TRACE(testsupport::Narrow(refused));
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, key);
+    {
+      installertest::RedirectionOff off;
+      DeleteFileW(driver.c_str());
+    }
+    g_refusedValue = refused;
+    SetRegistryValueWriteHook(RefuseOneValue);
+    EXPECT_EQ(wizard.Install_FilterDriver(), STEP1_DRIVER_KEY_FAILED);
+    SetRegistryValueWriteHook(nullptr);
+    for (const wchar_t* value : values) {
+      EXPECT_EQ(installertest::ReadValue(HKEY_LOCAL_MACHINE, key, value).found, wcscmp(value, refused) != 0)
+          << testsupport::Narrow(value);
+    }
+    installertest::RedirectionOff off;
+    EXPECT_FALSE(FileExists(driver));
+  }
+  installertest::DeleteTree(HKEY_LOCAL_MACHINE, key);
+}
+
 // Without a program or install folder name a step would write a program of a
 // wrong name (".exe") or into the Program Files folder itself: it fails with
 // its write code and writes nothing.
@@ -132,6 +168,42 @@ TEST_F(InstallSteps, EmptyProgramOrFolderNamesFailWithTheWriteCode) {
     m_wizard.reset();
   }
   CopyShipped(L"AudioConfig.cfg");
+}
+
+// Only DesktopShortcutEnable 1 puts the control panel on the desktop.
+TEST_F(InstallSteps, DesktopShortcutOnlyWhenEnabledWithOne) {
+  wchar_t desktop[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop);
+  const struct {
+    const wchar_t* value;  // null: missing
+    bool shortcut;
+  } cases[] = {{L"1", true}, {L"0", false}, {L"2", false}, {L"-1", false}, {L"", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::Narrow(c.value ? c.value : L"missing"));
+    SetConfig(L"Install", L"DesktopShortcutEnable", c.value);
+    TMainForm& wizard = ShownWizard();
+    const ostrel::_APPLICATION_FOLDER_PATH& paths = wizard.m_AppFolderPath;
+    const std::wstring link = std::wstring(desktop) + L"\\" + paths.AppShortcutName + L".lnk";
+    DeleteFileW(link.c_str());
+    ASSERT_EQ(wizard.Install_ControlPanel(), 0);
+    EXPECT_EQ(FileExists(link), c.shortcut);
+    if (c.shortcut) {
+      EXPECT_EQ(installertest::ShortcutTarget(link), paths.InstallFolderFullPath + paths.APPFileName + L".exe");
+    }
+    DeleteFileW(link.c_str());
+    const std::wstring group = CommonPrograms() + L"\\" + paths.ShortcutFolderNameUp + L"\\";
+    DeleteFileW((group + paths.ShortcutFolderName + L"\\" + paths.AppShortcutName + L".lnk").c_str());
+    RemoveDirectoryW((group + paths.ShortcutFolderName).c_str());
+    RemoveDirectoryW(group.c_str());
+    installertest::RemoveTree(paths.InstallFolderFullPath);
+    m_wizard.reset();
+  }
+  HKEY run = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_SET_VALUE,
+                    &run) == ERROR_SUCCESS) {
+    RegDeleteValueW(run, L"Calder");
+    RegCloseKey(run);
+  }
 }
 
 TEST_F(InstallSteps, ManualOfTheChosenLanguageWithItsShortcut) {

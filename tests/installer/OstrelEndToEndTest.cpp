@@ -12,9 +12,11 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <map>
 #include <vector>
 
 #include "InstallerTestSupport.h"
+#include "config/AudioConfig.h"
 #include "installer/InstallerSystem.h"
 #include "tools/calderctl/WizardDriver.h"
 
@@ -56,6 +58,120 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
   return text.size() >= prefix.size() && _wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
+// ---------------------------------------------------------------- the machine before and after
+
+// Everything of the registry below a root key, one entry per key ("<path>\\")
+// and per value ("<path>\\|<name>" = type and bytes), read in the 64-bit
+// view, which holds the 32-bit one as its Wow6432Node key.
+void ReadRegistryTree(HKEY key, const std::wstring& path, std::map<std::wstring, std::wstring>& entries) {
+  entries[path] = L"";
+  std::vector<BYTE> data(64 * 1024);
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[16384];
+    DWORD nameLength = 16384, type = 0, size = static_cast<DWORD>(data.size());
+    const LONG read = RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data.data(), &size);
+    if (read == ERROR_MORE_DATA) {  // a value over the buffer: its type and size stand for it
+      entries[path + L"|" + std::wstring(name, nameLength)] = std::to_wstring(type) + L":" + std::to_wstring(size);
+      continue;
+    }
+    if (read != ERROR_SUCCESS) break;
+    std::wstring text = std::to_wstring(type) + L":";
+    text.append(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+    if (size % sizeof(wchar_t) != 0) text += static_cast<wchar_t>(data[size - 1] | 0x100);
+    entries[path + L"|" + std::wstring(name, nameLength)] = text;
+  }
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[256];
+    DWORD nameLength = 256;
+    const LONG read = RegEnumKeyExW(key, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
+    if (read != ERROR_SUCCESS) break;
+    // A link key is read as itself (its target is read where it lies).
+    HKEY sub = nullptr;
+    if (RegOpenKeyExW(key, name, REG_OPTION_OPEN_LINK, KEY_READ | KEY_WOW64_64KEY, &sub) == ERROR_SUCCESS) {
+      ReadRegistryTree(sub, path + name + L"\\", entries);
+      RegCloseKey(sub);
+    }
+  }
+}
+
+// The files and folders under a folder, one entry each ("<path>" = size, "" for a folder).
+void ReadFolderTree(const std::wstring& folder, const std::wstring& label,
+                    std::map<std::wstring, std::wstring>& entries) {
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      entries[label + name + L"\\"] = L"";
+      ReadFolderTree(folder + name + L"\\", label + name + L"\\", entries);
+    } else {
+      entries[label + name] = std::to_wstring(entry.nFileSizeLow);
+    }
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+}
+
+std::map<std::wstring, std::wstring> ReadMachine(const std::wstring& installFolder) {
+  std::map<std::wstring, std::wstring> entries;
+  for (const auto& root : {std::make_pair(HKEY_LOCAL_MACHINE, L"HKLM\\"), std::make_pair(HKEY_CURRENT_USER, L"HKCU\\")}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root.first, nullptr, 0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+      ReadRegistryTree(key, root.second, entries);
+      RegCloseKey(key);
+    }
+  }
+  // The install's folders: where the program, the menu, the desktop, the
+  // system's files and the per-user files go.
+  const std::wstring programFiles = installFolder.substr(0, installFolder.rfind(L'\\', installFolder.size() - 2) + 1);
+  ReadFolderTree(programFiles, L"<program files>\\", entries);
+  ReadFolderTree(ShellFolder(CSIDL_COMMON_PROGRAMS), L"<programs>\\", entries);
+  ReadFolderTree(ShellFolder(CSIDL_DESKTOPDIRECTORY), L"<desktop>\\", entries);
+  ReadFolderTree(ShellFolder(CSIDL_APPDATA), L"<appdata>\\", entries);
+  {
+    installertest::RedirectionOff off;
+    ReadFolderTree(installertest::SystemFolder(), L"<system>\\", entries);
+  }
+  wchar_t wow64[MAX_PATH] = {};
+  if (GetSystemWow64DirectoryW(wow64, MAX_PATH) != 0) {
+    ReadFolderTree(std::wstring(wow64) + L"\\", L"<system wow64>\\", entries);
+  }
+  return entries;
+}
+
+bool Matches(const std::wstring& entry, const std::wstring& pattern) {
+  // "*" at the end of a pattern stands for any rest.
+  if (!pattern.empty() && pattern.back() == L'*') return StartsWithNoCase(entry, pattern.substr(0, pattern.size() - 1));
+  return _wcsicmp(entry.c_str(), pattern.c_str()) == 0;
+}
+
+// What changed from before to after, one line each ("+" added, "-" removed,
+// "~" changed), leaving out the entries the patterns name.
+std::vector<std::wstring> Differences(const std::map<std::wstring, std::wstring>& before,
+                                      const std::map<std::wstring, std::wstring>& after,
+                                      const std::vector<std::wstring>& allowed) {
+  std::vector<std::wstring> lines;
+  auto isAllowed = [&](const std::wstring& entry) {
+    for (const std::wstring& pattern : allowed) {
+      if (Matches(entry, pattern)) return true;
+    }
+    return false;
+  };
+  for (const auto& [entry, value] : after) {
+    const auto old = before.find(entry);
+    if (old == before.end()) {
+      if (!isAllowed(entry)) lines.push_back(L"+ " + entry);
+    } else if (old->second != value && !isAllowed(entry)) {
+      lines.push_back(L"~ " + entry);
+    }
+  }
+  for (const auto& [entry, value] : before) {
+    if (after.find(entry) == after.end() && !isAllowed(entry)) lines.push_back(L"- " + entry);
+  }
+  return lines;
+}
+
 bool ServiceExists(const wchar_t* name) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
   if (manager == nullptr) return false;
@@ -86,6 +202,10 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   run.expectedPanel = calderctl::InstalledControlPanel(setup);
   const std::wstring folder = run.expectedPanel.substr(0, run.expectedPanel.rfind(L'\\') + 1);
   ASSERT_TRUE(StartsWithNoCase(folder, ShellFolder(CSIDL_PROGRAM_FILES))) << testsupport::Narrow(folder);
+  // Wine writes its display's keys when the session's first window is made:
+  // made here first, so that the comparison starts from a running desktop.
+  DestroyWindow(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+  const std::map<std::wstring, std::wstring> before = ReadMachine(folder);
   const calderctl::WizardResult result = calderctl::RunWizard(run);
   ASSERT_EQ(result.failure, L"") << testsupport::Narrow(result.failure);
   EXPECT_EQ(result.boxes, L"") << testsupport::Narrow(result.boxes);
@@ -102,13 +222,35 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   EXPECT_TRUE(sdkFromInstallFolder);
 
   // The exit broadcast ends it, as the uninstaller's would.
-  HANDLE panel = OpenProcess(SYNCHRONIZE, FALSE, result.panelProcessId);
-  ASSERT_NE(panel, nullptr);
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 100,
-                      &answer);
-  EXPECT_EQ(WaitForSingleObject(panel, 20000), WAIT_OBJECT_0) << "the control panel did not end";
-  CloseHandle(panel);
+  auto endControlPanel = [](DWORD processId) {
+    HANDLE panel = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    ASSERT_NE(panel, nullptr);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 100,
+                        &answer);
+    EXPECT_EQ(WaitForSingleObject(panel, 20000), WAIT_OBJECT_0) << "the control panel did not end";
+    CloseHandle(panel);
+  };
+  endControlPanel(result.panelProcessId);
+
+  // The user's next start, from the Start menu, with the setup folder gone
+  // (the download deleted): the control panel still comes up with the device.
+  installertest::RemoveTree(setup);
+  ASSERT_FALSE(FolderExists(setup));
+  ostrel::_APPLICATION_FOLDER_PATH paths;
+  ReadAudioConfig(L"AudioConfig.cfg", folder + L"Tollan.exe", &paths);
+  const std::wstring menuLink = ShellFolder(CSIDL_COMMON_PROGRAMS) + paths.ShortcutFolderNameUp + L"\\" +
+                                paths.ShortcutFolderName + L"\\" + paths.AppShortcutName + L".lnk";
+  ASSERT_TRUE(FileExists(menuLink)) << testsupport::Narrow(menuLink);
+  calderctl::WizardRun fromMenu = run;
+  fromMenu.shotPrefix = L"end-to-end-menu-";
+  const calderctl::WizardResult started = calderctl::StartFromShortcut(menuLink, fromMenu);
+  ASSERT_EQ(started.failure, L"") << testsupport::Narrow(started.failure);
+  for (const std::wstring& module : ProcessModules(started.panelProcessId)) {
+    EXPECT_TRUE(StartsWithNoCase(module, folder) || StartsWithNoCase(module, WindowsFolder()))
+        << testsupport::Narrow(module);
+  }
+  endControlPanel(started.panelProcessId);
 
   // The uninstaller of the uninstall entry removes what was installed; only
   // its own file and folder wait for the next restart.
@@ -154,6 +296,37 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   if (FileExists(uninstaller)) {
     EXPECT_NE(pending.find(L"Tollan.exe"), std::wstring::npos);
   }
+
+  // The machine as it was before the install, but for what stays by design
+  // (the README's list) and what Wine and the test's own helpers change.
+  const std::wstring systemFolder = installertest::kInstallerIs32Bit ? L"<system wow64>\\" : L"<system>\\";
+  const std::wstring programFiles = folder.substr(0, folder.rfind(L'\\', folder.size() - 2) + 1);
+  const std::wstring installFolderName = folder.substr(programFiles.size());
+  const std::vector<std::wstring> allowed = {
+      // Leftovers the README names: the per-user folder (the control panel's
+      // configuration and profiles),
+      L"<appdata>\\" + installFolderName + L"*",
+      // the update package in the system folder,
+      systemFolder + L"Windows6.1-KB3033929-x64.msu",
+      // and the uninstaller's own file and folder, which go at the next
+      // restart (listed there for it).
+      L"<program files>\\" + installFolderName,
+      L"<program files>\\" + installFolderName + L"Tollan.exe",
+      L"HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\|PendingFileRenameOperations",
+      // Not the install's: the stand-in uninstaller's record of its start (a
+      // test helper of its own), the service manager's count of service
+      // starts, the display adapter's class key, which Wine's display driver
+      // writes again as it likes, and Wine's own scratch copy of the user's
+      // desktop and mouse settings.
+      L"HKCU\\Software\\Tollan\\*",
+      L"HKCU\\Software\\Wine\\Temporary System Parameters\\*",
+      L"HKLM\\System\\CurrentControlSet\\Control\\ServiceCurrent\\|",
+      L"HKLM\\System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\*",
+  };
+  const std::vector<std::wstring> left = Differences(before, ReadMachine(folder), allowed);
+  std::wstring listing;
+  for (const std::wstring& line : left) listing += line + L"\n";
+  EXPECT_TRUE(left.empty()) << "changed by the install and the uninstall:\n" << testsupport::Narrow(listing);
 }
 
 }  // namespace

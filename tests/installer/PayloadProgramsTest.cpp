@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "installer/InstallerSystem.h"
 #include "tests/installer/InstallerTestSupport.h"
@@ -85,6 +86,97 @@ TEST(Uninstaller, RecordsItsCommandLineAndCarriesItsIcon) {
   EXPECT_EQ(0u, exitCode);
   EXPECT_EQ(L"\"" + program + L"\" /remove \"x y\"",
             installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\Tollan", L"LastCommandLine").Text());
+  installertest::DeleteTree(HKEY_CURRENT_USER, L"Software\\Tollan");
+}
+
+// The all-users Programs folder pointed, for the object's life, at an empty
+// folder of the test's: what lies there afterwards is only what the install
+// and the uninstall left.
+class ScratchProgramsFolder {
+ public:
+  ScratchProgramsFolder() {
+    const std::wstring folder = m_folder.Path();
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+      m_old.push_back(installertest::ReadValue(HKEY_LOCAL_MACHINE, kKey, L"Common Programs", view));
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE | view, &key) == ERROR_SUCCESS) {
+        RegSetValueExW(key, L"Common Programs", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+      }
+    }
+  }
+  ~ScratchProgramsFolder() {
+    int index = 0;
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+      const installertest::StoredValue& old = m_old[index++];
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE | view, &key) != ERROR_SUCCESS) continue;
+      if (old.found) {
+        RegSetValueExW(key, L"Common Programs", 0, old.type, old.bytes.data(), static_cast<DWORD>(old.bytes.size()));
+      } else {
+        RegDeleteValueW(key, L"Common Programs");
+      }
+      RegCloseKey(key);
+    }
+  }
+  // With its backslash.
+  std::wstring Path() const { return m_folder.Path(); }
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  testsupport::TempFolder m_folder{L"programs"};
+  std::vector<installertest::StoredValue> m_old;
+};
+
+// The uninstaller of an installation removes the menu folders the install
+// made for its shortcuts, each once empty, and nothing above them: never the
+// Programs folder itself, and not an upper folder that holds something else.
+TEST(Uninstaller, RemovesOnlyTheMenuFoldersTheInstallMade) {
+  const struct {
+    const char* what;
+    const wchar_t* upper;  // ShortcutFolderNameUp
+    bool foreignShortcut;  // another program's shortcut in the upper folder
+  } cases[] = {
+      {"an upper folder", L"Velmora", false},
+      {"no upper folder", L"", false},
+      {"an upper folder shared with another program", L"Velmora", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchProgramsFolder programs;
+    testsupport::TempFolder install(L"uninstall-menu");
+    const std::wstring uninstaller = WriteProgram(install, 108, L"UNINSTALL", L"Tollan.exe");
+    ASSERT_FALSE(uninstaller.empty());
+    const std::wstring config = install / L"AudioConfig.cfg";
+    ASSERT_TRUE(CopyOneFile(testsupport::ProgramFolder() + L"AudioConfig.cfg", config));
+    WritePrivateProfileStringW(L"Install", L"ShortcutFolderNameUp", c.upper, config.c_str());
+    WritePrivateProfileStringW(L"Install", L"ShortcutFolderName", L"72xx Audio", config.c_str());
+    _REG_UNINSTALL_INFO entry;
+    entry.KeyPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NYX72xxAudioExt";
+    entry.UninstallString = entry.DisplayIcon = uninstaller;
+    ASSERT_TRUE(WriteUninstallInfo(entry));
+    CreateMenuShortcutInGroup(L"72xx Audio", install / L"Calder.exe", L"72xx Audio Control Panel", c.upper);
+    CreateMenuShortcutInGroup(L"72xx Audio", uninstaller, L"Uninstall 72xx Audio", c.upper);
+    CreateMenuShortcut(L"72xx Audio", install / L"Manual.pdf", L"72xx Audio User Manual");
+    const std::wstring foreign = programs.Path() + L"Velmora\\Other.lnk";
+    if (c.foreignShortcut) {
+      ASSERT_TRUE(testsupport::WriteFile(foreign, "another program's"));
+    }
+    const std::wstring group = programs.Path() + (*c.upper ? std::wstring(c.upper) + L"\\" : L"") + L"72xx Audio";
+    ASSERT_TRUE(installertest::FileExists(group + L"\\72xx Audio Control Panel.lnk"));
+
+    HANDLE process = Start(uninstaller, L"");
+    ASSERT_NE(nullptr, process);
+    ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 60000));
+    CloseHandle(process);
+
+    EXPECT_TRUE(installertest::FolderExists(programs.Path())) << "the Programs folder stays";
+    EXPECT_FALSE(installertest::FolderExists(group));
+    EXPECT_FALSE(installertest::FolderExists(programs.Path() + L"72xx Audio"));
+    EXPECT_EQ(installertest::FolderExists(programs.Path() + L"Velmora"), c.foreignShortcut);
+    EXPECT_EQ(installertest::FileExists(foreign), c.foreignShortcut);
+  }
   installertest::DeleteTree(HKEY_CURRENT_USER, L"Software\\Tollan");
 }
 

@@ -22,9 +22,14 @@ std::wstring ShellFolder(int csidl) {
   return folder;
 }
 
-// The target a saved shortcut points at; empty when it cannot be loaded.
-std::wstring ShortcutTarget(const std::wstring& linkPath) {
-  std::wstring target;
+struct Link {
+  std::wstring target;   // empty when the shortcut cannot be loaded
+  std::wstring workingFolder;
+};
+
+// What a saved shortcut points at and the folder it starts its target in.
+Link ReadLink(const std::wstring& linkPath) {
+  Link read;
   CoInitialize(nullptr);
   IShellLinkW* link = nullptr;
   IPersistFile* file = nullptr;
@@ -33,43 +38,56 @@ std::wstring ShortcutTarget(const std::wstring& linkPath) {
       SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
       SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ))) {
     wchar_t path[MAX_PATH] = {};
-    if (SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) target = path;
+    if (SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH))) read.target = path;
+    wchar_t folder[MAX_PATH] = {};
+    if (SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH))) read.workingFolder = folder;
   }
   if (file != nullptr) file->Release();
   if (link != nullptr) link->Release();
   CoUninitialize();
-  return target;
+  return read;
 }
 
 TEST(Shortcuts, LandWhereTheyShouldAndPointAtTheirTargets) {
   const std::wstring programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
   const std::wstring desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
   ASSERT_FALSE(programs.empty());
-  const std::wstring app = L"C:\\Program Files (x86)\\Velmora 72xx Audio\\Calder.exe";
-  const std::wstring uninstaller = L"C:\\Program Files (x86)\\Velmora 72xx Audio\\Tollan.exe";
-  const std::wstring manual = L"C:\\Program Files (x86)\\Velmora 72xx Audio\\Manual\\English\\Guide.pdf";
+  const std::wstring folder = L"C:\\Program Files (x86)\\Velmora 72xx Audio";
+  const std::wstring app = folder + L"\\Calder.exe";
+  const std::wstring uninstaller = L"C:\\Program Files (x86)\\Velmora Uninstall\\Tollan.exe";
+  const std::wstring manualFolder = folder + L"\\Manual\\English";
+  const std::wstring manual = manualFolder + L"\\Guide.pdf";
+  const std::wstring atRoot = L"C:\\Calder.exe";
 
   CreateMenuShortcutInGroup(L"72xx Audio", app, L"72xx Audio", L"Velmora");
   CreateMenuShortcutInGroup(L"72xx Audio", uninstaller, L"Uninstall", L"");
   CreateMenuShortcut(L"72xx Audio", manual, L"User Manual \u4e2d");
   CreateDesktopShortcut(app, L"72xx Audio");
+  CreateDesktopShortcut(atRoot, L"72xx Audio at the root");
   // Replacing a shortcut of the same name.
   CreateMenuShortcutInGroup(L"72xx Audio", app, L"72xx Audio", L"Velmora");
 
+  // Each starts its target in the target's own folder, where its libraries lie.
   const struct {
     const char* what;
     std::wstring link;
     const std::wstring& target;
+    std::wstring workingFolder;
   } cases[] = {
-      {"under the upper folder", programs + L"\\Velmora\\72xx Audio\\72xx Audio.lnk", app},
-      {"empty upper folder: one level", programs + L"\\72xx Audio\\Uninstall.lnk", uninstaller},
-      {"one level, a name outside the code page", programs + L"\\72xx Audio\\User Manual \u4e2d.lnk", manual},
-      {"desktop", desktop + L"\\72xx Audio.lnk", app},
+      {"under the upper folder", programs + L"\\Velmora\\72xx Audio\\72xx Audio.lnk", app, folder},
+      {"empty upper folder: one level", programs + L"\\72xx Audio\\Uninstall.lnk", uninstaller,
+       L"C:\\Program Files (x86)\\Velmora Uninstall"},
+      {"one level, a name outside the code page", programs + L"\\72xx Audio\\User Manual \u4e2d.lnk", manual,
+       manualFolder},
+      {"desktop", desktop + L"\\72xx Audio.lnk", app, folder},
+      {"a target in a drive's root", desktop + L"\\72xx Audio at the root.lnk", atRoot, L"C:\\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_TRUE(installertest::FileExists(c.link));
-    EXPECT_EQ(c.target, ShortcutTarget(c.link));
+    const Link link = ReadLink(c.link);
+    EXPECT_EQ(c.target, link.target);
+    EXPECT_EQ(c.workingFolder, link.workingFolder);
     DeleteFileW(c.link.c_str());
   }
   RemoveDirectoryW((programs + L"\\Velmora\\72xx Audio").c_str());

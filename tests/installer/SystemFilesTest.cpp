@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "installer/InstallerSystem.h"
 #include "tests/installer/InstallerTestSupport.h"
@@ -129,7 +131,7 @@ TEST(CopyOneFile, CopiesOverAnExistingFileAndFailsOnAFolder) {
 }
 
 // The folder holds only the listed names (no temporary file left behind).
-bool FolderHoldsOnly(const std::wstring& folder, std::initializer_list<std::wstring> names) {
+bool FolderHoldsOnly(const std::wstring& folder, const std::vector<std::wstring>& names) {
   size_t count = 0;
   WIN32_FIND_DATAW entry = {};
   HANDLE listing = FindFirstFileW((folder + L"*").c_str(), &entry);
@@ -175,6 +177,75 @@ TEST(WriteBufferToFile, ResultsAndTheReplaceInOneStep) {
 
   // Paths over the platform's limit are an ordinary failure.
   EXPECT_EQ(WRITE_FILE_NOT_OPENED, WriteBufferToFile(temp.Path() + std::wstring(300, L'n') + L".exe", "MZ", 2));
+}
+
+// A temporary name of this thread's that is already taken (left by an earlier
+// run whose process and thread numbers were the same).
+std::wstring TakenTemporaryName(const std::wstring& folder, int attempt) {
+  return folder + L"~wb" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetCurrentThreadId()) +
+         L"-" + std::to_wstring(attempt) + L".tmp";
+}
+
+TEST(WriteBufferToFile, TemporaryNamesInUseArePassedOver) {
+  for (int taken : {1, 3}) {
+    SCOPED_TRACE(taken);
+    TempFolder temp(L"taken");
+    std::vector<std::wstring> names = {L"Calder.exe"};
+    for (int attempt = 0; attempt < taken; ++attempt) {
+      const std::wstring left = TakenTemporaryName(temp.Path(), attempt);
+      ASSERT_TRUE(testsupport::WriteFile(left, "left " + std::to_string(attempt)));
+      names.push_back(left.substr(temp.Path().size()));
+    }
+    EXPECT_EQ(WRITE_FILE_OK, WriteBufferToFile(temp / L"Calder.exe", "new", 3));
+    EXPECT_EQ("new", ReadBytes(temp / L"Calder.exe"));
+    for (int attempt = 0; attempt < taken; ++attempt) {
+      EXPECT_EQ("left " + std::to_string(attempt), ReadBytes(TakenTemporaryName(temp.Path(), attempt)));
+    }
+    EXPECT_TRUE(FolderHoldsOnly(temp.Path(), names));
+  }
+}
+
+// Threads writing into one folder at once, each finding its first temporary
+// name taken: every file is written whole and no temporary file is left.
+TEST(WriteBufferToFile, ThreadsWritingIntoOneFolderAtOnce) {
+  TempFolder temp(L"threads");
+  constexpr int kThreads = 4, kFiles = 10;
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE ready[kThreads];
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::wstring> names;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    ready[t] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    for (int f = 0; f < kFiles; ++f) names.push_back(L"file-" + std::to_wstring(t) + L"-" + std::to_wstring(f));
+    threads.emplace_back([&, t] {
+      const std::wstring left = TakenTemporaryName(temp.Path(), 0);
+      testsupport::WriteFile(left, "left");
+      SetEvent(ready[t]);
+      WaitForSingleObject(go, INFINITE);
+      for (int f = 0; f < kFiles; ++f) {
+        const std::string text = "thread " + std::to_string(t) + " file " + std::to_string(f);
+        if (WriteBufferToFile(temp / (L"file-" + std::to_wstring(t) + L"-" + std::to_wstring(f)), text.data(),
+                              static_cast<DWORD>(text.size())) != WRITE_FILE_OK) {
+          ++failures[t];
+        }
+      }
+      DeleteFileW(left.c_str());
+    });
+  }
+  WaitForMultipleObjects(kThreads, ready, TRUE, INFINITE);
+  SetEvent(go);
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[t], 0) << "thread " << t;
+    CloseHandle(ready[t]);
+    for (int f = 0; f < kFiles; ++f) {
+      EXPECT_EQ("thread " + std::to_string(t) + " file " + std::to_string(f),
+                ReadBytes(temp / (L"file-" + std::to_wstring(t) + L"-" + std::to_wstring(f))));
+    }
+  }
+  CloseHandle(go);
+  EXPECT_TRUE(FolderHoldsOnly(temp.Path(), names));
 }
 
 // A write that fails part of the way (its bytes run into memory that cannot

@@ -274,6 +274,72 @@ TEST_F(WizardButtons, FinishRestartsThroughItsSeamOrStartsTheControlPanel) {
   EXPECT_EQ(restarts, 1);
 }
 
+struct ExitWindowsCallRecord {
+  int calls = 0;
+  UINT flags = 0;
+  DWORD reason = 1;
+};
+ExitWindowsCallRecord g_exitWindows;
+
+// The restart refused, as for a user without the shutdown privilege.
+BOOL WINAPI RefusedExitWindows(UINT flags, DWORD reason) {
+  ++g_exitWindows.calls;
+  g_exitWindows.flags = flags;
+  g_exitWindows.reason = reason;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+TEST_F(WizardButtons, FinishRestartAsksForTheRebootAndLogsItsResult) {
+  TMainForm& wizard = Wizard();
+  wizard.ExitWindowsCall = RefusedExitWindows;
+  g_exitWindows = {};
+  wizard.RebootRadioButton->SetChecked(true);
+  testsupport::DebugOutputCapture log;
+  wizard.FinishBitBtnClick(nullptr);
+  EXPECT_EQ(g_exitWindows.calls, 1);
+  EXPECT_EQ(g_exitWindows.flags, static_cast<UINT>(EWX_REBOOT));
+  EXPECT_EQ(g_exitWindows.reason, 0u);
+  const std::vector<std::wstring> lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), L"===== ExitWindowsEx result = 0x00000005 =====\n"), lines.end());
+}
+
+// The control panel Finish starts runs in its install folder, wherever the
+// installer itself was started (its libraries must come from there).
+TEST_F(WizardButtons, FinishStartsTheControlPanelInItsInstallFolder) {
+  TMainForm& wizard = Wizard();
+  const std::wstring folder = wizard.m_AppFolderPath.InstallFolderFullPath;
+  const std::wstring program = folder + wizard.m_AppFolderPath.APPFileName + L".exe";
+  // The uninstaller stand-in records its command line and current folder.
+  DWORD size = 0;
+  const BYTE* bytes = LoadResourceData(108, L"UNINSTALL", &size);
+  ASSERT_NE(bytes, nullptr);
+  CreateDirectoryTree(folder);
+  ASSERT_EQ(WriteBufferToFile(program, bytes, size), WRITE_FILE_OK);
+  installertest::DeleteTree(HKEY_CURRENT_USER, L"Software\\Tollan");
+  ASSERT_TRUE(SetCurrentDirectoryW(InstallerFolder().c_str()));
+
+  wizard.RebootRadioButton->SetChecked(false);
+  wizard.NoRebootRadioButton->SetChecked(true);
+  wizard.FinishBitBtnClick(nullptr);
+  const ULONGLONG deadline = GetTickCount64() + 30000;
+  while (!installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\Tollan", L"LastCurrentFolder").found &&
+         GetTickCount64() < deadline) {
+    Sleep(50);
+  }
+  EXPECT_EQ(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\Tollan", L"LastCurrentFolder").Text(),
+            folder.substr(0, folder.size() - 1));
+  const std::wstring commandLine =
+      installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\Tollan", L"LastCommandLine").Text();
+  EXPECT_NE(commandLine.find(program), std::wstring::npos) << testsupport::Narrow(commandLine);
+  installertest::DeleteTree(HKEY_CURRENT_USER, L"Software\\Tollan");
+  // The program ends by itself; its folder goes once it has.
+  while (installertest::FolderExists(folder) && GetTickCount64() < deadline + 30000) {
+    installertest::RemoveTree(folder);
+    if (installertest::FolderExists(folder)) Sleep(50);
+  }
+}
+
 // The background window: its size, its picture, and the wizard shown over it
 // whatever became of the picture.
 class Background : public installertest::WizardFixture {
@@ -322,6 +388,44 @@ TEST_F(Background, ConfiguredSizeOnlyWhenBothAreGiven) {
     TBackgroundForm background(nullptr);
     EXPECT_EQ(background.m_nWidth, c.expectWidth);
     EXPECT_EQ(background.m_nHeight, c.expectHeight);
+  }
+}
+
+// The window as the screen has it, made with the configured size and, after
+// the show sequence (the entry point's Show, the wizard's own show), moved to
+// the screen's corner with it: width and height each in their place.
+TEST_F(Background, ConfiguredSizeIsTheWindowsRectangleAfterTheShowSequence) {
+  const struct {
+    const wchar_t* width;
+    const wchar_t* height;
+    RECT rect;
+  } cases[] = {
+      {L"640", L"360", {0, 0, 640, 360}},
+      {L"300", L"500", {0, 0, 300, 500}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::Narrow(std::wstring(c.width) + L" x " + c.height));
+    SetConfig(L"Install", L"BackgroundWidth", c.width);
+    SetConfig(L"Install", L"BackgroundHeight", c.height);
+    SetConfig(L"Install", L"InstallBackgroundFileName", L"");
+    TMainForm& wizard = Wizard();
+    MainForm = &wizard;
+    m_background = std::make_unique<TBackgroundForm>(nullptr);
+    BackgroundForm = m_background.get();
+    RECT made = {};
+    GetWindowRect(m_background->Handle(), &made);
+    EXPECT_EQ(made.right - made.left, c.rect.right) << "made with the configured width";
+    EXPECT_EQ(made.bottom - made.top, c.rect.bottom) << "made with the configured height";
+    m_background->Show();
+    ASSERT_TRUE(wizard.Visible());
+    RECT shown = {};
+    GetWindowRect(m_background->Handle(), &shown);
+    EXPECT_EQ(shown.left, c.rect.left);
+    EXPECT_EQ(shown.top, c.rect.top);
+    EXPECT_EQ(shown.right, c.rect.right);
+    EXPECT_EQ(shown.bottom, c.rect.bottom);
+    m_background.reset();
+    MainForm = nullptr;
   }
 }
 

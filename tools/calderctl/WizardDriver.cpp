@@ -1,6 +1,9 @@
 // The installer's wizard driven from outside (see WizardDriver.h).
 #include "tools/calderctl/WizardDriver.h"
 
+#include <commctrl.h>
+#include <shellapi.h>
+
 #include <cwctype>
 #include <vector>
 
@@ -14,6 +17,29 @@ namespace {
 
 const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active";
 const char kDeviceInactiveLine[] = "[TAudioMainForm] start-up done, no active device";
+// The installer's line once its background window has painted.
+const char kBackgroundPaintedLine[] = "Ostrel: background painted";
+
+struct ClassSearch {
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK FindChildOfClass(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<ClassSearch*>(param);
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  if (_wcsicmp(name, search->className) != 0) return TRUE;
+  search->found = hwnd;
+  return FALSE;
+}
+
+// The child window (at any depth) of that class, or null.
+HWND ChildOfClass(HWND parent, const wchar_t* className) {
+  ClassSearch search{className, nullptr};
+  EnumChildWindows(parent, &FindChildOfClass, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
   const size_t n = wcslen(prefix);
@@ -39,6 +65,34 @@ BOOL CALLBACK FindPanel(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
+// This process's environment block as it is now.
+std::wstring OwnEnvironment() {
+  std::wstring block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+    block += entry;
+    block += L'\0';
+  }
+  FreeEnvironmentStringsW(strings);
+  return block + L'\0';
+}
+
+// Makes this process's environment the block's: every variable not in it goes.
+void ApplyEnvironment(const std::wstring& block) {
+  std::vector<std::wstring> names;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+    const wchar_t* equals = wcschr(entry + 1, L'=');  // names of drive folders start with "="
+    if (equals != nullptr) names.emplace_back(entry, equals - entry);
+  }
+  FreeEnvironmentStringsW(strings);
+  for (const std::wstring& name : names) SetEnvironmentVariableW(name.c_str(), nullptr);
+  for (const wchar_t* entry = block.c_str(); *entry != L'\0'; entry += wcslen(entry) + 1) {
+    const wchar_t* equals = wcschr(entry + 1, L'=');
+    if (equals != nullptr) SetEnvironmentVariableW(std::wstring(entry, equals - entry).c_str(), equals + 1);
+  }
+}
+
 class Driver {
  public:
   explicit Driver(const WizardRun& run) : run_(run) {}
@@ -53,7 +107,12 @@ class Driver {
     HWND next = WaitForWindow([&] { return ChildWithText(wizard, L"Next >"); }, 10);
     HWND finish = ChildWithText(wizard, L"Finish");
     if (next == nullptr || finish == nullptr) return Fail(L"the wizard has no Next or Finish button");
-    Shot(L"language");
+    // The first page's picture once the background behind it has painted.
+    listener_.Follow(pid);
+    if (WaitForWindow([&] { return listener_.Seen(kBackgroundPaintedLine) ? wizard : nullptr; }, 60) == nullptr) {
+      return Fail(L"the background window did not paint within 60 s");
+    }
+    Shot(L"language", wizard);
 
     // The first Next shows the antivirus tip (when the language has one),
     // answered with OK; the next one installs.
@@ -76,7 +135,16 @@ class Driver {
         return Fail(L"the second Next did not start the install");
       }
     }
-    Shot(L"install");
+    // The install page's picture once its bar has moved past the first step
+    // (or the install is already over).
+    HWND bar = ChildOfClass(wizard, L"msctls_progress32");
+    WaitForWindow(
+        [&]() -> HWND {
+          if (IsWindowEnabled(finish) || ProcessWindow(pid, L"#32770") != nullptr) return wizard;
+          return bar != nullptr && SendMessageW(bar, PBM_GETPOS, 0, 0) >= 10 ? wizard : nullptr;
+        },
+        run_.installSeconds);
+    Shot(L"install", wizard);
 
     // The finish page; a box on the way (a failed step) is answered.
     WaitForWindow(
@@ -94,7 +162,7 @@ class Driver {
     }
     HWND restart = ChildWithText(wizard, L"Yes - restart now");
     result_.restartOffered = restart != nullptr && SendMessageW(restart, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    Shot(L"finish");
+    Shot(L"finish", wizard);
     if (HWND noRestart = ChildWithText(wizard, L"No - restart later")) {
       SendMessageW(noRestart, BM_CLICK, 0, 0);
     }
@@ -102,6 +170,23 @@ class Driver {
     if (WaitForSingleObject(installer_, 30000) != WAIT_OBJECT_0) return Fail(L"the installer did not end after Finish");
 
     if (run_.expectedPanel.empty()) return result_;
+    return WaitForPanel();
+  }
+
+  WizardResult StartShortcut(const std::wstring& link) {
+    if (!listener_.Listening()) return Fail(L"the debug output buffer is in use by another program");
+    const std::wstring own = OwnEnvironment();
+    if (run_.cleanEnvironment) ApplyEnvironment(CleanEnvironmentBlock());
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = link.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    const BOOL started = ShellExecuteExW(&info);
+    const DWORD error = GetLastError();
+    if (run_.cleanEnvironment) ApplyEnvironment(own);
+    if (!started) return Fail(L"cannot open " + link + L" (error " + std::to_wstring(error) + L")");
+    if (info.hProcess != nullptr) CloseHandle(info.hProcess);
     return WaitForPanel();
   }
 
@@ -124,9 +209,11 @@ class Driver {
     return box == nullptr ? L"" : L" (it shows " + BoxText(box) + L")";
   }
 
-  void Shot(const wchar_t* page) {
+  // A screenshot once the window and everything in it has painted what it
+  // was asked to (its paints are sent to it and answered before this returns).
+  void Shot(const wchar_t* page, HWND window) {
     if (run_.shotFolder.empty()) return;
-    Sleep(300);  // the page's paint
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     SaveScreenshot(run_.shotFolder + run_.shotPrefix + page + L".png");
   }
 
@@ -175,7 +262,7 @@ class Driver {
       }
       Sleep(50);
     }
-    Shot(L"calder");
+    Shot(L"calder", search.found);
     return result_;
   }
 
@@ -188,6 +275,10 @@ class Driver {
 }  // namespace
 
 WizardResult RunWizard(const WizardRun& run) { return Driver(run).Run(); }
+
+WizardResult StartFromShortcut(const std::wstring& link, const WizardRun& run) {
+  return Driver(run).StartShortcut(link);
+}
 
 bool SaveScreenshot(const std::wstring& path) {
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);

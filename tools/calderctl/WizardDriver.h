@@ -40,6 +40,13 @@ struct WizardResult {
 
 WizardResult RunWizard(const WizardRun& run);
 
+// Opens the shortcut as the shell does (its target started in the shortcut's
+// working folder), with the clean environment of WizardRun, and waits until
+// the control panel run.expectedPanel shows its main window with the device
+// active; its screenshot is <shotFolder><shotPrefix>calder.png. The result's
+// panelProcessId is the running control panel (left running).
+WizardResult StartFromShortcut(const std::wstring& link, const WizardRun& run);
+
 // The whole desktop as a PNG file; false when it cannot be saved.
 bool SaveScreenshot(const std::wstring& path);
 
