@@ -218,8 +218,8 @@ TEST_F(VirtualDeviceTest, MixerRequests) {
 // Gives the device's own microphone another description (null: the default).
 int SetCaptureDescription(const wchar_t* description) {
   using Set = int (*)(const wchar_t*);
-  const auto set = reinterpret_cast<Set>(
-      GetProcAddress(GetModuleHandleW(L"VirtualDevice72xx.dll"), "VDev_SetCaptureDescription"));
+  const auto set = reinterpret_cast<Set>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"VirtualDevice72xx.dll"), "VDev_SetCaptureDescription")));
   return set != nullptr ? set(description) : -1;
 }
 
