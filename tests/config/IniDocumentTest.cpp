@@ -217,4 +217,37 @@ TEST(AtomicFile, FailureLeavesTheOldFileWhole) {
   EXPECT_EQ(2, testsupport::CountFolderEntries(folder.Path())) << "the profile and the blocking folder only";
 }
 
+// A document looks a key up where the system's reader finds it, also in a
+// file whose lines the two could split otherwise: a line ended by CR alone,
+// and a key line without "=" above a key of the same name.
+TEST(IniDocument, LooksKeysUpAsTheSystemsReaderDoes) {
+  const std::string text =
+      "[A]\r\nOne=1\r[B]\r\nTwo=2\r\nBare\r\nBare=3\r\n  Spaced \r\nSpaced=4\r\nFive=5\rSix=6\r\n";
+  const std::wstring path = cfgtest::WriteBytes(L"split.ini", text);
+  IniDocument document;
+  ASSERT_EQ(0, document.Load(path));
+  struct Key {
+    const wchar_t *section, *key;
+  } const keys[] = {{L"A", L"One"},    {L"B", L"One"},    {L"B", L"Two"},  {L"A", L"Two"},
+                    {L"B", L"Bare"},   {L"B", L"Spaced"}, {L"B", L"Five"}, {L"B", L"Six"}};
+  for (const Key& k : keys) {
+    SCOPED_TRACE(cfgtest::Narrow(std::wstring(k.section) + L"/" + k.key));
+    wchar_t system[256];
+    ReadIniString(path, k.section, k.key, system);
+    std::wstring value = L"<missing>";
+    document.Get(k.section, k.key, &value);
+    EXPECT_EQ(std::wstring(system), value == L"<missing>" ? L"" : value);
+  }
+  std::wstring value;
+  EXPECT_TRUE(document.Get(L"B", L"Two", &value));
+  EXPECT_EQ(L"2", value);
+  EXPECT_FALSE(document.Get(L"A", L"Two", &value)) << "[B] begins after the CR";
+  // A change lands on the key the system's reader finds first.
+  document.Set(L"B", L"Bare", L"7");
+  ASSERT_TRUE(cfgtest::WriteBytes(L"split.ini", document.Encode()) == path);
+  wchar_t system[256];
+  ReadIniString(path, L"B", L"Bare", system);
+  EXPECT_EQ(std::wstring(L"7"), system);
+}
+
 }  // namespace

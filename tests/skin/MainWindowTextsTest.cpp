@@ -195,7 +195,8 @@ TEST_F(TextsFixture, TabStrip) {
 TEST_F(TextsFixture, SwitchLabelsShowTheirTextsAndStates) {
   LoadLanguage(L"one",
                L"[EQ]\nLabelEQEnable=EQ on\nLableEQ3DEnable=3D on\n[3D]\nLabel3DEnable=3D page on\n"
-               L"[Mic]\nLabelMicMonitor=Monitor\n[Virtual7ch1]\nLabel7ch1Enable=Virtual 7.1 on\n");
+               L"[Mic]\nLabelMicMonitor=Monitor\n[Virtual7ch1]\nLabel7ch1Enable=Virtual 7.1 on\n"
+               L"LabelVirtualCounterclockwise=Turn right\nLabelVirtualNarrow=Narrow\n");
   struct Case {
     const char* what;
     ui::TLabel* TAudioMainForm::*label;
@@ -207,11 +208,14 @@ TEST_F(TextsFixture, SwitchLabelsShowTheirTextsAndStates) {
       {"3D switch, 3D page", &TAudioMainForm::D33DENLabel, &TAudioMainForm::m_b3DEnable, L"3D page on"},
       {"monitor", &TAudioMainForm::MicMonitorLabel, &TAudioMainForm::m_bMicMonitor, L"Monitor"},
       {"virtual 7.1 switch", &TAudioMainForm::VirtualENLabel, &TAudioMainForm::m_b7ch1Enable, L"Virtual 7.1 on"},
+      {"counter-clockwise", &TAudioMainForm::VirtualCounterclockwiseLabel, &TAudioMainForm::m_bCounterclockwise,
+       L"Turn right"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int on : {1, 0}) {
       form->m_bEQEnable = form->m_b3DEnable = form->m_bMicMonitor = form->m_b7ch1Enable = 1 - on;
+      form->m_bCounterclockwise = form->m_bNarrow = 1 - on;
       form.get()->*c.state = on;
       (form.get()->*c.label)->SetCaption(L"old");
       form->ApplyMainWindowTexts();

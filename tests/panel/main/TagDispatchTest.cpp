@@ -437,8 +437,10 @@ TEST_F(TagDispatchTest, LEDButtonHoldsItsLineOnlyWhileHeld) {
   const POINT at = testsupport::MouseDriver::CentreOf(*form->LEDImage);
   mouse->Press(at);
   EXPECT_EQ(before ? 0 : 1, form->m_bLEDOn);
+  EXPECT_EQ(1, vdev().Gpio(0).latch) << "the LED button line is high while held";
   mouse->Release(at);
   EXPECT_EQ(before, form->m_bLEDOn);
+  EXPECT_EQ(0, vdev().Gpio(0).latch) << "and low again after the release";
   EXPECT_TRUE(Shows(form->LEDImage, before ? 14 : 13));
 
   // Without an active device the press is refused and the release leaves it so.
