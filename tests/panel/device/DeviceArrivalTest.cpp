@@ -39,6 +39,15 @@ std::vector<unsigned char> Record(const GUID& cls, const std::wstring& path, DWO
   return bytes;
 }
 
+// The two ways a device becomes active: an arrival message and a poll tick.
+const struct {
+  const char* what;
+  bool tick;
+} kArrivalAndTick[] = {
+    {"an arrival", false},
+    {"a poll tick", true},
+};
+
 class DeviceArrival : public PanelDeviceTest {
  protected:
   void TearDown() override {
@@ -323,16 +332,9 @@ TEST_F(DeviceArrival, AnArrivalRedrawsWhatThePageShownNeeds) {
 // An arrival and a poll tick switch the microphone monitor off on the device
 // (here through its monitor register); the arrival shows it off too.
 TEST_F(DeviceArrival, AnArrivalAndATickSwitchTheMonitorOff) {
-  const struct {
-    const char* what;
-    bool tick;
-  } cases[] = {
-      {"arrival", false},
-      {"tick", true},
-  };
   TAudioMainForm& f = *form_;
   f.m_nMonitor = 3;  // the monitor register
-  for (const auto& c : cases) {
+  for (const auto& c : kArrivalAndTick) {
     SCOPED_TRACE(c.what);
     if (f.m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
     ASSERT_EQ(0, vdev().Reset());
@@ -495,17 +497,10 @@ class UnplugInsideReapplication final : public registercases::FailingHidRoute {
 // and the rest of the re-application would then switch EQ and virtual 7.1
 // on again with the device gone.
 TEST_F(DeviceArrival, ARemovalDuringTheReapplicationWaitsForIt) {
-  const struct {
-    const char* what;
-    bool tick;
-  } cases[] = {
-      {"an arrival", false},
-      {"a poll tick", true},
-  };
   TAudioMainForm& f = *form_;
   f.m_bDefaultEQEN = 1;
   f.m_bDefault7ch1EN = 1;
-  for (const auto& c : cases) {
+  for (const auto& c : kArrivalAndTick) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(0, vdev().Reset());  // plugged, without a message
     ASSERT_EQ(0, f.m_bDeviceActive);
@@ -544,17 +539,10 @@ class ThrowingHidSearch final : public registercases::FailingHidRoute {
 // message handling) does not leave the device change marked as under way:
 // the next arrival runs at once instead of waiting for ever.
 TEST_F(DeviceArrival, AChangeCutShortByAnExceptionLetsTheNextOneRun) {
-  const struct {
-    const char* what;
-    bool tick;
-  } cases[] = {
-      {"an arrival", false},
-      {"a poll tick", true},
-  };
   TAudioMainForm& f = *form_;
   std::vector<std::string> shown;
   ui::Application->OnException = [&](ui::TObject*, const std::exception& e) { shown.push_back(e.what()); };
-  for (const auto& c : cases) {
+  for (const auto& c : kArrivalAndTick) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(0, vdev().Reset());
     ASSERT_EQ(0, f.m_bDeviceActive);

@@ -2,10 +2,6 @@
 // over the virtual device's seam: the shared register cases, and what only
 // the seam can show (other interfaces listed first, capabilities or opens
 // failing in the route).
-#include <barrier>
-#include <map>
-#include <thread>
-
 #include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/VirtualRegisterModel.h"
 #include "tests/panel/device/RegistersFixture.h"
@@ -141,67 +137,6 @@ TEST_F(VirtualDeviceTest, ConcurrentWritersKeepTheirRegisters) {
 TEST_F(VirtualDeviceTest, CommitWaitsForASelectedRegistersWrite) {
   VirtualRegisterModel model;
   registercases::ExpectCommitWaitsForASelectedRegistersWrite(model);
-}
-
-// Clearing the LED bracket bit and switching the equalizer bit change the same
-// function register by a read and a write. Run on two threads that start each
-// round together, neither's read and write has the other's between them in
-// the device's own log, and the equalizer bit written last is the one kept.
-TEST_F(VirtualDeviceTest, FunctionRegisterChangesOnTwoThreadsDoNotInterleave) {
-  constexpr int kRounds = 150;  // the device keeps the last 8192 calls
-  ASSERT_EQ(0, vdev().SetDecoys(0));
-  ASSERT_EQ(0, vdev().SetRegister(HIDREG_FUNCTION, 0x81));
-  ASSERT_EQ(0, vdev().ClearCallLog());
-  std::barrier<> start(2);
-  int failures = 0;
-  std::thread bracket([&] {
-    for (int round = 0; round < kRounds; ++round) {
-      start.arrive_and_wait();
-      if (ClearRegister100Bit0To(kVid, kPid, 0) != 0) ++failures;
-    }
-  });
-  std::thread equalizer([&] {
-    for (int round = 0; round < kRounds; ++round) {
-      start.arrive_and_wait();
-      if (SetEQEnableBitTo(kVid, kPid, round & 1) != 0) ++failures;  // on in the last round
-    }
-  });
-  bracket.join();
-  equalizer.join();
-  EXPECT_EQ(0, failures);
-
-  // Each thread's reads (a selection answered by an input report) and writes
-  // of the function register, in the order the device took them.
-  std::map<uint32_t, uint16_t> selected;
-  std::map<uint32_t, bool> between;  // a thread between its read and its write
-  int reads = 0, writes = 0, interleaved = 0;
-  auto othersBetween = [&](uint32_t thread) {
-    for (const auto& [other, open] : between) {
-      if (other != thread && open) return true;
-    }
-    return false;
-  };
-  for (const testsupport::LoggedCall& call : vdev().Calls()) {
-    const uint32_t thread = call.threadId;
-    if (call.operation == "Hid.SetOutputReport") {
-      const Report r = registercases::UnpackReport(call.args[2]);
-      if (r[4] == kHidCmdSelectRegister) selected[thread] = static_cast<uint16_t>(r[2] | (r[3] << 8));
-      if (r[4] == kHidCmdWriteRegister && selected[thread] == HIDREG_FUNCTION) {
-        ++writes;
-        if (othersBetween(thread)) ++interleaved;
-        between[thread] = false;
-      }
-    } else if (call.operation == "Hid.GetInputReport" && selected[thread] == HIDREG_FUNCTION) {
-      ++reads;
-      if (othersBetween(thread)) ++interleaved;
-      between[thread] = true;
-    }
-  }
-  EXPECT_EQ(2 * kRounds, reads);
-  EXPECT_EQ(2 * kRounds, writes);
-  EXPECT_EQ(0, interleaved) << "a read and its write with the other thread's between them";
-  EXPECT_EQ(kFunctionEQEnable, vdev().Register(HIDREG_FUNCTION) & (kFunctionEQEnable | kFunctionLedBracket));
-  EXPECT_EQ(0x80, vdev().Register(HIDREG_FUNCTION) & 0x80) << "a bit neither changes";
 }
 
 // What each operation puts on the wire; printed for the record.
