@@ -602,6 +602,30 @@ TEST(Shape, SixKindsFillTheirOutline) {
   }
 }
 
+// The outline lies on the bounds' first and last column and row, the fill inside it.
+TEST(Shape, RectangleOutlineLiesOnTheEdgesOfItsBounds) {
+  uitest::HiddenForm form;
+  auto* shape = new ui::TShape(&form);
+  shape->SetParent(&form);
+  shape->SetBounds(6, 4, 40, 20);
+  shape->Brush().SetColor(ui::clRed);
+  shape->Pen().SetColor(static_cast<ui::TColor>(0x604020));
+  const ui::TFormImage shot = form.RenderClient();
+  const struct {
+    POINT at;
+    uint8_t r, g, b;
+    const char* what;
+  } cases[] = {
+      {{6, 14}, 0x20, 0x40, 0x60, "left edge"},   {{45, 14}, 0x20, 0x40, 0x60, "right edge"},
+      {{26, 4}, 0x20, 0x40, 0x60, "top edge"},    {{26, 23}, 0x20, 0x40, 0x60, "bottom edge"},
+      {{44, 22}, 255, 0, 0, "inside the corner"}, {{46, 14}, 255, 255, 255, "beyond the bounds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(Near(shot.Pixel(c.at.x, c.at.y), c.r, c.g, c.b)) << std::hex << shot.Pixel(c.at.x, c.at.y);
+  }
+}
+
 TEST(Shape, PenAndBrushChangesShowAtTheNextPaint) {
   uitest::HiddenForm form;
   auto* shape = new ui::TShape(&form);
