@@ -78,6 +78,8 @@ TEST_F(LEDColorFormTest, ImagePaletteShowsTheClickedPicture) {
   const ui::TImage* five = picker->LEDColorImages[4];
   const ui::TImage* six = picker->LEDColorImages[5];
   Show({six, five}, true);
+  // The pictures are drawn with their key colour left out, over the picker's background.
+  for (const ui::TImage* image : picker->LEDColorImages) EXPECT_TRUE(image->Transparent());
   const std::wstring folder = form->SkinFolderPath(form->m_tcSkin, true);
   EXPECT_EQ(ui::LoadGraphic(folder + form->m_ImageRecords[365 + 5].FileName),
             const_cast<ui::TImage*>(five)->Picture().Graphic());

@@ -32,6 +32,8 @@ TEST_F(LEDPageTest, EffectPicturesSelectTheirEffect) {
     EXPECT_EQ(c.shapes, VisibleShapes()) << c.trace;
     EXPECT_EQ(c.speedBar, form->LEDBarImage->Visible()) << c.trace;
     EXPECT_EQ(c.speedBar, form->LEDSliderDownImage->Visible()) << c.trace;
+    EXPECT_EQ(c.speedBar, form->LEDSlowLabel->Visible()) << c.trace;
+    EXPECT_EQ(c.speedBar, form->LEDFastLabel->Visible()) << c.trace;
   }
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(1, form->m_RingLED.m_nCurEffect);
@@ -51,6 +53,7 @@ TEST_F(LEDPageTest, StartTargetWaitsForTheSave) {
   mouse->Click(*form->LEDBlinkCheckImage);
   EXPECT_EQ("", Trace()) << "nothing is sent before the save";
   EXPECT_FALSE(form->LEDBarImage->Visible());
+  EXPECT_FALSE(form->LEDSlowLabel->Visible()) << "no speed for the start effect";
   mouse->Click(*form->LEDEffectSaveImage);
   EXPECT_EQ("WFB=02 WF7=01", Trace());
   EXPECT_EQ(2, vdev().LedEeprom(0xFB));
@@ -212,6 +215,17 @@ TEST_F(LEDPageTest, SpeedWaitingAtAReplugStaysWithItsEffect) {
     const std::string trace = Trace();
     EXPECT_EQ(std::string::npos, trace.find("WAB=" + Hex2(led.ConvertLimitSpeedValue(200)))) << trace;
     EXPECT_EQ(0xA5, vdev().I2C(0x3A, 0xA1)) << "the rainbow runs, as the page shows";
+  }
+}
+
+// The preview shows one LED, seven, or a ring of six to eleven; other counts none.
+TEST_F(LEDPageTest, PreviewShapesByCount) {
+  const struct {
+    int count, shown;
+  } cases[] = {{0, 0}, {1, 1}, {2, 0}, {5, 0}, {6, 6}, {7, 7}, {10, 10}, {11, 11}, {12, 0}};
+  for (const auto& c : cases) {
+    form->ShowLEDShapes(c.count);
+    EXPECT_EQ(c.shown, VisibleShapes()) << "count " << c.count;
   }
 }
 

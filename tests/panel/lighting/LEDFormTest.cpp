@@ -173,6 +173,16 @@ TEST_F(LEDFormTest, RadioCaptionsFitTheirButtons) {
   }
 }
 
+TEST_F(LEDFormTest, ShowsCentredOnTheScreen) {
+  form->Show();
+  const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT window = {};
+  GetWindowRect(form->Handle(), &window);
+  EXPECT_LE(std::abs((window.left + window.right) - (screen.left + screen.right)), 2);
+  EXPECT_LE(std::abs((window.top + window.bottom) - (screen.top + screen.bottom)), 2);
+  form->Hide();
+}
+
 TEST_F(LEDFormTest, BracketWriteFailureLine) {
   ASSERT_EQ(0, vdev().FailNext("DLLQX_Write_Register_ById", 1));
   testsupport::DebugOutputCapture capture;

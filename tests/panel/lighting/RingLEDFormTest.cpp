@@ -161,6 +161,42 @@ TEST_F(RingLEDFormTest, EffectChangesToRegistersAndCalls) {
   }
 }
 
+// Choosing an effect shows its LEDs in its own colours: one shape for single
+// colour, blink and breathe, seven for rainbow and multi breathe, the ring's
+// count for the ring, none for LED off.
+TEST_F(RingLEDFormTest, ShapesShowTheChosenEffectsColours) {
+  form->ShowModal();
+  Settle();
+  struct Case {
+    const char* what;
+    int position;
+    int shown;
+    std::function<int(int)> colour;  // of shape k (0-based)
+  } const cases[] = {
+      {"single colour", 1, 1, [](int) { return 0x0C0B0A; }},
+      {"blink", 2, 1, [](int) { return 0x1D2E3F; }},
+      {"breathe", 3, 1, [](int) { return 0x030201; }},
+      {"multi breathe", 4, 7, [](int k) { return 0x605040 + k; }},
+      {"rainbow", 5, 7, [](int k) { return 0x302010 + k; }},
+      {"ring with six LEDs", 6, 6, [](int k) { return 0x908070 + k; }},
+      {"LED off", 0, 0, [](int) { return 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->ClearExectItemVector();
+    Choose(c.position);
+    for (int k = 0; k < 11; ++k) {
+      ui::TShape* shape = form->FindShapeByTag(k + 1);
+      ASSERT_NE(nullptr, shape);
+      EXPECT_EQ(k < c.shown, shape->Visible()) << "shape " << k + 1;
+      if (k < c.shown) {
+        EXPECT_EQ(static_cast<ui::TColor>(c.colour(k)), shape->Brush().Color()) << "shape " << k + 1;
+      }
+    }
+    Settle();
+  }
+}
+
 TEST_F(RingLEDFormTest, ChangingEffectReplaysThePreviousOne) {
   form->ShowModal();  // breathe, queued
   Settle();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "panel/device/HidRegisters.h"
+#include "panel/lighting/LEDPalette.h"
 #include "panel/lighting/LEDProtocol.h"
 #include "panel/lighting/RingLED.h"
 #include "tests/panel/lighting/LightingFixture.h"
@@ -290,12 +291,60 @@ TEST_F(RingLEDTest, ColourEditsAndDefaults) {
   EXPECT_EQ("W2D=FF W2E=14 W2F=00 WA4=64", Trace());
   EXPECT_EQ(0x0056FF, led_->m_clrBreathe);
   EXPECT_TRUE(led_->m_vecExectItem.empty());
+  // The other effects with a speed: their default colours, then their default speed.
+  led_->m_nDefaultBlinkSpeed = 0x11;
+  led_->m_nDefaultRainbowSpeed = 0x22;
+  led_->m_nDefaultMultiBreatheSpeed = 0x33;
+  led_->m_nDefaultRingSpeed = 0x44;
+  const struct {
+    int type;
+    size_t colourWrites;
+    const char* speedWrite;
+  } defaults[] = {{3, 3, "WA3=11"}, {5, 21, "WA5=22"}, {6, 21, "WA6=33"}, {8, 33, "WAB=44"}};
+  for (const auto& d : defaults) {
+    vdev().ClearCallLog();
+    led_->EffectSetting_SetDefault(d.type);
+    const std::vector<LoggedCall> writes = LedCalls();
+    ASSERT_EQ(d.colourWrites + 1, writes.size()) << "type " << d.type;
+    EXPECT_EQ(d.speedWrite, TraceOf(writes.back(), false)) << "type " << d.type;
+  }
 
   led_->EffectSetting_SetCurEffect(1, 7, 0, 0);
   vdev().ClearCallLog();
   led_->EffectSetting_SetDefault(7);
   EXPECT_EQ("", Trace(true));
   EXPECT_TRUE(led_->m_vecExectItem.empty());
+}
+
+// Set-default takes each effect's colours from their palette positions.
+TEST_F(RingLEDTest, DefaultColoursComeFromTheirPalettePositions) {
+  int display[LED_PALETTE_COLOURS], device[LED_PALETTE_COLOURS];
+  for (int i = 0; i < LED_PALETTE_COLOURS; ++i) {
+    display[i] = 0x102030 + i * 0x010101;  // position p: 0x102030 + (p - 1) * 0x010101
+    device[i] = g_DeviceColour[i].load();
+  }
+  int saved[LED_PALETTE_COLOURS];
+  for (int i = 0; i < LED_PALETTE_COLOURS; ++i) saved[i] = g_DisplayColour[i].load();
+  StorePaletteTables(display, device);
+  const auto at = [](int position) { return 0x102030 + (position - 1) * 0x010101; };
+  struct Case {
+    int type;
+    int* colours;
+    std::vector<int> positions;
+  } const cases[] = {
+      {2, &led_->m_clrSingle, {7}},
+      {3, &led_->m_clrBlink, {7}},
+      {4, &led_->m_clrBreathe, {7}},
+      {5, led_->m_clrRainbow, {6, 8, 10, 13, 16, 18, 3}},
+      {6, led_->m_clrMultiBreathe, {6, 8, 10, 13, 16, 18, 3}},
+      {8, led_->m_clrRing, {6, 8, 10, 12, 14, 16, 18, 1, 3, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    led_->EffectSetting_SetDefault(c.type);
+    for (size_t i = 0; i < c.positions.size(); ++i)
+      EXPECT_EQ(at(c.positions[i]), c.colours[i]) << "type " << c.type << ", colour " << i + 1;
+  }
+  StorePaletteTables(saved, device);
 }
 
 // ---- the worker ----
