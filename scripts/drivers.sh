@@ -63,7 +63,8 @@ case "${1:-}" in
     # The INFs' copies keep a driver already there, and the bus installed
     # before starts with the prefix's Wine, before its INF is installed again:
     # the drivers built go in here.
-    cp "$drivers/KestinHid.sys" "$drivers/KestinBus.sys" "$WINEPREFIX/drive_c/windows/system32/drivers/"
+    cp "$drivers/KestinHid.sys" "$drivers/KestinBus.sys" "$drivers/KestinBusHid.sys" \
+      "$WINEPREFIX/drive_c/windows/system32/drivers/"
     wine reg add "$key" /v Type /t REG_DWORD /d 1 /f >/dev/null 2>&1
     wine reg add "$key" /v Start /t REG_DWORD /d 2 /f >/dev/null 2>&1
     wine reg add "$key" /v ErrorControl /t REG_DWORD /d 1 /f >/dev/null 2>&1
@@ -100,12 +101,13 @@ case "${1:-}" in
     root_device unplug-lengths || true
     root_device remove-bus || true
     wine sc stop "$service" >/dev/null 2>&1 || true
-    for name in "$service" KestinHid KestinBus; do
+    for name in "$service" KestinHid KestinBus KestinBusHid; do
       wine reg delete "HKLM\\System\\CurrentControlSet\\Services\\$name" /f >/dev/null 2>&1 || true
     done
     wineserver -k >/dev/null 2>&1 || true
     rm -f "$target" "$WINEPREFIX/drive_c/windows/system32/drivers/KestinHid.sys" \
-      "$WINEPREFIX/drive_c/windows/system32/drivers/KestinBus.sys"
+      "$WINEPREFIX/drive_c/windows/system32/drivers/KestinBus.sys" \
+      "$WINEPREFIX/drive_c/windows/system32/drivers/KestinBusHid.sys"
     ;;
   status)
     [ -f "$target" ] && wine reg query "$key" /v ImagePath >/dev/null 2>&1

@@ -33,6 +33,7 @@
 #include <newdev.h>
 
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -193,10 +194,37 @@ HANDLE OpenBus(DWORD timeoutMs) {
   }
 }
 
+// The present HID interfaces of the device's own product ID.
+int ListedHidInterfaces() {
+  const GUID hid = {0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+  HDEVINFO set = SetupDiGetClassDevsW(&hid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  if (set == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  SP_DEVICE_INTERFACE_DATA item{};
+  item.cbSize = sizeof item;
+  for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &hid, i, &item); ++i) {
+    union {
+      SP_DEVICE_INTERFACE_DETAIL_DATA_W detail;
+      wchar_t room[512];
+    } buffer{};
+    buffer.detail.cbSize = sizeof buffer.detail;
+    if (!SetupDiGetDeviceInterfaceDetailW(set, &item, &buffer.detail, sizeof buffer, nullptr, nullptr)) continue;
+    wchar_t own[32];
+    swprintf(own, 32, L"vid_1d6f&pid_%04x&", KESTIN_HID_OWN_PID);
+    std::wstring path = buffer.detail.DevicePath;
+    for (wchar_t& c : path) c = towlower(c);
+    count += path.find(own) != std::wstring::npos;
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return count;
+}
+
 // Sends one command to the bus; the folder, when given, installs the bus
 // first where it is not there. A plug or unplug ends when Wine has started
 // the new faces and removed the ones gone (a removed face's interfaces are
-// gone then), or after 10 s.
+// gone then), and a HID face plugged shows its HID interface (the HID class
+// driver's own device carries it, started a moment after the face), or after
+// 10 s.
 int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
   HANDLE bus = OpenBus(folder.empty() || Exists(kBus) ? 10000 : 0);
   if (bus == INVALID_HANDLE_VALUE && !folder.empty()) {
@@ -213,12 +241,19 @@ int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
   };
   KestinBusState state{};
   bool done = send(op, faces, state);
-  for (const DWORD start = GetTickCount(); done && !state.settled && GetTickCount() - start < 10000;) {
+  auto ready = [&] {
+    if (!state.settled) return false;
+    if (op != kBusPlug || (faces & KESTIN_BUS_HID) == 0) return true;
+    int hidFaces = 0;
+    for (uint32_t plugged : state.faces) hidFaces += (plugged & KESTIN_BUS_HID) != 0;
+    return ListedHidInterfaces() >= hidFaces;
+  };
+  for (const DWORD start = GetTickCount(); done && !ready() && GetTickCount() - start < 10000;) {
     Sleep(10);
     done = send(kBusQuery, 0, state);
   }
   CloseHandle(bus);
-  if (done && state.settled) return 0;
+  if (done && ready()) return 0;
   return op == kBusPlug ? 2 : 4;
 }
 

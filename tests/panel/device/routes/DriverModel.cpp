@@ -2,9 +2,50 @@
 
 #include <cstring>
 
+#include "panel/device/HidRegisters.h"
+#include "standins/kestin-device/KestinBusCommand.h"
 #include "standins/kestin-device/KestinDeviceHook.h"
 
 namespace drivertest {
+namespace {
+
+// At a Wine start the bus starts the devices it keeps on the plug-and-play
+// manager's thread, and the HID class driver's own device, which carries the
+// HID interface, a moment after: waits (until the time is up) for the bus to
+// have started its children and, where a HID face is plugged, for the
+// device's HID interface to be listed.
+void AwaitBusDevices(DWORD start, DWORD timeoutMs) {
+  HANDLE bus = INVALID_HANDLE_VALUE;
+  for (;;) {
+    bus = CreateFileW(KESTIN_BUS_LINK, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
+    if (bus != INVALID_HANDLE_VALUE || GetTickCount() - start >= timeoutMs) break;
+    Sleep(50);
+  }
+  if (bus == INVALID_HANDLE_VALUE) return;
+  for (;;) {
+    KestinBusCommand query{kBusQuery, 0};
+    KestinBusState state{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(bus, KESTIN_BUS_IOCTL, &query, sizeof query, &state, sizeof state, &returned, nullptr) ||
+        returned != sizeof state) {
+      break;
+    }
+    bool hidPlugged = false;
+    for (uint32_t faces : state.faces) hidPlugged |= (faces & KESTIN_BUS_HID) != 0;
+    if (state.settled && !hidPlugged) break;
+    if (state.settled) {
+      device::HidHandle hid = FindHidDevice(0x1D6F, 0x72A4);
+      CloseHidDevice(hid);
+      if (hid != nullptr) break;
+    }
+    if (GetTickCount() - start >= timeoutMs) break;
+    Sleep(50);
+  }
+  CloseHandle(bus);
+}
+
+}  // namespace
 
 DriverModel::DriverModel(DWORD timeoutMs) {
   const DWORD start = GetTickCount();
@@ -14,6 +55,7 @@ DriverModel::DriverModel(DWORD timeoutMs) {
     if (handle_ != INVALID_HANDLE_VALUE || GetTickCount() - start >= timeoutMs) break;
     Sleep(50);
   }
+  if (handle_ != INVALID_HANDLE_VALUE) AwaitBusDevices(start, timeoutMs);
 }
 
 DriverModel::~DriverModel() {

@@ -151,11 +151,9 @@ TEST_F(Win32SecondDevice, TheFirstOfTwoDevicesWithTheSameIdsIsFound) {
 }
 
 // Unplugged, neither device is found: the search gives 0 and leaves the ID
-// as it was, the HID lookup finds nothing. Wine's driver host takes a root
-// device's HID interface away when the service control of the removal reaches
-// it; that control sometimes times out (error 1053) while the host is still
-// busy with the first device, and the interface then stays until the next
-// Wine start: that half is skipped then.
+// as it was, the HID lookup finds nothing (the bus's unplug returns when Wine
+// has removed both devices' faces; should an interface stay, that half is
+// skipped).
 TEST_F(Win32SecondDevice, UnpluggedNoDeviceIsFound) {
   ASSERT_EQ(0, drivertest::RunRootDevice(L"unplug"));
   std::wstring found = L"untouched";
@@ -164,7 +162,7 @@ TEST_F(Win32SecondDevice, UnpluggedNoDeviceIsFound) {
   EXPECT_TRUE(MatchingDevices().empty());
   if (!WaitForHidDevice(false, 5000)) {
     GTEST_SKIP() << "Wine's driver host kept " << DeviceHidObjects().size()
-                 << " of the two HID interfaces after their root devices were removed";
+                 << " of the two HID interfaces after their devices were removed";
   }
 }
 

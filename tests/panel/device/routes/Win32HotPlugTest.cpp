@@ -22,13 +22,20 @@
 #include "tests/panel/device/HotPlugCases.h"
 #include "tests/panel/device/routes/DriverRegisterModel.h"
 #include "ui/Application.h"
+#include "ui/ExtCtrls.h"
 
 namespace {
 
 // Runs RootDevice.exe of the drivers with the arguments, taking the window's
-// messages meanwhile (the removal's message is sent to the window while the
-// root device goes); its exit code, or -1.
+// messages meanwhile (the device-change messages come while the device's
+// faces start and go); its exit code, or -1. The window's poll is held
+// meanwhile, so that no tick finds the device half plugged or unplugged: a
+// poll that was on is on again afterwards, one that was off is as the
+// messages left it.
 int RootDevice(const std::wstring& arguments) {
+  TAudioMainForm* form = AudioMainForm;
+  const bool polling = form != nullptr && form->Timer1->Enabled();
+  if (polling) form->Timer1->SetEnabled(false);
   std::atomic<int> code{-1};
   std::atomic<bool> done{false};
   std::thread runner([&] {
@@ -40,6 +47,7 @@ int RootDevice(const std::wstring& arguments) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
   }
   runner.join();
+  if (polling) form->Timer1->SetEnabled(true);
   return code;
 }
 
