@@ -42,8 +42,21 @@ std::wstring OwnFolder() {
 void PlaceInstallerFiles() {
   const std::wstring here = OwnFolder();
   const std::wstring out = here + L"..\\out\\";
-  const std::wstring items = CALDER_SETUP_FOLDER_ITEMS;  // "a|b|c", from installer/SetupFolder.txt
-  for (size_t start = 0; start < items.size();) {
+  const std::wstring items = L"|" + std::wstring(CALDER_SETUP_FOLDER_ITEMS) + L"|";  // from installer/SetupFolder.txt
+  // What an earlier run placed here and the list no longer names goes first:
+  // the program folder's files and folders (programs aside) not in the list.
+  WIN32_FIND_DATAW entry;
+  HANDLE listing = FindFirstFileW((out + L"*").c_str(), &entry);
+  if (listing != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L".." || items.find(L"|" + name + L"|") != std::wstring::npos) continue;
+      if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0) continue;
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((here + name).c_str());
+    } while (FindNextFileW(listing, &entry));
+    FindClose(listing);
+  }
+  for (size_t start = 1; start < items.size();) {
     size_t end = items.find(L'|', start);
     if (end == std::wstring::npos) end = items.size();
     const std::wstring item = items.substr(start, end - start);

@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cwctype>
 #include <vector>
@@ -63,6 +64,23 @@ BOOL CALLBACK FindPanel(HWND hwnd, LPARAM param) {
     return FALSE;
   }
   return TRUE;
+}
+
+// Ends every process that runs the program.
+void EndProcessesOf(const std::wstring& program) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(ProcessImage(entry.th32ProcessID).c_str(), program.c_str()) != 0) continue;
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, 10000);
+      CloseHandle(process);
+    }
+  }
+  CloseHandle(snapshot);
 }
 
 // This process's environment block as it is now.
@@ -201,6 +219,9 @@ class Driver {
     if (installer_ != nullptr && WaitForSingleObject(installer_, 0) == WAIT_TIMEOUT) {
       TerminateProcess(installer_, 1);
     }
+    // A control panel that came up wrong (or not at all) is ended too, so
+    // that the failure is reported at once rather than left running.
+    if (!run_.expectedPanel.empty()) EndProcessesOf(run_.expectedPanel);
     return result_;
   }
 
