@@ -2,6 +2,9 @@
 // over the virtual device's seam: the shared register cases, and what only
 // the seam can show (other interfaces listed first, capabilities or opens
 // failing in the route).
+#include <atomic>
+#include <thread>
+
 #include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/VirtualRegisterModel.h"
 #include "tests/panel/device/RegistersFixture.h"
@@ -132,6 +135,41 @@ TEST_F(VirtualDeviceTest, DeviceFaultsReachTheCaller) {
 TEST_F(VirtualDeviceTest, ConcurrentWritersKeepTheirRegisters) {
   VirtualRegisterModel model;
   registercases::ExpectConcurrentWritersKeepTheirRegisters(model);
+}
+
+// The LED bracket's clear reads the function register and writes it back as
+// one step: an equalizer switch on another thread, started while the device
+// holds the clear's write, waits for it and keeps its own bit.
+TEST_F(VirtualDeviceTest, BracketClearAndEqualizerSwitchDoNotInterleave) {
+  constexpr uint16_t kFunction = 0x100;
+  constexpr uint32_t kHoldMs = 3000;
+  ASSERT_EQ(0, vdev().SetRegister(kFunction, 0x09));  // bracket open, equalizer off, bit 3 kept
+  ASSERT_EQ(0, vdev().ClearCallLog());
+  ASSERT_EQ(0, vdev().DelayReportTo(kFunction, kHoldMs, 1));
+  std::atomic<uint32_t> clearThread{0};
+  int clearResult = -1, switchResult = -1;
+  std::thread clear([&] {
+    clearThread = GetCurrentThreadId();
+    clearResult = ClearRegister100Bit0To(kVid, kPid, 0);
+  });
+  // The clear's write of the register, logged as its hold begins.
+  auto clearWriteHeld = [&] {
+    for (const testsupport::LoggedCall& c : vdev().CallsOf("Hid.SetOutputReport")) {
+      if (c.threadId == clearThread && (c.args[2] & 0xFF0000FFu) == 0x20000060u) return true;
+    }
+    return false;
+  };
+  const ULONGLONG deadline = GetTickCount64() + 15000;
+  while (!clearWriteHeld() && GetTickCount64() < deadline) Sleep(1);
+  ASSERT_TRUE(clearWriteHeld()) << "the clear reached its write";
+  std::thread equalizer([&] { switchResult = SetEQEnableBitTo(kVid, kPid, 1); });
+  equalizer.join();
+  clear.join();
+  EXPECT_EQ(0, clearResult);
+  EXPECT_EQ(0, switchResult);
+  EXPECT_EQ(0x0C, vdev().Register(kFunction))
+      << "the bracket cleared, the equalizer's bit and bit 3 kept";
+  ASSERT_EQ(0, vdev().DelayReportTo(kFunction, 0, 0));
 }
 
 TEST_F(VirtualDeviceTest, CommitWaitsForASelectedRegistersWrite) {
