@@ -2,17 +2,16 @@
 // over the virtual device's seam: the shared register cases, and what only
 // the seam can show (other interfaces listed first, capabilities or opens
 // failing in the route).
-#include <atomic>
-#include <thread>
-
 #include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/VirtualRegisterModel.h"
+#include "tests/panel/device/WriterBetweenReadAndWrite.h"
 #include "tests/panel/device/RegistersFixture.h"
 
 namespace registers_test {
 namespace {
 
 using registercases::VirtualRegisterModel;
+using registercases::WriterBetweenReadAndWrite;
 
 TEST(HidReports, CommandBytes) {
   const uint8_t levels[kHidGpioCount] = {1, 0, 1, 0, 0, 0, 0, 1, 1, 0};
@@ -138,38 +137,23 @@ TEST_F(VirtualDeviceTest, ConcurrentWritersKeepTheirRegisters) {
 }
 
 // The LED bracket's clear reads the function register and writes it back as
-// one step: an equalizer switch on another thread, started while the device
-// holds the clear's write, waits for it and keeps its own bit.
-TEST_F(VirtualDeviceTest, BracketClearAndEqualizerSwitchDoNotInterleave) {
-  constexpr uint16_t kFunction = 0x100;
-  constexpr uint32_t kHoldMs = 3000;
-  ASSERT_EQ(0, vdev().SetRegister(kFunction, 0x09));  // bracket open, equalizer off, bit 3 kept
-  ASSERT_EQ(0, vdev().ClearCallLog());
-  ASSERT_EQ(0, vdev().DelayReportTo(kFunction, kHoldMs, 1));
-  std::atomic<uint32_t> clearThread{0};
-  int clearResult = -1, switchResult = -1;
-  std::thread clear([&] {
-    clearThread = GetCurrentThreadId();
-    clearResult = ClearRegister100Bit0To(kVid, kPid, 0);
-  });
-  // The clear's write of the register, logged as its hold begins.
-  auto clearWriteHeld = [&] {
-    for (const testsupport::LoggedCall& c : vdev().CallsOf("Hid.SetOutputReport")) {
-      if (c.threadId == clearThread && (c.args[2] & 0xFF0000FFu) == 0x20000060u) return true;
-    }
-    return false;
+// one step under the register lock: an equalizer switch tried between its read
+// and its write is kept out, and once it runs after the clear it keeps the
+// equalizer's bit.
+TEST_F(VirtualDeviceTest, BracketClearKeepsAnEqualizerSwitchOutUntilItsWrite) {
+  ASSERT_EQ(0, vdev().SetRegister(HIDREG_FUNCTION, 0x09));  // bracket open, equalizer off, bit 3 set
+  auto equalizerOn = [](device::HidHandle h) {
+    return ChangeHidRegisterBits(h, HIDREG_FUNCTION, kFunctionEQEnable, true) == 0;
   };
-  const ULONGLONG deadline = GetTickCount64() + 15000;
-  while (!clearWriteHeld() && GetTickCount64() < deadline) Sleep(1);
-  ASSERT_TRUE(clearWriteHeld()) << "the clear reached its write";
-  std::thread equalizer([&] { switchResult = SetEQEnableBitTo(kVid, kPid, 1); });
-  equalizer.join();
-  clear.join();
-  EXPECT_EQ(0, clearResult);
-  EXPECT_EQ(0, switchResult);
-  EXPECT_EQ(0x0C, vdev().Register(kFunction))
-      << "the bracket cleared, the equalizer's bit and bit 3 kept";
-  ASSERT_EQ(0, vdev().DelayReportTo(kFunction, 0, 0));
+  WriterBetweenReadAndWrite route(HIDREG_FUNCTION, equalizerOn);
+  SetRegisterRouteForTesting(&route);
+  const int cleared = ClearRegister100Bit0To(kVid, kPid, 0);
+  SetRegisterRouteForTesting(nullptr);
+  EXPECT_EQ(0, cleared);
+  ASSERT_TRUE(route.Tried()) << "the clear never read the register";
+  EXPECT_FALSE(route.WroteBetween()) << "the equalizer switch ran between the clear's read and its write";
+  EXPECT_EQ(0, SetEQEnableBitTo(kVid, kPid, 1)) << "the switch, held out until now";
+  EXPECT_EQ(0x0C, vdev().Register(HIDREG_FUNCTION)) << "the bracket cleared, the equalizer's bit and bit 3 kept";
 }
 
 TEST_F(VirtualDeviceTest, CommitWaitsForASelectedRegistersWrite) {

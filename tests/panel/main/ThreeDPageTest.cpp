@@ -10,6 +10,7 @@
 #include "panel/device/HidRegisters.h"
 #include "panel/device/routes/HidRoute.h"
 #include "tests/panel/device/VirtualRegisterModel.h"
+#include "tests/panel/device/WriterBetweenReadAndWrite.h"
 #include "tests/support/TestFiles.h"
 
 namespace soundtest {
@@ -28,57 +29,6 @@ std::vector<std::pair<uint16_t, uint8_t>> RegisterWrites() {
   }
   return writes;
 }
-
-// At the input report that answers this thread's read of one register, lets
-// another thread try to write that register as far as the register lock
-// allows: the read's own hold of the lock is let go for the while, so the
-// other writer is kept out only by a hold over the whole read and write.
-class WriterBetweenReadAndWrite final : public device::HidRoute {
- public:
-  WriterBetweenReadAndWrite(uint16_t reg, uint8_t value) : reg_(reg), value_(value) {}
-  int ListInterfaces(std::vector<std::wstring>& paths) override { return device::Hid().ListInterfaces(paths); }
-  int Open(const std::wstring& path, device::HidHandle& handle) override { return device::Hid().Open(path, handle); }
-  int GetAttributes(device::HidHandle handle, device::HidAttributes& attributes) override {
-    return device::Hid().GetAttributes(handle, attributes);
-  }
-  int GetCaps(device::HidHandle handle, device::HidCaps& caps) override { return device::Hid().GetCaps(handle, caps); }
-  int SetOutputReport(device::HidHandle handle, const uint8_t* report, size_t length) override {
-    if (GetCurrentThreadId() == owner_ && length > 4 && report[1] == kHidTargetChip &&
-        report[4] == kHidCmdSelectRegister) {
-      selected_ = static_cast<uint16_t>(report[2] | report[3] << 8);
-    }
-    return device::Hid().SetOutputReport(handle, report, length);
-  }
-  int GetInputReport(device::HidHandle handle, uint8_t* report, size_t length) override {
-    const int result = device::Hid().GetInputReport(handle, report, length);
-    if (GetCurrentThreadId() == owner_ && !tried_ && selected_ == reg_) {
-      tried_ = true;
-      std::recursive_mutex* lock = LockHidRegisters().release();  // one hold more of this thread's
-      lock->unlock();
-      lock->unlock();  // and the read's own
-      std::thread other([&] {
-        if (!lock->try_lock()) return;
-        wroteBetween_ = HidWriteRegister(handle, reg_, value_) == 0;
-        lock->unlock();
-      });
-      other.join();
-      lock->lock();  // the read's hold back
-    }
-    return result;
-  }
-  void Close(device::HidHandle handle) override { device::Hid().Close(handle); }
-
-  bool Tried() const { return tried_; }
-  bool WroteBetween() const { return wroteBetween_; }
-
- private:
-  const DWORD owner_ = GetCurrentThreadId();
-  const uint16_t reg_;
-  const uint8_t value_;
-  uint16_t selected_ = 0;
-  bool tried_ = false;
-  bool wroteBetween_ = false;
-};
 
 // A 24-bit bitmap file of that size.
 std::string Bitmap(int w, int h) {
@@ -251,7 +201,8 @@ TEST_F(ThreeDPageTest, ThreeDEnableRaiseKeepsAnotherThreadsWriteOut) {
     ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_FIXUP1, 0xA5));
     ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_FIXUP2, 0x3A));
     constexpr uint8_t kOthers = 0x5C;
-    WriterBetweenReadAndWrite route(reg, kOthers);
+    registercases::WriterBetweenReadAndWrite route(
+        reg, [&](device::HidHandle h) { return HidWriteRegister(h, reg, kOthers) == 0; });
     SetRegisterRouteForTesting(&route);
     form_->Set3DEnableBit(1);
     SetRegisterRouteForTesting(nullptr);
