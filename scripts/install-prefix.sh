@@ -23,6 +23,13 @@ wine reg add 'HKCR\Microsoft.Update.Msu\shell\open\command' /ve /d 'C:\windows\s
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w || true
 
+# A new user's own folders: the user folders Wine links to the home folder
+# (shared by every prefix of the build) become plain, empty folders, so that
+# nothing an earlier run put on the desktop is there to begin with.
+for link in "$prefix"/drive_c/users/*/*; do
+  if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+done
+
 setup="$prefix/drive_c/setup"
 rm -rf "$setup"
 mkdir -p "$setup"
