@@ -392,6 +392,8 @@ TEST_F(RingLEDFormTest, LEDShapes) {
     std::string trace;  // with register writes
   } const cases[] = {
       {"ring LED 3", 6, 3, "W57=11 W58=22 W59=33"},
+      {"ring LED 11", 6, 11, "W71=11 W72=22 W73=33"},
+      {"rainbow LED 1", 5, 1, "W31=11 W32=22 W33=33"},
       {"rainbow LED 9 has no register", 5, 9, ""},
       {"rainbow LED 2", 5, 2, "W34=11 W35=22 W36=33"},
       {"single colour", 1, 1, "S2:112233"},
@@ -411,7 +413,10 @@ TEST_F(RingLEDFormTest, LEDShapes) {
     EXPECT_EQ(c.tag, form->m_nSelectedShape);
     EXPECT_EQ(3, shape->Pen().Width());
     if (c.position == 6) {
-      EXPECT_EQ(0x332211, led->m_clrRing[c.tag - 1]);
+      EXPECT_EQ(0x332211, led->m_clrRing[c.tag - 1]) << "the ring keeps the colour";
+    }
+    if (c.position == 5 && c.tag <= 7) {
+      EXPECT_EQ(0x332211, led->m_clrRainbow[c.tag - 1]) << "the rainbow keeps the colour";
     }
     if (c.position == 5 && c.tag == 9) {
       EXPECT_EQ(0x302010 + 8, led->m_clrRainbow[8]) << "no rainbow slot for shape 9";

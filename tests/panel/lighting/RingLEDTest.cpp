@@ -339,10 +339,12 @@ TEST_F(RingLEDTest, DefaultColoursComeFromTheirPalettePositions) {
       {6, led_->m_clrMultiBreathe, {6, 8, 10, 13, 16, 18, 3}},
       {8, led_->m_clrRing, {6, 8, 10, 12, 14, 16, 18, 1, 3, 5, 5}},
   };
+  led_->m_nDefaultBreatheSpeed = 0x5A;
   for (const Case& c : cases) {
     led_->EffectSetting_SetDefault(c.type);
     for (size_t i = 0; i < c.positions.size(); ++i)
       EXPECT_EQ(at(c.positions[i]), c.colours[i]) << "type " << c.type << ", colour " << i + 1;
+    EXPECT_EQ(0x5A, led_->m_nDefaultBreatheSpeed) << "type " << c.type << ": nothing written past the colours";
   }
   StorePaletteTables(saved, device);
 }
