@@ -93,38 +93,37 @@ bool Make(HDEVINFO set, const Face& face, SP_DEVINFO_DATA& info) {
   return false;
 }
 
-// Removes every root device of the face; false when one stays.
-bool Remove(const Face& face) {
+// Calls act(set, info) on every root device of the face; false when the list
+// cannot be read or act fails on one of them.
+template <typename Act>
+bool EachRootDevice(const Face& face, Act act) {
   HDEVINFO set = SetupDiGetClassDevsW(&face.setupClass, nullptr, nullptr, 0);
   if (set == INVALID_HANDLE_VALUE) return false;
   const std::wstring prefix = std::wstring(L"ROOT\\") + face.deviceName + L"\\";
-  bool removed = true;
+  bool done = true;
   SP_DEVINFO_DATA info{};
   info.cbSize = sizeof info;
   for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &info); ++i) {
     wchar_t id[512] = {};
     if (!SetupDiGetDeviceInstanceIdW(set, &info, id, 512, nullptr)) continue;
     if (_wcsnicmp(id, prefix.c_str(), prefix.size()) != 0) continue;
-    if (!SetupDiCallClassInstaller(DIF_REMOVE, set, &info)) removed = false;
+    if (!act(set, info)) done = false;
   }
   SetupDiDestroyDeviceInfoList(set);
-  return removed;
+  return done;
+}
+
+// Removes every root device of the face; false when one stays.
+bool Remove(const Face& face) {
+  return EachRootDevice(face, [](HDEVINFO set, SP_DEVINFO_DATA& info) {
+    return SetupDiCallClassInstaller(DIF_REMOVE, set, &info) != FALSE;
+  });
 }
 
 // Whether a root device of the face exists.
 bool Exists(const Face& face) {
-  HDEVINFO set = SetupDiGetClassDevsW(&face.setupClass, nullptr, nullptr, 0);
-  if (set == INVALID_HANDLE_VALUE) return false;
-  const std::wstring prefix = std::wstring(L"ROOT\\") + face.deviceName + L"\\";
   bool found = false;
-  SP_DEVINFO_DATA info{};
-  info.cbSize = sizeof info;
-  for (DWORD i = 0; !found && SetupDiEnumDeviceInfo(set, i, &info); ++i) {
-    wchar_t id[512] = {};
-    found = SetupDiGetDeviceInstanceIdW(set, &info, id, 512, nullptr) &&
-            _wcsnicmp(id, prefix.c_str(), prefix.size()) == 0;
-  }
-  SetupDiDestroyDeviceInfoList(set);
+  EachRootDevice(face, [&found](HDEVINFO, SP_DEVINFO_DATA&) { return found = true; });
   return found;
 }
 
