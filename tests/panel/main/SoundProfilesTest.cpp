@@ -180,6 +180,27 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
   EXPECT_EQ(1, target->m_b7ch1Enable);
   EXPECT_EQ(1, target->m_bProfile7ch1EN);
   EXPECT_EQ(0, target->m_bLEDOn);
+  // The lighting settings, each back in its own member.
+  const struct {
+    const char* key;
+    long long loaded, saved;
+  } led[] = {
+      {"LEDPageMode", target->m_iLEDPageMode, 4},
+      {"LEDOff", target->m_bLEDOff, 1},
+      {"LEDSingleColor", target->m_bLEDSingleColor, 1},
+      {"LEDEffectMode", target->m_iLEDEffectMode, 2},
+      {"LEDBreatheSpeed", target->m_iLEDBreatheSpeed, 11},
+      {"LEDSingleRandomSpeed", target->m_iLEDSingleRandomSpeed, 12},
+      {"LEDBlinkSpeed", target->m_iLEDBlinkSpeed, 13},
+      {"LEDRainbowSpeed", target->m_iLEDRainbowSpeed, 14},
+      {"LEDMultiBreatheSpeed", target->m_iLEDMultiBreatheSpeed, 15},
+      {"LEDRingSpeed", target->m_iLEDRingSpeed, 16},
+      {"LEDSingleColorRGB", static_cast<long long>(target->m_clrLEDSingle), 0x0000FF},
+      {"LEDBlinkColorRGB", static_cast<long long>(target->m_clrLEDBlink), 0x00FF00},
+      {"LEDBreatheColorRGB", static_cast<long long>(target->m_clrLEDBreathe), 0xFF0000},
+      {"LEDRingColorCount", target->m_nLEDRingColorCount, 11},
+  };
+  for (const auto& k : led) EXPECT_EQ(k.saved, k.loaded) << k.key;
   EXPECT_EQ(path, target->m_strProfilePath);
   EXPECT_EQ(1, vdev().Feature("EqOn"));
   EXPECT_EQ(1, vdev().Feature("3DOn"));
