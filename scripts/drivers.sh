@@ -9,7 +9,7 @@
 #                        (default 1; 2 is a second device with the same IDs),
 #                        and end the prefix's Wine, so that its next start
 #                        starts with them; with them the HID interfaces with
-#                        short reports (children of the bus too, see
+#                        short reports (root devices of their own, see
 #                        standins/kestin-device/KestinHidLengths.h)
 #   drivers.sh plug      plug one more device: its audio face (the device the
 #                        control panel's search finds) and its HID interface
@@ -21,9 +21,9 @@
 #                        the bus, then stop and delete the driver services and
 #                        files
 #   drivers.sh status    exit 0 when the control-device driver is registered
-# The bus keeps the devices plugged for Wine's next start. Every HID interface
-# is a child of the bus, so that Wine starts them all on one thread (the HID
-# class driver is not safe against two threads starting its devices at once).
+# The bus keeps the devices plugged for Wine's next start. Wine starts a root
+# device's driver only at its start: the interfaces with short reports come
+# with the next Wine start after their plug.
 # BUILD_DIR  build folder (default: build). The prefix's wineserver is ended
 # after install and remove: an auto-start driver loads at the next Wine start.
 # CALDER_DRIVERS_PREFIX  another prefix of the build folder for the drivers
@@ -68,7 +68,8 @@ case "${1:-}" in
     wine reg add "$key" /v Type /t REG_DWORD /d 1 /f >/dev/null 2>&1
     wine reg add "$key" /v Start /t REG_DWORD /d 2 /f >/dev/null 2>&1
     wine reg add "$key" /v ErrorControl /t REG_DWORD /d 1 /f >/dev/null 2>&1
-    # The bus's and the HID minidriver's group too (KestinBus.inf): Wine runs the drivers of one group in one process, where
+    # The bus's and the HID minidriver's group too (KestinBus.inf,
+    # KestinHid.inf): Wine runs the drivers of one group in one process, where
     # the minidriver calls the model directly.
     wine reg add "$key" /v Group /d KestinStandIn /f >/dev/null 2>&1
     wine reg add "$key" /v ImagePath /t REG_EXPAND_SZ /d "C:\\windows\\system32\\drivers\\$service.sys" /f \
@@ -84,7 +85,7 @@ case "${1:-}" in
       root_device plug "$drivers_win" || { echo "drivers.sh: the device's root devices were not made" >&2; exit 1; }
     done
     root_device plug-lengths "$drivers_win" ||
-      { echo "drivers.sh: the HID interfaces with short reports were not plugged" >&2; exit 1; }
+      { echo "drivers.sh: the root devices of the HID interfaces with short reports were not made" >&2; exit 1; }
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w || true
     ;;

@@ -5,11 +5,7 @@
 //   a device that needs no driver, which the device search looks for among
 //   the present devices;
 // - the vendor HID interface (USB\VID_1D6F&PID_72A4&REV_0100&MI_03), which
-//   KestinBus.inf gives the HID minidriver (KestinHid.sys);
-// - apart from the devices, the HID interfaces with short reports
-//   (KestinHidLengths.h), under the same minidriver. With every HID interface
-//   a child of the bus, Wine starts them all on one thread: the HID class
-//   driver is not safe against two threads starting its devices at once.
+//   KestinBus.inf gives the HID minidriver (KestinHid.sys).
 // The bus's own device "\\.\KestinBus" takes the commands
 // (KestinBusCommand.h). A plug or unplug tells the plug-and-play manager that
 // the bus's children changed; it asks for them again on a thread of its own,
@@ -21,16 +17,12 @@
 #include <ntddk.h>
 
 #include "standins/kestin-device/KestinBusCommand.h"
-#include "standins/kestin-device/KestinHidLengths.h"
 
 #define BUS_DEVICE_NAME L"\\Device\\KestinBus"
 #define BUS_LINK_NAME L"\\DosDevices\\KestinBus"
 #define POOL_TAG 0x5342534Bu  // "KSBS"
 
 enum { kFaceAudio = 0, kFaceHid = 1, kFaceCount = 2 };
-// The HID interfaces with short reports: every entry of kKestinHidLengths but
-// the first (the device's own). Their face is kFaceCount + their index here.
-#define LENGTHS_COUNT (KESTIN_HID_LENGTHS_COUNT - 1)
 
 // What each device extension starts with.
 typedef struct {
@@ -54,14 +46,12 @@ typedef struct {
   PDEVICE_OBJECT lower;
   BOOLEAN linked;
   PDEVICE_OBJECT children[KESTIN_BUS_DEVICES][kFaceCount];  // under g_lock
-  PDEVICE_OBJECT lengths[LENGTHS_COUNT];                     // under g_lock
 } Bus;
 
 // What the service key keeps of the devices: their faces' serials (0 none).
 typedef struct {
   ULONG nextSerial;
   ULONG serials[KESTIN_BUS_DEVICES][kFaceCount];
-  ULONG lengths[LENGTHS_COUNT];
 } Plugged;
 
 static FAST_MUTEX g_lock;     // the children of the bus, g_plugged and g_awaited
@@ -149,24 +139,21 @@ static PDEVICE_OBJECT MakeChild(PDRIVER_OBJECT driver, int face, ULONG serial) {
   return pdo;
 }
 
-// Makes the child of one face follow its kept serial (under g_lock).
-static void Follow(PDEVICE_OBJECT* slot, ULONG serial, int face, PDRIVER_OBJECT driver) {
-  PDEVICE_OBJECT present = *slot;
-  if (present != NULL && (serial == 0 || ((Child*)present->DeviceExtension)->serial != serial)) {
-    Child* gone = (Child*)present->DeviceExtension;
-    gone->reported = FALSE;
-    if (!gone->awaited) Await(gone);
-    *slot = NULL;
-  }
-  if (serial != 0 && *slot == NULL) *slot = MakeChild(driver, face, serial);
-}
-
 // Makes the children the kept faces name and have none yet (under g_lock).
 static void FollowPlugged(Bus* bus, PDRIVER_OBJECT driver) {
   for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
-    for (int f = 0; f < kFaceCount; ++f) Follow(&bus->children[d][f], g_plugged.serials[d][f], f, driver);
+    for (int f = 0; f < kFaceCount; ++f) {
+      const ULONG serial = g_plugged.serials[d][f];
+      PDEVICE_OBJECT present = bus->children[d][f];
+      if (present != NULL && (serial == 0 || ((Child*)present->DeviceExtension)->serial != serial)) {
+        Child* gone = (Child*)present->DeviceExtension;
+        gone->reported = FALSE;
+        if (!gone->awaited) Await(gone);
+        bus->children[d][f] = NULL;
+      }
+      if (serial != 0 && bus->children[d][f] == NULL) bus->children[d][f] = MakeChild(driver, f, serial);
+    }
   }
-  for (int i = 0; i < LENGTHS_COUNT; ++i) Follow(&bus->lengths[i], g_plugged.lengths[i], kFaceCount + i, driver);
 }
 
 static ULONG NextSerial(void) {
@@ -179,16 +166,6 @@ static ULONG NextSerial(void) {
 static BOOLEAN Apply(const struct KestinBusCommand* command) {
   const BOOLEAN audio = (command->faces & KESTIN_BUS_AUDIO) != 0;
   const BOOLEAN hid = (command->faces & KESTIN_BUS_HID) != 0;
-  if ((command->faces & KESTIN_BUS_LENGTHS) != 0) {
-    for (int i = 0; i < LENGTHS_COUNT; ++i) {
-      if (command->op == kBusUnplug) {
-        g_plugged.lengths[i] = 0;
-      } else if (g_plugged.lengths[i] == 0) {
-        g_plugged.lengths[i] = NextSerial();
-      }
-    }
-    if (!audio && !hid) return TRUE;
-  }
   if (command->op == kBusUnplug) {
     for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
       if (audio) g_plugged.serials[d][kFaceAudio] = 0;
@@ -215,7 +192,6 @@ static BOOLEAN Apply(const struct KestinBusCommand* command) {
 
 static void StateOf(struct KestinBusState* state) {
   state->settled = g_awaited == 0;
-  state->lengths = g_plugged.lengths[0] != 0;
   for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
     state->faces[d] = (g_plugged.serials[d][kFaceAudio] != 0 ? KESTIN_BUS_AUDIO : 0) |
                       (g_plugged.serials[d][kFaceHid] != 0 ? KESTIN_BUS_HID : 0);
@@ -233,7 +209,7 @@ static NTSTATUS Command(PDEVICE_OBJECT device, PIRP irp) {
   struct KestinBusCommand command;
   RtlCopyMemory(&command, irp->AssociatedIrp.SystemBuffer, sizeof command);
   const BOOLEAN change = command.op == kBusPlug || command.op == kBusUnplug;
-  if (change ? command.faces == 0 || (command.faces & ~(KESTIN_BUS_AUDIO | KESTIN_BUS_HID | KESTIN_BUS_LENGTHS)) != 0
+  if (change ? command.faces == 0 || (command.faces & ~(KESTIN_BUS_AUDIO | KESTIN_BUS_HID)) != 0
              : command.op != kBusQuery || command.faces != 0) {
     return Complete(irp, STATUS_INVALID_PARAMETER, 0);
   }
@@ -261,7 +237,6 @@ static NTSTATUS Relations(Bus* bus, PIRP irp) {
   for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
     for (int f = 0; f < kFaceCount; ++f) count += bus->children[d][f] != NULL;
   }
-  for (int i = 0; i < LENGTHS_COUNT; ++i) count += bus->lengths[i] != NULL;
   DEVICE_RELATIONS* relations =
       ExAllocatePoolWithTag(PagedPool, sizeof(DEVICE_RELATIONS) + count * sizeof(PDEVICE_OBJECT), POOL_TAG);
   if (relations == NULL) {
@@ -276,11 +251,6 @@ static NTSTATUS Relations(Bus* bus, PIRP irp) {
       ObReferenceObject(child);
       relations->Objects[relations->Count++] = child;
     }
-  }
-  for (int i = 0; i < LENGTHS_COUNT; ++i) {
-    if (bus->lengths[i] == NULL) continue;
-    ObReferenceObject(bus->lengths[i]);
-    relations->Objects[relations->Count++] = bus->lengths[i];
   }
   ExReleaseFastMutex(&g_lock);
   irp->IoStatus.Information = (ULONG_PTR)relations;
@@ -325,10 +295,6 @@ static NTSTATUS BusPnp(PDEVICE_OBJECT device, PIRP irp) {
           bus->children[d][f] = NULL;
         }
       }
-      for (int i = 0; i < LENGTHS_COUNT; ++i) {
-        if (bus->lengths[i] != NULL) IoDeleteDevice(bus->lengths[i]);
-        bus->lengths[i] = NULL;
-      }
       ExReleaseFastMutex(&g_lock);
       if (bus->linked) {
         UNICODE_STRING link;
@@ -352,37 +318,16 @@ static NTSTATUS BusPnp(PDEVICE_OBJECT device, PIRP irp) {
   }
 }
 
-// The product ID and interface number of the face.
-static USHORT ProductIdOf(int face) {
-  return face < kFaceCount ? KESTIN_HID_OWN_PID : kKestinHidLengths[face - kFaceCount + 1].productId;
-}
-static WCHAR InterfaceOf(int face) { return face == kFaceAudio ? L'0' : L'3'; }
-
-// Writes the 4 upper-case hex digits of the value.
-static void Hex4(WCHAR* to, ULONG value) {
-  for (int i = 0; i < 4; ++i) to[i] = L"0123456789ABCDEF"[(value >> (12 - 4 * i)) & 0xF];
-}
-
 // A multi-string of the face's IDs into pool memory for the manager: the
 // hardware IDs, or (first only) the device ID.
 static NTSTATUS FaceIds(int face, BOOLEAN deviceIdOnly, PIRP irp) {
-  // USB\VID_1D6F&PID_xxxx&REV_0100&MI_0n, then USB\VID_1D6F&PID_xxxx&MI_0n.
-  static const WCHAR pattern[] = L"USB\\VID_1D6F&PID_????&REV_0100&MI_0?\0USB\\VID_1D6F&PID_????&MI_0?\0";
-  WCHAR ids[sizeof pattern / sizeof(WCHAR)];
-  RtlCopyMemory(ids, pattern, sizeof pattern);
-  const SIZE_T count = sizeof pattern / sizeof(WCHAR);
-  for (SIZE_T i = 0; i < count; ++i) {
-    if (ids[i] == L'?' && i + 1 < count && ids[i + 1] == L'?') {
-      Hex4(ids + i, ProductIdOf(face));
-      i += 3;
-    } else if (ids[i] == L'?') {
-      ids[i] = InterfaceOf(face);
-    }
-  }
+  static const WCHAR audioIds[] = L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_00\0USB\\VID_1D6F&PID_72A4&MI_00\0";
+  static const WCHAR hidIds[] = L"USB\\VID_1D6F&PID_72A4&REV_0100&MI_03\0USB\\VID_1D6F&PID_72A4&MI_03\0";
+  const WCHAR* ids = face == kFaceAudio ? audioIds : hidIds;
   // The device ID is the second (shorter) ID; the hardware IDs both, ended by
   // a second null.
   const WCHAR* from = ids;
-  SIZE_T chars = count;
+  SIZE_T chars = sizeof audioIds / sizeof(WCHAR);
   if (deviceIdOnly) {
     while (*from != 0) ++from;
     ++from;
@@ -439,11 +384,10 @@ static void DeleteKeyTree(HANDLE parent, PCWSTR path, int depth) {
 }
 
 static void DeleteDeviceKey(const Child* child) {
-  WCHAR path[128] = L"\\Registry\\Machine\\System\\CurrentControlSet\\Enum\\USB\\VID_1D6F&PID_????&MI_0?\\";
+  WCHAR path[128] = L"\\Registry\\Machine\\System\\CurrentControlSet\\Enum\\USB\\VID_1D6F&PID_72A4&MI_0?\\";
   SIZE_T at = 0;
   while (path[at] != 0) ++at;
-  path[at - 2] = InterfaceOf(child->face);
-  Hex4(path + at - 11, ProductIdOf(child->face));
+  path[at - 2] = child->face == kFaceAudio ? L'0' : L'3';
   for (int i = 0; i < 8; ++i) path[at + i] = L"0123456789ABCDEF"[(child->serial >> (28 - 4 * i)) & 0xF];
   path[at + 8] = 0;
   DeleteKeyTree(NULL, path, 0);

@@ -12,9 +12,6 @@
 
 #define KESTIN_BUS_AUDIO 1u /* the audio face (interface 0) */
 #define KESTIN_BUS_HID 2u   /* the vendor HID interface (interface 3) */
-/* The HID interfaces with short reports (KestinHidLengths.h), one child each,
-   plugged and unplugged together, apart from the devices. */
-#define KESTIN_BUS_LENGTHS 4u
 
 /* Devices the bus holds at most. */
 #define KESTIN_BUS_DEVICES 4
@@ -36,11 +33,10 @@ struct KestinBusCommand {
   uint32_t faces;
 };
 /* The answer: the faces of each device after the command (0 a free place),
-   whether the interfaces with short reports are plugged, and whether the children have all been started or removed as the bus
+   and whether the children have all been started or removed as the bus
    reports them (1), or some are still waiting for Wine (0). */
 struct KestinBusState {
   uint32_t faces[KESTIN_BUS_DEVICES];
   uint32_t settled;
-  uint32_t lengths; /* 1 when the interfaces with short reports are plugged */
 };
 #pragma pack(pop)

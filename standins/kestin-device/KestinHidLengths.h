@@ -2,9 +2,9 @@
 // The HID interfaces the stand-in HID minidriver answers for, by product ID
 // (vendor 1D6F, interface 3): the device's own, and HID root devices of their
 // own whose reports are too short for some command, for the tests of what is
-// refused before a report goes out. Each is a child of the stand-in bus
-// (RootDevice.exe plug-lengths; KestinBus.inf names their IDs); the minidriver
-// reads the product ID from its device's hardware ID and describes its
+// refused before a report goes out. Each is a root device of its own
+// (RootDevice.exe plugs them; KestinHid.inf names their IDs); the minidriver
+// reads the product ID from its root device's hardware ID and describes its
 // reports with these lengths. The reports of every one of them go to the one
 // device model, but only the device's own interface plugs and unplugs it.
 // Lengths count the report ID byte (the reports have no ID: one byte 0).

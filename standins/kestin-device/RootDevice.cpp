@@ -20,12 +20,11 @@
 //   RootDevice.exe plug-hid [folder]
 //   RootDevice.exe unplug-hid
 // The HID interfaces with short reports (the other product IDs of
-// KestinHidLengths.h) are children of the bus too, one each, plugged and
-// unplugged together and left alone by the commands above:
-//   RootDevice.exe plug-lengths [folder]
+// KestinHidLengths.h) are HID root devices of their own, one each, plugged
+// and unplugged together and left alone by the commands above (Wine starts
+// their driver at its next start):
+//   RootDevice.exe plug-lengths <folder>
 //   RootDevice.exe unplug-lengths
-// (unplug-lengths also removes the HID root devices that a drivers' prefix
-// made before had for them).
 // Exit code 0 done; 1 bad arguments; 2 the device could not be made; 3 the
 // driver could not be installed on it; 4 it could not be removed; 5 the bus
 // is not there.
@@ -257,9 +256,8 @@ int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
   return op == kBusPlug ? 2 : 4;
 }
 
-// The HID root devices that carried the interfaces with short reports before
-// they were the bus's children.
-std::vector<Face> OldLengthFaces() {
+// The root device of each interface with short reports.
+std::vector<Face> LengthFaces() {
   std::vector<Face> faces;
   for (const KestinHidLengths& lengths : kKestinHidLengths) {
     if (lengths.productId != KESTIN_HID_OWN_PID) faces.push_back(MakeFace(kHidClass, lengths.productId, L"03"));
@@ -267,11 +265,26 @@ std::vector<Face> OldLengthFaces() {
   return faces;
 }
 
+int PlugLengths(const std::wstring& folder) {
+  HDEVINFO set = SetupDiCreateDeviceInfoList(nullptr, nullptr);
+  if (set == INVALID_HANDLE_VALUE) return 2;
+  bool made = true;
+  for (const Face& face : LengthFaces()) {
+    SP_DEVINFO_DATA info{};
+    made = made && Make(set, face, info);
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  if (!made) return 2;
+  for (const Face& face : LengthFaces()) {
+    if (const int installed = InstallDriver(folder, L"KestinHid.inf", face)) return installed;
+  }
+  return 0;
+}
+
 int UnplugLengths() {
   bool removed = true;
-  for (const Face& face : OldLengthFaces()) removed = Remove(face) && removed;
-  const int unplugged = Exists(kBus) ? BusCommand(kBusUnplug, KESTIN_BUS_LENGTHS, L"") : 0;
-  return unplugged != 0 ? unplugged : removed ? 0 : 4;
+  for (const Face& face : LengthFaces()) removed = Remove(face) && removed;
+  return removed ? 0 : 4;
 }
 
 }  // namespace
@@ -296,7 +309,7 @@ int wmain(int argc, wchar_t** argv) {
     return hid != 0 ? hid : audio;
   }
   if (is(L"unplug-hid", false, false)) return BusCommand(kBusUnplug, KESTIN_BUS_HID, L"");
-  if (is(L"plug-lengths", true, false)) return BusCommand(kBusPlug, KESTIN_BUS_LENGTHS, folder);
+  if (is(L"plug-lengths", true, true)) return PlugLengths(folder);
   if (is(L"unplug-lengths", false, false)) return UnplugLengths();
   return 1;
 }

@@ -5,7 +5,6 @@
 #include "panel/device/HidRegisters.h"
 #include "standins/kestin-device/KestinBusCommand.h"
 #include "standins/kestin-device/KestinDeviceHook.h"
-#include "standins/kestin-device/KestinHidLengths.h"
 
 namespace drivertest {
 namespace {
@@ -13,8 +12,8 @@ namespace {
 // At a Wine start the bus starts the devices it keeps on the plug-and-play
 // manager's thread, and the HID class driver's own device, which carries the
 // HID interface, a moment after: waits (until the time is up) for the bus to
-// have started its children and for the HID interfaces of those plugged (the
-// device's own, those with short reports) to be there.
+// have started its children and, where a HID face is plugged, for the
+// device's HID interface to be listed.
 void AwaitBusDevices(DWORD start, DWORD timeoutMs) {
   HANDLE bus = INVALID_HANDLE_VALUE;
   for (;;) {
@@ -34,16 +33,11 @@ void AwaitBusDevices(DWORD start, DWORD timeoutMs) {
     }
     bool hidPlugged = false;
     for (uint32_t faces : state.faces) hidPlugged |= (faces & KESTIN_BUS_HID) != 0;
+    if (state.settled && !hidPlugged) break;
     if (state.settled) {
-      bool present = true;
-      for (const KestinHidLengths& lengths : kKestinHidLengths) {
-        const bool own = lengths.productId == KESTIN_HID_OWN_PID;
-        if (!(own ? hidPlugged : state.lengths != 0)) continue;
-        device::HidHandle hid = FindHidDevice(0x1D6F, lengths.productId);
-        CloseHidDevice(hid);
-        present = present && hid != nullptr;
-      }
-      if (present) break;
+      device::HidHandle hid = FindHidDevice(0x1D6F, 0x72A4);
+      CloseHidDevice(hid);
+      if (hid != nullptr) break;
     }
     if (GetTickCount() - start >= timeoutMs) break;
     Sleep(50);
