@@ -46,9 +46,20 @@ class HardwareButtons : public PanelDeviceTest {
     Deliver({});
   }
   void TearDown() override {
+    ui::Application->OnMessage = nullptr;
     if (form_) form_->EndDeviceWork();
     PanelDeviceTest::TearDown();
   }
+  // The replayed clicks as they reach the window's queue, from now until the
+  // test ends.
+  std::vector<LPARAM>& WatchReplays() {
+    replays_.clear();
+    ui::Application->OnMessage = [this](MSG& msg, bool&) {
+      if (msg.message == TAudioMainForm::kMsgReplayClick) replays_.push_back(msg.lParam);
+    };
+    return replays_;
+  }
+  std::vector<LPARAM> replays_;
   // Queues the reports, waits until the device's thread has handed each to
   // the callback, then lets the window's thread take them.
   void Deliver(const std::vector<Report>& reports) {
@@ -137,11 +148,7 @@ TEST_F(HardwareButtons, GPIOFunctionsFollowTheChangedPin) {
 }
 
 TEST_F(HardwareButtons, VirtualSwitchIsReplayedAfterAPauseOnTheWindowsThread) {
-  // The replayed clicks as they reach the window's queue.
-  std::vector<LPARAM> replays;
-  ui::Application->OnMessage = [&replays](MSG& msg, bool&) {
-    if (msg.message == TAudioMainForm::kMsgReplayClick) replays.push_back(msg.lParam);
-  };
+  std::vector<LPARAM>& replays = WatchReplays();
   Configure(1, 7, 0, 7);
   TAudioMainForm& f = *form_;
   f.m_nCurrentPage = 1;
@@ -164,17 +171,13 @@ TEST_F(HardwareButtons, VirtualSwitchIsReplayedAfterAPauseOnTheWindowsThread) {
   EXPECT_EQ(2u, replays.size());
   EXPECT_EQ(0, f.m_nGPIOOnOff);
   EXPECT_EQ(0, f.m_b7ch1Enable);
-  ui::Application->OnMessage = nullptr;
 }
 
 // Each change of the switch, one at a time, is replayed a whole pause after
 // its own report, not at the end of a pause that began before it: each comes
 // halfway through the pause that would follow the replay before it.
 TEST_F(HardwareButtons, EveryChangeIsReplayedAWholePauseAfterItsReport) {
-  std::vector<LPARAM> replays;
-  ui::Application->OnMessage = [&replays](MSG& msg, bool&) {
-    if (msg.message == TAudioMainForm::kMsgReplayClick) replays.push_back(msg.lParam);
-  };
+  std::vector<LPARAM>& replays = WatchReplays();
   Configure(1, 7, 0, 7);
   TAudioMainForm& f = *form_;
   f.m_nCurrentPage = 1;
@@ -195,7 +198,6 @@ TEST_F(HardwareButtons, EveryChangeIsReplayedAWholePauseAfterItsReport) {
     EXPECT_EQ(switchOn, f.m_nGPIOOnOff);
     EXPECT_EQ(switchOn, f.m_b7ch1Enable);
   }
-  ui::Application->OnMessage = nullptr;
 }
 
 // A replay still waiting keeps the GPIO lock open until its click, whatever
@@ -204,10 +206,7 @@ TEST_F(HardwareButtons, EveryChangeIsReplayedAWholePauseAfterItsReport) {
 // switch. Each row's reports are all in the window's queue before it takes
 // the first, so the later ones are handled inside the replay's pause.
 TEST_F(HardwareButtons, AWaitingReplayKeepsTheLockOpenForItsClick) {
-  std::vector<LPARAM> replays;
-  ui::Application->OnMessage = [&replays](MSG& msg, bool&) {
-    if (msg.message == TAudioMainForm::kMsgReplayClick) replays.push_back(msg.lParam);
-  };
+  std::vector<LPARAM>& replays = WatchReplays();
   const Report on = WithPin(kReleased, 7, 0);  // the switch's active level is 0
   const struct {
     const char* what;
@@ -237,7 +236,6 @@ TEST_F(HardwareButtons, AWaitingReplayKeepsTheLockOpenForItsClick) {
     EXPECT_EQ(c.switchAfter, vdev().Feature("Virtual7ch1On"));
     EXPECT_EQ(0, f.m_bGPIOAction) << "the lock closes again after the click";
   }
-  ui::Application->OnMessage = nullptr;
 }
 
 // A button that clicks a function brings the main window back, minimised or
