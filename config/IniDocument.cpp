@@ -5,65 +5,57 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cwctype>
+#include <utility>
 
 #include "config/AtomicFile.h"
-#include "config/TextConvert.h"
 
 namespace {
 
+// The characters the system's reader drops at both ends of a line, a name
+// and a value: the blanks of the C locale and Ctrl-Z.
+bool IsBlank(wchar_t c) { return (c >= L'\t' && c <= L'\r') || c == L' ' || c == L'\x1A'; }
+
 std::wstring TrimBlanks(const std::wstring& text) {
   size_t begin = 0, end = text.size();
-  while (begin < end && (text[begin] == L' ' || text[begin] == L'\t')) ++begin;
-  while (end > begin && (text[end - 1] == L' ' || text[end - 1] == L'\t')) --end;
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
   return text.substr(begin, end - begin);
 }
 
-bool SameName(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != L'\0'; ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+// The text up to its first NUL, where the reader's names and values end.
+std::wstring UpToNul(const std::wstring& text) { return text.substr(0, text.find(L'\0')); }
+
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
+
+// Names compare without the case of ASCII letters only, as the reader's do.
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
-  return i == a.size() && b[i] == L'\0';
-}
-
-bool IsHeader(const std::wstring& line) { return !line.empty() && line[0] == L'['; }
-
-std::wstring HeaderName(const std::wstring& line) {
-  const size_t close = line.find(L']');
-  return TrimBlanks(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
-}
-
-// Key of a "key=value" line (trimmed), or false for a comment or an empty
-// line. A line without '=' is a key with an empty value, as the system's
-// reader takes it: it hides a later key of the same name.
-bool KeyOf(const std::wstring& line, std::wstring* key, std::wstring* value) {
-  if (line.empty() || line[0] == L';') return false;
-  const size_t eq = line.find(L'=');
-  *key = TrimBlanks(line.substr(0, eq));
-  if (key->empty() && eq == std::wstring::npos) return false;
-  if (value != nullptr) *value = eq == std::wstring::npos ? std::wstring() : TrimBlanks(line.substr(eq + 1));
   return true;
 }
 
-// The lines as the system's reader sees them: a CR alone ends a line too.
-std::vector<std::wstring> SplitAtLoneCR(const std::vector<std::wstring>& lines) {
-  std::vector<std::wstring> out;
-  out.reserve(lines.size());
-  for (const std::wstring& line : lines) {
-    if (line.find(L'\r') == std::wstring::npos) {
-      out.push_back(line);
-      continue;
+// A name asked for, as the reader takes it: without blanks at either end.
+std::wstring AskedName(const wchar_t* name) { return TrimBlanks(name); }
+
+// Text split into lines at CR LF, CR alone or LF alone; the break after the
+// last line gives no empty line after it. Blanks stay.
+std::vector<std::wstring> SplitLines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  const size_t n = text.size();
+  for (size_t begin = 0; begin < n;) {
+    size_t end = begin;
+    while (end < n && text[end] != L'\r' && text[end] != L'\n') ++end;
+    lines.push_back(text.substr(begin, end - begin));
+    if (end < n) {
+      const bool cr = text[end] == L'\r';
+      ++end;
+      if (cr && end < n && text[end] == L'\n') ++end;
     }
-    for (size_t begin = 0; begin <= line.size();) {
-      size_t end = line.find(L'\r', begin);
-      if (end == std::wstring::npos) end = line.size();
-      const std::wstring piece = TrimBlanks(line.substr(begin, end - begin));
-      if (!piece.empty()) out.push_back(piece);
-      begin = end + 1;
-    }
+    begin = end;
   }
-  return out;
+  return lines;
 }
 
 void AppendCodePoint(std::string& out, uint32_t cp, bool bigEndian) {
@@ -89,120 +81,185 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
   return ok;
 }
 
-// Length of the UTF-8 sequence at text[i] that the reader takes (a code
-// point of 16 bits at most), or 0 when it takes none there.
-size_t Utf8CharLength(const unsigned char* text, size_t i, size_t length) {
-  uint32_t cp = 0;
-  unsigned int n = 0;
-  if (DecodeUtf8Sequence(text + i, &cp, &n, length - i) != 0 || cp > 0xFFFF) return 0;
-  return n;
-}
-
-// The text after its byte-order mark with what its decoder refuses replaced
-// by U+FFFD: in UTF-8 each byte that starts no sequence the reader takes, in
-// UTF-32 each unit beyond 16 bits; a cut last UTF-32 unit is dropped. Other
-// encodings refuse nothing.
-std::string RepairedText(int encoding, const unsigned char* text, size_t length) {
-  std::string out;
-  if (encoding == INI_ENCODING_UTF8) {
-    for (size_t i = 0; i < length;) {
-      const size_t n = Utf8CharLength(text, i, length);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(reinterpret_cast<const char*>(text + i), n);
-        i += n;
+// The text after its byte-order mark as the system's reader reads it, 8-bit
+// text excepted, which is widened byte by byte (by sign extension, so that
+// it narrows back to itself). UTF-8 goes through the system's decoder (each
+// byte that is no part of a valid character becomes U+FFFD); a last odd
+// UTF-16 byte is a character of its own; in UTF-32, which the system does not
+// read, a unit beyond 16 bits becomes U+FFFD and a cut last unit is dropped.
+std::wstring DecodedText(int encoding, const unsigned char* text, size_t length) {
+  std::wstring wide;
+  switch (encoding) {
+    case INI_ENCODING_UTF8: {
+      const int n = length == 0 ? 0
+                                : MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(text),
+                                                      static_cast<int>(length), nullptr, 0);
+      wide.assign(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+      if (n > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(text), static_cast<int>(length),
+                            wide.data(), n);
       }
+      break;
     }
-    return out;
-  }
-  if (encoding == INI_ENCODING_UTF32LE || encoding == INI_ENCODING_UTF32BE) {
-    const bool big = encoding == INI_ENCODING_UTF32BE;
-    for (size_t i = 0; i + 4 <= length; i += 4) {
-      const unsigned char* u = text + i;
-      uint32_t cp = big ? (uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3])
-                        : (uint32_t(u[3]) << 24 | uint32_t(u[2]) << 16 | uint32_t(u[1]) << 8 | u[0]);
-      if (cp > 0xFFFF) cp = 0xFFFD;
-      AppendCodePoint(out, cp, big);
+    case INI_ENCODING_UTF16LE:
+    case INI_ENCODING_UTF16BE: {
+      const bool big = encoding == INI_ENCODING_UTF16BE;
+      for (size_t i = 0; i + 1 < length; i += 2) {
+        const unsigned hi = big ? text[i] : text[i + 1], lo = big ? text[i + 1] : text[i];
+        wide += static_cast<wchar_t>(hi << 8 | lo);
+      }
+      if (length % 2 != 0) wide += static_cast<wchar_t>(text[length - 1]);
+      break;
     }
-    return out;
+    case INI_ENCODING_UTF32LE:
+    case INI_ENCODING_UTF32BE: {
+      const bool big = encoding == INI_ENCODING_UTF32BE;
+      for (size_t i = 0; i + 4 <= length; i += 4) {
+        const unsigned char* u = text + i;
+        const uint32_t cp = big ? (uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3])
+                                : (uint32_t(u[3]) << 24 | uint32_t(u[2]) << 16 | uint32_t(u[1]) << 8 | u[0]);
+        wide += static_cast<wchar_t>(cp > 0xFFFF ? 0xFFFD : cp);
+      }
+      break;
+    }
+    default:
+      wide.resize(length);
+      for (size_t i = 0; i < length; ++i) {
+        wide[i] = static_cast<wchar_t>(static_cast<int16_t>(static_cast<signed char>(text[i])));
+      }
+      break;
   }
-  return std::string(reinterpret_cast<const char*>(text), length);
+  return wide;
 }
 
 }  // namespace
 
 int IniDocument::LoadLenient(const std::wstring& path) {
-  if (Load(path) == 0) return 0;
+  m_lines.clear();
+  m_entries.clear();
   std::string bytes;
   if (!ReadWholeFile(path, &bytes)) return 1;
   CIniMgr reader;
   int length = static_cast<int>(bytes.size());
   const unsigned char* text = reader.DetectBom(reinterpret_cast<const unsigned char*>(bytes.data()), &length);
-  const std::string repaired = RepairedText(reader.m_nEncoding, text, static_cast<size_t>(length));
-  if (reader.DecodeTextLines(reinterpret_cast<const unsigned char*>(repaired.data()),
-                             static_cast<int>(repaired.size())) != 0) {
-    return 1;
-  }
-  m_lines = SplitAtLoneCR(reader.m_vecLines);
   m_encoding = reader.m_nEncoding;
+  SetLines(SplitLines(DecodedText(m_encoding, text, static_cast<size_t>(length))));
   return 0;
 }
 
 int IniDocument::Load(const std::wstring& path) {
   m_lines.clear();
+  m_entries.clear();
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return 1;
+  // Text that the INI reader's decoder refuses is not taken.
   CIniMgr reader;
-  if (reader.LoadFromFile(path) != 0) return 1;
-  m_lines = SplitAtLoneCR(reader.m_vecLines);
+  int length = static_cast<int>(bytes.size());
+  const unsigned char* text = reader.DetectBom(reinterpret_cast<const unsigned char*>(bytes.data()), &length);
+  if (reader.DecodeTextLines(text, length) != 0) return 1;
   m_encoding = reader.m_nEncoding;
+  SetLines(SplitLines(DecodedText(m_encoding, text, static_cast<size_t>(length))));
   return 0;
 }
 
-int IniDocument::FindSection(const wchar_t* section) const {
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    if (IsHeader(m_lines[i]) && SameName(HeaderName(m_lines[i]), section)) return static_cast<int>(i);
+void IniDocument::SetLines(std::vector<std::wstring> lines) {
+  m_lines = std::move(lines);
+  m_entries.clear();
+  m_entries.reserve(m_lines.size());
+  for (const std::wstring& line : m_lines) m_entries.push_back(ReadEntry(line));
+}
+
+IniDocument::Entry IniDocument::ReadEntry(const std::wstring& line) const {
+  Entry entry;
+  std::wstring text = line;
+  if (m_encoding == INI_ENCODING_ANSI) {
+    // The reader sees 8-bit text in the system code page.
+    const std::string bytes = EncodeText(line);
+    const int n = bytes.empty() ? 0
+                                : MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                      nullptr, 0);
+    text.assign(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
   }
+  text = TrimBlanks(text);
+  if (text.empty()) return entry;
+  const size_t close = text.rfind(L']');
+  if (text[0] == L'[' && close != std::wstring::npos) {
+    entry.kind = Entry::kHeader;
+    entry.name = UpToNul(TrimBlanks(text.substr(1, close - 1)));
+    return entry;
+  }
+  entry.kind = Entry::kKey;
+  const size_t eq = text.find(L'=');
+  entry.name = UpToNul(TrimBlanks(text.substr(0, eq)));
+  if (eq == std::wstring::npos) return entry;
+  entry.hasValue = true;
+  entry.value = UpToNul(TrimBlanks(text.substr(eq + 1)));
+  const std::wstring& v = entry.value;
+  if (v.size() >= 2 && (v.front() == L'"' || v.front() == L'\'') && v.back() == v.front()) {
+    entry.value = v.substr(1, v.size() - 2);
+  }
+  return entry;
+}
+
+int IniDocument::FindSection(const wchar_t* section) const {
+  const std::wstring name = AskedName(section);
+  // The lines above the first header make a section without a name.
+  if (name.empty()) return 0;
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    if (m_entries[i].kind == Entry::kHeader && SameName(m_entries[i].name, name)) {
+      return static_cast<int>(i + 1);
+    }
+  }
+  return -1;
+}
+
+int IniDocument::FindKey(size_t begin, const wchar_t* key, size_t* end) const {
+  const std::wstring name = AskedName(key);
+  size_t i = begin;
+  for (; i < m_entries.size() && m_entries[i].kind != Entry::kHeader; ++i) {
+    if (m_entries[i].kind == Entry::kKey && SameName(m_entries[i].name, name)) {
+      *end = i;
+      return static_cast<int>(i);
+    }
+  }
+  *end = i;
   return -1;
 }
 
 bool IniDocument::Get(const wchar_t* section, const wchar_t* key, std::wstring* value) const {
   if (section == nullptr || key == nullptr) return false;
-  const int header = FindSection(section);
-  if (header < 0) return false;
-  std::wstring name, text;
-  for (size_t i = static_cast<size_t>(header) + 1; i < m_lines.size() && !IsHeader(m_lines[i]); ++i) {
-    if (!KeyOf(m_lines[i], &name, &text) || !SameName(name, key)) continue;
-    if (text.size() >= 2 && ((text.front() == L'"' && text.back() == L'"') ||
-                             (text.front() == L'\'' && text.back() == L'\''))) {
-      text = text.substr(1, text.size() - 2);
-    }
-    if (value != nullptr) *value = text;
-    return true;
-  }
-  return false;
+  const int begin = FindSection(section);
+  if (begin < 0) return false;
+  size_t end = 0;
+  const int line = FindKey(static_cast<size_t>(begin), key, &end);
+  if (line < 0 || !m_entries[static_cast<size_t>(line)].hasValue) return false;
+  if (value != nullptr) *value = m_entries[static_cast<size_t>(line)].value;
+  return true;
 }
 
 void IniDocument::Set(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
   if (section == nullptr || key == nullptr) return;
   const std::wstring line = std::wstring(key) + L"=" + value;
-  const int header = FindSection(section);
-  if (header < 0) {
-    m_lines.push_back(L"[" + std::wstring(section) + L"]");
-    m_lines.push_back(line);
+  const int begin = FindSection(section);
+  if (begin < 0) {
+    for (const std::wstring& added : {L"[" + std::wstring(section) + L"]", line}) {
+      m_lines.push_back(added);
+      m_entries.push_back(ReadEntry(added));
+    }
     return;
   }
-  size_t end = static_cast<size_t>(header) + 1;
-  std::wstring name;
-  for (; end < m_lines.size() && !IsHeader(m_lines[end]); ++end) {
-    if (KeyOf(m_lines[end], &name, nullptr) && SameName(name, key)) {
-      m_lines[end] = line;
-      return;
-    }
+  size_t end = 0;
+  const int found = FindKey(static_cast<size_t>(begin), key, &end);
+  if (found >= 0) {
+    m_lines[static_cast<size_t>(found)] = line;
+    m_entries[static_cast<size_t>(found)] = ReadEntry(line);
+    return;
   }
-  // After the section's last non-empty line.
-  while (end > static_cast<size_t>(header) + 1 && m_lines[end - 1].empty()) --end;
+  // After the section's last line that is not blank.
+  while (end > static_cast<size_t>(begin) && m_entries[end - 1].kind == Entry::kBlank) --end;
   m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(end), line);
+  m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(end), ReadEntry(line));
 }
 
 std::string IniDocument::Encode() const {

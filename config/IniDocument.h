@@ -1,10 +1,22 @@
 #pragma once
 // An INI file held as its lines in memory, read in any of the six encodings
-// that CIniMgr knows and written back in the same one. Lookups answer as the
-// system's profile reader does (names without case and surrounding blanks,
-// the first match, a value without its surrounding blanks and quotes), so a
-// file reads the same here as through GetPrivateProfileStringW; unlike the
-// system's writer, a UTF-32 file stays whole when a value is changed.
+// that CIniMgr knows and written back in the same one. The lines are read as
+// the system's profile reader reads them, so that a section and a key are
+// found here exactly where GetPrivateProfileStringW finds them:
+// - a line ends at CR, at LF or at both; NUL is a character like any other;
+// - a line is taken without the blanks (tab, LF, VT, FF, CR, space) and
+//   Ctrl-Z at either end, and an empty one is passed over;
+// - a line that begins with "[" and holds a "]" is a header, whose name runs
+//   to its last "]" (without blanks at either end); any other line is a key,
+//   named by what comes before its first "=" ("; x=1" too, which the section
+//   lists leave out but the key reader finds);
+// - names compare without ASCII case and end at a NUL; the first section of a
+//   name and its first key of a name are the ones found, a key line without
+//   "=" included (it has no value, and hides a later key of its name);
+// - a value ends at a NUL and loses one pair of enclosing quotes;
+// - 8-bit text reads in the system code page, UTF-8 text as the system's
+//   decoder reads it.
+// Unlike the system's writer, a UTF-32 file stays whole when a value changes.
 #include <string>
 #include <vector>
 
@@ -22,26 +34,45 @@ class IniDocument {
   int Encoding() const { return m_encoding; }
   void SetEncoding(int encoding) { m_encoding = encoding; }
 
-  // The value of [section] key; false when the section or key is missing.
+  // The value of [section] key; false when the section or key is missing, or
+  // the key's first line has no "=".
   bool Get(const wchar_t* section, const wchar_t* key, std::wstring* value) const;
-  // Replaces the value of the first matching key, or adds the key at the end
-  // of its section (a missing section is added at the end of the file).
+  // Replaces the line of the first matching key, or adds the key at the end
+  // of the first section of that name (a missing section is added at the end
+  // of the file).
   void Set(const wchar_t* section, const wchar_t* key, const std::wstring& value);
 
   // The text in the document's encoding: its byte-order mark (none for ANSI),
-  // then each line ended by CR LF. Text read as ANSI comes back byte for byte;
-  // other characters go to ANSI through the system code page.
+  // then each line, as it was read, ended by CR LF. Text read as ANSI comes
+  // back byte for byte; other characters go to ANSI through the system code
+  // page.
   std::string Encode() const;
   // The same in pieces: the byte-order mark, then line i with its CR LF.
   std::string EncodeMark() const;
   std::string EncodeLine(size_t i) const;
+  // The lines as read (8-bit text widened byte by byte, by sign extension).
   const std::vector<std::wstring>& Lines() const { return m_lines; }
 
  private:
-  // Index of the header line of the first section of that name, or -1.
+  // A line as the system's reader takes it.
+  struct Entry {
+    enum Kind : unsigned char { kBlank, kHeader, kKey } kind = kBlank;
+    std::wstring name;   // the header's or the key's
+    std::wstring value;  // the key's, without its quotes
+    bool hasValue = false;
+  };
+  Entry ReadEntry(const std::wstring& line) const;
+  void SetLines(std::vector<std::wstring> lines);
+  // Index of the first line of the first section of that name (the line
+  // after its header; 0 for the lines above the first header, which an empty
+  // name finds), or -1.
   int FindSection(const wchar_t* section) const;
+  // Index of the section's first line of that key, or -1; *end is then the
+  // index of the line that ends the section.
+  int FindKey(size_t begin, const wchar_t* key, size_t* end) const;
   std::string EncodeText(const std::wstring& text) const;
   std::vector<std::wstring> m_lines;
+  std::vector<Entry> m_entries;  // one for each line
   int m_encoding = INI_ENCODING_ANSI;
 };
 

@@ -72,8 +72,9 @@ TEST(IniDocument, ReadsChangesAndWritesBackEveryEncoding) {
 
     std::wstring value;
     EXPECT_TRUE(document.Get(L"language", L"DEFAULTLANGUAGE", &value)) << "names without case";
-    // 8-bit text is widened byte by byte, with the reader's sign extension.
-    const wchar_t cedilla = c.encoding == INI_ENCODING_ANSI ? L'\xFFE7' : L'\x00E7';
+    // 8-bit text reads in the system code page, as the system's reader reads it.
+    wchar_t cedilla = L'\x00E7';
+    if (c.encoding == INI_ENCODING_ANSI) MultiByteToWideChar(CP_ACP, 0, "\xE7", 1, &cedilla, 1);
     EXPECT_EQ(std::wstring(L"Fran") + cedilla + L"ais", value) << "blanks around = dropped";
     EXPECT_TRUE(document.Get(L"Skin", L"DefaultSkin", &value));
     EXPECT_EQ(L"Blue", value) << "quotes dropped";
@@ -113,9 +114,10 @@ std::string Utf32Le(const std::u32string& text) {
   return out;
 }
 
-// Text its decoder refuses still reads: each byte that is no part of a
-// character becomes U+FFFD and the rest reads as it stands; text that decodes
-// reads as Load reads it.
+// Text its decoder refuses still reads, as the system's reader reads it: in
+// UTF-8 each byte that is no part of a valid character becomes U+FFFD, in
+// UTF-32 (which the system does not read) each unit beyond 16 bits; the rest
+// reads as it stands, and text that decodes reads as Load reads it.
 TEST(IniDocument, LenientLoadKeepsWhatDecodes) {
   struct Case {
     const char* what;
@@ -125,11 +127,13 @@ TEST(IniDocument, LenientLoadKeepsWhatDecodes) {
   } const cases[] = {
       {"UTF-8, a stray byte", "\xEF\xBB\xBF[A]\r\nName=caf\xE9\r\nKey=1\r\n", INI_ENCODING_UTF8, L"caf\xFFFD"},
       {"UTF-8, a character cut at the end", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=\xE2\x82", INI_ENCODING_UTF8,
-       L"\xFFFD\xFFFD"},
+       L"\xFFFD"},
       {"UTF-8, a lead byte without its continuation", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=a\xC3z", INI_ENCODING_UTF8,
        L"a\xFFFDz"},
       {"UTF-8, a code point beyond 16 bits", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=x\xF0\x9F\x98\x80y\r\n",
-       INI_ENCODING_UTF8, L"x\xFFFD\xFFFD\xFFFD\xFFFDy"},
+       INI_ENCODING_UTF8, L"x\xD83D\xDE00y"},
+      {"UTF-8, an overlong NUL", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=a\xC0\x80z\r\n", INI_ENCODING_UTF8,
+       L"a\xFFFD\xFFFDz"},
       {"UTF-8 that decodes", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=caf\xC3\xA9\r\n", INI_ENCODING_UTF8, L"caf\xE9"},
       {"UTF-32, a code point beyond 16 bits", Utf32Le(U"[A]\r\nKey=1\r\nName=x\U00010000y\r\n"),
        INI_ENCODING_UTF32LE, L"x\xFFFDy"},
@@ -147,6 +151,11 @@ TEST(IniDocument, LenientLoadKeepsWhatDecodes) {
     EXPECT_EQ(L"1", value);
     EXPECT_TRUE(document.Get(L"A", L"Name", &value));
     EXPECT_EQ(c.name, value);
+    if (!IsUtf32Encoding(c.encoding)) {
+      wchar_t system[64];
+      GetPrivateProfileStringW(L"A", L"Name", L"", system, 64, path.c_str());
+      EXPECT_EQ(std::wstring(system), value) << "as the system's reader reads it";
+    }
   }
   IniDocument document;
   EXPECT_EQ(1, document.LoadLenient(cfgtest::ScratchFolder() + L"no such file.ini"));
