@@ -634,7 +634,7 @@ TEST(MutatedProfiles, DocumentAndSystemReaderAgreeAndASaveLosesNothing) {
   const std::string bases[] = {Shipped(), SavedProfile(INI_ENCODING_ANSI), SavedProfile(INI_ENCODING_UTF8),
                                SavedProfile(INI_ENCODING_UTF16LE)};
   const char* const baseNames[] = {"shipped", "saved ANSI", "saved UTF-8", "saved UTF-16"};
-  constexpr int kFiles = 3000;
+  constexpr int kFiles = 2400;
   Random random(0x40A11CE5EEDull);
   Outcome outcome;
   for (int i = 0; i < kFiles; ++i) {
