@@ -87,8 +87,9 @@ TEST(IniDocument, ReadsChangesAndWritesBackEveryEncoding) {
     document.Set(L"LastINI", L"Path", L"D:\\new.ini");
     document.Set(L"Skin", L"Extra", L"1");
     document.Set(L"New", L"Key", L"v");
+    document.Set(L"Language", L"Added", L"2");  // before the section's blank line
     const std::wstring expected =
-        L"; settings\r\n[Language]\r\nDefaultLanguage = Fran\x00E7" L"ais\r\n\r\n"
+        L"; settings\r\n[Language]\r\nDefaultLanguage = Fran\x00E7" L"ais\r\nAdded=2\r\n\r\n"
         L"[Skin]\r\nDefaultSkin=\"Blue\"\r\nExtra=1\r\n[LastINI]\r\nPath=D:\\new.ini\r\n"
         L"[New]\r\nKey=v\r\n";
     EXPECT_EQ(Encoded(expected, c.encoding), document.Encode());
