@@ -85,8 +85,9 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
 // text excepted, which is widened byte by byte (by sign extension, so that
 // it narrows back to itself). UTF-8 goes through the system's decoder (each
 // byte that is no part of a valid character becomes U+FFFD); a last odd
-// UTF-16 byte is a character of its own; in UTF-32, which the system does not
-// read, a unit beyond 16 bits becomes U+FFFD and a cut last unit is dropped.
+// UTF-16 byte is the low byte of a character of its own; in UTF-32, which
+// the system does not read, a unit beyond 16 bits becomes U+FFFD and a cut
+// last unit is dropped.
 std::wstring DecodedText(int encoding, const unsigned char* text, size_t length) {
   std::wstring wide;
   switch (encoding) {

@@ -10,9 +10,10 @@
 //   to its last "]" (without blanks at either end); any other line is a key,
 //   named by what comes before its first "=" ("; x=1" too, which the section
 //   lists leave out but the key reader finds);
-// - names compare without ASCII case and end at a NUL; the first section of a
-//   name and its first key of a name are the ones found, a key line without
-//   "=" included (it has no value, and hides a later key of its name);
+// - names compare ignoring the case of ASCII letters only, and end at a NUL;
+//   the first section of a name and its first key of a name are the ones
+//   found, a key line without "=" included (it has no value, and hides a
+//   later key of its name);
 // - a value ends at a NUL and loses one pair of enclosing quotes;
 // - 8-bit text reads in the system code page, UTF-8 text as the system's
 //   decoder reads it.
@@ -25,11 +26,13 @@
 class IniDocument {
  public:
   // Reads the file. 0 read; 1 it cannot be read, or its text is refused by
-  // its decoder (the document is then empty).
+  // the INI reader's decoder (UTF-8 that does not decode, UTF-32 with a unit
+  // beyond 16 bits or a cut last unit; the document is then empty).
   int Load(const std::wstring& path);
-  // Reads the file as Load does, but text its decoder refuses is still read:
-  // each byte that is no part of a valid character becomes U+FFFD and the
-  // rest of the file reads as it stands. 0 read; 1 it cannot be read.
+  // Reads the file as Load does, but text that decoder refuses is still read,
+  // UTF-8 as the system's reader reads it (each byte that is no part of a
+  // valid character becomes U+FFFD), in UTF-32 each unit beyond 16 bits as
+  // U+FFFD and without a cut last unit. 0 read; 1 it cannot be read.
   int LoadLenient(const std::wstring& path);
   int Encoding() const { return m_encoding; }
   void SetEncoding(int encoding) { m_encoding = encoding; }
