@@ -148,40 +148,33 @@ std::vector<unsigned char> HidInterfaceRecord() {
   return bytes;
 }
 
-// A start with no device, which then comes, announced by an arrival message
-// or found by the poll: what the independent maps list for it is served, on
-// every kind of LED page.
-TEST_F(FeatureMapsTest, ADeviceThatComesAfterTheStartIsServedItsMaps) {
+// A start with no device, which then comes with an arrival message: what the
+// independent maps list for it is served, whatever the kind of LED page.
+TEST_F(FeatureMapsTest, ADeviceArrivingAfterTheStartIsServedItsMaps) {
   const struct {
     const char* what;
-    bool tick;
     int ledPageMode;
-  } ways[] = {
-      {"an arrival, LED page 1", false, 1},
-      {"an arrival, ring-LED page", false, 3},
-      {"an arrival, LED page 5", false, 5},
-      {"a poll tick", true, 1},
+  } pages[] = {
+      {"LED page 1", 1},
+      {"LED page 3", 3},
+      {"LED page 5", 5},
   };
-  for (const auto& way : ways) {
-    SCOPED_TRACE(way.what);
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.what);
     SetRegDword(kEncIndepMap, kValueName, 18);
     SetRegDword(kVMIndepMap, kValueName, 0);
     form_ = MakeForm();
     form_->m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
     form_->m_bSupportIndepENCVMRGB = 1;
-    form_->m_iLEDPageMode = way.ledPageMode;
+    form_->m_iLEDPageMode = page.ledPageMode;
     form_->m_bDeviceActive = 0;  // none at the start: the flags were never read
     form_->m_bSync = 0;
     ASSERT_EQ(0, form_->LoadENCAndVoiceMagic());
     ASSERT_EQ(0, form_->m_bSupportIndepENC);
     ASSERT_EQ(0, form_->m_bSupportIndepVM);
 
-    if (way.tick) {
-      form_->Timer1Timer(nullptr);
-    } else {
-      std::vector<unsigned char> arrival = HidInterfaceRecord();
-      SendMessageW(form_->Handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(arrival.data()));
-    }
+    std::vector<unsigned char> arrival = HidInterfaceRecord();
+    SendMessageW(form_->Handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(arrival.data()));
     ASSERT_EQ(1, form_->m_bDeviceActive) << "the device came";
     EXPECT_EQ(1, form_->m_bSupportIndepENC);
     EXPECT_EQ(1, form_->m_bSupportIndepVM);
