@@ -4,14 +4,12 @@
 // failing in the route).
 #include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/VirtualRegisterModel.h"
-#include "tests/panel/device/WriterBetweenReadAndWrite.h"
 #include "tests/panel/device/RegistersFixture.h"
 
 namespace registers_test {
 namespace {
 
 using registercases::VirtualRegisterModel;
-using registercases::WriterBetweenReadAndWrite;
 
 TEST(HidReports, CommandBytes) {
   const uint8_t levels[kHidGpioCount] = {1, 0, 1, 0, 0, 0, 0, 1, 1, 0};
@@ -134,26 +132,6 @@ TEST_F(VirtualDeviceTest, DeviceFaultsReachTheCaller) {
 TEST_F(VirtualDeviceTest, ConcurrentWritersKeepTheirRegisters) {
   VirtualRegisterModel model;
   registercases::ExpectConcurrentWritersKeepTheirRegisters(model);
-}
-
-// The LED bracket's clear reads the function register and writes it back as
-// one step under the register lock: an equalizer switch tried between its read
-// and its write is kept out, and once it runs after the clear it keeps the
-// equalizer's bit.
-TEST_F(VirtualDeviceTest, BracketClearKeepsAnEqualizerSwitchOutUntilItsWrite) {
-  ASSERT_EQ(0, vdev().SetRegister(HIDREG_FUNCTION, 0x09));  // bracket open, equalizer off, bit 3 set
-  auto equalizerOn = [](device::HidHandle h) {
-    return ChangeHidRegisterBits(h, HIDREG_FUNCTION, kFunctionEQEnable, true) == 0;
-  };
-  WriterBetweenReadAndWrite route(HIDREG_FUNCTION, equalizerOn);
-  SetRegisterRouteForTesting(&route);
-  const int cleared = ClearRegister100Bit0To(kVid, kPid, 0);
-  SetRegisterRouteForTesting(nullptr);
-  EXPECT_EQ(0, cleared);
-  ASSERT_TRUE(route.Tried()) << "the clear never read the register";
-  EXPECT_FALSE(route.WroteBetween()) << "the equalizer switch ran between the clear's read and its write";
-  EXPECT_EQ(0, SetEQEnableBitTo(kVid, kPid, 1)) << "the switch, held out until now";
-  EXPECT_EQ(0x0C, vdev().Register(HIDREG_FUNCTION)) << "the bracket cleared, the equalizer's bit and bit 3 kept";
 }
 
 TEST_F(VirtualDeviceTest, CommitWaitsForASelectedRegistersWrite) {

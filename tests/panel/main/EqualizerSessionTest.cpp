@@ -149,5 +149,46 @@ TEST_F(EqualizerSessionTest, ResetFromTheDefaultsFile) {
   SetEnvironmentVariableW(L"APPDATA", hadAppData ? saved : nullptr);
 }
 
+// With an indicator pin configured, the pin follows the switch by mouse: on
+// with the equalizer, off again when it is switched off, whether the preset
+// chosen meanwhile has a flat curve (the SDK equalizer stays off) or not.
+TEST_F(EqualizerSessionTest, IndicatorPinFollowsTheSwitchWithFlatAndCurvedPresets) {
+  constexpr uint8_t kPin = 5;
+  form->m_iEQGpio = 1;
+  form->m_iEQGpioNumber = kPin;
+  mouse->Click(*form->PageEQImage);
+  ASSERT_EQ(1, form->m_nCurrentPage);
+  const struct {
+    const char* what;
+    uint16_t middleGain;  // of preset 2's middle band; the others are flat
+    int flat;
+  } cases[] = {
+      {"a flat preset", 1024, 1},
+      {"a curved preset", 1600, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EQSettings eq = Preset(1);
+    for (uint16_t& gain : eq.wGain) gain = 1024;
+    eq.wGain[2] = c.middleGain;
+    ASSERT_EQ(0, PackEQPresetRecord(EQPresetOffset(1), eq, form->m_ConfigImage));
+    mouse->Click(*form->EQS1Image);
+    ASSERT_EQ(0, form->m_bEQEnable);
+    ASSERT_EQ(0, vdev().Gpio(kPin).latch);
+
+    mouse->Click(*form->EQEQENImage);
+    mouse->Click(*form->EQS2Image);
+    ASSERT_EQ(1, form->m_bEQEnable);
+    EXPECT_EQ(c.flat, form->m_bEQFlat);
+    EXPECT_EQ(1, vdev().Gpio(kPin).mode);
+    EXPECT_EQ(1, vdev().Gpio(kPin).latch) << "the pin with the equalizer on";
+
+    mouse->Click(*form->EQEQENImage);
+    ASSERT_EQ(0, form->m_bEQEnable);
+    EXPECT_EQ(0, vdev().Gpio(kPin).latch) << "the pin after the equalizer was switched off";
+    EXPECT_EQ(0, vdev().Register(0x100) & 0x04);
+  }
+}
+
 }  // namespace
 }  // namespace mainwindow_test

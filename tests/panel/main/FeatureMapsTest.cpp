@@ -133,8 +133,9 @@ TEST_F(FeatureMapsTest, PollReadsTheMapsAfresh) {
   EXPECT_TRUE(boxes_.empty()) << "the switch is not refused";
 }
 
-// A removal record of the device's HID interface, as the system sends it.
-std::vector<unsigned char> HidRemovalRecord() {
+// A record of the device's HID interface, as the system sends it at an
+// arrival or a removal.
+std::vector<unsigned char> HidInterfaceRecord() {
   const GUID hid = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
   const std::wstring path =
       L"\\\\?\\HID#VID_1D6F&PID_72A4&MI_03#7&1A2B3C4D&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
@@ -145,6 +146,48 @@ std::vector<unsigned char> HidRemovalRecord() {
   record->dbcc_classguid = hid;
   std::memcpy(record->dbcc_name, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
   return bytes;
+}
+
+// A start with no device, which then comes with an arrival message: what the
+// independent maps list for it is served, whatever the kind of LED page.
+TEST_F(FeatureMapsTest, ADeviceArrivingAfterTheStartIsServedItsMaps) {
+  const struct {
+    const char* what;
+    int ledPageMode;
+  } pages[] = {
+      {"LED page 1", 1},
+      {"LED page 3", 3},
+      {"LED page 5", 5},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.what);
+    SetRegDword(kEncIndepMap, kValueName, 18);
+    SetRegDword(kVMIndepMap, kValueName, 0);
+    form_ = MakeForm();
+    form_->m_AppFolderPath.SourceFolderFullPath = testsupport::ProgramFolder();
+    form_->m_bSupportIndepENCVMRGB = 1;
+    form_->m_iLEDPageMode = page.ledPageMode;
+    form_->m_bDeviceActive = 0;  // none at the start: the flags were never read
+    form_->m_bSync = 0;
+    ASSERT_EQ(0, form_->LoadENCAndVoiceMagic());
+    ASSERT_EQ(0, form_->m_bSupportIndepENC);
+    ASSERT_EQ(0, form_->m_bSupportIndepVM);
+
+    std::vector<unsigned char> arrival = HidInterfaceRecord();
+    SendMessageW(form_->Handle(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(arrival.data()));
+    ASSERT_EQ(1, form_->m_bDeviceActive) << "the device came";
+    EXPECT_EQ(1, form_->m_bSupportIndepENC);
+    EXPECT_EQ(1, form_->m_bSupportIndepVM);
+    EXPECT_EQ(18, form_->m_nENCValue) << "the level of its map";
+    boxes_.clear();
+    form_->ENCFunctionImage->Click();
+    EXPECT_TRUE(boxes_.empty()) << "the noise-cancellation switch is refused";
+    boxes_.clear();
+    form_->VMEffect1Image->Click();
+    EXPECT_TRUE(boxes_.empty()) << "the voice effect button is refused";
+    form_.reset();
+    ASSERT_EQ(0, vdev().Reset());
+  }
 }
 
 // Independent mode: noise cancellation comes back as configured after the
@@ -158,7 +201,7 @@ TEST_F(FeatureMapsTest, IndependentModeTakesTheConfiguredSwitchAfterAReplug) {
   EXPECT_EQ(1, form_->m_bENCEnable) << "first start";
   EXPECT_EQ(1, vdev().Feature("EncOn")) << "first start";
 
-  std::vector<unsigned char> removal = HidRemovalRecord();
+  std::vector<unsigned char> removal = HidInterfaceRecord();
   ASSERT_EQ(0, vdev().Unplug());
   form_->DeviceRemoval(reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(removal.data()));
   ASSERT_EQ(0, form_->m_bDeviceActive);

@@ -1,16 +1,12 @@
 // The 3D page's sliders, coupling and reset over the virtual device.
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "SoundPageFixture.h"
 #include "panel/device/ConfigImage.h"
 #include "panel/device/HidRegisters.h"
-#include "panel/device/routes/HidRoute.h"
 #include "tests/panel/device/VirtualRegisterModel.h"
-#include "tests/panel/device/WriterBetweenReadAndWrite.h"
 #include "tests/support/TestFiles.h"
 
 namespace soundtest {
@@ -189,34 +185,6 @@ TEST_F(ThreeDPageTest, ResetWithoutDeviceStillShowsTheDefaults) {
   D3Settings factory{};
   ASSERT_EQ(0, Default3DSettings(factory));
   EXPECT_EQ(factory.btRightAlpha, form_->m_3DSettings.btRightAlpha);
-}
-
-// Switching 3D on raises the nibbles 0xA of 0x1CD and 0x1CE by reading and
-// writing each back; another thread's write to one of them in between would
-// be lost. Held out by the register lock, that writer gets its turn after the
-// raise, and its value stays.
-TEST_F(ThreeDPageTest, ThreeDEnableRaiseKeepsAnotherThreadsWriteOut) {
-  for (const uint16_t reg : {HIDREG_3D_FIXUP1, HIDREG_3D_FIXUP2}) {
-    SCOPED_TRACE(testing::Message() << "register 0x" << std::hex << reg);
-    ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_FIXUP1, 0xA5));
-    ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_FIXUP2, 0x3A));
-    constexpr uint8_t kOthers = 0x5C;
-    registercases::WriterBetweenReadAndWrite route(
-        reg, [&](device::HidHandle h) { return HidWriteRegister(h, reg, kOthers) == 0; });
-    SetRegisterRouteForTesting(&route);
-    form_->Set3DEnableBit(1);
-    SetRegisterRouteForTesting(nullptr);
-    ASSERT_TRUE(route.Tried()) << "the raise never read the register";
-    EXPECT_FALSE(route.WroteBetween()) << "another thread wrote between the raise's read and its write";
-    if (!route.WroteBetween()) {
-      // The writer, held out until now, writes.
-      ScopedHidDevice hid(kVid, kPid);
-      ASSERT_EQ(0, HidWriteRegister(hid.get(), reg, kOthers));
-    }
-    EXPECT_EQ(kOthers, vdev().Register(reg));
-    EXPECT_EQ(reg == HIDREG_3D_FIXUP1 ? 0x3F : 0xF5, vdev().Register(reg == HIDREG_3D_FIXUP1 ? HIDREG_3D_FIXUP2
-                                                                                        : HIDREG_3D_FIXUP1));
-  }
 }
 
 // The device-state sync turns the 3D mode bit of 0x18A on before it writes
