@@ -73,6 +73,8 @@ static LONG g_awaited;
 static BOOLEAN g_held;
 static BOOLEAN g_untold;
 
+static void DeletePhantomKeys(const Plugged* plugged);
+
 static void BeginChange(void) { KeWaitForSingleObject(&g_command, Executive, KernelMode, FALSE, NULL); }
 static void EndChange(void) { KeSetEvent(&g_command, IO_NO_INCREMENT, FALSE); }
 
@@ -337,6 +339,7 @@ static NTSTATUS BusPnp(PDEVICE_OBJECT device, PIRP irp) {
       BeginChange();
       Plugged plugged;
       LoadPlugged(&plugged);
+      DeletePhantomKeys(&plugged);
       ExAcquireFastMutex(&g_lock);
       g_plugged = plugged;
       ExReleaseFastMutex(&g_lock);
@@ -470,6 +473,45 @@ static void DeleteDeviceKey(const Child* child) {
   WCHAR path[128];
   FaceKeyPath(L"USB", child->face, child->serial, path);
   DeleteKeyTree(NULL, path, 0);
+}
+
+// Deletes the device key when it is a phantom: one that Wine made for a new
+// device and had not yet registered when its session ended (the wineserver
+// ended at once). Wine neither makes such a key again nor opens it, so the
+// device it stands for never starts again in that prefix.
+static void DeletePhantomKey(const WCHAR* bus, int face, ULONG serial) {
+  WCHAR path[128];
+  FaceKeyPath(bus, face, serial, path);
+  UNICODE_STRING name;
+  OBJECT_ATTRIBUTES attributes;
+  HANDLE key;
+  RtlInitUnicodeString(&name, path);
+  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, NULL, NULL);
+  if (!NT_SUCCESS(ZwOpenKey(&key, KEY_READ, &attributes))) return;
+  UNICODE_STRING value;
+  RtlInitUnicodeString(&value, L"Phantom");
+  UCHAR buffer[sizeof(KEY_VALUE_PARTIAL_INFORMATION) + sizeof(ULONG)];
+  KEY_VALUE_PARTIAL_INFORMATION* info = (KEY_VALUE_PARTIAL_INFORMATION*)buffer;
+  ULONG length = 0;
+  const BOOLEAN phantom =
+      NT_SUCCESS(ZwQueryValueKey(key, &value, KeyValuePartialInformation, buffer, sizeof buffer, &length)) &&
+      info->Type == REG_DWORD && info->DataLength == sizeof(ULONG) && *(const ULONG*)info->Data != 0;
+  ZwClose(key);
+  if (phantom) DeleteKeyTree(NULL, path, 0);
+}
+
+// At a start, before the kept faces are made again: their device keys, and
+// the HID class driver's on each HID face, that an earlier session left
+// half made.
+static void DeletePhantomKeys(const Plugged* plugged) {
+  for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
+    for (int f = 0; f < kFaceCount; ++f) {
+      const ULONG serial = plugged->serials[d][f];
+      if (serial == 0) continue;
+      DeletePhantomKey(L"USB", f, serial);
+      if (f == kFaceHid) DeletePhantomKey(L"HID", f, serial);
+    }
+  }
 }
 
 static NTSTATUS ChildPnp(PDEVICE_OBJECT device, PIRP irp) {
