@@ -231,15 +231,20 @@ int ListedHidInterfaces() {
 // first where it is not there. A plug or unplug ends when Wine has started
 // the new faces and removed the ones gone (a removed face's interfaces are
 // gone then), and a HID face plugged shows its HID interface (the HID class
-// driver's own device carries it, started a moment after the face), or after
-// 10 s.
+// driver's own device carries it, started a moment after the face), or fails
+// after a minute (a limit far above a loaded machine's few seconds).
+constexpr DWORD kWaitLimitMs = 60000;
+
 int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
-  HANDLE bus = OpenBus(folder.empty() || Exists(kBus) ? 10000 : 0);
+  HANDLE bus = OpenBus(folder.empty() || Exists(kBus) ? kWaitLimitMs : 0);
   if (bus == INVALID_HANDLE_VALUE && !folder.empty()) {
     if (const int installed = InstallBus(folder)) return installed;
-    bus = OpenBus(10000);
+    bus = OpenBus(kWaitLimitMs);
   }
-  if (bus == INVALID_HANDLE_VALUE) return 5;
+  if (bus == INVALID_HANDLE_VALUE) {
+    std::fwprintf(stderr, L"RootDevice: the bus does not open\n");
+    return 5;
+  }
   auto send = [bus](uint32_t sentOp, uint32_t sentFaces, KestinBusState& state) {
     KestinBusCommand command{sentOp, sentFaces};
     DWORD returned = 0;
@@ -257,12 +262,16 @@ int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
     for (uint32_t plugged : state.faces) hidFaces += (plugged & KESTIN_BUS_HID) != 0;
     return ListedHidInterfaces() >= hidFaces;
   };
-  for (const DWORD start = GetTickCount(); done && !ready() && GetTickCount() - start < 10000;) {
+  for (const DWORD start = GetTickCount(); done && !ready() && GetTickCount() - start < kWaitLimitMs;) {
     Sleep(10);
     done = send(kBusQuery, 0, state);
   }
   CloseHandle(bus);
   if (done && ready()) return 0;
+  std::fwprintf(stderr, L"RootDevice: %ls\n",
+                !done             ? L"the bus refused the command"
+                : !state.settled ? L"Wine did not start or remove the bus's children within a minute"
+                                 : L"the HID interface plugged is not listed after a minute");
   return op == kBusPlug ? 2 : 4;
 }
 
@@ -271,7 +280,7 @@ int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
 // model's device is plugged): 0, or 5 without the bus, 6 when the rest does not
 // come within a minute.
 int Check() {
-  const DWORD limitMs = 60000;
+  const DWORD limitMs = kWaitLimitMs;
   const DWORD start = GetTickCount();
   HANDLE bus = OpenBus(limitMs);
   if (bus == INVALID_HANDLE_VALUE) return 5;
