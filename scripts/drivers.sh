@@ -21,6 +21,14 @@
 #                        the bus, then stop and delete the driver services and
 #                        files
 #   drivers.sh status    exit 0 when the control-device driver is registered
+#   drivers.sh check     start the prefix's Wine afresh and wait until the
+#                        drivers are up (the bus's children started, every
+#                        HID interface plugged listed, the control device
+#                        open); fails when they do not come within a minute or
+#                        a Wine process of the prefix crashed meanwhile
+# install and check keep the output of Wine's processes (with Wine's backtrace
+# of one that crashed) in drivers-install.log and drivers-check.log of the
+# build folder, and fail when one crashed.
 # The bus keeps the devices plugged for Wine's next start. Wine starts a root
 # device's driver only at its start: the interfaces with short reports come
 # with the next Wine start after their plug.
@@ -43,8 +51,21 @@ drivers="$build/payload/kestin-device"
 sys="$drivers/KestinDevice.sys"
 drivers_win="Z:${drivers//\//\\}"
 
+# The output of Wine's processes: the first wine of a session starts the
+# driver processes, which keep its output (a file, not a pipe, which would
+# stay open while they run), so Wine's backtrace of a driver process that
+# crashed lands here too.
+log="$build/drivers-${1:-}.log"
 root_device() {
-  wine "$drivers/RootDevice.exe" "$@" </dev/null >/dev/null 2>&1
+  wine "$drivers/RootDevice.exe" "$@" </dev/null >>"$log" 2>&1
+}
+# Fails, naming the log, when a Wine process of the prefix crashed.
+no_crash() {
+  if grep -q "page fault\|Unhandled exception\|^Backtrace:" "$log"; then
+    echo "drivers.sh: a Wine process of the prefix crashed (see $log):" >&2
+    grep -m 3 "page fault\|Unhandled exception\|^=>" "$log" >&2 || true
+    exit 1
+  fi
 }
 target="$WINEPREFIX/drive_c/windows/system32/drivers/$service.sys"
 
@@ -53,6 +74,7 @@ case "${1:-}" in
     count=${2:-1}
     case "$count" in [1-9]) ;; *) echo "drivers.sh: install takes a device count of 1 to 9" >&2; exit 2 ;; esac
     [ -f "$sys" ] || { echo "drivers.sh: $sys is not built" >&2; exit 2; }
+    : >"$log"
     if [ "${CALDER_FRESH_PREFIX:-0}" = 1 ]; then
       calder_fresh_wine_prefix || exit 1
     else
@@ -88,15 +110,19 @@ case "${1:-}" in
       { echo "drivers.sh: the root devices of the HID interfaces with short reports were not made" >&2; exit 1; }
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w || true
+    no_crash
     ;;
   plug)
+    : >"$log"
     root_device plug "$drivers_win"
     ;;
   unplug)
+    : >"$log"
     root_device unplug
     ;;
   remove)
     [ -d "$WINEPREFIX" ] || exit 0
+    : >"$log"
     root_device unplug || true
     root_device unplug-lengths || true
     root_device remove-bus || true
@@ -112,8 +138,24 @@ case "${1:-}" in
   status)
     [ -f "$target" ] && wine reg query "$key" /v ImagePath >/dev/null 2>&1
     ;;
+  check)
+    [ -f "$target" ] || { echo "drivers.sh: the drivers are not installed in $WINEPREFIX" >&2; exit 2; }
+    : >"$log"
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w || true
+    rc=0
+    root_device check || rc=$?
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w || true
+    no_crash
+    case $rc in
+      0) ;;
+      5) echo "drivers.sh: the devices' bus did not come up" >&2; exit 1 ;;
+      *) echo "drivers.sh: the drivers did not come up (RootDevice.exe check: $rc)" >&2; exit 1 ;;
+    esac
+    ;;
   *)
-    echo "usage: drivers.sh install [N]|plug|unplug|remove|status" >&2
+    echo "usage: drivers.sh install [N]|plug|unplug|remove|status|check" >&2
     exit 2
     ;;
 esac

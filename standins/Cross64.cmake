@@ -3,6 +3,12 @@
 find_program(CALDER_X64_CC x86_64-w64-mingw32-gcc-posix REQUIRED)
 find_program(CALDER_X64_CXX x86_64-w64-mingw32-g++-posix REQUIRED)
 
+# The warnings of the project's own code, and a warning fails the build, for
+# every stand-in that a compiler called directly builds (C, and C++ with its
+# own extra flag).
+set(CALDER_STANDIN_C_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror=return-type -Werror)
+set(CALDER_STANDIN_CXX_WARNINGS ${CALDER_STANDIN_C_WARNINGS} -Wno-missing-field-initializers)
+
 # calder_add_x64_program(<target> OUTPUT <file> SOURCES <...> [FLAGS <...>] [LIBS <...>] [DEPENDS <...>])
 # A 64-bit Unicode GUI program with its runtimes linked in, built by <target>
 # (again when a source or a file of DEPENDS, such as a header, changes).
@@ -15,7 +21,7 @@ function(calder_add_x64_program target)
   get_filename_component(out_dir ${P_OUTPUT} DIRECTORY)
   add_custom_command(OUTPUT ${P_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${CALDER_X64_CXX} -O2 -std=c++20 -Wall -Wextra -Wno-unused-parameter -Werror=return-type
+    COMMAND ${CALDER_X64_CXX} -O2 -std=c++20 ${CALDER_STANDIN_CXX_WARNINGS}
             -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0601
             -I${CMAKE_SOURCE_DIR} ${P_FLAGS} -municode -mwindows -static -static-libgcc -static-libstdc++
             -o ${P_OUTPUT} ${P_SOURCES} ${libs}

@@ -6,8 +6,9 @@
 // each (the median of three runs) and the ratios.
 // Then the main window's equalizer operations as a user makes them, one band
 // move and one equalizer preset choice, against one frame (16.7 ms) and
-// against their floor (the report trips each makes, times the time of one
-// trip, measured on the same side), on each side: in this process through the stand-in drivers (Calder's Win32 routes,
+// against the time they spend inside their reports as they run (with their
+// floor beside it, the report trips each makes times the time of one trip
+// measured apart on the same side), on each side: in this process through the stand-in drivers (Calder's Win32 routes,
 // the SDK library on the drivers' model), and in a second start of this
 // program with the virtual-device setting on (routes_bench.exe --window).
 #include <windows.h>
@@ -222,11 +223,15 @@ TripTimes MeasureTrips(device::HidRoute& hid) {
 }
 
 // Times calls of one operation: median and 95th percentile in ms, and the
-// route calls of one, on average. Then, where judged, the operation against its
-// floor, the report trips it makes times the time of one trip: what lies beyond
-// them is the operation's own overhead (means of the calls), judged against
-// 10 % of its time; with the time the calls spent in the reports themselves and
-// in opening the interface, as measured inside the operation.
+// route calls of one, on average. The time the calls spent inside their
+// reports is measured as they ran; what lies beyond it (opening the interface
+// included) is the operation's own overhead, judged where asked against 10 %
+// of its mean time. Beside it the floor, the report trips it makes times the
+// time of one trip measured apart: a floor above the operation's own time
+// means the trips measured apart do not stand for the trips inside the
+// operation (the machine's load changed between them), and the run is invalid.
+bool g_invalid = false;
+
 void TimeOperation(const char* side, const char* what, int calls, CountingHidRoute& route, const TripTimes& trips,
                    bool judged, const std::function<void(int)>& operation) {
   std::vector<double> ms;
@@ -245,17 +250,21 @@ void TimeOperation(const char* side, const char* what, int calls, CountingHidRou
   std::printf("%s: %-24s per call: %.1f output and %.1f input reports, %.1f interface lists, %.1f opens, "
               "%.1f attribute and %.1f capability queries\n",
               side, "", c.outputs / n, c.inputs / n, c.lists / n, c.opens / n, c.attributes / n, c.caps / n);
+  const double tripCount = (c.outputs + c.inputs) / n;
+  const double inReports = c.reportMs / n;
+  const double beyond = mean - inReports;
+  const double share = mean > 0 ? 100.0 * beyond / mean : 0;
+  std::printf("%s: %-24s measured inside: %.2f ms in the reports (%.3f ms a trip), %.2f ms opening, querying and "
+              "closing the interface; beyond the reports %.2f ms, %.1f %% of the mean\n",
+              side, "", inReports, tripCount > 0 ? inReports / tripCount : 0.0, c.openMs / n, beyond, share);
   const double floor = c.outputs / n * trips.output + c.inputs / n * trips.input;
-  const double overhead = mean - floor;
-  const double share = mean > 0 ? 100.0 * overhead / mean : 0;
-  std::printf("%s: %-24s report trips %.1f x %.3f ms + %.1f x %.3f ms = %.2f ms; overhead %.2f ms, %.1f %% of the "
-              "mean%s\n",
-              side, "", c.outputs / n, trips.output, c.inputs / n, trips.input, floor, overhead, share,
-              !judged ? " (not judged: a trip here is a call within the process)"
-                      : share <= 10.0 ? " (goal: at most 10 %) met" : " (goal: at most 10 %) NOT met");
-  std::printf("%s: %-24s measured inside: %.2f ms in the reports, %.2f ms opening, querying and closing the "
-              "interface, %.2f ms the rest\n",
-              side, "", c.reportMs / n, c.openMs / n, mean - (c.reportMs + c.openMs) / n);
+  if (judged && floor > mean) g_invalid = true;
+  const char* verdict = !judged              ? "not judged: a trip here is a call within the process"
+                        : floor > mean       ? "INVALID run: the floor is above the operation's own mean"
+                        : share <= 10.0      ? "goal (beyond the reports at most 10 % of the mean) met"
+                                             : "goal (beyond the reports at most 10 % of the mean) NOT met";
+  std::printf("%s: %-24s floor from trips measured apart: %.1f x %.3f ms + %.1f x %.3f ms = %.2f ms; %s\n", side,
+              "", c.outputs / n, trips.output, c.inputs / n, trips.input, floor, verdict);
 }
 
 // The main window's equalizer operations through the routes this process
@@ -360,6 +369,9 @@ int wmain(int argc, wchar_t** argv) {
   std::fflush(stdout);
   ok = MeasureWindowOnTheVirtualDevice() && ok;
   if (!ok) return 1;
+  if (g_invalid) {
+    std::printf("the run is invalid: a floor measured apart lies above its operation's own time; run it again\n");
+  }
   std::printf("ratio driver/virtual, time per register write: %.1f\n", virtualSeam.registerWrite / win32.registerWrite);
   std::printf("ratio driver/virtual, time per output report: %.1f\n", virtualSeam.outputReport / win32.outputReport);
   std::printf("ratio driver/virtual, time per capabilities (kept): %.1f\n",
@@ -368,5 +380,5 @@ int wmain(int argc, wchar_t** argv) {
               virtualSeam.request / win32.request);
   std::printf("ratio driver/virtual, time per request on an open handle: %.1f\n",
               virtualSeam.openHandle / win32.openHandle);
-  return 0;
+  return g_invalid ? 2 : 0;
 }

@@ -12,6 +12,8 @@
 // starts the new ones and removes the ones gone, and a query tells when it
 // has (a command does not wait for it: Wine takes the requests to the devices
 // of this process on one thread, which the manager's work may need). Every plug gives its children instance IDs never used before.
+// A hold keeps the manager from being told of the changes until its release,
+// so that a test can drop a child the manager has not seen yet.
 // The faces plugged are kept in the driver's service key, so the devices are
 // there again at the next start.
 #include <ntddk.h>
@@ -35,6 +37,7 @@ typedef struct {
   int face;
   ULONG serial;       // its instance ID
   BOOLEAN reported;   // still among the bus's children (under g_lock)
+  BOOLEAN known;      // handed to the plug-and-play manager as a child (under g_lock)
   BOOLEAN awaited;    // a command waits for its start or removal (under g_lock)
   UNICODE_STRING audioInterface;  // the audio face's, once registered
 } Child;
@@ -54,11 +57,26 @@ typedef struct {
   ULONG serials[KESTIN_BUS_DEVICES][kFaceCount];
 } Plugged;
 
-static FAST_MUTEX g_lock;     // the children of the bus, g_plugged and g_awaited
-static FAST_MUTEX g_command;  // one change at a time, from the change to telling the manager
+// The children of the bus, g_plugged, g_awaited and g_held. Held only around
+// plain memory work: making and deleting devices and the registry need the
+// lowest interrupt level, which a fast mutex raises.
+static FAST_MUTEX g_lock;
+// One change at a time, from the change to telling the manager: a
+// synchronization event, set while no change runs (waiting on it keeps the
+// interrupt level as it is).
+static KEVENT g_command;
 static Plugged g_plugged;
 // Children whose start (new ones) or removal (gone ones) is still to come.
 static LONG g_awaited;
+// The manager is not told of changes until the hold's release; g_untold when
+// a change came meanwhile.
+static BOOLEAN g_held;
+static BOOLEAN g_untold;
+
+static void DeletePhantomKeys(const Plugged* plugged);
+
+static void BeginChange(void) { KeWaitForSingleObject(&g_command, Executive, KernelMode, FALSE, NULL); }
+static void EndChange(void) { KeSetEvent(&g_command, IO_NO_INCREMENT, FALSE); }
 
 // Notes that the child's start or removal came (under g_lock).
 static void Settled(Child* child) {
@@ -94,12 +112,12 @@ static NTSTATUS OpenServiceKey(HANDLE* key) {
 // the clock, 256 a second: Wine does not start a device again under an
 // instance ID that a device removed before had (its HID class driver's own
 // device key stays), not even in a later Wine start.
-static void LoadPlugged(void) {
+static void LoadPlugged(Plugged* plugged) {
   HANDLE key;
-  RtlZeroMemory(&g_plugged, sizeof g_plugged);
+  RtlZeroMemory(plugged, sizeof *plugged);
   LARGE_INTEGER now;
   KeQuerySystemTime(&now);
-  g_plugged.nextSerial = (ULONG)((now.QuadPart / 10000000) << 8);
+  plugged->nextSerial = (ULONG)((now.QuadPart / 10000000) << 8);
   if (!NT_SUCCESS(OpenServiceKey(&key))) return;
   UNICODE_STRING value;
   RtlInitUnicodeString(&value, PLUGGED_VALUE);
@@ -108,17 +126,17 @@ static void LoadPlugged(void) {
   KEY_VALUE_PARTIAL_INFORMATION* info = (KEY_VALUE_PARTIAL_INFORMATION*)buffer;
   if (NT_SUCCESS(ZwQueryValueKey(key, &value, KeyValuePartialInformation, buffer, sizeof buffer, &length)) &&
       info->Type == REG_BINARY && info->DataLength == sizeof(Plugged)) {
-    RtlCopyMemory(&g_plugged, info->Data, sizeof g_plugged);
+    RtlCopyMemory(plugged, info->Data, sizeof *plugged);
   }
   ZwClose(key);
 }
 
-static void SavePlugged(void) {
+static void SavePlugged(const Plugged* plugged) {
   HANDLE key;
   if (!NT_SUCCESS(OpenServiceKey(&key))) return;
   UNICODE_STRING value;
   RtlInitUnicodeString(&value, PLUGGED_VALUE);
-  ZwSetValueKey(key, &value, 0, REG_BINARY, &g_plugged, sizeof g_plugged);
+  ZwSetValueKey(key, &value, 0, REG_BINARY, (PVOID)plugged, sizeof *plugged);
   ZwClose(key);
 }
 
@@ -134,26 +152,59 @@ static PDEVICE_OBJECT MakeChild(PDRIVER_OBJECT driver, int face, ULONG serial) {
   child->face = face;
   child->serial = serial;
   child->reported = TRUE;
-  Await(child);
   pdo->Flags &= ~DO_DEVICE_INITIALIZING;
   return pdo;
 }
 
-// Makes the children the kept faces name and have none yet (under g_lock).
+static BOOLEAN Outdated(PDEVICE_OBJECT present, ULONG serial) {
+  return present != NULL && (serial == 0 || ((Child*)present->DeviceExtension)->serial != serial);
+}
+
+// Makes the children the kept faces name and have none yet, and drops the
+// ones they no longer name (the caller holds g_command, not g_lock). A child
+// dropped before the manager was handed it never gets its removal: it goes
+// here. The devices are made and deleted outside g_lock.
 static void FollowPlugged(Bus* bus, PDRIVER_OBJECT driver) {
+  PDEVICE_OBJECT made[KESTIN_BUS_DEVICES][kFaceCount];
+  PDEVICE_OBJECT unseen[KESTIN_BUS_DEVICES * kFaceCount];
+  int unseenCount = 0;
+  ULONG serials[KESTIN_BUS_DEVICES][kFaceCount];
+  BOOLEAN wanted[KESTIN_BUS_DEVICES][kFaceCount];
+  ExAcquireFastMutex(&g_lock);
+  RtlCopyMemory(serials, g_plugged.serials, sizeof serials);
   for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
     for (int f = 0; f < kFaceCount; ++f) {
-      const ULONG serial = g_plugged.serials[d][f];
       PDEVICE_OBJECT present = bus->children[d][f];
-      if (present != NULL && (serial == 0 || ((Child*)present->DeviceExtension)->serial != serial)) {
-        Child* gone = (Child*)present->DeviceExtension;
-        gone->reported = FALSE;
-        if (!gone->awaited) Await(gone);
-        bus->children[d][f] = NULL;
-      }
-      if (serial != 0 && bus->children[d][f] == NULL) bus->children[d][f] = MakeChild(driver, f, serial);
+      wanted[d][f] = serials[d][f] != 0 && (present == NULL || Outdated(present, serials[d][f]));
     }
   }
+  ExReleaseFastMutex(&g_lock);
+  for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
+    for (int f = 0; f < kFaceCount; ++f) made[d][f] = wanted[d][f] ? MakeChild(driver, f, serials[d][f]) : NULL;
+  }
+  ExAcquireFastMutex(&g_lock);
+  for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
+    for (int f = 0; f < kFaceCount; ++f) {
+      PDEVICE_OBJECT present = bus->children[d][f];
+      if (Outdated(present, serials[d][f])) {
+        Child* gone = (Child*)present->DeviceExtension;
+        gone->reported = FALSE;
+        if (!gone->known) {
+          Settled(gone);
+          unseen[unseenCount++] = present;
+        } else if (!gone->awaited) {
+          Await(gone);
+        }
+        bus->children[d][f] = NULL;
+      }
+      if (made[d][f] != NULL) {
+        bus->children[d][f] = made[d][f];
+        Await((Child*)made[d][f]->DeviceExtension);
+      }
+    }
+  }
+  ExReleaseFastMutex(&g_lock);
+  for (int i = 0; i < unseenCount; ++i) IoDeleteDevice(unseen[i]);
 }
 
 static ULONG NextSerial(void) {
@@ -192,6 +243,7 @@ static BOOLEAN Apply(const struct KestinBusCommand* command) {
 
 static void StateOf(struct KestinBusState* state) {
   state->settled = g_awaited == 0;
+  state->held = g_held;
   for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
     state->faces[d] = (g_plugged.serials[d][kFaceAudio] != 0 ? KESTIN_BUS_AUDIO : 0) |
                       (g_plugged.serials[d][kFaceHid] != 0 ? KESTIN_BUS_HID : 0);
@@ -209,22 +261,36 @@ static NTSTATUS Command(PDEVICE_OBJECT device, PIRP irp) {
   struct KestinBusCommand command;
   RtlCopyMemory(&command, irp->AssociatedIrp.SystemBuffer, sizeof command);
   const BOOLEAN change = command.op == kBusPlug || command.op == kBusUnplug;
+  const BOOLEAN other = command.op == kBusQuery || command.op == kBusHold || command.op == kBusRelease;
   if (change ? command.faces == 0 || (command.faces & ~(KESTIN_BUS_AUDIO | KESTIN_BUS_HID)) != 0
-             : command.op != kBusQuery || command.faces != 0) {
+             : !other || command.faces != 0) {
     return Complete(irp, STATUS_INVALID_PARAMETER, 0);
   }
-  ExAcquireFastMutex(&g_command);
+  BeginChange();
   ExAcquireFastMutex(&g_lock);
   const BOOLEAN applied = !change || Apply(&command);
+  Plugged plugged = g_plugged;
+  ExReleaseFastMutex(&g_lock);
   if (applied && change) {
-    SavePlugged();
+    SavePlugged(&plugged);
     FollowPlugged(bus, device->DriverObject);
+  }
+  ExAcquireFastMutex(&g_lock);
+  BOOLEAN tell = FALSE;
+  if (applied && change) {
+    tell = !g_held;
+    g_untold = g_held;
+  } else if (command.op == kBusHold) {
+    g_held = TRUE;
+  } else if (command.op == kBusRelease) {
+    tell = g_untold;
+    g_held = g_untold = FALSE;
   }
   struct KestinBusState state;
   StateOf(&state);
   ExReleaseFastMutex(&g_lock);
-  if (applied && change) IoInvalidateDeviceRelations(bus->pdo, BusRelations);
-  ExReleaseFastMutex(&g_command);
+  if (tell) IoInvalidateDeviceRelations(bus->pdo, BusRelations);
+  EndChange();
   if (!applied) return Complete(irp, STATUS_INSUFFICIENT_RESOURCES, 0);
   RtlCopyMemory(irp->AssociatedIrp.SystemBuffer, &state, sizeof state);
   return Complete(irp, STATUS_SUCCESS, sizeof state);
@@ -249,6 +315,7 @@ static NTSTATUS Relations(Bus* bus, PIRP irp) {
       PDEVICE_OBJECT child = bus->children[d][f];
       if (child == NULL) continue;
       ObReferenceObject(child);
+      ((Child*)child->DeviceExtension)->known = TRUE;
       relations->Objects[relations->Count++] = child;
     }
   }
@@ -269,13 +336,16 @@ static NTSTATUS BusPnp(PDEVICE_OBJECT device, PIRP irp) {
     case IRP_MN_START_DEVICE: {
       NTSTATUS status = PassDown(bus, irp);
       // The devices plugged when Wine last ran are there again.
-      ExAcquireFastMutex(&g_command);
+      BeginChange();
+      Plugged plugged;
+      LoadPlugged(&plugged);
+      DeletePhantomKeys(&plugged);
       ExAcquireFastMutex(&g_lock);
-      LoadPlugged();
-      FollowPlugged(bus, device->DriverObject);
+      g_plugged = plugged;
       ExReleaseFastMutex(&g_lock);
+      FollowPlugged(bus, device->DriverObject);
       IoInvalidateDeviceRelations(bus->pdo, BusRelations);
-      ExReleaseFastMutex(&g_command);
+      EndChange();
       return status;
     }
     case IRP_MN_QUERY_DEVICE_RELATIONS:
@@ -288,14 +358,16 @@ static NTSTATUS BusPnp(PDEVICE_OBJECT device, PIRP irp) {
     case IRP_MN_REMOVE_DEVICE: {
       irp->IoStatus.Status = STATUS_SUCCESS;
       NTSTATUS status = PassDown(bus, irp);
+      PDEVICE_OBJECT children[KESTIN_BUS_DEVICES][kFaceCount];
       ExAcquireFastMutex(&g_lock);
+      RtlCopyMemory(children, bus->children, sizeof children);
+      RtlZeroMemory(bus->children, sizeof bus->children);
+      ExReleaseFastMutex(&g_lock);
       for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
         for (int f = 0; f < kFaceCount; ++f) {
-          if (bus->children[d][f] != NULL) IoDeleteDevice(bus->children[d][f]);
-          bus->children[d][f] = NULL;
+          if (children[d][f] != NULL) IoDeleteDevice(children[d][f]);
         }
       }
-      ExReleaseFastMutex(&g_lock);
       if (bus->linked) {
         UNICODE_STRING link;
         RtlInitUnicodeString(&link, BUS_LINK_NAME);
@@ -383,14 +455,63 @@ static void DeleteKeyTree(HANDLE parent, PCWSTR path, int depth) {
   ZwClose(key);
 }
 
-static void DeleteDeviceKey(const Child* child) {
-  WCHAR path[128] = L"\\Registry\\Machine\\System\\CurrentControlSet\\Enum\\USB\\VID_1D6F&PID_72A4&MI_0?\\";
+// The device key of the face with the serial, of its bus ("USB", the face
+// itself, or "HID", the HID class driver's device on the HID face).
+static void FaceKeyPath(const WCHAR* bus, int face, ULONG serial, WCHAR path[128]) {
+  static const WCHAR head[] = L"\\Registry\\Machine\\System\\CurrentControlSet\\Enum\\";
+  static const WCHAR device[] = L"\\VID_1D6F&PID_72A4&MI_0?\\";
   SIZE_T at = 0;
-  while (path[at] != 0) ++at;
-  path[at - 2] = child->face == kFaceAudio ? L'0' : L'3';
-  for (int i = 0; i < 8; ++i) path[at + i] = L"0123456789ABCDEF"[(child->serial >> (28 - 4 * i)) & 0xF];
+  for (const WCHAR* from = head; *from != 0; ++from) path[at++] = *from;
+  for (const WCHAR* from = bus; *from != 0; ++from) path[at++] = *from;
+  for (const WCHAR* from = device; *from != 0; ++from) path[at++] = *from;
+  path[at - 2] = face == kFaceAudio ? L'0' : L'3';
+  for (int i = 0; i < 8; ++i) path[at + i] = L"0123456789ABCDEF"[(serial >> (28 - 4 * i)) & 0xF];
   path[at + 8] = 0;
+}
+
+static void DeleteDeviceKey(const Child* child) {
+  WCHAR path[128];
+  FaceKeyPath(L"USB", child->face, child->serial, path);
   DeleteKeyTree(NULL, path, 0);
+}
+
+// Deletes the device key when it is a phantom: one that Wine made for a new
+// device and had not yet registered when its session ended (the wineserver
+// ended at once). Wine neither makes such a key again nor opens it, so the
+// device it stands for never starts again in that prefix.
+static void DeletePhantomKey(const WCHAR* bus, int face, ULONG serial) {
+  WCHAR path[128];
+  FaceKeyPath(bus, face, serial, path);
+  UNICODE_STRING name;
+  OBJECT_ATTRIBUTES attributes;
+  HANDLE key;
+  RtlInitUnicodeString(&name, path);
+  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, NULL, NULL);
+  if (!NT_SUCCESS(ZwOpenKey(&key, KEY_READ, &attributes))) return;
+  UNICODE_STRING value;
+  RtlInitUnicodeString(&value, L"Phantom");
+  UCHAR buffer[sizeof(KEY_VALUE_PARTIAL_INFORMATION) + sizeof(ULONG)];
+  KEY_VALUE_PARTIAL_INFORMATION* info = (KEY_VALUE_PARTIAL_INFORMATION*)buffer;
+  ULONG length = 0;
+  const BOOLEAN phantom =
+      NT_SUCCESS(ZwQueryValueKey(key, &value, KeyValuePartialInformation, buffer, sizeof buffer, &length)) &&
+      info->Type == REG_DWORD && info->DataLength == sizeof(ULONG) && *(const ULONG*)info->Data != 0;
+  ZwClose(key);
+  if (phantom) DeleteKeyTree(NULL, path, 0);
+}
+
+// At a start, before the kept faces are made again: their device keys, and
+// the HID class driver's on each HID face, that an earlier session left
+// half made.
+static void DeletePhantomKeys(const Plugged* plugged) {
+  for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
+    for (int f = 0; f < kFaceCount; ++f) {
+      const ULONG serial = plugged->serials[d][f];
+      if (serial == 0) continue;
+      DeletePhantomKey(L"USB", f, serial);
+      if (f == kFaceHid) DeletePhantomKey(L"HID", f, serial);
+    }
+  }
 }
 
 static NTSTATUS ChildPnp(PDEVICE_OBJECT device, PIRP irp) {
@@ -552,7 +673,7 @@ static VOID NTAPI Unload(PDRIVER_OBJECT driver) { (void)driver; }
 
 NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) {
   ExInitializeFastMutex(&g_lock);
-  ExInitializeFastMutex(&g_command);
+  KeInitializeEvent(&g_command, SynchronizationEvent, TRUE);
   const USHORT chars = registryPath->Length / sizeof(WCHAR);
   if (chars >= sizeof g_serviceKey / sizeof(WCHAR)) return STATUS_INVALID_PARAMETER;
   RtlCopyMemory(g_serviceKey, registryPath->Buffer, registryPath->Length);

@@ -25,6 +25,11 @@ enum KestinBusOp {
   /* Nothing changes (faces 0): the answer tells whether Wine has started and
      removed the children of the commands before. */
   kBusQuery = 3,
+  /* The bus goes on changing its children but does not tell Wine (faces 0),
+     until a release, which tells it of the changes made meanwhile: a child
+     can then come and go before Wine has asked for the bus's children. */
+  kBusHold = 4,
+  kBusRelease = 5,
 };
 
 #pragma pack(push, 1)
@@ -33,10 +38,12 @@ struct KestinBusCommand {
   uint32_t faces;
 };
 /* The answer: the faces of each device after the command (0 a free place),
-   and whether the children have all been started or removed as the bus
-   reports them (1), or some are still waiting for Wine (0). */
+   whether the children have all been started or removed as the bus
+   reports them (1), or some are still waiting for Wine (0), and whether the
+   bus holds its changes back from Wine (1). */
 struct KestinBusState {
   uint32_t faces[KESTIN_BUS_DEVICES];
   uint32_t settled;
+  uint32_t held;
 };
 #pragma pack(pop)

@@ -25,6 +25,11 @@ static HANDLE g_model;     // the model driver's device, opened on first use
 NTSTATUS NTAPI ObReferenceObjectByName(PUNICODE_STRING name, ULONG attributes, PACCESS_STATE accessState,
                                        ACCESS_MASK access, POBJECT_TYPE type, KPROCESSOR_MODE mode, PVOID parseContext,
                                        PVOID* object);
+/* Event calls (ntifs.h too). */
+NTSTATUS NTAPI ZwCreateEvent(PHANDLE event, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes, EVENT_TYPE type,
+                             BOOLEAN signaled);
+NTSTATUS NTAPI ZwWaitForSingleObject(HANDLE object, BOOLEAN alertable, PLARGE_INTEGER timeout);
+NTSTATUS NTAPI ZwSetEvent(HANDLE event, PLONG previousState);
 /* The kernel's variable itself: its value is the driver object type (what the
    usual declaration, a pointer to it, gives once dereferenced). */
 extern __declspec(dllimport) POBJECT_TYPE IoDriverObjectType;
@@ -331,6 +336,33 @@ static NTSTATUS NTAPI AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT fdo) {
   return STATUS_SUCCESS;
 }
 
+/* Registers the minidriver with the HID class driver, one registration of
+   this driver's images at a time. The class driver adds each minidriver to a
+   list without a lock; Wine starts this driver's two images (KestinHid.sys
+   for the root devices with short reports, KestinBusHid.sys for the bus's
+   children) on threads of their own at its start, and two registrations at
+   once could lose one from the list: adding that image's first device then
+   crashed the driver process inside the class driver. A synchronization
+   event of the process, named so that both images open the same one, is their
+   turn. */
+#define REGISTRATION_TURN_NAME L"\\BaseNamedObjects\\KestinHidRegistration"
+static NTSTATUS RegisterInTurn(HidMinidriverRegistration* registration) {
+  UNICODE_STRING name;
+  OBJECT_ATTRIBUTES attributes;
+  HANDLE turn = NULL;
+  RtlInitUnicodeString(&name, REGISTRATION_TURN_NAME);
+  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE | OBJ_OPENIF, NULL, NULL);
+  NTSTATUS status = ZwCreateEvent(&turn, EVENT_ALL_ACCESS, &attributes, SynchronizationEvent, TRUE);
+  if (!NT_SUCCESS(status)) return status;
+  status = ZwWaitForSingleObject(turn, FALSE, NULL);
+  if (NT_SUCCESS(status)) {
+    status = HidRegisterMinidriver(registration);
+    ZwSetEvent(turn, NULL);
+  }
+  ZwClose(turn);
+  return status;
+}
+
 static VOID NTAPI Unload(PDRIVER_OBJECT driver) {
   (void)driver;
   if (g_model != NULL) ZwClose(g_model);
@@ -352,5 +384,5 @@ NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) 
   r.RegistryPath = registryPath;
   r.DeviceExtensionSize = sizeof(KestinHidDevice);
   r.DevicesArePolled = FALSE;
-  return HidRegisterMinidriver(&r);
+  return RegisterInTurn(&r);
 }

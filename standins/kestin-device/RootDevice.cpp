@@ -25,13 +25,22 @@
 // their driver at its next start):
 //   RootDevice.exe plug-lengths <folder>
 //   RootDevice.exe unplug-lengths
+// Wine can be kept from hearing of the bus's changes until a release, which
+// returns once it has followed them (the commands in between return at once):
+//   RootDevice.exe hold
+//   RootDevice.exe release
+// At a Wine start, whether the drivers came up: the bus's children started,
+// the HID interface of every device plugged listed, and the control device
+// open (a minute at most):
+//   RootDevice.exe check
 // Exit code 0 done; 1 bad arguments; 2 the device could not be made; 3 the
 // driver could not be installed on it; 4 it could not be removed; 5 the bus
-// is not there.
+// is not there; 6 the drivers did not come up.
 #include <windows.h>
 #include <setupapi.h>
 #include <newdev.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -222,15 +231,20 @@ int ListedHidInterfaces() {
 // first where it is not there. A plug or unplug ends when Wine has started
 // the new faces and removed the ones gone (a removed face's interfaces are
 // gone then), and a HID face plugged shows its HID interface (the HID class
-// driver's own device carries it, started a moment after the face), or after
-// 10 s.
+// driver's own device carries it, started a moment after the face), or fails
+// after a minute (a limit far above a loaded machine's few seconds).
+constexpr DWORD kWaitLimitMs = 60000;
+
 int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
-  HANDLE bus = OpenBus(folder.empty() || Exists(kBus) ? 10000 : 0);
+  HANDLE bus = OpenBus(folder.empty() || Exists(kBus) ? kWaitLimitMs : 0);
   if (bus == INVALID_HANDLE_VALUE && !folder.empty()) {
     if (const int installed = InstallBus(folder)) return installed;
-    bus = OpenBus(10000);
+    bus = OpenBus(kWaitLimitMs);
   }
-  if (bus == INVALID_HANDLE_VALUE) return 5;
+  if (bus == INVALID_HANDLE_VALUE) {
+    std::fwprintf(stderr, L"RootDevice: the bus does not open\n");
+    return 5;
+  }
   auto send = [bus](uint32_t sentOp, uint32_t sentFaces, KestinBusState& state) {
     KestinBusCommand command{sentOp, sentFaces};
     DWORD returned = 0;
@@ -241,19 +255,64 @@ int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
   KestinBusState state{};
   bool done = send(op, faces, state);
   auto ready = [&] {
+    if (state.held) return true;
     if (!state.settled) return false;
     if (op != kBusPlug || (faces & KESTIN_BUS_HID) == 0) return true;
     int hidFaces = 0;
     for (uint32_t plugged : state.faces) hidFaces += (plugged & KESTIN_BUS_HID) != 0;
     return ListedHidInterfaces() >= hidFaces;
   };
-  for (const DWORD start = GetTickCount(); done && !ready() && GetTickCount() - start < 10000;) {
+  for (const DWORD start = GetTickCount(); done && !ready() && GetTickCount() - start < kWaitLimitMs;) {
     Sleep(10);
     done = send(kBusQuery, 0, state);
   }
   CloseHandle(bus);
   if (done && ready()) return 0;
+  std::fwprintf(stderr, L"RootDevice: %ls\n",
+                !done             ? L"the bus refused the command"
+                : !state.settled ? L"Wine did not start or remove the bus's children within a minute"
+                                 : L"the HID interface plugged is not listed after a minute");
   return op == kBusPlug ? 2 : 4;
+}
+
+// Waits until the bus's children have started, every HID face plugged shows
+// its HID interface and the control device opens (which it does while the
+// model's device is plugged): 0, or 5 without the bus, 6 when the rest does not
+// come within a minute.
+int Check() {
+  const DWORD limitMs = kWaitLimitMs;
+  const DWORD start = GetTickCount();
+  HANDLE bus = OpenBus(limitMs);
+  if (bus == INVALID_HANDLE_VALUE) return 5;
+  bool up = false;
+  KestinBusState state{};
+  int hidFaces = 0, listed = 0;
+  bool opens = false;
+  for (;;) {
+    KestinBusCommand command{kBusQuery, 0};
+    DWORD returned = 0;
+    if (!DeviceIoControl(bus, KESTIN_BUS_IOCTL, &command, sizeof command, &state, sizeof state, &returned, nullptr) ||
+        returned != sizeof state) {
+      std::fwprintf(stderr, L"RootDevice: the bus does not answer\n");
+      break;
+    }
+    hidFaces = 0;
+    for (uint32_t plugged : state.faces) hidFaces += (plugged & KESTIN_BUS_HID) != 0;
+    listed = ListedHidInterfaces();
+    HANDLE control = CreateFileW(L"\\\\.\\Class#KestinLink&1D6F&72A4", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    opens = control != INVALID_HANDLE_VALUE;
+    if (opens) CloseHandle(control);
+    up = state.settled && listed >= hidFaces && (opens || hidFaces == 0);
+    if (up || GetTickCount() - start >= limitMs) break;
+    Sleep(50);
+  }
+  CloseHandle(bus);
+  if (!up) {
+    std::fwprintf(stderr, L"RootDevice: the bus's children %ls, %d of %d HID interfaces listed, the control device %ls\n",
+                  state.settled ? L"started" : L"not all started", listed, hidFaces, opens ? L"opens" : L"does not open");
+  }
+  return up ? 0 : 6;
 }
 
 // The root device of each interface with short reports.
@@ -309,6 +368,9 @@ int wmain(int argc, wchar_t** argv) {
     return hid != 0 ? hid : audio;
   }
   if (is(L"unplug-hid", false, false)) return BusCommand(kBusUnplug, KESTIN_BUS_HID, L"");
+  if (is(L"check", false, false)) return Check();
+  if (is(L"hold", false, false)) return BusCommand(kBusHold, 0, L"");
+  if (is(L"release", false, false)) return BusCommand(kBusRelease, 0, L"");
   if (is(L"plug-lengths", true, true)) return PlugLengths(folder);
   if (is(L"unplug-lengths", false, false)) return UnplugLengths();
   return 1;
