@@ -545,9 +545,14 @@ void WindowRecord::WalkControl(const ui::TControl& c, const std::string& path, W
     add("page", std::to_string(notebook->PageIndex()), false);
   }
   if (auto* form = dynamic_cast<const ui::TForm*>(&c)) {
-    add("client", std::to_string(const_cast<ui::TForm*>(form)->ClientWidth()) + "x" +
-                      std::to_string(const_cast<ui::TForm*>(form)->ClientHeight()),
-        false);
+    // A minimised window's client area is the system's, not the window's.
+    const HWND window = form->HandleIfAllocated();
+    if (window != nullptr && IsIconic(window))
+      add("client", "minimised", false);
+    else
+      add("client", std::to_string(const_cast<ui::TForm*>(form)->ClientWidth()) + "x" +
+                        std::to_string(const_cast<ui::TForm*>(form)->ClientHeight()),
+          false);
     add("modal result", std::to_string(form->ModalResult()), form->ModalResult() == 0);
   }
   out.push_back(std::move(e));

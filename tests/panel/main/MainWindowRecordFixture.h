@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/device/ExtensionControl.h"
 #include "panel/device/GPIOThread.h"
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/routes/NotifyRoute.h"
@@ -65,6 +66,8 @@ class MainWindowRecordTest : public MainWindowTest {
     }
     // The meter's reads follow the clock.
     record.IgnoreOperation("Wave.CaptureRead");
+    // The filter driver's control device, as the start-up names it.
+    NYX_Set_DEVICE_SYMBOLIC_NAME(registers_test::kVid, registers_test::kPid);
     // The device's threads find the window as they find the program's.
     previousMainForm = AudioMainForm;
     AudioMainForm = form.get();
