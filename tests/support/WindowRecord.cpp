@@ -203,6 +203,14 @@ struct DeviceApi {
   int (*getEncParams)(uint8_t*) = nullptr;
   int (*isPlugged)(int*, int*) = nullptr;
   int (*pendingCommit)(char*, int) = nullptr;
+  // These log a call of their own, which the record leaves out.
+  int (*captureDeviceCount)() = nullptr;
+  int (*endpointGetVolumeStep)(int, uint32_t*, uint32_t*) = nullptr;
+  int (*endpointGetMute)(int, int*) = nullptr;
+  int (*endpointGetAutoGain)(int, int*) = nullptr;
+  int (*propertyEndpointCount)() = nullptr;
+  int (*propertyRead)(int, const wchar_t*, uint32_t*, uint8_t*, uint32_t*) = nullptr;
+  int (*audioServiceCounts)(uint32_t*, uint32_t*, uint32_t*) = nullptr;
 
   static const DeviceApi& Get() {
     static const DeviceApi api = [] {
@@ -226,6 +234,13 @@ struct DeviceApi {
       get(a.getEncParams, "VDev_GetEncParams");
       get(a.isPlugged, "VDev_IsPlugged");
       get(a.pendingCommit, "VDev_GetPendingCommit");
+      get(a.captureDeviceCount, "VDev_CaptureDeviceCount");
+      get(a.endpointGetVolumeStep, "VDev_EndpointGetVolumeStep");
+      get(a.endpointGetMute, "VDev_EndpointGetMute");
+      get(a.endpointGetAutoGain, "VDev_EndpointGetAutoGain");
+      get(a.propertyEndpointCount, "VDev_PropertyEndpointCount");
+      get(a.propertyRead, "VDev_PropertyRead");
+      get(a.audioServiceCounts, "VDev_GetAudioServiceCounts");
       return a;
     }();
     return api;
@@ -263,6 +278,7 @@ using Values = std::map<std::string, std::string>;
 
 struct WindowRecord::DeviceState {
   uint32_t nextCall = 0;
+  std::set<uint32_t> skip;  // calls the record's own reads logged
   Values values;
 };
 
@@ -322,6 +338,51 @@ Values ReadDevice(const DeviceApi& api) {
   char pending[256] = {};
   api.pendingCommit(pending, sizeof pending);
   v["waiting for commit"] = Quote(pending);
+  // The device's own microphone (the last capture device while plugged).
+  if (api.captureDeviceCount && api.endpointGetVolumeStep && api.endpointGetMute && api.endpointGetAutoGain &&
+      plugged) {
+    const int index = api.captureDeviceCount() - 1;
+    uint32_t step = 0, steps = 0;
+    int muted = 0, gain = 0;
+    if (index >= 0 && api.endpointGetVolumeStep(index, &step, &steps) == 0)
+      v["microphone volume step"] = std::to_string(step);
+    if (index >= 0 && api.endpointGetMute(index, &muted) == 0) v["microphone muted"] = YesNo(muted != 0);
+    if (index >= 0 && api.endpointGetAutoGain(index, &gain) == 0) v["microphone automatic gain"] = YesNo(gain != 0);
+  }
+  // The capture endpoints' listen-to-this-device properties.
+  if (api.propertyEndpointCount && api.propertyRead) {
+    const int endpoints = api.propertyEndpointCount();
+    for (int e = 0; e < endpoints; ++e)
+      for (const wchar_t* name : {L"{24dbb0fc-9311-4b3d-9cf0-18ff155639d4},1", L"{24dbb0fc-9311-4b3d-9cf0-18ff155639d4},4"}) {
+        uint8_t data[64] = {};
+        uint32_t type = 0, size = sizeof data;
+        if (api.propertyRead(e, name, &type, data, &size) != 0) continue;
+        std::string text = "type " + std::to_string(type);
+        for (uint32_t i = 0; i < size && i < sizeof data; ++i) text += " " + Hex(data[i], 2).substr(2);
+        v["endpoint " + std::to_string(e) + " property " + Utf8(name)] = text;
+      }
+  }
+  if (api.audioServiceCounts) {
+    uint32_t stops = 0, starts = 0, queries = 0;
+    if (api.audioServiceCounts(&stops, &starts, &queries) == 0)
+      v["audio service"] = std::to_string(stops) + " stops, " + std::to_string(starts) + " starts";
+  }
+  return v;
+}
+
+// Reads the device's state, and leaves the calls these reads logged out of
+// the next records (skip): they are the record's, not the program's.
+Values ReadDeviceAndSkip(const DeviceApi& api, std::set<uint32_t>& skip) {
+  uint32_t before = 0, first = 0, after = 0;
+  api.getCallCount(&before, &first);
+  Values v = ReadDevice(api);
+  api.getCallCount(&after, &first);
+  const DWORD self = GetCurrentThreadId();
+  for (uint32_t i = before; i < after; ++i) {
+    char op[96] = {};
+    uint32_t args[6] = {}, thread = 0, time = 0;
+    if (api.getCallEx(i, op, sizeof op, args, &thread, &time) == 0 && thread == self) skip.insert(i);
+  }
   return v;
 }
 
@@ -371,6 +432,37 @@ void WindowRecord::WatchFile(const std::wstring& path, const std::wstring& label
   w.existed = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   if (w.existed) w.bytes = ReadFileBytes(path);
   m_files.push_back(std::move(w));
+}
+
+void WindowRecord::WatchRegistryValue(HKEY root, const std::wstring& subkey, const std::wstring& value,
+                                      const std::wstring& label) {
+  WatchedValue w{root, subkey, value, label, {}};
+  w.text = RegistryText(w);
+  m_values.push_back(std::move(w));
+}
+
+std::string WindowRecord::RegistryText(const WatchedValue& w) const {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(w.root, w.subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "none";
+  DWORD type = 0, size = 0;
+  std::string text = "none";
+  if (RegQueryValueExW(key, w.value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    std::vector<BYTE> data(size + 2, 0);
+    if (RegQueryValueExW(key, w.value.c_str(), nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
+      if (type == REG_DWORD && size == 4) {
+        DWORD number = 0;
+        std::memcpy(&number, data.data(), 4);
+        text = std::to_string(number);
+      } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        text = Quote(Text(reinterpret_cast<const wchar_t*>(data.data())));
+      } else {
+        text = "type " + std::to_string(type) + ":";
+        for (DWORD i = 0; i < size; ++i) text += " " + Hex(data[i], 2).substr(2);
+      }
+    }
+  }
+  RegCloseKey(key);
+  return text;
 }
 
 void WindowRecord::NamePictures(const std::wstring& folder, const std::wstring& prefix) {
@@ -698,7 +790,10 @@ std::string WindowRecord::DeviceChanges() {
   std::ostringstream out;
   uint32_t total = 0, first = 0;
   api.getCallCount(&total, &first);
-  if (total < m_device->nextCall) m_device->nextCall = 0;  // the log was cleared since
+  if (total < m_device->nextCall) {  // the log was cleared since
+    m_device->nextCall = 0;
+    m_device->skip.clear();
+  }
   if (first > m_device->nextCall) {
     out << "device: " << (first - m_device->nextCall) << " calls no longer in the log\n";
     m_device->nextCall = first;
@@ -711,7 +806,7 @@ std::string WindowRecord::DeviceChanges() {
   for (uint32_t i = m_device->nextCall; i < total; ++i) {
     char op[96] = {};
     uint32_t args[6] = {}, thread = 0, time = 0;
-    if (api.getCallEx(i, op, sizeof op, args, &thread, &time) != 0) continue;
+    if (m_device->skip.count(i) || api.getCallEx(i, op, sizeof op, args, &thread, &time) != 0) continue;
     if (m_ignoredOperations.count(op)) continue;
     auto it = std::find_if(threads.begin(), threads.end(), [thread](const auto& t) { return t.first == thread; });
     if (it == threads.end()) it = threads.insert(threads.end(), {thread, {}});
@@ -747,8 +842,9 @@ std::string WindowRecord::DeviceChanges() {
   std::sort(others.begin(), others.end());
   for (const std::string& text : others) out << text;
   m_device->nextCall = total;
+  m_device->skip.erase(m_device->skip.begin(), m_device->skip.lower_bound(total));
 
-  Values now = ReadDevice(api);
+  Values now = ReadDeviceAndSkip(api, m_device->skip);
   for (const auto& [key, value] : now) {
     auto it = m_device->values.find(key);
     const bool numeric = key.rfind("register ", 0) == 0;
@@ -768,6 +864,11 @@ std::string WindowRecord::DeviceChanges() {
 
 std::string WindowRecord::FileChanges() {
   std::ostringstream out;
+  for (WatchedValue& w : m_values) {
+    const std::string now = RegistryText(w);
+    if (now != w.text) out << "registry " << Text(w.label) << ": " << w.text << " -> " << now << "\n";
+    w.text = now;
+  }
   for (Watched& w : m_files) {
     const DWORD attributes = GetFileAttributesW(w.path.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -829,13 +930,15 @@ void WindowRecord::Restart() {
     uint32_t total = 0, first = 0;
     api.getCallCount(&total, &first);
     m_device->nextCall = total;
-    m_device->values = ReadDevice(api);
+    m_device->skip.clear();
+    m_device->values = ReadDeviceAndSkip(api, m_device->skip);
   }
   for (Watched& w : m_files) {
     const DWORD attributes = GetFileAttributesW(w.path.c_str());
     w.existed = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     w.bytes = w.existed ? ReadFileBytes(w.path) : std::string();
   }
+  for (WatchedValue& w : m_values) w.text = RegistryText(w);
 }
 
 // ---------------------------------------------------------------------------

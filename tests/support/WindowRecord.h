@@ -36,6 +36,8 @@
 // step's name and the first differing lines. With the environment variable
 // CALDER_WRITE_RECORDS=1 the record file is written anew from this run instead
 // (review it with git diff before committing it).
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -74,6 +76,10 @@ class WindowRecord {
   void IgnoreProperty(const std::wstring& controlName, const std::string& property);
   // The file is watched; label names it in the record.
   void WatchFile(const std::wstring& path, const std::wstring& label);
+  // A registry value is watched (missing, a number, a text or bytes); label
+  // names it in the record.
+  void WatchRegistryValue(HKEY root, const std::wstring& subkey, const std::wstring& value,
+                          const std::wstring& label);
 
   // ---- How it is written ----
   // Every picture file under folder (sub-folders too) is decoded once, and a
@@ -139,6 +145,13 @@ class WindowRecord {
     bool existed = false;
   };
   std::vector<Watched> m_files;
+  struct WatchedValue {
+    HKEY root;
+    std::wstring subkey, value, label;
+    std::string text;
+  };
+  std::vector<WatchedValue> m_values;
+  std::string RegistryText(const WatchedValue& w) const;
   std::vector<std::string> m_notes;
   bool m_seenWindows = false;
   std::map<std::string, Window> m_windows;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/RegistryHelpers.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/GPIOThread.h"
 #include "panel/device/routes/DeviceRoutes.h"
@@ -66,6 +67,18 @@ class MainWindowRecordTest : public MainWindowTest {
     }
     // The meter's reads follow the clock.
     record.IgnoreOperation("Wave.CaptureRead");
+    // The per-device values that an earlier run or test may have left: known
+    // ones, and watched.
+    const std::wstring device = L"VID_1D6F&PID_72A4";
+    WriteRegDword(L"NYX 72xx Software\\EncValueMap", device, 12);
+    WriteRegDword(L"NYX 72xx Software", L"VoiceMagicEnable", 0);
+    WriteRegDword(L"NYX 72xx Software", L"VoiceMagicLevel", 12);
+    record.WatchRegistryValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software\\EncValueMap", device,
+                              L"EncValueMap " + device);
+    for (const wchar_t* name : {L"VoiceMagicEnable", L"VoiceMagicLevel"})
+      record.WatchRegistryValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software", name, name);
+    // The speakers stand where the start-up puts them, measured.
+    form->ResetVirtual7ch1();
     // The filter driver's control device, as the start-up names it.
     NYX_Set_DEVICE_SYMBOLIC_NAME(registers_test::kVid, registers_test::kPid);
     // The device's threads find the window as they find the program's.

@@ -26,7 +26,7 @@ TEST_F(MainWindowRecordTest, EqualizerPage) {
                  {"drag the 60 Hz thumb up 20 pixels", DragBy(f.EQ60HzSliderImage, 0, -20)},
                  {"drag the 300 Hz thumb far down", DragBy(f.EQ300HzSliderImage, 0, 400)},
                  {"press near the top of the 1200 Hz bar", PressAt(f.EQ1200HzBarImage, 0.5, 0.05)},
-                 {"press on the 12000 Hz lower bar", PressAt(f.EQ12000HzBarDownImage, 0.5, 0.5)},
+                 {"press on the 300 Hz lower bar above its thumb", PressAt(f.EQ300HzBarDownImage, 0.5, 0.2)},
                  {"click reset", Click(f.EQResetImage)},
                  {"click preset 1", Click(f.EQS1Image)},
                  {"click 3D enable", Click(f.EQ3DENImage)},
@@ -42,9 +42,9 @@ TEST_F(MainWindowRecordTest, EffectsPage) {
   Play(file, {
                  {"click the effects tab", Click(f.PageEffectImage)},
                  {"click theater", Click(f.EffectButtonTheaterImage)},
-                 {"click bathroom", Click(f.EffectButtonBathroomImage)},
+                 {"click the picture named bathroom (stone gallery)", Click(f.EffectButtonBathroomImage)},
                  {"click living room", Click(f.EffectButtonLivingroomImage)},
-                 {"click stone gallery", Click(f.EffectButtonStoneGalleryImage)},
+                 {"click the picture named stone gallery (bathroom)", Click(f.EffectButtonStoneGalleryImage)},
                  {"click none's label", Click(f.EffectNonLabel)},
                  {"click theater's label", Click(f.EffectTheaterLabel)},
              });
@@ -214,7 +214,7 @@ TEST_F(MainWindowRecordTest, ProfileSaveLoadAndExit) {
                  {"click EQ enable", Click(f.EQEQENImage)},
                  {"click preset 3", Click(f.EQS3Image)},
                  {"click the effects tab", Click(f.PageEffectImage)},
-                 {"click stone gallery", Click(f.EffectButtonStoneGalleryImage)},
+                 {"click the picture named stone gallery (bathroom)", Click(f.EffectButtonStoneGalleryImage)},
                  {"click Save, named Mine",
                   [&] {
                     answer(L"Mine")();
