@@ -236,6 +236,7 @@ TEST_F(MainWindowRecordTest, ProfileSaveLoadAndExit) {
                   }},
                  {"the window closes",
                   [&] {
+                    f.m_bStartUpComplete = 1;  // as the program's start-up leaves it
                     mouse.reset();
                     form->BeforeDestruction();
                     form.reset();
