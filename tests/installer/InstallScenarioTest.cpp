@@ -10,6 +10,7 @@
 
 #include "InstallerTestSupport.h"
 #include "tests/support/DebugOutputCapture.h"
+#include "tests/support/WindowRecord.h"
 #include "config/ProfileIni.h"
 #include "config/RegistryHelpers.h"
 #include "installer/InstallSteps.h"
@@ -510,6 +511,73 @@ TEST_F(InstallScenario, ReinstallOverARunningControlPanelAndService) {
   CloseHandle(panel.hProcess);
   EXPECT_TRUE(ServiceRunning(L"Quillon"));
   EXPECT_TRUE(FileExists(calder));
+}
+
+// The wizard's pages as a user goes through them, each step's controls and
+// their state compared with the reviewed record (records/wizard-pages.txt):
+// the language page and a language change, Next with its tip box, the install
+// page, the finish page after an install that ran the update, and the choice
+// not to restart.
+TEST_F(InstallScenario, WizardPagesRecorded) {
+  SetConfig(L"Install", L"InstallWindowsKB", L"1");
+  SetConfig(L"Install", L"ShowRebootScreen", L"1");
+  AssociateUpdateHandler(true);
+  testsupport::WindowRecord record;
+  record.SetRecordDevice(false);
+  record.NamePictures(InstallerFolder(), L"");
+  record.AliasPath(InstallerFolder(), L"<setup>");
+  record.AliasPath(m_appData.Folder(), L"<appdata>");
+  wchar_t programFiles[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles);
+  record.AliasPath(programFiles, L"<program files>");
+  testsupport::RecordFile file("installer/records/wizard-pages.txt");
+
+  TMainForm& wizard = Wizard();
+  record.Track(&wizard);
+  record.OnlyForms({&wizard});
+  // The hidden folder list holds the path of the folder the installer runs from.
+  record.IgnoreProperty(L"DirectoryListBox", "items");
+  wizard.Show();
+  // Each step: the boxes it showed, then what changed on the screen.
+  auto step = [&](const char* name) {
+    for (const ui::MessageBoxCall& box : m_boxes.Calls()) record.Note(testsupport::WindowRecord::Describe(box));
+    m_boxes.Clear();
+    file.Step(name, record.Take());
+  };
+  // A click on the button, and nothing else of the queue: the worker's
+  // progress messages wait, so the install page is recorded as Next left it.
+  auto click = [&](ui::TWinControl* control) {
+    PostMessageW(control->Handle(), BM_CLICK, 0, 0);
+    MSG msg;
+    while (PeekMessageW(&msg, control->Handle(), BM_CLICK, BM_CLICK, PM_REMOVE)) DispatchMessageW(&msg);
+  };
+  step("the language page");
+
+  const int russian = wizard.ComboBox->Items().IndexOf(L"Russian");
+  ASSERT_GE(russian, 0);
+  wizard.ComboBox->SetItemIndex(russian);
+  wizard.ComboBoxChange(wizard.ComboBox);
+  step("Russian chosen");
+  wizard.ComboBox->SetItemIndex(wizard.ComboBox->Items().IndexOf(L"English"));
+  wizard.ComboBoxChange(wizard.ComboBox);
+  step("English chosen again");
+
+  click(wizard.NextBitBtn);
+  step("Next: the antivirus tip");
+  click(wizard.NextBitBtn);
+  step("Next again: the install page");
+
+  const ULONGLONG deadline = GetTickCount64() + 120000;
+  while (wizard.Notebook->PageIndex() != 2 && GetTickCount64() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    ui::Application->ProcessMessages();
+  }
+  ASSERT_EQ(wizard.Notebook->PageIndex(), 2) << "the finish page did not come within two minutes";
+  step("the finish page after the update ran");
+
+  click(wizard.NoRebootRadioButton);
+  step("No - restart later chosen");
+  m_wizard.reset();
 }
 
 }  // namespace
