@@ -339,6 +339,10 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
       L"HKCU\\Software\\Wine\\Temporary System Parameters\\*",
       L"HKLM\\System\\CurrentControlSet\\Control\\ServiceCurrent\\|",
       L"HKLM\\System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\*",
+      // Wine's record of the monitor (its state and work area), which its
+      // display driver writes again as it likes too: it changed with the
+      // control panel left in the tray during the uninstall.
+      L"HKLM\\System\\CurrentControlSet\\Enum\\DISPLAY\\*",
   };
   const std::vector<std::wstring> left = Differences(before, ReadMachine(folder), allowed);
   std::wstring listing;
