@@ -173,7 +173,7 @@ int TMainForm::Install_Uninstaller() {
   CreateMenuShortcutInGroup(m_AppFolderPath.ShortcutFolderName, m_RegUninstallInfo.UninstallString,
                             m_AppFolderPath.UninstallShortcutName,
                             m_AppFolderPath.ShortcutFolderNameUp);
-  WriteUninstallInfo(m_RegUninstallInfo);
+  if (!WriteUninstallInfo(m_RegUninstallInfo)) return STEP4_UNINSTALL_ENTRY_NOT_WRITTEN;
   PostProgress(this, 80);
   return 0;
 }

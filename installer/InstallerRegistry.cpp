@@ -88,9 +88,10 @@ bool WriteUninstallInfo(const _REG_UNINSTALL_INFO& info) {
       {L"DisplayIcon", info.DisplayIcon},     {L"DisplayVersion", info.DisplayVersion},
       {L"Publisher", info.Publisher},
   };
+  bool all = true;
   for (const auto& value : values) {
-    Written(SetStringValue(key, value.name, REG_SZ, value.data), L"WriteUninstallInfo", value.name);
+    all = Written(SetStringValue(key, value.name, REG_SZ, value.data), L"WriteUninstallInfo", value.name) && all;
   }
   RegCloseKey(key);
-  return true;
+  return all;
 }

@@ -86,8 +86,8 @@ int CreateDriverServiceKey(const std::wstring& driverName);
 int WriteRunValue(const std::wstring& valueName, const std::wstring& value);
 
 // The five REG_SZ values of the entry under its key (opened, else created).
-// False when the key can be neither opened nor created; a value that could
-// not be written is logged.
+// False when the key can be neither opened nor created, or when a value could
+// not be written (each such value is logged; the others are still written).
 bool WriteUninstallInfo(const _REG_UNINSTALL_INFO& info);
 
 // ---------------------------------------------------------------- files

@@ -79,7 +79,11 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
     *state = down ? 1 : 0;
     if (tag == kTag3DEnable) {
       const SkinImageRecord& page3D = m_ImageRecords[down ? kD33DENImageDown : kD33DENImageUp];
-      if (NamesFile(page3D)) ApplySkinImage(page3D, D33DENImage);
+      if (NamesFile(page3D)) {
+        ApplySkinImage(page3D, D33DENImage);
+        // The 3D page's switch shows on its own page only, not over the page shown.
+        ShowImageOnPage(page3D, D33DENImage, m_nCurrentPage);
+      }
       ColourLabelByState(kLabel3DEnable, D33DENLabel, down);
     }
     if (tag == 49 || tag == 50 || tag == 52 || tag == 53) ArmSpeakerMotionTimer();  // the motion buttons

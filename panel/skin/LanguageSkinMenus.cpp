@@ -203,11 +203,13 @@ void TAudioMainForm::SkinMenuClick(ui::TObject* Sender) {
   LayoutLEDColorShapes();
 
   // Repaint the pages: the skin pass shows every picture the skin names.
+  // The page decides last, since the microphone's buttons show the state
+  // read from the device and would otherwise stand on any page.
   ShowENC();
   ShowVoiceMagic();
-  ShowPage(m_nCurrentPage);
   ShowEQPreset(m_nEQPreset - 1);
   RefreshMic();
+  ShowPage(m_nCurrentPage);
 
   // The speakers keep their angles and their places relative to the circle:
   // each moves by the ratio of the new radius to the old, while m_SpeakerPos

@@ -105,7 +105,22 @@ TEST_F(InstallOptions, LevelMapsAndDefaultsReachTheRegistry) {
   SetConfig(L"EncValueMap", L"6", L"VID_1D6F&PID_0006");    // one field: skipped
   SetConfig(L"EncValueMap", L"7", L"VID_1D6F&PID_0007,abc");  // not a number: 0
   SetConfig(L"EncValueMap", L"20", L"VID_1D6F&PID_0020,9");  // beyond 19: never read
-  SetConfig(L"RGBIndepValueMap", L"19", L"VID_1D6F&PID_0019,1");
+  // Each map's own entry, of a name and level no other map has, lands in its
+  // own key only (the control panel reads each map's presence on its own).
+  const struct {
+    const wchar_t* map;
+    const wchar_t* key;
+    const wchar_t* valueName;
+    DWORD level;
+  } ownEntries[] = {
+      {L"EncValueMap", L"3", L"VID_1D6F&PID_0E03", 11},
+      {L"EncIndepValueMap", L"4", L"VID_1D6F&PID_0E04", 12},
+      {L"VMIndepValueMap", L"8", L"VID_1D6F&PID_0A08", 13},
+      {L"RGBIndepValueMap", L"19", L"VID_1D6F&PID_0019", 14},
+  };
+  for (const auto& e : ownEntries) {
+    SetConfig(e.map, e.key, (std::wstring(e.valueName) + L"," + std::to_wstring(e.level)).c_str());
+  }
   SetConfig(L"DefaultSet", nullptr, nullptr);
   SetConfig(L"DefaultSet", L"V7ch1Scalar", L"20, the speaker field");
   SetConfig(L"DefaultSet", L"EncGpio", L"3");
@@ -133,7 +148,17 @@ TEST_F(InstallOptions, LevelMapsAndDefaultsReachTheRegistry) {
   EXPECT_EQ(ReadSoftwareDword(enc, L"VID_1D6F&PID_0007", 99), 0u);
   EXPECT_FALSE(SoftwareValueExists(enc, L"VID_1D6F&PID_0006"));
   EXPECT_FALSE(SoftwareValueExists(enc, L"VID_1D6F&PID_0020"));
-  EXPECT_EQ(ReadSoftwareDword(std::wstring(kSoftware) + L"\\RGBIndepValueMap", L"VID_1D6F&PID_0019", 99), 1u);
+  for (const auto& e : ownEntries) {
+    for (const auto& in : ownEntries) {
+      const std::wstring key = std::wstring(kSoftware) + L"\\" + in.map;
+      SCOPED_TRACE(testsupport::Narrow(key + L" " + e.valueName));
+      if (&in == &e) {
+        EXPECT_EQ(ReadSoftwareDword(key, e.valueName, 99), e.level);
+      } else {
+        EXPECT_FALSE(SoftwareValueExists(key, e.valueName));
+      }
+    }
+  }
   EXPECT_EQ(ReadSoftwareDword(kSoftware, L"EncEnable", 99), 0u);  // missing: 0
   EXPECT_EQ(ReadSoftwareDword(kSoftware, L"Virtual7ch1Scalar", 99), 20u);
   EXPECT_EQ(ReadSoftwareDword(kSoftware, L"EncGpio", 99), 3u);

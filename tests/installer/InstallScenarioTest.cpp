@@ -10,6 +10,7 @@
 
 #include "InstallerTestSupport.h"
 #include "tests/support/DebugOutputCapture.h"
+#include "tests/support/WindowRecord.h"
 #include "config/ProfileIni.h"
 #include "config/RegistryHelpers.h"
 #include "installer/InstallSteps.h"
@@ -88,6 +89,12 @@ void AssociateUpdateHandler(bool associate) {
 
 enum { kNoRefusal, kServiceRefusesStart, kMachineKeysReadOnly };
 
+// Files a folder can stand in the way of: the control panel in the install
+// folder, the driver and the service program in the real system folder.
+const wchar_t kCalder[] = L"Calder.exe";
+const wchar_t kDriver[] = L"drivers\\Kestin.sys";
+const wchar_t kService[] = L"Quillon.exe";
+
 struct Scenario {
   const char* what;
   int installWindowsKB;
@@ -95,7 +102,7 @@ struct Scenario {
   bool handler;          // a program is registered for the update package
   bool updatePresent;    // the servicing packages list the update
   bool controlDevice;    // the filter driver's control device answers
-  bool folderInTheWay;   // a folder stands where Calder.exe goes
+  const wchar_t* folderInTheWay;  // a folder stands where this file goes (kCalder, kDriver, kService), or null
   bool windows64;        // the installer on 64-bit Windows (else as on 32-bit Windows)
   int refusal;           // kNoRefusal, kServiceRefusesStart, kMachineKeysReadOnly (during the install)
   // Expected:
@@ -106,22 +113,27 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"the update runs", 1, true, true, false, false, false, true, kNoRefusal, L"", 100, true, true},
-    {"the update is already present", 1, true, true, true, false, false, true, kNoRefusal, L"", 100, false, true},
-    {"the update cannot run", 1, true, false, false, false, false, true, kNoRefusal, L"(Code = 0x80000006)", 98, false, true},
-    {"the update step switched off", 0, true, true, false, false, false, true, kNoRefusal, L"", 98, false, true},
-    {"no plug-ins", 0, false, true, false, false, false, true, kNoRefusal, L"", 90, false, true},
-    {"the control device already open", 1, true, true, false, true, false, true, kNoRefusal, nullptr, -1, false, false},
-    {"a folder in the way of Calder.exe", 1, true, true, false, false, true, true, kNoRefusal,
-     L"(Code = 0x80000003)", 60,
-     false, false},
-    {"the device service refuses to start", 0, true, true, false, false, false, true, kServiceRefusesStart, L"", 98,
+    {"the update runs", 1, true, true, false, false, nullptr, true, kNoRefusal, L"", 100, true, true},
+    {"the update is already present", 1, true, true, true, false, nullptr, true, kNoRefusal, L"", 100, false, true},
+    {"the update cannot run", 1, true, false, false, false, nullptr, true, kNoRefusal, L"(Code = 0x80000006)", 98,
      false, true},
-    {"the machine keys refuse writes", 1, true, true, false, false, false, true, kMachineKeysReadOnly,
+    {"the update step switched off", 0, true, true, false, false, nullptr, true, kNoRefusal, L"", 98, false, true},
+    {"no plug-ins", 0, false, true, false, false, nullptr, true, kNoRefusal, L"", 90, false, true},
+    {"the control device already open", 1, true, true, false, true, nullptr, true, kNoRefusal, nullptr, -1, false,
+     false},
+    {"a folder in the way of the driver file", 1, true, true, false, false, kDriver, true, kNoRefusal,
+     L"(Code = 0x80000001)", 10, false, false},
+    {"a folder in the way of the service program", 1, true, true, false, false, kService, true, kNoRefusal,
+     L"(Code = 0x80000002)", 30, false, false},
+    {"a folder in the way of Calder.exe", 1, true, true, false, false, kCalder, true, kNoRefusal,
+     L"(Code = 0x80000003)", 60, false, false},
+    {"the device service refuses to start", 0, true, true, false, false, nullptr, true, kServiceRefusesStart, L"",
+     98, false, true},
+    {"the machine keys refuse writes", 1, true, true, false, false, nullptr, true, kMachineKeysReadOnly,
      L"(Code = 0x80000001)", 1, false, false},
 };
 // The installer as on 32-bit Windows: no update, the 32-bit payloads.
-const Scenario k32BitWindows = {"32-bit Windows", 1, true, false, false, false, false, false, kNoRefusal, L"",
+const Scenario k32BitWindows = {"32-bit Windows", 1, true, false, false, false, nullptr, false, kNoRefusal, L"",
                                 100, false, true};
 
 class InstallScenario : public installertest::WizardFixture {
@@ -166,8 +178,10 @@ class InstallScenario : public installertest::WizardFixture {
     GetSystemWow64DirectoryW(wow64, MAX_PATH);
     for (const std::wstring& folder : {installertest::SystemFolder(), std::wstring(wow64) + L"\\"}) {
       installertest::RedirectionOff off;
-      DeleteFileW((folder + L"drivers\\Kestin.sys").c_str());
-      DeleteFileW((folder + L"Quillon.exe").c_str());
+      for (const wchar_t* file : {kDriver, kService}) {
+        DeleteFileW((folder + file).c_str());
+        RemoveDirectoryW((folder + file).c_str());  // a folder a row put in its way
+      }
     }
     wchar_t programFiles[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles);
@@ -203,7 +217,11 @@ void InstallScenario::Run(const Scenario& s) {
     }
     const ostrel::_APPLICATION_FOLDER_PATH& paths = wizard.m_AppFolderPath;
     const std::wstring calder = paths.InstallFolderFullPath + L"Calder.exe";
-    if (s.folderInTheWay) CreateDirectoryTree(calder + L"\\");
+    if (s.folderInTheWay == kCalder) CreateDirectoryTree(calder + L"\\");
+    if (s.folderInTheWay == kDriver || s.folderInTheWay == kService) {
+      installertest::RedirectionOff off;
+      ASSERT_TRUE(CreateDirectoryW((installertest::SystemFolder() + s.folderInTheWay).c_str(), nullptr));
+    }
     if (s.refusal == kServiceRefusesStart) {
       installertest::SetDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Test", L"RefuseStart", 1, KEY_WOW64_32KEY);
     }
@@ -241,15 +259,19 @@ void InstallScenario::Run(const Scenario& s) {
 
     EXPECT_EQ(FileExists(calder), s.installed);
     EXPECT_EQ(FileExists(paths.InstallFolderFullPath + L"Tollan.exe"), s.installed);
-    const bool earlyStepsRan = !s.controlDevice && s.refusal != kMachineKeysReadOnly;
+    // How far the first two steps came: the driver's key, its file, the
+    // service program with its start commands.
+    const bool driverKey = !s.controlDevice && s.refusal != kMachineKeysReadOnly;
+    const bool driverFile = driverKey && s.folderInTheWay != kDriver;
+    const bool earlyStepsRan = driverFile && s.folderInTheWay != kService;
     EXPECT_EQ(installertest::KeyExists(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\Kestin"),
-              earlyStepsRan);
+              driverKey);
     EXPECT_EQ(ServiceRunning(L"Quillon"), earlyStepsRan && s.refusal != kServiceRefusesStart);
     {
       installertest::RedirectionOff off;
       const std::wstring system = s.windows64 ? installertest::SystemFolder() : std::wstring();
       if (s.windows64) {
-        EXPECT_EQ(FileExists(system + L"drivers\\Kestin.sys"), earlyStepsRan);
+        EXPECT_EQ(FileExists(system + kDriver), driverFile);
         EXPECT_EQ(FileExists(system + L"Quillon.exe"), earlyStepsRan);
       }
     }
@@ -287,6 +309,8 @@ void InstallScenario::Run(const Scenario& s) {
               << testsupport::Narrow(name);
         }
       }
+    } else {
+      EXPECT_FALSE(installertest::SoftwareValueExists(kSoftware, L"UserPrivilegeExecution_C0"));
     }
     if (s.installed) {
       EXPECT_EQ(FileExists(paths.InstallFolderFullPath + L"Plugin\\Brisca\\Brisca.exe"), s.plugins);
@@ -419,6 +443,31 @@ TEST_F(InstallScenario, IgnoredResultsAreLogged) {
   }
 }
 
+LONG RefuseUninstallString(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD size) {
+  if (wcscmp(name, L"UninstallString") == 0) return ERROR_ACCESS_DENIED;
+  return RegSetValueExW(key, name, 0, type, data, size);
+}
+
+// The uninstall entry refused: the install ends with the failure box of the
+// uninstaller's step, before the files of the next one, as a refused Run value
+// ends it at the control panel's step.
+TEST_F(InstallScenario, RefusedUninstallEntryEndsTheInstallWithTheStep4Box) {
+  SetConfig(L"Install", L"InstallWindowsKB", L"0");
+  TMainForm& wizard = ShownWizard();
+  wcscpy(wizard.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
+  SetRegistryValueWriteHook(RefuseUninstallString);
+  const std::vector<int> progress = RunInstall(wizard);
+  SetRegistryValueWriteHook(nullptr);
+  ASSERT_EQ(wizard.Notebook->PageIndex(), 2);
+  const std::vector<ui::MessageBoxCall> boxes = m_boxes.Calls();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, L"Failed:(Code = 0x80000004)");
+  EXPECT_EQ(progress.empty() ? -1 : progress.back(), 70);
+  const std::wstring folder = wizard.m_AppFolderPath.InstallFolderFullPath;
+  EXPECT_TRUE(FileExists(folder + L"Tollan.exe"));
+  EXPECT_FALSE(FileExists(folder + L"Skin\\SkinSetting.ini"));
+}
+
 // A second install while the first one's control panel and device service
 // run: the exit broadcast ends the control panel, the service is stopped and
 // started again, and every file is written anew.
@@ -462,6 +511,73 @@ TEST_F(InstallScenario, ReinstallOverARunningControlPanelAndService) {
   CloseHandle(panel.hProcess);
   EXPECT_TRUE(ServiceRunning(L"Quillon"));
   EXPECT_TRUE(FileExists(calder));
+}
+
+// The wizard's pages as a user goes through them, each step's controls and
+// their state compared with the reviewed record (records/wizard-pages.txt):
+// the language page and a language change, Next with its tip box, the install
+// page, the finish page after an install that ran the update, and the choice
+// not to restart.
+TEST_F(InstallScenario, WizardPagesRecorded) {
+  SetConfig(L"Install", L"InstallWindowsKB", L"1");
+  SetConfig(L"Install", L"ShowRebootScreen", L"1");
+  AssociateUpdateHandler(true);
+  testsupport::WindowRecord record;
+  record.SetRecordDevice(false);
+  record.NamePictures(InstallerFolder(), L"");
+  record.AliasPath(InstallerFolder(), L"<setup>");
+  record.AliasPath(m_appData.Folder(), L"<appdata>");
+  wchar_t programFiles[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles);
+  record.AliasPath(programFiles, L"<program files>");
+  testsupport::RecordFile file("installer/records/wizard-pages.txt");
+
+  TMainForm& wizard = Wizard();
+  record.Track(&wizard);
+  record.OnlyForms({&wizard});
+  // The hidden folder list holds the path of the folder the installer runs from.
+  record.IgnoreProperty(L"DirectoryListBox", "items");
+  wizard.Show();
+  // Each step: the boxes it showed, then what changed on the screen.
+  auto step = [&](const char* name) {
+    for (const ui::MessageBoxCall& box : m_boxes.Calls()) record.Note(testsupport::WindowRecord::Describe(box));
+    m_boxes.Clear();
+    file.Step(name, record.Take());
+  };
+  // A click on the button, and nothing else of the queue: the worker's
+  // progress messages wait, so the install page is recorded as Next left it.
+  auto click = [&](ui::TWinControl* control) {
+    PostMessageW(control->Handle(), BM_CLICK, 0, 0);
+    MSG msg;
+    while (PeekMessageW(&msg, control->Handle(), BM_CLICK, BM_CLICK, PM_REMOVE)) DispatchMessageW(&msg);
+  };
+  step("the language page");
+
+  const int russian = wizard.ComboBox->Items().IndexOf(L"Russian");
+  ASSERT_GE(russian, 0);
+  wizard.ComboBox->SetItemIndex(russian);
+  wizard.ComboBoxChange(wizard.ComboBox);
+  step("Russian chosen");
+  wizard.ComboBox->SetItemIndex(wizard.ComboBox->Items().IndexOf(L"English"));
+  wizard.ComboBoxChange(wizard.ComboBox);
+  step("English chosen again");
+
+  click(wizard.NextBitBtn);
+  step("Next: the antivirus tip");
+  click(wizard.NextBitBtn);
+  step("Next again: the install page");
+
+  const ULONGLONG deadline = GetTickCount64() + 120000;
+  while (wizard.Notebook->PageIndex() != 2 && GetTickCount64() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    ui::Application->ProcessMessages();
+  }
+  ASSERT_EQ(wizard.Notebook->PageIndex(), 2) << "the finish page did not come within two minutes";
+  step("the finish page after the update ran");
+
+  click(wizard.NoRebootRadioButton);
+  step("No - restart later chosen");
+  m_wizard.reset();
 }
 
 }  // namespace

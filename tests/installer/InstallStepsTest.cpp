@@ -132,6 +132,45 @@ TEST_F(InstallSteps, FilterDriverStepFailsOnARefusedValueOfItsKey) {
   installertest::DeleteTree(HKEY_LOCAL_MACHINE, key);
 }
 
+// An uninstall entry the registry refuses a value of fails the uninstaller's
+// step with its own code, as a refused Run value fails the control panel's:
+// without the entry the install could not be removed from the system's list.
+// The other values are still stored; the step posts no progress.
+TEST_F(InstallSteps, UninstallerStepFailsOnARefusedValueOfItsEntry) {
+  const wchar_t* const values[] = {L"DisplayName", L"UninstallString", L"DisplayIcon", L"DisplayVersion",
+                                   L"Publisher"};
+  const std::wstring key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NYX72xxAudioExt";
+  TMainForm& wizard = ShownWizard();
+  CreateDirectoryTree(wizard.m_AppFolderPath.InstallFolderFullPath);
+  ui::Application->ProcessMessages();
+  std::vector<WPARAM> progress;
+  ui::Application->OnMessage = [&](MSG& msg, bool&) {
+    if (msg.message == WM_INSTALL_PROGRESS) progress.push_back(msg.wParam);
+  };
+  for (const wchar_t* refused : values) {
+    SCOPED_TRACE(testsupport::Narrow(refused));
+    installertest::DeleteTree(HKEY_LOCAL_MACHINE, key);
+    progress.clear();
+    g_refusedValue = refused;
+    SetRegistryValueWriteHook(RefuseOneValue);
+    EXPECT_EQ(wizard.Install_Uninstaller(), STEP4_UNINSTALL_ENTRY_NOT_WRITTEN);
+    SetRegistryValueWriteHook(nullptr);
+    ui::Application->ProcessMessages();
+    EXPECT_TRUE(progress.empty());
+    for (const wchar_t* value : values) {
+      EXPECT_EQ(installertest::ReadValue(HKEY_LOCAL_MACHINE, key, value).found, wcscmp(value, refused) != 0)
+          << testsupport::Narrow(value);
+    }
+  }
+  // And with every value taken, the step is done.
+  progress.clear();
+  EXPECT_EQ(wizard.Install_Uninstaller(), 0);
+  ui::Application->ProcessMessages();
+  EXPECT_EQ(progress, std::vector<WPARAM>{80});
+  ui::Application->OnMessage = nullptr;
+  installertest::DeleteTree(HKEY_LOCAL_MACHINE, key);
+}
+
 // Without a program or install folder name a step would write a program of a
 // wrong name (".exe") or into the Program Files folder itself: it fails with
 // its write code and writes nothing.

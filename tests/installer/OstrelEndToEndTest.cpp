@@ -18,6 +18,7 @@
 #include "InstallerTestSupport.h"
 #include "config/AudioConfig.h"
 #include "installer/InstallerSystem.h"
+#include "tools/calderctl/ProcessWatch.h"
 #include "tools/calderctl/WizardDriver.h"
 
 namespace {
@@ -250,10 +251,18 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
     EXPECT_TRUE(StartsWithNoCase(module, folder) || StartsWithNoCase(module, WindowsFolder()))
         << testsupport::Narrow(module);
   }
-  endControlPanel(started.panelProcessId);
+  // The user leaves it in the tray (its window's minimise sends it there)
+  // and uninstalls while it runs.
+  HANDLE panel = OpenProcess(SYNCHRONIZE, FALSE, started.panelProcessId);
+  ASSERT_NE(panel, nullptr);
+  HWND main = calderctl::ProcessWindow(started.panelProcessId, L"TAudioMainForm");
+  ASSERT_NE(main, nullptr);
+  PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_NE(calderctl::WaitForWindow([&] { return IsWindowVisible(main) ? nullptr : main; }, 60), nullptr)
+      << "the control panel did not go to the tray";
 
-  // The uninstaller of the uninstall entry removes what was installed; only
-  // its own file and folder wait for the next restart.
+  // The uninstaller of the uninstall entry ends the control panel and removes
+  // what was installed; only its own file and folder wait for the next restart.
   const REGSAM view = installertest::kInstallerView;
   const std::wstring uninstaller = ReadValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", view).Text();
   ASSERT_EQ(uninstaller, folder + L"Tollan.exe");
@@ -267,6 +276,12 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   CloseHandle(process.hThread);
   EXPECT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0) << "the uninstaller did not end";
   CloseHandle(process.hProcess);
+  const bool panelEnded = WaitForSingleObject(panel, 0) == WAIT_OBJECT_0;
+  EXPECT_TRUE(panelEnded) << "the control panel still runs after the uninstall";
+  if (!panelEnded) {
+    endControlPanel(started.panelProcessId);
+  }
+  CloseHandle(panel);
 
   for (const wchar_t* file : {L"Calder.exe", L"DLLQX_UsbAudio72xx_x32.dll", L"VirtualDevice72xx.dll",
                               L"AudioConfig.cfg", L"Skin\\SkinSetting.ini", L"Plugin\\Brisca\\Brisca.exe"}) {
@@ -296,6 +311,8 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   if (FileExists(uninstaller)) {
     EXPECT_NE(pending.find(L"Tollan.exe"), std::wstring::npos);
   }
+  // The control panel was gone before its files: none of them waits.
+  EXPECT_EQ(pending.find(folder + L"Calder.exe"), std::wstring::npos);
 
   // The machine as it was before the install, but for what stays by design
   // (the README's list) and what Wine and the test's own helpers change.
@@ -322,6 +339,10 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
       L"HKCU\\Software\\Wine\\Temporary System Parameters\\*",
       L"HKLM\\System\\CurrentControlSet\\Control\\ServiceCurrent\\|",
       L"HKLM\\System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\*",
+      // Wine's record of the monitor (its state and work area), which its
+      // display driver writes again as it likes too: it changed with the
+      // control panel left in the tray during the uninstall.
+      L"HKLM\\System\\CurrentControlSet\\Enum\\DISPLAY\\*",
   };
   const std::vector<std::wstring> left = Differences(before, ReadMachine(folder), allowed);
   std::wstring listing;

@@ -11,6 +11,7 @@
 #include "installer/InstallerSystem.h"
 #include "tests/installer/InstallerTestSupport.h"
 #include "tests/support/TestFiles.h"
+#include "tools/calderctl/ProcessWatch.h"
 
 namespace {
 
@@ -86,6 +87,65 @@ TEST(Uninstaller, RecordsItsCommandLineAndCarriesItsIcon) {
   EXPECT_EQ(0u, exitCode);
   EXPECT_EQ(L"\"" + program + L"\" /remove \"x y\"",
             installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\Tollan", L"LastCommandLine").Text());
+  installertest::DeleteTree(HKEY_CURRENT_USER, L"Software\\Tollan");
+}
+
+// The uninstaller started while the installed control panel runs in the tray,
+// as a user leaves it: the control panel ends first, so that its program file
+// goes at once (a running program's file cannot be deleted; it would only be
+// listed for the next restart) and nothing of it is left running.
+TEST(Uninstaller, EndsTheControlPanelInTheTrayBeforeRemovingItsFiles) {
+  testsupport::TempFolder install(L"uninstall-running");
+  const std::wstring out = testsupport::ProgramFolder();
+  for (const wchar_t* file : {L"Calder.exe", L"AudioConfig.cfg", L"Calder.ico", L"bee.wav",
+                              L"DLLQX_UsbAudio72xx_x32.dll", L"VirtualDevice72xx.dll"}) {
+    ASSERT_TRUE(CopyOneFile(out + file, install / file)) << testsupport::Narrow(file);
+  }
+  for (const wchar_t* folder : {L"Skin\\", L"Language\\"}) CopyFolderTree(out + folder, install.Path());
+  const std::wstring uninstaller = WriteProgram(install, 108, L"UNINSTALL", L"Tollan.exe");
+  ASSERT_FALSE(uninstaller.empty());
+  _REG_UNINSTALL_INFO entry;
+  entry.KeyPath = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NYX72xxAudioExt";
+  entry.UninstallString = entry.DisplayIcon = uninstaller;
+  ASSERT_TRUE(WriteUninstallInfo(entry));
+
+  // The control panel up with its device, then sent to the tray.
+  const std::wstring calder = install / L"Calder.exe";
+  calderctl::DebugOutputListener listener;
+  ASSERT_TRUE(listener.Listening());
+  SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
+  HANDLE panel = Start(calder, L"");
+  SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", nullptr);
+  ASSERT_NE(nullptr, panel);
+  listener.Follow(GetProcessId(panel));
+  HWND main = calderctl::WaitForWindow(
+      [&]() -> HWND {
+        if (!listener.Seen("[TAudioMainForm] start-up done")) return nullptr;
+        return calderctl::ProcessWindow(GetProcessId(panel), L"TAudioMainForm");
+      },
+      60);
+  ASSERT_NE(nullptr, main) << "the control panel did not come up";
+  PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_NE(nullptr, calderctl::WaitForWindow([&] { return IsWindowVisible(main) ? nullptr : main; }, 60))
+      << "the control panel did not go to the tray";
+  ASSERT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(panel, 0));
+
+  HANDLE process = Start(uninstaller, L"");
+  ASSERT_NE(nullptr, process);
+  ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 120000));
+  CloseHandle(process);
+
+  const bool panelEnded = WaitForSingleObject(panel, 0) == WAIT_OBJECT_0;
+  EXPECT_TRUE(panelEnded) << "the control panel still runs after the uninstall";
+  if (!panelEnded) TerminateProcess(panel, 1);
+  CloseHandle(panel);
+  EXPECT_FALSE(installertest::FileExists(calder)) << "the control panel's file is left";
+  const std::wstring pending =
+      installertest::ReadValue(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                               L"PendingFileRenameOperations")
+          .Text();
+  EXPECT_EQ(std::wstring::npos, pending.find(calder)) << "the control panel's file waits for a restart";
+  EXPECT_FALSE(installertest::FolderExists(install / L"Skin"));
   installertest::DeleteTree(HKEY_CURRENT_USER, L"Software\\Tollan");
 }
 

@@ -109,12 +109,16 @@ TEST(UninstallEntry, FiveStringsWithTheirNullsInTheInstallersView) {
 // Keys that exist but cannot be written, and a value the registry refuses:
 // each writer reports it.
 TEST(RefusedRegistryWrites, AreReportedNotTakenForSuccess) {
+  const _REG_UNINSTALL_INFO entry = {kUninstallKey, L"72xx Audio", L"C:\\x\\Tollan.exe", L"C:\\x\\Tollan.exe",
+                                     L"1.0.0.0", L"Velmora"};
   {
     installertest::ReadOnlyMachine machine({L"SYSTEM\\CurrentControlSet\\Services\\KestinLocked",
-                                            L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"});
+                                            L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", kUninstallKey});
     ASSERT_TRUE(machine.Active());
     EXPECT_EQ(SYSTEM_REG_NO_KEY, CreateDriverServiceKey(L"KestinLocked"));
     EXPECT_EQ(SYSTEM_REG_NO_KEY, WriteRunValue(L"Calder", L"\"C:\\x\\Calder.exe\" -boot"));
+    // The entry's key opens for reading only: its values are refused.
+    EXPECT_FALSE(WriteUninstallInfo(entry));
   }
   // A value name longer than the registry allows: the key opens, the value fails.
   const std::wstring overlongName(20000, L'v');

@@ -47,23 +47,18 @@ bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
   return text.size() >= n && _wcsnicmp(text.c_str(), prefix, n) == 0;
 }
 
-struct PanelSearch {
-  std::wstring program;
-  HWND found;
-};
-
-BOOL CALLBACK FindPanel(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<PanelSearch*>(param);
-  wchar_t name[64] = {};
-  GetClassNameW(hwnd, name, 64);
-  if (wcscmp(name, L"TAudioMainForm") != 0) return TRUE;
-  DWORD processId = 0;
-  GetWindowThreadProcessId(hwnd, &processId);
-  if (search->program.empty() || _wcsicmp(ProcessImage(processId).c_str(), search->program.c_str()) == 0) {
-    search->found = hwnd;
-    return FALSE;
+// A running process of the program (the first one listed), or 0.
+DWORD ProcessOf(const std::wstring& program) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  DWORD found = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && found == 0; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(ProcessImage(entry.th32ProcessID).c_str(), program.c_str()) == 0) found = entry.th32ProcessID;
   }
-  return TRUE;
+  CloseHandle(snapshot);
+  return found;
 }
 
 // Ends every process that runs the program.
@@ -120,15 +115,25 @@ class Driver {
     if (!StartInstaller()) return result_;
     const DWORD pid = result_.installerProcessId;
 
-    HWND wizard = WaitForWindow([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
-    if (wizard == nullptr) return Fail(L"the wizard did not show" + BoxSeen(pid));
+    // The wizard, or what came instead: a box, or the installer's end.
+    HWND wizard = nullptr;
+    WaitForWindow(
+        [&]() -> HWND {
+          wizard = ProcessWindow(pid, L"TMainForm");
+          if (wizard != nullptr) return wizard;
+          return InstallerEnded() || ProcessWindow(pid, L"#32770") != nullptr ? GetDesktopWindow() : nullptr;
+        },
+        60);
+    if (wizard == nullptr) return Fail(L"the wizard did not show" + WhatHappened(pid, 60));
     HWND next = WaitForWindow([&] { return ChildWithText(wizard, L"Next >"); }, 10);
     HWND finish = ChildWithText(wizard, L"Finish");
     if (next == nullptr || finish == nullptr) return Fail(L"the wizard has no Next or Finish button");
     // The first page's picture once the background behind it has painted.
     listener_.Follow(pid);
-    if (WaitForWindow([&] { return listener_.Seen(kBackgroundPaintedLine) ? wizard : nullptr; }, 60) == nullptr) {
-      return Fail(L"the background window did not paint within 60 s");
+    if (WaitForWindow([&] { return listener_.Seen(kBackgroundPaintedLine) || InstallerEnded() ? wizard : nullptr; },
+                      60) == nullptr ||
+        InstallerEnded()) {
+      return Fail(L"the background window did not paint" + WhatHappened(pid, 60));
     }
     Shot(L"language", wizard);
 
@@ -138,10 +143,12 @@ class Driver {
     HWND tip = WaitForWindow(
         [&]() -> HWND {
           if (HWND box = ProcessWindow(pid, L"#32770")) return box;
-          return IsWindowEnabled(next) ? nullptr : wizard;
+          return IsWindowEnabled(next) && !InstallerEnded() ? nullptr : wizard;
         },
         20);
-    if (tip == nullptr) return Fail(L"neither the tip nor the install page came after Next");
+    if (tip == nullptr || InstallerEnded()) {
+      return Fail(L"neither the tip nor the install page came after Next" + WhatHappened(pid, 20));
+    }
     if (tip != wizard) {
       result_.tip = BoxText(tip);
       PostMessageW(tip, WM_COMMAND, IDOK, 0);
@@ -156,12 +163,17 @@ class Driver {
     // The install page's picture once its bar has moved past the first step
     // (or the install is already over).
     HWND bar = ChildOfClass(wizard, L"msctls_progress32");
-    WaitForWindow(
-        [&]() -> HWND {
-          if (IsWindowEnabled(finish) || ProcessWindow(pid, L"#32770") != nullptr) return wizard;
-          return bar != nullptr && SendMessageW(bar, PBM_GETPOS, 0, 0) >= 10 ? wizard : nullptr;
-        },
-        run_.installSeconds);
+    if (WaitForWindow(
+            [&]() -> HWND {
+              if (IsWindowEnabled(finish) || ProcessWindow(pid, L"#32770") != nullptr || InstallerEnded()) {
+                return wizard;
+              }
+              return bar != nullptr && SendMessageW(bar, PBM_GETPOS, 0, 0) >= 10 ? wizard : nullptr;
+            },
+            run_.installSeconds) == nullptr ||
+        InstallerEnded()) {
+      return Fail(L"the install page's bar did not move" + WhatHappened(pid, run_.installSeconds));
+    }
     Shot(L"install", wizard);
 
     // The finish page; a box on the way (a failed step) is answered.
@@ -172,11 +184,11 @@ class Driver {
             PostMessageW(box, WM_COMMAND, IDOK, 0);
             WaitForWindow([&] { return IsWindow(box) ? nullptr : box; }, 10);
           }
-          return IsWindowEnabled(finish) ? finish : nullptr;
+          return IsWindowEnabled(finish) || InstallerEnded() ? finish : nullptr;
         },
         run_.installSeconds);
-    if (!IsWindowEnabled(finish)) {
-      return Fail(L"the finish page did not come within " + std::to_wstring(run_.installSeconds) + L" s");
+    if (!IsWindowEnabled(finish) || InstallerEnded()) {
+      return Fail(L"the finish page did not come" + WhatHappened(pid, run_.installSeconds));
     }
     HWND restart = ChildWithText(wizard, L"Yes - restart now");
     result_.restartOffered = restart != nullptr && SendMessageW(restart, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -210,6 +222,7 @@ class Driver {
 
   ~Driver() {
     if (installer_ != nullptr) CloseHandle(installer_);
+    if (panel_ != nullptr) CloseHandle(panel_);
   }
 
  private:
@@ -225,9 +238,19 @@ class Driver {
     return result_;
   }
 
-  std::wstring BoxSeen(DWORD pid) {
-    HWND box = ProcessWindow(pid, L"#32770");
-    return box == nullptr ? L"" : L" (it shows " + BoxText(box) + L")";
+  // Why a wait of the installer ended without its page: the box it shows, or
+  // its end with the exit code, or else the time waited.
+  std::wstring WhatHappened(DWORD pid, int seconds = 0) {
+    if (HWND box = ProcessWindow(pid, L"#32770")) return L": it shows " + BoxText(box);
+    DWORD exitCode = 0;
+    if (InstallerEnded() && GetExitCodeProcess(installer_, &exitCode)) {
+      return L": the installer ended (exit code " + std::to_wstring(exitCode) + L")";
+    }
+    return seconds > 0 ? L" within " + std::to_wstring(seconds) + L" s" : L"";
+  }
+
+  bool InstallerEnded() const {
+    return installer_ != nullptr && WaitForSingleObject(installer_, 0) == WAIT_OBJECT_0;
   }
 
   // A screenshot once the window and everything in it has painted what it
@@ -260,30 +283,44 @@ class Driver {
     return true;
   }
 
+  // Follows the control panel's process from its start, before it has any
+  // window: a box it shows (a failed binding shows one before the main
+  // window exists) or its end is reported at once with what it said.
   WizardResult& WaitForPanel() {
-    PanelSearch search{run_.expectedPanel, nullptr};
-    std::wstring failure;
     const ULONGLONG deadline = GetTickCount64() + 60000;
+    HWND main = nullptr;
     for (;;) {
-      search.found = nullptr;
-      EnumWindows(&FindPanel, reinterpret_cast<LPARAM>(&search));
-      if (search.found != nullptr) {
-        DWORD panel = 0;
-        GetWindowThreadProcessId(search.found, &panel);
-        listener_.Follow(panel);
-        result_.panelProcessId = panel;
+      if (panel_ == nullptr) {
+        if (const DWORD id = ProcessOf(run_.expectedPanel)) {
+          panel_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+          listener_.Follow(id);
+          result_.panelProcessId = id;
+        }
+      }
+      if (panel_ != nullptr) {
+        const DWORD id = result_.panelProcessId;
+        if (HWND box = ProcessWindow(id, L"#32770")) return Fail(L"the control panel shows " + BoxText(box));
+        if (WaitForSingleObject(panel_, 0) == WAIT_OBJECT_0) {
+          DWORD exitCode = 0;
+          GetExitCodeProcess(panel_, &exitCode);
+          return Fail(L"the control panel ended during its start-up (exit code " + std::to_wstring(exitCode) + L")");
+        }
         if (listener_.Seen(kDeviceInactiveLine)) return Fail(L"the control panel started without an active device");
-        if (HWND box = ProcessWindow(panel, L"#32770")) return Fail(L"the control panel shows " + BoxText(box));
-        if (listener_.Seen(kDeviceActiveLine) && IsWindowVisible(search.found)) break;
+        main = ProcessWindow(id, L"TAudioMainForm");
+        if (main != nullptr && listener_.Seen(kDeviceActiveLine)) break;
       }
       if (GetTickCount64() > deadline) {
-        return Fail(search.found == nullptr
-                        ? L"no control panel from " + run_.expectedPanel + L" came up within 60 s"
-                        : L"the control panel did not show the device active within 60 s");
+        return Fail(panel_ == nullptr ? L"no control panel from " + run_.expectedPanel + L" came up within 60 s"
+                                      : L"the control panel did not show the device active within 60 s");
       }
-      Sleep(50);
+      // Wakes at once when the control panel ends.
+      if (panel_ != nullptr) {
+        WaitForSingleObject(panel_, 50);
+      } else {
+        Sleep(50);
+      }
     }
-    Shot(L"calder", search.found);
+    Shot(L"calder", main);
     return result_;
   }
 
@@ -291,6 +328,7 @@ class Driver {
   WizardResult result_;
   DebugOutputListener listener_;
   HANDLE installer_ = nullptr;
+  HANDLE panel_ = nullptr;  // the control panel's process, once it runs
 };
 
 }  // namespace
