@@ -173,7 +173,8 @@ int TMainForm::Install_Uninstaller() {
   CreateMenuShortcutInGroup(m_AppFolderPath.ShortcutFolderName, m_RegUninstallInfo.UninstallString,
                             m_AppFolderPath.UninstallShortcutName,
                             m_AppFolderPath.ShortcutFolderNameUp);
-  if (!WriteUninstallInfo(m_RegUninstallInfo)) return STEP4_UNINSTALL_ENTRY_NOT_WRITTEN;
+  // The install goes on without its entry: each refused value is in the log.
+  WriteUninstallInfo(m_RegUninstallInfo);
   PostProgress(this, 80);
   return 0;
 }

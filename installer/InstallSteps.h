@@ -15,9 +15,6 @@ enum : int {
   STEP3_RUN_VALUE_NOT_WRITTEN = static_cast<int>(0x80000303),
   STEP4_UNINSTALL_RESOURCE_MISSING = static_cast<int>(0x80000401),
   STEP4_UNINSTALL_NOT_WRITTEN = static_cast<int>(0x80000402),
-  // The uninstall entry (or one of its values) was refused: the install
-  // could not be removed from the system's list of programs.
-  STEP4_UNINSTALL_ENTRY_NOT_WRITTEN = static_cast<int>(0x80000403),
   STEP5_FILE_NOT_COPIED = static_cast<int>(0x80000005),
   STEP10_PACKAGE_NOT_STARTED = static_cast<int>(0x80000501),
   KB3033929_PACKAGE_NOT_WRITTEN = static_cast<int>(0x10000701),

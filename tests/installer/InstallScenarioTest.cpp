@@ -448,10 +448,9 @@ LONG RefuseUninstallString(HKEY key, const wchar_t* name, DWORD type, const BYTE
   return RegSetValueExW(key, name, 0, type, data, size);
 }
 
-// The uninstall entry refused: the install ends with the failure box of the
-// uninstaller's step, before the files of the next one, as a refused Run value
-// ends it at the control panel's step.
-TEST_F(InstallScenario, RefusedUninstallEntryEndsTheInstallWithTheStep4Box) {
+// The uninstall entry refused: a failure the install passes over, so it goes
+// on through the later steps to the finish page without a box.
+TEST_F(InstallScenario, RefusedUninstallEntryDoesNotStopTheInstall) {
   SetConfig(L"Install", L"InstallWindowsKB", L"0");
   TMainForm& wizard = ShownWizard();
   wcscpy(wizard.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
@@ -460,12 +459,11 @@ TEST_F(InstallScenario, RefusedUninstallEntryEndsTheInstallWithTheStep4Box) {
   SetRegistryValueWriteHook(nullptr);
   ASSERT_EQ(wizard.Notebook->PageIndex(), 2);
   const std::vector<ui::MessageBoxCall> boxes = m_boxes.Calls();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, L"Failed:(Code = 0x80000004)");
-  EXPECT_EQ(progress.empty() ? -1 : progress.back(), 70);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_NE(std::find(progress.begin(), progress.end(), 80), progress.end());
   const std::wstring folder = wizard.m_AppFolderPath.InstallFolderFullPath;
   EXPECT_TRUE(FileExists(folder + L"Tollan.exe"));
-  EXPECT_FALSE(FileExists(folder + L"Skin\\SkinSetting.ini"));
+  EXPECT_TRUE(FileExists(folder + L"Skin\\SkinSetting.ini"));
 }
 
 // A second install while the first one's control panel and device service

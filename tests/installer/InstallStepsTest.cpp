@@ -2,12 +2,14 @@
 // around them as the worker runs it: progress, the failure box with the
 // step's code, and the finish page.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <shlobj.h>
 #include <shobjidl.h>
 
 #include "InstallerTestSupport.h"
 #include "config/ProfileIni.h"
 #include "installer/InstallSteps.h"
+#include "tests/support/DebugOutputCapture.h"
 #include "ui/Application.h"
 
 namespace {
@@ -132,11 +134,10 @@ TEST_F(InstallSteps, FilterDriverStepFailsOnARefusedValueOfItsKey) {
   installertest::DeleteTree(HKEY_LOCAL_MACHINE, key);
 }
 
-// An uninstall entry the registry refuses a value of fails the uninstaller's
-// step with its own code, as a refused Run value fails the control panel's:
-// without the entry the install could not be removed from the system's list.
-// The other values are still stored; the step posts no progress.
-TEST_F(InstallSteps, UninstallerStepFailsOnARefusedValueOfItsEntry) {
+// An uninstall entry the registry refuses a value of does not stop the
+// uninstaller's step: the other values are still stored, the refused one is
+// logged by name, and the step ends as it does with the whole entry.
+TEST_F(InstallSteps, UninstallerStepGoesOnPastARefusedValueOfItsEntry) {
   const wchar_t* const values[] = {L"DisplayName", L"UninstallString", L"DisplayIcon", L"DisplayVersion",
                                    L"Publisher"};
   const std::wstring key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NYX72xxAudioExt";
@@ -153,10 +154,16 @@ TEST_F(InstallSteps, UninstallerStepFailsOnARefusedValueOfItsEntry) {
     progress.clear();
     g_refusedValue = refused;
     SetRegistryValueWriteHook(RefuseOneValue);
-    EXPECT_EQ(wizard.Install_Uninstaller(), STEP4_UNINSTALL_ENTRY_NOT_WRITTEN);
+    testsupport::DebugOutputCapture log;
+    EXPECT_EQ(wizard.Install_Uninstaller(), 0);
     SetRegistryValueWriteHook(nullptr);
     ui::Application->ProcessMessages();
-    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(progress, std::vector<WPARAM>{80});
+    const std::wstring logged = std::wstring(L"WriteUninstallInfo: RegSetValueEx ") + refused + L" FAIL!";
+    const std::vector<std::wstring> lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::wstring& line) { return line.find(logged) != std::wstring::npos; }))
+        << testsupport::Narrow(logged);
     for (const wchar_t* value : values) {
       EXPECT_EQ(installertest::ReadValue(HKEY_LOCAL_MACHINE, key, value).found, wcscmp(value, refused) != 0)
           << testsupport::Narrow(value);
