@@ -61,9 +61,16 @@ HANDLE g_hLEDEvent = nullptr;
 
 int TAudioMainForm::SendLEDModeCall(int mode, int speed) {
   const auto m = static_cast<uint8_t>(mode), s = static_cast<uint8_t>(speed);
+  int result = 0;
   if (m_bLEDById == 1)
-    return ledproto::CallSdk(fnDLLQX_SetRGB_Mode_ById, m_byLEDMicroAddress, uint8_t{0}, m, s, m_nLEDTimeout, uint8_t{0});
-  return ledproto::CallSdk(fnDLLQX_UsbHidSlave_SetRGB_Mode_Ex, uint8_t{0}, m, s, m_nLEDTimeout);
+    result = ledproto::CallSdk(fnDLLQX_SetRGB_Mode_ById, m_byLEDMicroAddress, uint8_t{0}, m, s, m_nLEDTimeout,
+                               uint8_t{0});
+  else
+    result = ledproto::CallSdk(fnDLLQX_UsbHidSlave_SetRGB_Mode_Ex, uint8_t{0}, m, s, m_nLEDTimeout);
+  // The mode's speed register now holds this page's speed, not one the
+  // ring-LED controller's worker left there.
+  if (result == 0) m_RingLED.SpeedRegisterRewritten(mode);
+  return result;
 }
 
 int TAudioMainForm::SendLEDColorCall(int index, ui::TColor colour) {

@@ -194,8 +194,15 @@ void CRingLED::ConvertEEPROMToParameter() {
 
 void CRingLED::LoadFromEEPROM(int flag) {
   {
-    // The speeds now come from the device's memory.
-    std::lock_guard<std::mutex> lock(m_lockSpeed);
+    // The speeds now come from the device's memory, as the page then shows
+    // them. A speed still waiting for the worker was set against what ran
+    // before and is not sent; one the worker is sending lands (and is noted)
+    // first: noted after this, it would stand for a register the device has
+    // since loaded from its memory again. No speed command then falls among
+    // the load's reads.
+    std::unique_lock<std::mutex> lock(m_lockSpeed);
+    m_speedEdit = SpeedEdit();
+    waitSpeedSends(lock);
     std::fill(std::begin(m_nSentSpeed), std::end(m_nSentSpeed), -1);
   }
   std::fill(std::begin(m_btEEPROM), std::end(m_btEEPROM), 0);
@@ -218,9 +225,9 @@ void CRingLED::WriteSTARTEffectToEEPROM(int type) {
 }
 
 void CRingLED::SaveSpeedEdit() {
-  // The speed the user set is what gets stored: one still waiting for the
-  // worker's settling time goes out now, and one the worker has already
-  // taken lands before the store.
+  // The speed the user set is what gets stored: one the worker has already
+  // taken lands first, then one still waiting for the worker's settling time
+  // goes out after it, so the newest lands last; both before the store.
   sendPendingSpeed();
   std::unique_lock<std::mutex> lock(m_lockSpeed);
   waitSpeedSends(lock);

@@ -582,29 +582,35 @@ bool CRingLED::SpeedPending() {
 bool CRingLED::sendPendingSpeed() {
   int effect = 0, speed = 0;
   {
-    std::lock_guard<std::mutex> lock(m_lockSpeed);
+    std::unique_lock<std::mutex> lock(m_lockSpeed);
+    // One speed send at a time, the worker's and a save's alike: a speed
+    // taken earlier lands before the one taken after it, so the newest is
+    // the one the device keeps and the one noted.
+    m_speedSent.wait(lock, [this] { return m_nSpeedSends == 0; });
     if (!m_speedEdit.pending) return false;
     m_speedEdit.pending = false;
     effect = m_speedEdit.effect;
     speed = m_speedEdit.speed;
     ++m_nSpeedSends;
   }
-  sendSpeedCommand(effect, speed);
+  const bool landed = sendSpeedCommand(effect, speed);
   {
     std::lock_guard<std::mutex> lock(m_lockSpeed);
     --m_nSpeedSends;
-    if (SpeedRegisterOfEffect(effect) != 0) m_nSentSpeed[effect] = speed;
+    // A command that failed twice left the register as it was.
+    if (landed && SpeedRegisterOfEffect(effect) != 0) m_nSentSpeed[effect] = speed;
   }
   m_speedSent.notify_all();
   return true;
 }
 
-void CRingLED::sendSpeedCommand(int effect, int speed) {
+bool CRingLED::sendSpeedCommand(int effect, int speed) {
   const uint8_t data = static_cast<uint8_t>(speed);
   SetHIDRegFunctionBIT(0);
+  bool landed = true;
   if (effect == kEffectRing) {
-    LEDWriteByte(MicroAddress, kRegRingSpeed, data, TimeOut, ReportId, m_nDelayTime,
-                 L"[CRingLED][EffectSetting_RingMode]fnDLLQX_Write_I2C_ById (fail.)");
+    landed = LEDWriteByte(MicroAddress, kRegRingSpeed, data, TimeOut, ReportId, m_nDelayTime,
+                          L"[CRingLED][EffectSetting_RingMode]fnDLLQX_Write_I2C_ById (fail.)") == 0;
   } else {
     // Always the by-id call, whatever the transport flag says.
     auto send = [&] {
@@ -614,11 +620,12 @@ void CRingLED::sendSpeedCommand(int effect, int speed) {
     if (send() != 0) {
       LEDDebugLine(L"[CRingLED][LEDCommandThreadRing2]fnDLLQX_SetRGB_Mode_ById (fail.)");
       LEDPause(10);
-      send();
+      landed = send() == 0;
     }
   }
   SetHIDRegFunctionBIT(0);
   ringled::fnDLLQX_SetOutputReport();
+  return landed;
 }
 
 void CRingLED::workerLoop() {

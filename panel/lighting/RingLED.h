@@ -139,14 +139,18 @@ class CRingLED {
   void ConvertStructToParameter();
   void ConvertEEPROMToParameter();
   void ConvertByteDataToRGB(int red, int green, int blue, int& out) const;
+  // Reads the memory into the parameters. The speeds are the memory's from
+  // then on: a speed the worker is sending lands first, one still waiting for
+  // it is not sent, and what the worker left in the speed registers is
+  // forgotten.
   void LoadFromEEPROM(int flag);
   void LoadStartEffectFromEEPROM();
   void WriteSTARTEffectToEEPROM(int type);
   // Stores the registers in the memory. A speed change still waiting for the
   // worker is sent first, and the saved speed becomes its effect's speed.
   void SaveEEPROM();
-  // What every save does first: a speed still waiting for the worker goes out
-  // now, one the worker is sending lands, and every speed the worker left in
+  // What every save does first: a speed the worker is sending lands, then one
+  // still waiting for the worker goes out, and every speed the worker left in
   // an effect's speed register becomes that effect's own, as the device
   // stores it.
   void SaveSpeedEdit();
@@ -208,8 +212,10 @@ class CRingLED {
     bool pending = false;
   };
   // Sends one speed command of the worker: ring speed register or mode call.
-  void sendSpeedCommand(int effect, int speed);
-  // Sends the pending speed, if any; false when none was pending.
+  // False when the command and its one retry both failed.
+  bool sendSpeedCommand(int effect, int speed);
+  // Sends the pending speed, if any, once no other speed is being sent;
+  // false when none was pending.
   bool sendPendingSpeed();
   void dropSpeedEdit();
   // Waits (the lock held on entry and return) until no speed is being sent;

@@ -211,13 +211,20 @@ void TLEDForm::FormShow(ui::TObject*) {
     ledproto::CallSdk(fnDLLQX_UsbHidSlave_SetRGB_Step_Ex, uint8_t{7}, m_nTimeOut);
   SetHIDRegFunctionBIT(0);
 
+  // The speed bars stand in one column right of the widest effect caption,
+  // the brightness bar with them.
+  int column = 96;
+  for (int tag = 3; tag <= 7; ++tag) {
+    if (ui::TRadioButton* radio = FindRadioButtonByTag(tag)) column = std::max(column, radio->Width() + 4);
+  }
   for (int tag = 3; tag <= 7; ++tag) {
     ui::TTrackBar* bar = FindTrackBarByTag(tag);
     ui::TRadioButton* radio = FindRadioButtonByTag(tag);
     if (bar == nullptr || radio == nullptr) continue;
     bar->SetTop(radio->Top());
-    bar->SetLeft(radio->Left() + std::max(96, radio->Width() + 4));  // right of the caption
+    bar->SetLeft(radio->Left() + column);
   }
+  TrackBarBrightness->SetLeft(LabelBrightness->Left() + column);
   const struct {
     ui::TShape* shape;
     ui::TRadioButton* radio;

@@ -294,6 +294,42 @@ TEST_F(ColorPage, EqualizerSwitchedBetweenTheWorkersReadAndDriveEndsAsSwitched) 
   EXPECT_EQ(0, vdev().Gpio(9).latch) << "the equalizer is off";
 }
 
+// The ring-LED controller's worker left a speed in an effect's speed
+// register; then this page's worker sends the effect with the page's own
+// speed. The controller's save keeps the effect's speed as it was: the
+// speed its worker left is gone from the device.
+TEST_F(ColorPage, PageModeCallsReplaceASpeedTheControllerLeft) {
+  ASSERT_NO_FATAL_FAILURE(StartWorker());
+  CRingLED& led = form->m_RingLED;
+  struct Case {
+    const char* what;
+    int effect;
+    int CRingLED::*member;
+    uint8_t reg;
+    int pageSpeed;  // the fixture's knob speed of the effect
+  } const cases[] = {
+      {"breathe", 4, &CRingLED::m_nBreatheSpeed, 0xA4, 30},
+      {"rainbow", 5, &CRingLED::m_nRainbowSpeed, 0xA5, 40},
+      {"multi breathe", 6, &CRingLED::m_nMultiBreatheSpeed, 0xA6, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int own = led.*c.member;
+    const int left = led.ConvertLimitSpeedValue(200);
+    ASSERT_NE(own, left);
+    led.ChangeCurEffect(c.effect);
+    led.EffectSetting_SetSpeed(200);
+    ASSERT_TRUE(WaitUntil([&led] { return !led.SpeedPending(); }));
+    ASSERT_EQ(left, vdev().I2C(0x3A, c.reg)) << "the controller's worker left its speed";
+    form->m_nLEDEffect = c.effect;
+    WorkerPass();
+    ASSERT_EQ(c.pageSpeed, vdev().I2C(0x3A, c.reg)) << "the page's speed";
+    led.SaveEEPROM();
+    EXPECT_EQ(c.pageSpeed, vdev().LedEeprom(c.reg));
+    EXPECT_EQ(own, led.*c.member);
+  }
+}
+
 TEST_F(ColorPage, TheSevenColoursGoOutOnceAndOneWorkerRuns) {
   ASSERT_NO_FATAL_FAILURE(StartWorker());
   std::string colours;

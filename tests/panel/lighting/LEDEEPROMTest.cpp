@@ -187,5 +187,75 @@ TEST_F(LEDEEPROMTest, SaveStoresAPendingSpeed) {
   EXPECT_EQ(speed, led_->m_nCurSpeed);
 }
 
+// The worker's speed becomes the effect's own at a save only when it reached
+// the device: a command that failed twice left the speed register, and so
+// what the save stores, as it was.
+TEST_F(LEDEEPROMTest, SaveKeepsOnlyAWorkersSpeedThatLanded) {
+  struct Case {
+    const char* what;
+    int effect;
+    int CRingLED::*member;
+    uint8_t reg;
+    const char* command;  // the worker's
+    int failures;
+    int slider;
+  } const cases[] = {
+      {"ring, write and retry fail", 8, &CRingLED::m_nRingSpeed, 0xAB, "DLLQX_Write_I2C_ById", 2, 200},
+      {"ring, the retry lands", 8, &CRingLED::m_nRingSpeed, 0xAB, "DLLQX_Write_I2C_ById", 1, 220},
+      {"breathe, call and retry fail", 4, &CRingLED::m_nBreatheSpeed, 0xA4, "DLLQX_SetRGB_Mode_ById", 2, 30},
+      {"breathe, the retry lands", 4, &CRingLED::m_nBreatheSpeed, 0xA4, "DLLQX_SetRGB_Mode_ById", 1, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    led_->EffectSetting_SetCurEffect(1, c.effect, 1, 0);
+    led_->SaveEEPROM();
+    const int before = vdev().LedEeprom(c.reg);
+    ASSERT_EQ(before, (*led_).*c.member);
+    const int speed = led_->ConvertLimitSpeedValue(c.slider);
+    ASSERT_NE(before, speed);
+    ASSERT_EQ(0, vdev().FailNext(c.command, c.failures));
+    led_->EffectSetting_SetSpeed(c.slider);
+    ASSERT_TRUE(WaitUntil([this] { return !led_->SpeedPending(); }));
+    const int landed = c.failures < 2 ? speed : before;
+    ASSERT_EQ(landed, vdev().I2C(0x3A, c.reg)) << "what the effect runs at";
+    led_->SaveEEPROM();
+    EXPECT_EQ(landed, vdev().LedEeprom(c.reg)) << "stored";
+    EXPECT_EQ(landed, (*led_).*c.member) << "the effect's own speed";
+  }
+}
+
+// The worker's ring speed lands just before the device goes, and the worker
+// is still ending its command (held in the report that closes it) when the
+// device is back, running its stored speed, and its memory is loaded: a save
+// then keeps the stored speed, not the one lost with the power.
+TEST_F(LEDEEPROMTest, LoadAfterAReplugForgetsASpeedLostWithThePower) {
+  led_->EffectSetting_SetCurEffect(1, 8, 1, 0);
+  led_->SaveEEPROM();
+  const int stored = vdev().LedEeprom(0xAB);
+  const int speed = led_->ConvertLimitSpeedValue(200);
+  ASSERT_NE(stored, speed);
+  constexpr uint32_t kHoldMs = 4000;
+  ASSERT_EQ(0, vdev().DelayNext("DLLQX_SetOutputReport", kHoldMs, 1));
+  led_->EffectSetting_SetSpeed(200);
+  LoggedCall held = {};
+  ASSERT_TRUE(WaitForCall([&](const LoggedCall& c) {
+    if (c.operation != "DLLQX_SetOutputReport") return false;
+    held = c;
+    return true;
+  })) << "the worker has written the speed";
+  ASSERT_EQ(speed, vdev().I2C(0x3A, 0xAB));
+  ASSERT_EQ(0, vdev().Unplug());
+  ASSERT_EQ(0, vdev().Plug(true));
+  ASSERT_EQ(stored, vdev().I2C(0x3A, 0xAB)) << "back with the stored speed";
+  const uint32_t loadAt = NowMs();
+  led_->LoadFromEEPROM(1);
+  EXPECT_LT(loadAt - held.timeMs, kHoldMs) << "the load began while the worker was held";
+  EXPECT_EQ(stored, led_->m_nRingSpeed) << "read from the memory";
+  ASSERT_TRUE(WaitUntil([this] { return !led_->SpeedPending(); }));
+  led_->SaveEEPROM();
+  EXPECT_EQ(stored, vdev().LedEeprom(0xAB));
+  EXPECT_EQ(stored, led_->m_nRingSpeed) << "the ring's own speed, as the device runs and stores it";
+}
+
 }  // namespace
 }  // namespace lighting_test

@@ -146,9 +146,8 @@ TEST_F(LEDFormTest, ControlsToTheirCommands) {
   }
 }
 
-// A failed write-back of the bracket is reported with the window's own line.
 // Each radio button's caption fits beside its check mark in the window's
-// font: none is cut short on the screen.
+// font: none is cut short on the screen; the bars beside them line up.
 TEST_F(LEDFormTest, RadioCaptionsFitTheirButtons) {
   ui::TRadioButton* const radios[] = {form->RadioButtonOff,     form->RadioButtonOn,           form->RadioButtonBlinking,
                                       form->RadioButtonBreathe, form->RadioButtonRainbow,      form->RadioButtonMultiBreathe,
@@ -166,10 +165,25 @@ TEST_F(LEDFormTest, RadioCaptionsFitTheirButtons) {
     ReleaseDC(window, dc);
     EXPECT_LE(mark + text.cx, radio->Width()) << testing::PrintToString(caption);
   }
-  // The speed bars beside the effect buttons leave their captions free.
-  for (ui::TRadioButton* radio : {form->RadioButtonBlinking, form->RadioButtonSingleRandom}) {
-    ui::TTrackBar* bar = radio == form->RadioButtonBlinking ? form->TrackBarBlinking : form->TrackBarSingleRandom;
-    EXPECT_LE(radio->Left() + radio->Width(), bar->Left()) << testing::PrintToString(radio->Caption());
+  // The five speed bars and the brightness bar stand in one column on the
+  // screen, clear of every effect caption.
+  const auto screenLeft = [](ui::TTrackBar* bar) {
+    RECT r = {};
+    GetWindowRect(bar->Handle(), &r);
+    return r.left;
+  };
+  const struct {
+    ui::TRadioButton* radio;
+    ui::TTrackBar* bar;
+  } speedBars[] = {{form->RadioButtonBlinking, form->TrackBarBlinking},
+                   {form->RadioButtonBreathe, form->TrackBarBreathe},
+                   {form->RadioButtonRainbow, form->TrackBarRainbow},
+                   {form->RadioButtonMultiBreathe, form->TrackBarMultiBreathe},
+                   {form->RadioButtonSingleRandom, form->TrackBarSingleRandom}};
+  const LONG column = screenLeft(form->TrackBarBrightness);
+  for (const auto& s : speedBars) {
+    EXPECT_EQ(column, screenLeft(s.bar)) << testing::PrintToString(s.radio->Caption());
+    EXPECT_LE(s.radio->Left() + s.radio->Width(), s.bar->Left()) << testing::PrintToString(s.radio->Caption());
   }
 }
 
@@ -183,6 +197,7 @@ TEST_F(LEDFormTest, ShowsCentredOnTheScreen) {
   form->Hide();
 }
 
+// A failed write-back of the bracket is reported with the window's own line.
 TEST_F(LEDFormTest, BracketWriteFailureLine) {
   ASSERT_EQ(0, vdev().FailNext("DLLQX_Write_Register_ById", 1));
   testsupport::DebugOutputCapture capture;

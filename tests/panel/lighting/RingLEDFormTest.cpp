@@ -241,19 +241,22 @@ TEST_F(RingLEDFormTest, EffectChosenWithASpeedPendingDropsThatSpeed) {
 }
 
 // The ring speed moves with nothing queued (just saved), and Save follows:
-// at once, while the controller's worker is writing the speed, once it has
-// written it, or once it has and "LED Off" was chosen since. Each way the new
-// speed is stored, and choosing Ring again afterwards keeps it, on the device
-// and on the track bar.
+// at once, while the controller's worker is writing the speed, while it is
+// writing an earlier speed the track bar has moved on from, once it has
+// written it, or once it has and "LED Off" was chosen since. Each way the
+// newest speed is the one the device runs and stores, and choosing Ring
+// again afterwards keeps it, on the device and on the track bar.
 TEST_F(RingLEDFormTest, SaveStoresTheSpeedJustSetAndKeepsIt) {
-  enum When { kAtOnce, kWhileWritten, kWritten, kWrittenThenOff };
+  enum When { kAtOnce, kWhileWritten, kMovedOnWhileWritten, kWritten, kWrittenThenOff };
   struct Case {
     const char* what;
     When when;
     int position;
+    int writtenFirst = 0;  // the position whose speed the worker writes (kMovedOnWhileWritten)
   } const cases[] = {
       {"saved at once", kAtOnce, 40},
       {"saved while the worker writes the speed", kWhileWritten, 30},
+      {"moved on and saved while the worker writes the earlier speed", kMovedOnWhileWritten, 60, 10},
       {"saved after the worker sent the speed", kWritten, 20},
       {"LED Off chosen after the worker sent the speed, then saved", kWrittenThenOff, 10},
   };
@@ -269,6 +272,12 @@ TEST_F(RingLEDFormTest, SaveStoresTheSpeedJustSetAndKeepsIt) {
     ASSERT_NE(81, speed);
     if (c.when == kWhileWritten) {
       WhileTheWorkerWrites(c.position, [this] { form->WriteToEEPROMBitBtnClick(nullptr); });
+    } else if (c.when == kMovedOnWhileWritten) {
+      ASSERT_NE(speed, ledproto::LimitSpeedValue(256 - c.writtenFirst));
+      WhileTheWorkerWrites(c.writtenFirst, [&] {
+        form->SpeedTrackBar->SetPosition(c.position);
+        form->WriteToEEPROMBitBtnClick(nullptr);
+      });
     } else {
       form->SpeedTrackBar->SetPosition(c.position);
       if (c.when != kAtOnce) {
@@ -279,6 +288,7 @@ TEST_F(RingLEDFormTest, SaveStoresTheSpeedJustSetAndKeepsIt) {
       }
       form->WriteToEEPROMBitBtnClick(nullptr);
     }
+    EXPECT_EQ(speed, vdev().I2C(0x3A, 0xAB)) << "the speed the ring runs at";
     EXPECT_EQ(speed, vdev().LedEeprom(0xAB)) << "the speed stored";
     EXPECT_EQ(speed, led->m_nRingSpeed) << "the ring's own speed";
     Choose(0);
