@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "ui/Internal.h"
@@ -111,6 +112,27 @@ bool TApplication::ProcessMessage(MSG& msg) {
     m_terminated = true;
     return false;
   }
+  if (msg.message == WM_TIMER) {
+    // Noted for the pumps: a tick is taken once per pump, and never inside
+    // its own handler.
+    const TimerKey key{msg.hwnd, msg.wParam, msg.lParam};
+    TimerRun& run = m_timerRuns[key];
+    run.serial = ++m_timerSerial;
+    ++run.active;
+    struct Done {
+      TApplication& app;
+      const TimerKey& key;
+      TimerRun& run;
+      ~Done() {
+        if (--run.active == 0 && app.m_pumps == 0) app.m_timerRuns.erase(key);
+      }
+    } done{*this, key, run};
+    return DispatchTaken(msg);
+  }
+  return DispatchTaken(msg);
+}
+
+bool TApplication::DispatchTaken(MSG& msg) {
   bool handled = false;
   if (OnMessage) {
     try {
@@ -132,10 +154,34 @@ bool TApplication::ProcessMessage(MSG& msg) {
   return true;
 }
 
+bool TApplication::TickTakenSince(const MSG& msg, unsigned long long since) const {
+  auto run = m_timerRuns.find(TimerKey{msg.hwnd, msg.wParam, msg.lParam});
+  return run != m_timerRuns.end() && (run->second.active > 0 || run->second.serial > since);
+}
+
 void TApplication::ProcessMessages() {
   TInvalidationBatch::Flush();  // what a running batch gathered paints now
+  // A timer whose handler takes longer than its period always has its next
+  // tick waiting: each timer is taken once here (and not while its own
+  // handler runs, further up this thread's stack), so the pump returns.
+  const unsigned long long since = m_timerSerial;
+  struct Pump {
+    TApplication& app;
+    explicit Pump(TApplication& a) : app(a) { ++app.m_pumps; }
+    ~Pump() {
+      if (--app.m_pumps > 0) return;
+      for (auto run = app.m_timerRuns.begin(); run != app.m_timerRuns.end();)
+        run = run->second.active > 0 ? std::next(run) : app.m_timerRuns.erase(run);
+    }
+  } pump(*this);
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (msg.message == WM_TIMER) {
+      if (TickTakenSince(msg, since)) break;
+      if (!PeekMessageW(&msg, msg.hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) continue;
+    } else if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      continue;
+    }
     if (!ProcessMessage(msg)) break;
   }
   FreeReleasedForms();

@@ -5,7 +5,9 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ui/Forms.h"
@@ -55,7 +57,10 @@ class TApplication : public TComponent {
   // loop until Terminate or WM_QUIT; then destroys the forms it owns (last
   // created first), so form pointers are not to be used after Run.
   void Run();
-  // Takes and dispatches every message waiting in the queue, then returns.
+  // Takes and dispatches the messages waiting in the queue, then returns. A
+  // timer's tick is taken at most once per call, and not while that timer's
+  // handler runs: a handler slower than its timer's period leaves the next
+  // tick waiting for the next call.
   void ProcessMessages();
   // Waits for one message and dispatches it.
   void HandleMessage();
@@ -106,6 +111,16 @@ class TApplication : public TComponent {
 
  private:
   bool ProcessMessage(MSG& msg);
+  bool DispatchTaken(MSG& msg);
+  // A timer is its window, its ID and its callback.
+  using TimerKey = std::tuple<HWND, WPARAM, LPARAM>;
+  struct TimerRun {
+    unsigned long long serial = 0;  // m_timerSerial when its last tick was taken
+    int active = 0;                 // its handler's runs on the stack
+  };
+  // Whether the timer of this WM_TIMER ticked after the serial, or its
+  // handler is running.
+  bool TickTakenSince(const MSG& msg, unsigned long long since) const;
   void IconChanged();
   static LRESULT CALLBACK AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -121,6 +136,9 @@ class TApplication : public TComponent {
   std::vector<TForm*> m_released;
   std::vector<std::pair<int, SysCommandWatcher>> m_sysWatchers;
   int m_nextWatcherId = 1;
+  std::map<TimerKey, TimerRun> m_timerRuns;
+  unsigned long long m_timerSerial = 0;
+  int m_pumps = 0;  // ProcessMessages calls running
 };
 
 // The process's application object: made when the program starts, never null,

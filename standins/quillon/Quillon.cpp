@@ -10,10 +10,13 @@
 // Test switches: services do not inherit a test's environment, so a test sets
 // DWORD values under HKEY_LOCAL_MACHINE "SOFTWARE\Quillon Test" (32-bit view):
 //   FailRegister     non-zero: the /Service run ends with 1 without registering
-//   RegisterDelayMs  the /Service run waits this long first
+//   RegisterDelayMs  the /Service run waits this long first, or until the test
+//                    clears the value
 //   RefuseStart      non-zero: the service stops at once with an error
-//   StartDelayMs     the service stays start-pending this long
-//   StopDelayMs      the service stays stop-pending this long
+//   StartDelayMs     the service stays start-pending this long, or until the
+//                    test clears the value
+//   StopDelayMs      the service stays stop-pending this long, or until the
+//                    test clears the value
 //   RefuseStop       non-zero: the service does not accept the stop request
 //                    (read when it reports running: at its start and at code 128)
 // While that key exists the service also records there what it saw:
@@ -134,6 +137,12 @@ void Report(DWORD state, DWORD exitCode = NO_ERROR, DWORD waitHint = 0) {
   SetServiceStatus(g_status, &status);
 }
 
+// Waits the delay the switch gave, or until the test clears the switch.
+void PendWhileSwitched(const wchar_t* name, DWORD delayMs) {
+  const ULONGLONG end = GetTickCount64() + delayMs;
+  while (GetTickCount64() < end && TestSwitch(name) != 0) Sleep(20);
+}
+
 DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void*) {
   switch (control) {
     case SERVICE_CONTROL_STOP:
@@ -165,7 +174,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   const DWORD startDelay = TestSwitch(L"StartDelayMs");
   if (startDelay != 0) {
     Report(SERVICE_START_PENDING, NO_ERROR, startDelay + 1000);
-    Sleep(startDelay);
+    PendWhileSwitched(L"StartDelayMs", startDelay);
   }
   g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   RecordString(L"StartCommand", ReadStartCommand(L"UserPrivilegeExecution_C0"));
@@ -175,7 +184,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
   const DWORD stopDelay = TestSwitch(L"StopDelayMs");
   if (stopDelay != 0) {
     Report(SERVICE_STOP_PENDING, NO_ERROR, stopDelay + 1000);
-    Sleep(stopDelay);
+    PendWhileSwitched(L"StopDelayMs", stopDelay);
   }
   CloseHandle(g_stopEvent);
   RecordControl(L"stopped");
@@ -187,7 +196,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
 // 2 the service manager refused.
 int RegisterService() {
   const DWORD delay = TestSwitch(L"RegisterDelayMs");
-  if (delay != 0) Sleep(delay);
+  if (delay != 0) PendWhileSwitched(L"RegisterDelayMs", delay);
   if (TestSwitch(L"FailRegister") != 0) return 1;
 
   wchar_t path[MAX_PATH] = {};

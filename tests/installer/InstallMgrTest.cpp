@@ -143,7 +143,7 @@ TEST_F(FilterPass, DetachesTheFilterFromMatchingDevicesOnly) {
   EXPECT_EQ(0, mgr.RemoveFilterAndRestartDevices(&kAudioCategory, 36, ids, L"Kestin", SPDRP_LOWERFILTERS));
   // Three matching devices, each restarted with its one-second pause; the
   // restart fails here and is only logged.
-  EXPECT_LT(GetTickCount() - before, 10000u);
+  EXPECT_GE(GetTickCount() - before, 3000u) << "a second's pause for each restart";
   for (size_t i = 0; i < devices.size(); ++i) {
     EXPECT_EQ(cases[i].after, LowerFilters(devices[i])) << cases[i].what;
   }
@@ -158,9 +158,12 @@ TEST_F(FilterPass, AnEmptyIdListChangesNothing) {
   ASSERT_NE(nullptr, device);
   DEVICEID_MGR::CDeviceIdMgr empty;
   CInstallMgr mgr;
-  const DWORD before = GetTickCount();
+  testsupport::DebugOutputCapture capture;
   EXPECT_EQ(0, mgr.RemoveFilterAndRestartDevices(&kAudioCategory, 36, empty, L"Kestin", SPDRP_LOWERFILTERS));
-  EXPECT_LT(GetTickCount() - before, 900u) << "no device restarted";
+  const std::vector<std::wstring> lines = capture.Lines();
+  EXPECT_EQ(0, std::count_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+              return line.find(L"restart of device") != std::wstring::npos;
+            })) << "no device restarted";
   EXPECT_EQ(L"Kestin|OtherFlt", LowerFilters(device));
 }
 

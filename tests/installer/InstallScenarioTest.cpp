@@ -492,7 +492,7 @@ TEST_F(InstallScenario, ReinstallOverARunningControlPanelAndService) {
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", nullptr);
   CloseHandle(panel.hThread);
   const DWORD start = GetTickCount();
-  while (FindWindowW(L"TAudioMainForm", nullptr) == nullptr && GetTickCount() - start < 30000) Sleep(50);
+  while (FindWindowW(L"TAudioMainForm", nullptr) == nullptr && GetTickCount() - start < 60000) Sleep(50);
   ASSERT_NE(FindWindowW(L"TAudioMainForm", nullptr), nullptr) << "the installed control panel did not come up";
   // A running program file cannot be replaced: the install must end it first.
   HANDLE locked = CreateFileW(calder.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -504,7 +504,7 @@ TEST_F(InstallScenario, ReinstallOverARunningControlPanelAndService) {
   const std::vector<int> progress = RunInstall(second);
   EXPECT_TRUE(m_boxes.Calls().empty());
   EXPECT_EQ(progress.empty() ? -1 : progress.back(), 98);
-  EXPECT_EQ(WaitForSingleObject(panel.hProcess, 10000), WAIT_OBJECT_0) << "the control panel still runs";
+  EXPECT_EQ(WaitForSingleObject(panel.hProcess, 60000), WAIT_OBJECT_0) << "the control panel still runs";
   TerminateProcess(panel.hProcess, 1);
   CloseHandle(panel.hProcess);
   EXPECT_TRUE(ServiceRunning(L"Quillon"));

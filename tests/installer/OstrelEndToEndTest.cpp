@@ -229,7 +229,7 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 100,
                         &answer);
-    EXPECT_EQ(WaitForSingleObject(panel, 20000), WAIT_OBJECT_0) << "the control panel did not end";
+    EXPECT_EQ(WaitForSingleObject(panel, 60000), WAIT_OBJECT_0) << "the control panel did not end";
     CloseHandle(panel);
   };
   endControlPanel(result.panelProcessId);

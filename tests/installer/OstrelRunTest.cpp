@@ -128,7 +128,7 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
   DWORD_PTR answer = 0;
   SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 100,
                       &answer);
-  EXPECT_EQ(WaitForSingleObject(panelProcess, 20000), WAIT_OBJECT_0) << "the control panel did not end";
+  EXPECT_EQ(WaitForSingleObject(panelProcess, 60000), WAIT_OBJECT_0) << "the control panel did not end";
   CloseHandle(panelProcess);
 }
 
@@ -162,7 +162,7 @@ TEST_F(OstrelRun, ProgramPathOf180CharactersRunsAnd181IsRefused) {
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(BoxText(box), L"\"ERROR\": OK TLPD - Too Long Path Detector");
       PostMessageW(box, WM_COMMAND, IDOK, 0);
-      EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+      EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
       EXPECT_EQ(ProcessWindow(pid, L"TMainForm"), nullptr);
     } else {
       HWND wizard = WaitForWindow([&] { return ProcessWindow(pid, L"TMainForm"); }, 60);
@@ -170,7 +170,7 @@ TEST_F(OstrelRun, ProgramPathOf180CharactersRunsAnd181IsRefused) {
       HWND cancel = WaitForWindow([&] { return ChildWithText(wizard, L"Cancel"); }, 10);
       ASSERT_NE(cancel, nullptr);
       PostMessageW(cancel, BM_CLICK, 0, 0);
-      EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0) << "Cancel did not end it";
+      EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << "Cancel did not end it";
     }
     TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hProcess);

@@ -66,7 +66,7 @@ TEST(EffectPrograms, EndOnEitherExitMessage) {
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(process, 100)) << "runs until told";
     DWORD_PTR answer = 0;
     SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(c.message), 0, 0, SMTO_NORMAL, 100, &answer);
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 5000));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 60000));
     if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) TerminateProcess(process, 1);
     CloseHandle(process);
   }
@@ -80,7 +80,7 @@ TEST(Uninstaller, RecordsItsCommandLineAndCarriesItsIcon) {
 
   HANDLE process = Start(program, L"/remove \"x y\"");
   ASSERT_NE(nullptr, process);
-  ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 10000));
+  ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 60000));
   DWORD exitCode = 1;
   GetExitCodeProcess(process, &exitCode);
   CloseHandle(process);

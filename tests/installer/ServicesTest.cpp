@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -38,8 +39,9 @@ void ChangeStartType(DWORD startType) {
   CloseServiceHandle(manager);
 }
 
+// Waits for the state (a minute at most, a safety net for a stuck service).
 bool WaitForState(DWORD state) {
-  for (int i = 0; i < 100 && ServiceState() != state; ++i) Sleep(50);
+  for (const ULONGLONG end = GetTickCount64() + 60000; ServiceState() != state && GetTickCount64() < end;) Sleep(50);
   return ServiceState() == state;
 }
 
@@ -60,18 +62,33 @@ HANDLE ServiceProcess() {
   return process;
 }
 
-// Stops and deletes the service and waits until its program has ended, so
-// that the next test can write the program file again.
+// Whether a Quillon.exe runs: the service, or a registration run of it.
+bool QuillonRuns() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  bool runs = false;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && !runs; more = Process32NextW(snapshot, &entry))
+    runs = lstrcmpiW(entry.szExeFile, L"Quillon.exe") == 0;
+  CloseHandle(snapshot);
+  return runs;
+}
+
+// Stops and deletes the service and waits until its program (and any
+// registration run) has ended, so that the next test can write the program
+// file again.
 void DeleteQuillon() {
   HANDLE process = ServiceProcess();
-  for (int i = 0; i < 100; ++i) {  // a pending start or stop settles first
+  // A pending start or stop settles first.
+  for (const ULONGLONG end = GetTickCount64() + 60000; GetTickCount64() < end;) {
     const DWORD state = ServiceState();
     if (state != SERVICE_START_PENDING && state != SERVICE_STOP_PENDING) break;
     Sleep(50);
   }
   ControlServiceAndWait(kService, SERVICE_CODE_STOP);
   if (process != nullptr) {
-    WaitForSingleObject(process, 10000);
+    WaitForSingleObject(process, 60000);
     CloseHandle(process);
   }
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
@@ -81,6 +98,7 @@ void DeleteQuillon() {
     CloseServiceHandle(service);
   }
   CloseServiceHandle(manager);
+  for (const ULONGLONG end = GetTickCount64() + 60000; QuillonRuns() && GetTickCount64() < end;) Sleep(50);
 }
 
 // The service stand-in keeps its switches and records in the 32-bit view,
@@ -164,14 +182,16 @@ TEST_P(QuillonService, RegistersStartsTakesCode128AndStops) {
 TEST_P(QuillonService, SlowAndRefusingServicesGiveTheirResults) {
   ASSERT_EQ(SERVICE_RUN_OK, Register());
 
-  // A stop that takes longer than the rounds allow.
-  Switch(L"StopDelayMs", 1500);
+  // A stop that takes longer than the rounds allow: the service stays
+  // stop-pending until the switch is cleared.
+  Switch(L"StopDelayMs", 120000);
   ASSERT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_START));
-  const DWORD before = GetTickCount();
+  const ULONGLONG before = GetTickCount64();
   EXPECT_EQ(SERVICE_WAIT_NOT_STOPPED, ControlServiceAndWait(kService, SERVICE_CODE_STOP, 3, 100));
-  EXPECT_LT(GetTickCount() - before, 1200u) << "waits no longer than its rounds";
-  EXPECT_TRUE(WaitForState(SERVICE_STOPPED)) << "stopped in the end";
+  EXPECT_GE(GetTickCount64() - before, 300u) << "waits its three rounds";
+  EXPECT_EQ(static_cast<DWORD>(SERVICE_STOP_PENDING), ServiceState()) << "gives up while the stop is pending";
   Switch(L"StopDelayMs", 0);
+  EXPECT_TRUE(WaitForState(SERVICE_STOPPED)) << "stopped in the end";
 
   // A stop the service does not accept; code 128 makes it read its switch again.
   Switch(L"RefuseStop", 1);
@@ -182,11 +202,12 @@ TEST_P(QuillonService, SlowAndRefusingServicesGiveTheirResults) {
   EXPECT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_STOP));
 
   // A start that takes longer than the rounds allow.
-  Switch(L"StartDelayMs", 1500);
+  Switch(L"StartDelayMs", 120000);
   EXPECT_EQ(SERVICE_WAIT_NOT_RUNNING, ControlServiceAndWait(kService, SERVICE_CODE_START, 3, 100));
+  EXPECT_EQ(static_cast<DWORD>(SERVICE_START_PENDING), ServiceState()) << "gives up while the start is pending";
+  Switch(L"StartDelayMs", 0);
   EXPECT_TRUE(WaitForState(SERVICE_RUNNING)) << "running in the end";
   EXPECT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_STOP));
-  Switch(L"StartDelayMs", 0);
 
   // A service that stops at once with an error: its start is refused.
   Switch(L"RefuseStart", 1);
@@ -204,10 +225,11 @@ TEST_P(QuillonService, RegistrationRunThatFailsOrHangs) {
   EXPECT_EQ(SERVICE_WAIT_NO_SERVICE, ControlServiceAndWait(kService, SERVICE_CODE_START));
   Switch(L"FailRegister", 0);
 
-  Switch(L"RegisterDelayMs", 1500);
+  // A run that waits until the switch is cleared.
+  Switch(L"RegisterDelayMs", 120000);
   EXPECT_EQ(SERVICE_RUN_NOT_ENDED, Register(200));
   Switch(L"RegisterDelayMs", 0);
-  Sleep(2000);  // the late registration ends by itself
+  EXPECT_TRUE(WaitForState(SERVICE_STOPPED)) << "the late registration ends by itself";
 
   EXPECT_EQ(SERVICE_RUN_NOT_STARTED, RunServiceProgramOnce(installertest::SystemFolder() + L"NoSuchProgram.exe"));
 }

@@ -322,7 +322,7 @@ TEST_F(WizardButtons, FinishStartsTheControlPanelInItsInstallFolder) {
   wizard.RebootRadioButton->SetChecked(false);
   wizard.NoRebootRadioButton->SetChecked(true);
   wizard.FinishBitBtnClick(nullptr);
-  const ULONGLONG deadline = GetTickCount64() + 30000;
+  const ULONGLONG deadline = GetTickCount64() + 60000;
   while (!installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\Tollan", L"LastCurrentFolder").found &&
          GetTickCount64() < deadline) {
     Sleep(50);

@@ -241,7 +241,7 @@ TEST(DecodeSkinPicturesTest, PicturesDecodedAheadAreTakenOnceAndOthersDecodedThe
     return pictures[file];
   };
   SkinPictureDecode ahead({L"slow", L"a", L"bad", L"b"}, decode, 1);
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(slowStarted, 20000));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(slowStarted, 60000));
   const auto decoded = ahead.Take({L"late", L"b", L"slow", L"bad", L"a"});
   ASSERT_EQ(5u, decoded.size());
   EXPECT_EQ(pictures[L"late"], decoded[0]);

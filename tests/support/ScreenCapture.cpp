@@ -111,11 +111,11 @@ ui::TFormImage CopyClientArea(HWND window) {
 }
 
 ui::TFormImage SettledClientOnScreen(HWND window, const ui::TFormImage* unlike) {
-  const ULONGLONG deadline = GetTickCount64() + 10000;
+  const ULONGLONG deadline = GetTickCount64() + 60000;
   ui::TFormImage last;
   while (GetTickCount64() < deadline) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) break;
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result)) break;
     RECT pending;
     const bool painting = GetUpdateRect(window, &pending, FALSE) != FALSE;
     ui::TFormImage now = TakeClient(window);
@@ -131,7 +131,7 @@ ui::TFormImage SettledClientOnScreen(HWND window, const ui::TFormImage* unlike) 
 ui::TFormImage CaptureClientFromScreen(HWND window, std::vector<std::string>* blank) {
   SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  const ULONGLONG deadline = GetTickCount64() + 5000;
+  const ULONGLONG deadline = GetTickCount64() + 60000;
   for (;;) {
     PumpMessages();
     ui::TFormImage image = TakeClient(window);

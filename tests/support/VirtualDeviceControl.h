@@ -87,7 +87,7 @@ class VirtualDeviceControl {
   int SetGpioInput(uint8_t pin, uint8_t level);
   int QueueButtonReport(const std::array<uint8_t, 5>& report);
   // 0 once every queued button report has been handed to its callback.
-  int WaitButtonReports(uint32_t timeoutMs = 2000);
+  int WaitButtonReports(uint32_t timeoutMs = 60000);
 
   // EncOn, EncLevel, VoiceMagicOn, VoiceMagicEnable, VoiceMagicLevel,
   // Virtual7ch1On, Virtual7ch1BlockEnable, Virtual7ch1Blocks,
@@ -109,8 +109,9 @@ class VirtualDeviceControl {
 
   // ---- Hot-plug and leak checks (VirtualDeviceHotPlug.cpp) ----
   // Device-change messages come from the device's own thread: pumps this
-  // thread's messages until every queued one has been received (false on time-out).
-  bool PumpDeviceChanges(uint32_t timeoutMs = 3000);
+  // thread's messages until every queued one has been received (false when
+  // that takes longer than the limit, a safety net for a stuck run).
+  bool PumpDeviceChanges(uint32_t timeoutMs = 60000);
   // The next count device-change messages are dropped.
   int DropDeviceChanges(int count);
   // The n-th call (1 = the next) of the operation unplugs the device first.

@@ -1,6 +1,7 @@
 // The application loop: message hook, exception box, timers, modal forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -83,7 +84,7 @@ TEST(Application, TimersFireUnderProcessMessagesOnlyWhileEnabled) {
   stopped.SetInterval(10);
   stopped.SetEnabled(false);
   stopped.OnTimer = [&](ui::TObject*) { ++stoppedTicks; };
-  PumpUntil([&] { return fastTicks >= 3; }, 3000);
+  PumpUntil([&] { return fastTicks >= 3; }, 60000);
   EXPECT_GE(fastTicks, 3);
   EXPECT_EQ(stoppedTicks, 0);
   fast.SetEnabled(false);
@@ -105,12 +106,62 @@ TEST(Application, TimerWithoutHandlerNeverWakesTheProgram) {
   EXPECT_FALSE(TimerMessageWaiting()) << "enabled, but no handler: no system timer";
   int ticks = 0;
   timer.OnTimer = [&](ui::TObject*) { ++ticks; };
-  PumpUntil([&] { return ticks >= 2; }, 3000);
+  PumpUntil([&] { return ticks >= 2; }, 60000);
   EXPECT_GE(ticks, 2) << "the handler arms it";
   timer.OnTimer = nullptr;
   PumpUntil([] { return false; }, 30);
   Sleep(60);
   EXPECT_FALSE(TimerMessageWaiting()) << "removing the handler disarms it";
+}
+
+// A timer whose handler outlasts its period (as the device poll's search can
+// on a busy machine) always has its next tick waiting when the handler
+// returns. A pump takes that timer's tick once and returns; one called inside
+// the handler takes what else waits and leaves the timer's tick alone.
+TEST(Application, APumpTakesASlowTimersTickOnceAndReturns) {
+  struct Case {
+    const char* what;
+    bool pumpInHandler;
+  };
+  const Case cases[] = {
+      {"pumped from the loop", false},
+      {"pumped again inside the timer's own handler", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uitest::HiddenForm form;
+    int clicks = 0;
+    form.OnMouseDown = [&](ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int) { ++clicks; };
+    constexpr int kGiveUp = 5;  // ticks in one call: the timer stops, so a pump that never returns fails
+    ui::TTimer slow(nullptr);
+    int inCall = 0, depth = 0, deepest = 0;
+    slow.SetInterval(10);
+    slow.OnTimer = [&](ui::TObject*) {
+      ++inCall;
+      deepest = std::max(deepest, ++depth);
+      if (inCall >= kGiveUp) slow.SetEnabled(false);
+      Sleep(40);
+      if (c.pumpInHandler) {
+        const int before = clicks;
+        PostMessageW(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        ui::Application->ProcessMessages();
+        EXPECT_EQ(clicks, before + 1) << "the pump inside the handler takes the click waiting";
+      }
+      --depth;
+    };
+    int callsWithATick = 0, mostInACall = 0;
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (callsWithATick < 3 && slow.Enabled() && GetTickCount64() < deadline) {
+      MsgWaitForMultipleObjectsEx(0, nullptr, 1000, QS_TIMER, MWMO_INPUTAVAILABLE);
+      inCall = 0;
+      ui::Application->ProcessMessages();
+      if (inCall > 0) ++callsWithATick;
+      mostInACall = std::max(mostInACall, inCall);
+    }
+    EXPECT_EQ(callsWithATick, 3) << "a call with a tick waiting takes it";
+    EXPECT_EQ(mostInACall, 1) << "ticks of the timer taken in one call";
+    EXPECT_EQ(deepest, 1) << "the handler ran inside itself";
+  }
 }
 
 TEST(Application, ShowModalRunsUntilAModalResultOrTheHookAnswers) {
@@ -153,7 +204,7 @@ TEST(Application, CreateFormFiresOnCreateAndSynchronizeRunsOnTheUiThread) {
   DWORD uiThread = GetCurrentThreadId();
   DWORD ranOn = 0;
   std::thread worker([&] { ui::Application->Synchronize([&] { ranOn = GetCurrentThreadId(); }); });
-  PumpUntil([&] { return ranOn != 0; }, 3000);
+  PumpUntil([&] { return ranOn != 0; }, 60000);
   worker.join();
   EXPECT_EQ(ranOn, uiThread);
   delete probe;

@@ -160,7 +160,7 @@ TEST(Thread, BodyRunsFromStartUntilTerminated) {
   Sleep(20);
   EXPECT_EQ(thread.runs, 0);  // made suspended
   thread.Start();
-  for (int i = 0; i < 2000 && thread.runs == 0; ++i) Sleep(1);
+  for (const ULONGLONG end = GetTickCount64() + 60000; thread.runs == 0 && GetTickCount64() < end;) Sleep(1);
   EXPECT_EQ(thread.runs, 1);
   thread.Terminate();
   EXPECT_EQ(thread.WaitFor(), 7);

@@ -480,7 +480,7 @@ class UnplugInsideReapplication final : public registercases::FailingHidRoute {
       armed_ = false;
       testsupport::VirtualDeviceControl::Get().Unplug();
       for (const DWORD start = GetTickCount(); (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) == 0;) {
-        if (GetTickCount() - start > 10000) break;  // safety net: the test then fails on what it sees
+        if (GetTickCount() - start > 60000) break;  // safety net: the test then fails on what it sees
         Sleep(1);
       }
     }

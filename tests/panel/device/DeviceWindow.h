@@ -36,8 +36,10 @@ inline void PumpWindowsFor(DWORD ms) {
 
 // Pumps this thread's window messages until done() holds; false when it does
 // not within timeoutMs (a safety net for a stuck run, not a measure of speed).
+// Each round of the pump takes what waits and returns, so the time is checked
+// between rounds even while a timer's handler outlasts its period.
 template <typename Done>
-bool PumpUntil(Done done, DWORD timeoutMs = 10000) {
+bool PumpUntil(Done done, DWORD timeoutMs = 60000) {
   const DWORD start = GetTickCount();
   for (;;) {
     ui::Application->ProcessMessages();

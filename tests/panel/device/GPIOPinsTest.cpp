@@ -131,7 +131,7 @@ TEST_F(GPIOPins, ModeAndLevelOfAPinStayTogetherAcrossThreads) {
   ASSERT_EQ(0, vdev().DelayNext("DLLQX_SetGpioModeEx_ById", 500, 1));
   std::thread worker([this] { form_->SetEQGpioOn(); });
   const DWORD start = GetTickCount();
-  while (vdev().CallsOf("DLLQX_SetGpioModeEx_ById").empty() && GetTickCount() - start < 10000) Sleep(1);
+  while (vdev().CallsOf("DLLQX_SetGpioModeEx_ById").empty() && GetTickCount() - start < 60000) Sleep(1);
   form_->SetLEDGpioOff();
   worker.join();
   std::vector<std::pair<std::string, uint32_t>> calls;

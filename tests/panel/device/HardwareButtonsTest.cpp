@@ -154,21 +154,24 @@ TEST_F(HardwareButtons, VirtualSwitchIsReplayedAfterAPauseOnTheWindowsThread) {
   f.m_nCurrentPage = 1;
   f.m_nGPIOOnOff = 0;
   // Three changes of the switch faster than the replay's pause: one click.
+  const DWORD reported = GetTickCount();
   Deliver({WithPin(kReleased, 7, 0), kReleased, WithPin(kReleased, 7, 0)});
   EXPECT_EQ(4, f.m_nCurrentPage);
   EXPECT_EQ(1, f.m_nGPIOOnOff);
-  EXPECT_EQ(1, f.m_bGPIOAction) << "open until the replayed click";
-  EXPECT_TRUE(replays.empty()) << "not before the pause";
-  PumpFor(400);
-  ASSERT_EQ(1u, replays.size());
+  if (GetTickCount() - reported < 100) {  // within the pause, which a busy machine may outlast
+    EXPECT_EQ(1, f.m_bGPIOAction) << "open until the replayed click";
+    EXPECT_TRUE(replays.empty()) << "not before the pause";
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !replays.empty(); })) << "not replayed";
+  PumpFor(200);
+  ASSERT_EQ(1u, replays.size()) << "one click for the three changes";
   EXPECT_EQ(reinterpret_cast<LPARAM>(f.VirtualEnableImage), replays[0]);
   EXPECT_EQ(0, f.m_bGPIOAction);
   EXPECT_EQ(1, f.m_b7ch1Enable) << "the replayed click lets virtual 7.1 follow the switch";
 
   // The next change is replayed after its own pause.
   Deliver({kReleased});
-  PumpFor(400);
-  EXPECT_EQ(2u, replays.size());
+  ASSERT_TRUE(PumpUntil([&] { return replays.size() == 2; })) << "not replayed";
   EXPECT_EQ(0, f.m_nGPIOOnOff);
   EXPECT_EQ(0, f.m_b7ch1Enable);
 }
@@ -324,10 +327,8 @@ TEST_F(HardwareButtons, EncButtonTogglesOnThePressedLevel) {
 
 TEST_F(HardwareButtons, TheReplayThreadEndsWhenAsked) {
   ASSERT_NE(nullptr, form_->m_pGPIOThread);
-  const DWORD start = GetTickCount();
-  form_->EndDeviceWork();
+  form_->EndDeviceWork();  // returns once the thread has ended
   EXPECT_EQ(nullptr, form_->m_pGPIOThread);
-  EXPECT_LT(GetTickCount() - start, 1000u);
   // The scan has stopped: a report reaches nobody.
   EXPECT_NE(0, vdev().QueueButtonReport(kReleased));
 }

@@ -15,26 +15,36 @@ namespace {
 
 constexpr uint16_t kGains[5] = {0x311, 0x622, 0x433, 0x544, 0x555};
 
-// Checks a side cannot make, and rows it cannot run, with their reasons.
+// Checks a side cannot make and rows it cannot run, with their reasons. A
+// check not made is told in the output; a row not run leaves the table
+// partial, and the test ends skipped.
 class Skips {
  public:
   explicit Skips(HotPlugModel& model) : model_(model) {}
-  bool Can(Need need) { return Noted(model_.Cannot(need)); }
-  bool Can(registercases::Need need) { return Noted(model_.Registers().Cannot(need)); }
+  bool Can(Need need) { return Noted(notChecked_, model_.Cannot(need)); }
+  bool Can(registercases::Need need) { return Noted(notChecked_, model_.Registers().Cannot(need)); }
   void Row(const char* row, const std::string& why) {
     std::printf("  row skipped: %s: %s\n", row, why.c_str());
-    Noted(std::string(row) + ": " + why);
+    Noted(rowsNotRun_, std::string(row) + ": " + why);
   }
-  const std::string& Reasons() const { return reasons_; }
+  // At the test's end.
+  void Tell() {
+    if (!notChecked_.empty()) {
+      std::printf("  not checked on this side: %s\n", notChecked_.c_str());
+      testing::Test::RecordProperty("not_checked", notChecked_);
+    }
+    if (!rowsNotRun_.empty()) GTEST_SKIP() << "rows not run on this side: " << rowsNotRun_;
+  }
 
  private:
-  bool Noted(const std::string& why) {
+  static bool Noted(std::string& reasons, const std::string& why) {
     if (why.empty()) return true;
-    if (reasons_.find(why) == std::string::npos) reasons_ += (reasons_.empty() ? "" : "; ") + why;
+    if (reasons.find(why) == std::string::npos) reasons += (reasons.empty() ? "" : "; ") + why;
     return false;
   }
   HotPlugModel& model_;
-  std::string reasons_;
+  std::string notChecked_;
+  std::string rowsNotRun_;
 };
 
 // What an activation applies again, as the device now holds it.
@@ -150,22 +160,11 @@ void ExpectPlugAndUnplugThroughTheMessageLoop(HotPlugModel& model, TAudioMainFor
              form.m_nArrivalCount == step.arrivals;
     };
     bool reached = model.PumpDeviceChanges();
-    for (const DWORD start = GetTickCount(); reached && !shown();) {
-      if (GetTickCount() - start > model.StepTimeoutMs()) reached = false;
-      panel_device_test::PumpWindowsFor(10);
-    }
-    // The device is gone and the window was never told: where the side says
-    // why, the row is skipped with that reason, and so are the rows after it,
-    // which would not start where they should.
-    if (!reached && step.active == 0 && !model.HidListed() && form.m_bDeviceActive == 1) {
-      why = model.Cannot(Need::kRemovalMessage);
-    }
-    if (!why.empty()) {
-      skips.Row(step.what, why);
-      break;
-    }
-    EXPECT_TRUE(reached) << "active " << form.m_bDeviceActive << ", poll " << form.Timer1->Enabled()
-                         << ", arrivals " << form.m_nArrivalCount;
+    if (reached) reached = panel_device_test::PumpUntil(shown, model.StepTimeoutMs());
+    // A removal the window was never told of fails here too: the rows after
+    // it would not start where they should.
+    ASSERT_TRUE(reached) << "active " << form.m_bDeviceActive << ", poll " << form.Timer1->Enabled()
+                         << ", arrivals " << form.m_nArrivalCount << ", HID interface listed " << model.HidListed();
     if (skips.Can(Need::kOpenHandles)) {
       EXPECT_EQ(0, model.OpenHandleCount());
     }
@@ -175,12 +174,12 @@ void ExpectPlugAndUnplugThroughTheMessageLoop(HotPlugModel& model, TAudioMainFor
       ExpectRemoved(form);
     }
   }
-  if (!skips.Reasons().empty()) GTEST_SKIP() << "not run or not checked on this side: " << skips.Reasons();
+  skips.Tell();
 }
 
 void ExpectQuickSuccessionEndsAsTheLastEvent(HotPlugModel& model, TAudioMainForm& form) {
   Skips skips(model);
-  if (!skips.Can(Need::kReplug)) GTEST_SKIP() << skips.Reasons();
+  if (const std::string why = model.Cannot(Need::kReplug); !why.empty()) GTEST_SKIP() << why;
   for (bool endPlugged : {false, true}) {
     SCOPED_TRACE(endPlugged ? "ends plugged" : "ends unplugged");
     for (int i = 0; i < 3; ++i) {
@@ -199,7 +198,7 @@ void ExpectQuickSuccessionEndsAsTheLastEvent(HotPlugModel& model, TAudioMainForm
       EXPECT_EQ("", model.Registers().PendingCommit());
     }
   }
-  if (!skips.Reasons().empty()) GTEST_SKIP() << "not checked on this side: " << skips.Reasons();
+  skips.Tell();
 }
 
 }  // namespace hotplugcases

@@ -3,7 +3,8 @@
 // answers the device's routes: the virtual device's seam, or the stand-in
 // drivers behind Calder's Win32 routes. The device powers up fresh on each
 // plug, so every setting must come back. Each side supplies its handle on the
-// device; rows or checks a side cannot run are skipped with its reason.
+// device; a check a side cannot make is told in the test's output, and a row
+// it cannot run skips the test (the table is partial), each with its reason.
 #include <cstdint>
 #include <string>
 
@@ -19,7 +20,6 @@ enum class Need {
   kMicrophone,       // the device's microphone endpoint
   kSdkFeatures,      // the features the SDK library sets, as the device holds them
   kOpenHandles,      // the count of the device's handles still open
-  kRemovalMessage,   // a device-change message for every removal
   kAudioInterface,   // the device's audio interface listed, as the device search looks for it
 };
 
@@ -38,9 +38,11 @@ class HotPlugModel {
   virtual int SetHidPresent(bool present) = 0;
   // Whether the device's HID interface is listed.
   virtual bool HidListed() = 0;
-  // Pumps until the device's queued messages are in; false on time-out.
+  // Pumps until the device's queued messages are in; false when that takes
+  // longer than the side's limit.
   virtual bool PumpDeviceChanges() = 0;
-  // How long a step may take to show in the window.
+  // The limit for a step to show in the window: a safety net for a stuck
+  // run, far above the time a step takes on a busy machine.
   virtual uint32_t StepTimeoutMs() = 0;
   // kPinState.
   virtual void Pin(uint8_t pin, uint8_t& mode, uint8_t& latch) = 0;

@@ -85,7 +85,7 @@ class SelectionHoldingRoute final : public FailingHidRoute {
   }
   // The calling thread's next selection is held.
   void HoldThisThread() { holder_ = GetCurrentThreadId(); }
-  bool WaitSelected() { return WaitForSingleObject(selected_, 10000) == WAIT_OBJECT_0; }
+  bool WaitSelected() { return WaitForSingleObject(selected_, 60000) == WAIT_OBJECT_0; }
   int SetOutputReport(device::HidHandle handle, const uint8_t* report, size_t length) override {
     const bool holder = GetCurrentThreadId() == holder_;
     const bool selection = holder && length >= 5 && report[4] == kHidCmdSelectRegister;

@@ -625,7 +625,7 @@ TEST_F(ColorPage, WorkerOutlivesAnUnplugAndEndsWithTheWindow) {
   AudioMainForm = nullptr;
   const std::string trace = Trace();
   EXPECT_NE(std::string::npos, trace.find("M1,1")) << "the LED-off at exit: " << trace;
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 2000)) << "the worker ended with the window";
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker, 60000)) << "the worker ended with the window";
   CloseHandle(worker);
   EXPECT_EQ(nullptr, g_hLEDEvent);
 }

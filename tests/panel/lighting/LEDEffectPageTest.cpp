@@ -208,7 +208,7 @@ TEST_F(LEDPageTest, SpeedWaitingAtAReplugStaysWithItsEffect) {
     ASSERT_EQ(0, vdev().Unplug());
     ASSERT_TRUE(vdev().PumpDeviceChanges());
     ASSERT_EQ(0, vdev().Plug(true));
-    ASSERT_TRUE(vdev().PumpDeviceChanges(20000)) << "the arrival reads the LED memory for seconds";
+    ASSERT_TRUE(vdev().PumpDeviceChanges(120000)) << "the arrival reads the LED memory for seconds";
     ASSERT_TRUE(WaitUntil([&] { return !led.SpeedPending(); }));
     EXPECT_EQ(5, form->m_nLEDEffect);
     EXPECT_EQ(5, led.m_nCurEffect);

@@ -34,7 +34,7 @@ void ExpectWorkerEndsWithTheWindow(std::unique_ptr<Form>& form) {
   HANDLE copy = nullptr;
   ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), form->m_hThread, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0));
   form.reset();
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(copy, 2000)) << "the worker ended with the window";
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(copy, 60000)) << "the worker ended with the window";
   CloseHandle(copy);
 }
 

@@ -113,7 +113,7 @@ inline int OpenBrackets(const std::string& trace) {
 // Waits until done() holds, looking every few milliseconds; false when it
 // still does not after the time-out, which is only a safety net.
 template <typename Done>
-bool WaitUntil(Done done, DWORD timeoutMs = 15000) {
+bool WaitUntil(Done done, DWORD timeoutMs = 60000) {
   const DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start > timeoutMs) return false;
@@ -124,7 +124,7 @@ bool WaitUntil(Done done, DWORD timeoutMs = 15000) {
 
 // Waits until the call log holds a call that matches.
 template <typename Match>
-bool WaitForCall(Match match, DWORD timeoutMs = 15000) {
+bool WaitForCall(Match match, DWORD timeoutMs = 60000) {
   return WaitUntil([&] {
     for (const LoggedCall& call : vdev().Calls())
       if (match(call)) return true;

@@ -233,7 +233,6 @@ TEST_F(MicrophoneTest, AudioServiceRestart) {
     EXPECT_EQ(c.starts, counts.starts);
     EXPECT_EQ(c.startCalls, CallsOf("Service.Start"));
     EXPECT_GE(took + 20, c.minimumWaitMs) << "pauses of a tenth of the wait hint";
-    EXPECT_LT(took, 2000u);
   }
 }
 

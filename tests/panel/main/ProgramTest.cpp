@@ -49,7 +49,7 @@ class CalderProcess {
     if (info_.hProcess == nullptr) return;
     if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
       if (HWND main = MainWindow()) PostMessageW(main, WM_CLOSE, 0, 0);
-      if (WaitForSingleObject(info_.hProcess, 10000) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
+      if (WaitForSingleObject(info_.hProcess, 60000) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
     }
     CloseHandle(info_.hProcess);
   }
@@ -66,15 +66,21 @@ class CalderProcess {
     EnumWindows(&FindMain, reinterpret_cast<LPARAM>(&found));
     return found.any;
   }
-  // Waits until the main window's visibility is as asked; its handle or null.
-  HWND WaitForMainWindow(bool visible, DWORD timeoutMs = 20000) const {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
+  // Waits until the main window is there and shown() holds for it (a minute
+  // at most, a safety net for a stuck program); its handle or null.
+  template <typename Shown>
+  HWND WaitForMainWindowAs(Shown shown) const {
+    const ULONGLONG end = GetTickCount64() + 60000;
     do {
       HWND main = MainWindow();
-      if (main != nullptr && (IsWindowVisible(main) != FALSE) == visible) return main;
+      if (main != nullptr && shown(main)) return main;
       Sleep(20);
     } while (GetTickCount64() < end && !Ended(0));
     return nullptr;
+  }
+  // Waits until the main window's visibility is as asked; its handle or null.
+  HWND WaitForMainWindow(bool visible) const {
+    return WaitForMainWindowAs([visible](HWND main) { return (IsWindowVisible(main) != FALSE) == visible; });
   }
   bool Ended(DWORD timeoutMs) const { return WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0; }
   DWORD ExitCode() const {
@@ -90,7 +96,7 @@ class CalderProcess {
 // The installer's exit message, sent to one window.
 void SendInstallerExit(HWND window) {
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(window, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 1000, &result);
+  SendMessageTimeoutW(window, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 60000, &result);
 }
 
 using ProgramTest = MainWindowTest;
@@ -99,16 +105,13 @@ TEST_F(ProgramTest, ServiceBootStartsInTheTrayAndTheInstallerEndsIt) {
   CalderProcess calder(L" -serviceboot");
   ASSERT_TRUE(calder.Started());
   // The window shows and, on its first activation, goes to the tray at
-  // once; a plain start stays shown (see the second-instance test).
-  HWND main = nullptr;
-  for (const ULONGLONG end = GetTickCount64() + 20000; main == nullptr && GetTickCount64() < end; Sleep(20))
-    main = calder.MainWindow();
-  ASSERT_NE(nullptr, main);
-  Sleep(1500);
-  EXPECT_FALSE(IsWindowVisible(main)) << "only the tray icon shows";
+  // once: minimised and hidden (a window not shown yet is neither); a plain
+  // start stays shown (see the second-instance test).
+  HWND main = calder.WaitForMainWindowAs([](HWND window) { return IsIconic(window) && !IsWindowVisible(window); });
+  ASSERT_NE(nullptr, main) << "only the tray icon shows";
   EXPECT_FALSE(calder.Ended(0));
   SendInstallerExit(main);
-  ASSERT_TRUE(calder.Ended(10000)) << "the installer's exit ends it from the tray";
+  ASSERT_TRUE(calder.Ended(60000)) << "the installer's exit ends it from the tray";
   EXPECT_EQ(0u, calder.ExitCode());
 }
 
@@ -118,21 +121,21 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstBackAndEndsWithoutWindows) {
   HWND main = first.WaitForMainWindow(true);
   ASSERT_NE(nullptr, main);
   PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  ASSERT_NE(nullptr, first.WaitForMainWindow(false, 5000)) << "the first instance went to the tray";
+  ASSERT_NE(nullptr, first.WaitForMainWindow(false)) << "the first instance went to the tray";
 
   CalderProcess second;
   ASSERT_TRUE(second.Started());
   bool secondHadWindows = false;
-  const ULONGLONG end = GetTickCount64() + 10000;
+  const ULONGLONG end = GetTickCount64() + 60000;
   while (!second.Ended(10) && GetTickCount64() < end) secondHadWindows |= second.HasWindows();
   ASSERT_TRUE(second.Ended(0)) << "the second instance ends by itself";
   EXPECT_EQ(0u, second.ExitCode());
   EXPECT_FALSE(secondHadWindows) << "it ends before building any window";
 
-  EXPECT_NE(nullptr, first.WaitForMainWindow(true, 5000)) << "the running instance is shown again";
+  EXPECT_NE(nullptr, first.WaitForMainWindow(true)) << "the running instance is shown again";
   EXPECT_FALSE(first.Ended(0));
   SendInstallerExit(main);
-  ASSERT_TRUE(first.Ended(10000));
+  ASSERT_TRUE(first.Ended(60000));
   EXPECT_EQ(0u, first.ExitCode());
 }
 

@@ -33,7 +33,7 @@ inline int BindSdkLibrary() {
 
 // Runs the window messages waiting on this thread until done() or the time is up.
 template <class Done>
-bool PumpUntil(Done done, DWORD timeoutMs = 3000) {
+bool PumpUntil(Done done, DWORD timeoutMs = 60000) {
   const DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start > timeoutMs) return false;

@@ -323,7 +323,7 @@ TEST_F(StartUpTest, ShowingTheWindowBeforeTheLastStepsKeepsTheDeviceCallsAndThei
     testsupport::MouseDriver::PostTo(form_->Handle(), WM_LBUTTONDOWN, at, MK_LBUTTON);
     testsupport::MouseDriver::PostTo(form_->Handle(), WM_LBUTTONUP, at, 0);
     const DWORD start = GetTickCount();
-    while (form_->m_bStartUpComplete != 1 && GetTickCount() - start < 20000) {
+    while (form_->m_bStartUpComplete != 1 && GetTickCount() - start < 60000) {
       ui::Application->ProcessMessages();
       Sleep(5);
     }
@@ -377,7 +377,7 @@ TEST_F(StartUpTest, TheTrayIconIsThereWhenTheStartUpIsDoneAndBeforeATrayStartSho
       EXPECT_TRUE(form_->CTrayIcon->Added()) << "the icon is there before the window shows";
     }
     form_->Show();
-    for (const DWORD start = GetTickCount(); form_->m_bStartUpComplete != 1 && GetTickCount() - start < 20000;) {
+    for (const DWORD start = GetTickCount(); form_->m_bStartUpComplete != 1 && GetTickCount() - start < 60000;) {
       ui::Application->ProcessMessages();
       Sleep(5);
     }

@@ -86,10 +86,10 @@ uint32_t DriverModel::Count(const char* operation) {
 }
 
 // Wine hands a handle's close request to the driver after CloseHandle has
-// returned: wait (a little) until every open the log holds has its close.
+// returned: wait until every open the log holds has its close.
 void DriverModel::Settle() {
   const DWORD start = GetTickCount();
-  while (Count("Control.Close") < Count("Control.Open") && GetTickCount() - start < 1000) Sleep(1);
+  while (Count("Control.Close") < Count("Control.Open") && GetTickCount() - start < 60000) Sleep(1);
 }
 
 int DriverModel::ClearCallLog() {

@@ -16,7 +16,7 @@ class DriverModel final : public controlcases::ControlModel {
  public:
   // Waits up to timeoutMs for the driver's control device (an auto-start
   // driver comes up with the prefix's services).
-  explicit DriverModel(DWORD timeoutMs = 10000);
+  explicit DriverModel(DWORD timeoutMs = 60000);
   ~DriverModel() override;
   DriverModel(const DriverModel&) = delete;
   DriverModel& operator=(const DriverModel&) = delete;

@@ -337,14 +337,14 @@ TEST(Win32ModelDriver, HidReportsFailWhileItIsStoppedAndWorkWhenItIsBack) {
   ASSERT_EQ(0, HidWriteRegister(handle, 0x18B, 0x5A));
   SERVICE_STATUS status = {};
   ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status));
-  ASSERT_TRUE(WaitForServiceState(service, SERVICE_STOPPED, 10000));
+  ASSERT_TRUE(WaitForServiceState(service, SERVICE_STOPPED, 60000));
   EXPECT_EQ(2, HidWriteRegister(handle, 0x18B, 0x5A));
   uint8_t value = 0;
   EXPECT_EQ(2, HidReadRegister(handle, 0x18B, value));
   EXPECT_EQ(2, SendHidZeroReport(handle));
 
   ASSERT_TRUE(StartServiceW(service, 0, nullptr));
-  EXPECT_TRUE(WaitForServiceState(service, SERVICE_RUNNING, 10000));
+  EXPECT_TRUE(WaitForServiceState(service, SERVICE_RUNNING, 60000));
   drivertest::DriverModel model;
   ASSERT_TRUE(model.Loaded());
   EXPECT_EQ(0, HidWriteRegister(handle, 0x18B, 0x3C));
@@ -365,8 +365,8 @@ bool RestartInGroup(SC_HANDLE service, const wchar_t* group) {
   return ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr, group,
                               nullptr, nullptr, nullptr, nullptr, nullptr) &&
          ControlService(service, SERVICE_CONTROL_STOP, &status) &&
-         WaitForServiceState(service, SERVICE_STOPPED, 10000) && StartServiceW(service, 0, nullptr) &&
-         WaitForServiceState(service, SERVICE_RUNNING, 10000);
+         WaitForServiceState(service, SERVICE_STOPPED, 60000) && StartServiceW(service, 0, nullptr) &&
+         WaitForServiceState(service, SERVICE_RUNNING, 60000);
 }
 
 // Where Wine runs the model's driver in the HID minidriver's process (one

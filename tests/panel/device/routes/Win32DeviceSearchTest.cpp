@@ -119,7 +119,7 @@ class Win32SecondDevice : public DeviceSearchTest {
  protected:
   void SetUp() override {
     DeviceSearchTest::SetUp();
-    ASSERT_TRUE(WaitForHidDevice(true, 10000)) << "the stand-in's HID interface is not present";
+    ASSERT_TRUE(WaitForHidDevice(true, 60000)) << "the stand-in's HID interface is not present";
   }
 };
 
@@ -160,7 +160,7 @@ TEST_F(Win32SecondDevice, UnpluggedNoDeviceIsFound) {
   EXPECT_EQ(0, Search(&found));
   EXPECT_EQ(L"untouched", found);
   EXPECT_TRUE(MatchingDevices().empty());
-  if (!WaitForHidDevice(false, 5000)) {
+  if (!WaitForHidDevice(false, 60000)) {
     GTEST_SKIP() << "Wine's driver host kept " << DeviceHidObjects().size()
                  << " of the two HID interfaces after their devices were removed";
   }

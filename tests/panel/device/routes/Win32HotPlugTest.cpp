@@ -94,8 +94,6 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
         return "";
       case Need::kOpenHandles:
         return "the HID class driver does not tell the handles open on the device";
-      case Need::kRemovalMessage:
-        return "Wine sent the window no device-change message for the device's removal";
       case Need::kAudioInterface:
         return "";  // the bus's audio face, whenever the device is plugged
     }
@@ -111,7 +109,7 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
     dropping_ = false;
     if (!withHid) return RootDevice(L"plug-audio");
     if (HidListed()) return 0;
-    return RootDevice(kPlug) == 0 && WaitForDevice(true, 5000) ? 0 : 1;
+    return RootDevice(kPlug) == 0 && WaitForDevice(true, 60000) ? 0 : 1;
   }
   int Unplug() override {
     Listen();
@@ -128,7 +126,7 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
   int SetHidPresent(bool present) override {
     Listen();
     if (!present) return RootDevice(L"unplug-hid");
-    return RootDevice(kPlugHid) == 0 && WaitForDevice(true, 5000) ? 0 : 1;
+    return RootDevice(kPlugHid) == 0 && WaitForDevice(true, 60000) ? 0 : 1;
   }
   bool HidListed() override { return WaitForDevice(true, 0); }
   // Wine hands the messages on from a thread of its own: pumps until the
@@ -141,7 +139,7 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
     }
     return true;
   }
-  uint32_t StepTimeoutMs() override { return 10000; }
+  uint32_t StepTimeoutMs() override { return 60000; }
   void Pin(uint8_t pin, uint8_t& mode, uint8_t& latch) override {
     if (driver_.Pin(pin, mode, latch) != 0) mode = latch = 0xFF;
   }
@@ -178,7 +176,7 @@ class Win32HotPlug : public testing::Test {
     if (!WaitForDevice(true, 0)) {
       ASSERT_EQ(0, drivertest::RunRootDevice(L"unplug"));
       ASSERT_EQ(0, drivertest::RunRootDevice(kPlug));
-      ASSERT_TRUE(WaitForDevice(true, 5000)) << "the device plugged again is not there";
+      ASSERT_TRUE(WaitForDevice(true, 60000)) << "the device plugged again is not there";
     }
     static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
     ASSERT_EQ(0, bound) << "the SDK library does not bind";
@@ -228,7 +226,7 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
     if (model.HidListed()) {
       ASSERT_EQ(0, model.Unplug()) << "the window's rows ended before their unplug";
     }
-    EXPECT_TRUE(WaitForDevice(false, 40000)) << "the HID interface is still listed";
+    EXPECT_TRUE(WaitForDevice(false, 60000)) << "the HID interface is still listed";
     // The search above failed to open the path where the device was: what
     // the route kept for that path went with it, so even the first report on
     // the old handle asks for the capabilities again and sends nothing (1).
@@ -250,7 +248,7 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
   {
     SCOPED_TRACE("plugged again");
     ASSERT_EQ(0, RootDevice(kPlug));
-    ASSERT_TRUE(WaitForDevice(true, 5000)) << "the device plugged again does not answer";
+    ASSERT_TRUE(WaitForDevice(true, 60000)) << "the device plugged again does not answer";
     device::HidHandle again = FindHidDevice(registercases::kVid, registercases::kPid);
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(0, HidWriteRegister(again, 0x230, 0x22));

@@ -241,8 +241,9 @@ struct ButtonReports {
     std::lock_guard<std::mutex> guard(lock);
     return reports.size();
   }
+  // A minute at most: a safety net for a scan that never reports.
   static bool WaitFor(size_t count) {
-    for (int i = 0; i < 300 && Count() < count; ++i) Sleep(10);
+    for (const ULONGLONG end = GetTickCount64() + 60000; Count() < count && GetTickCount64() < end;) Sleep(10);
     return Count() >= count;
   }
   static std::mutex lock;
@@ -259,7 +260,7 @@ TEST_F(Win32SdkDriver, ButtonScanReportsThePinsOfTheDriversModel) {
   ASSERT_EQ(0, fnDLLQX_SetGpioModeEx_ById(2, 1, 0));
   ASSERT_EQ(0, fnDLLQX_SetGpioEx_ById(2, 1, 0));
   ASSERT_EQ(0, fnDLLQX_ScanButton_ById(kVendorId, kProductId, &ButtonReports::Callback, 1, 0));
-  ASSERT_TRUE(ButtonReports::WaitFor(1)) << "no button report within 3 s";
+  ASSERT_TRUE(ButtonReports::WaitFor(1)) << "no button report";
   ASSERT_EQ(0, fnDLLQX_ScanButton_ById(kVendorId, kProductId, nullptr, 0, 0));
   {
     std::lock_guard<std::mutex> guard(ButtonReports::lock);
