@@ -78,10 +78,11 @@ void TAudioMainForm::TwoStatusButtonChange(int tag, int* state) {
     ColourLabelByState(button.labelRecord, label, down);
     *state = down ? 1 : 0;
     if (tag == kTag3DEnable) {
+      // The switch changes from either page: each picture shows on its own page only.
+      if (NamesFile(record)) ShowImageOnPage(record, image, m_nCurrentPage);
       const SkinImageRecord& page3D = m_ImageRecords[down ? kD33DENImageDown : kD33DENImageUp];
       if (NamesFile(page3D)) {
         ApplySkinImage(page3D, D33DENImage);
-        // The 3D page's switch shows on its own page only, not over the page shown.
         ShowImageOnPage(page3D, D33DENImage, m_nCurrentPage);
       }
       ColourLabelByState(kLabel3DEnable, D33DENLabel, down);

@@ -667,12 +667,14 @@ void WindowRecord::WalkComponents(const ui::TComponent& owner, const std::string
     std::map<std::string, int> seenItems;
     for (int i = 0; i < item.Count(); ++i) {
       const ui::TMenuItem* sub = item.Items(i);
-      std::string name = Text(sub->Caption().empty() ? sub->Name() : sub->Caption());
+      // By name, or by place: a caption the language changes is a property.
+      std::string name = sub->Name().empty() ? "item" + std::to_string(i + 1) : Text(sub->Name());
       const int n = seenItems[name]++;
       if (n) name += "#" + std::to_string(n + 1);
       Entry e;
       e.path = at + "/" + name;
       e.props = {{"class", "TMenuItem"},
+                 {"caption", Quote(Text(sub->Caption()))},
                  {"checked", YesNo(sub->Checked())},
                  {"enabled", YesNo(sub->Enabled())},
                  {"visible", YesNo(sub->Visible())},

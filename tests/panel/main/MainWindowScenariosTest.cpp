@@ -312,6 +312,39 @@ TEST_F(MainWindowRecordTest, HardwareButtonsAndSwitch) {
              });
 }
 
+// The 3D page, reached by its tab's label, and the frame's other controls:
+// the LED button, the LED line switch, the Sync label, a device lamp and the
+// window's background.
+TEST_F(MainWindowRecordTest, ThreeDPageAndFrameControls) {
+  testsupport::RecordFile file("panel/main/records/threed-page-frame.txt");
+  TAudioMainForm& f = *form;
+  Play(file, {
+                 {"click the 3D tab's label", Click(f.Page3DLabel)},
+                 {"click FBM", Click(f.D3FBMImage)},
+                 {"click the alpha coupling picture", Click(f.D3AlphaImage)},
+                 {"click it again", Click(f.D3AlphaImage)},
+                 {"click the beta coupling picture", Click(f.D3BetaImage)},
+                 {"drag the left alpha thumb down 30 pixels", DragBy(f.D3LAlphaSliderImage, 0, 30)},
+                 {"drag the right beta thumb up 200 pixels", DragBy(f.D3RBetaSliderImage, 0, -200)},
+                 {"click the 3D reset", Click(f.D3ResetImage)},
+                 {"click the 3D page's 3D switch label", Click(f.D33DENLabel)},
+                 {"press the LED button", [&] { mouse->Press(testsupport::MouseDriver::CentreOf(*f.LEDImage)); }},
+                 {"release it", [&] { mouse->Release(testsupport::MouseDriver::CentreOf(*f.LEDImage)); }},
+                 {"click the LED line switch", Click(f.PageLEDGPIOImage)},
+                 {"click it again", Click(f.PageLEDGPIOImage)},
+                 {"click the Sync label", Click(f.SyncLabel)},
+                 {"click the device-in lamp", Click(f.DeviceInImage)},
+                 {"press the window's background",
+                  [&] {
+                    windowMoves = 0;
+                    mouse->Press(POINT{400, 30});
+                    mouse->Release(POINT{400, 30});
+                    record.Note("window moves: " + std::to_string(windowMoves));
+                  }},
+                 {"click the equalizer tab", Click(f.PageEQImage)},
+             });
+}
+
 // Copies a folder's files and sub-folders (folder and target with trailing backslashes).
 void CopyTree(const std::wstring& from, const std::wstring& to) {
   CreateDirectoryW(to.c_str(), nullptr);
