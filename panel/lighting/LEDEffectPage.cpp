@@ -259,6 +259,9 @@ void TAudioMainForm::LEDCurrentEffectCheckImageClick(ui::TObject*) {
   RefreshLEDPreview();
   ShowLEDEffectLabels();
   ShowLEDSpeedBar();
+  // The knob shows the speed of the effect that now runs, which the start
+  // target's choices may have changed.
+  SetLEDSliderPosition();
 }
 
 void TAudioMainForm::LEDStartEffectCheckImageClick(ui::TObject*) {

@@ -280,8 +280,10 @@ void TRingLEDForm::LEDEffectModeChange(ui::TObject*) {
   else if (type == kEffectBlink) colours[0] = led->m_clrBlink;
   else if (type == kEffectBreathe) colours[0] = led->m_clrBreathe;
   else if (type >= kEffectRainbow) std::copy(set, set + 11, colours);
+  // The item keeps the chosen effect's own speed: the replay above may have
+  // left another effect's speed in m_nCurSpeed (the multi-breathe colours set it).
   int slider = 0;
-  if (type >= kEffectBlink) ConvertSpeedValueToSlider(led->m_nCurSpeed, slider);
+  if (type >= kEffectBlink) ConvertSpeedValueToSlider(SpeedOfType(type), slider);
   _Execute_Effect_Param item{};
   MakeExectItem(type, slider, 0, colours, item);
   ClearExectItemVector();
