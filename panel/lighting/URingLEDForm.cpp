@@ -427,6 +427,9 @@ void TRingLEDForm::SaveStartEffectBitBtnClick(ui::TObject*) {
   // No start effect chosen: nothing is written or stored.
   if (led == nullptr || SAEffectModeComboBox->ItemIndex() < 0 || SAEffectModeComboBox->ItemIndex() > 6) return;
   WriteSTARTEFFECTToEEPROM();
+  // The stored start effect is the one the lists show from now on.
+  int stored = led->m_btStartEffectType;
+  if (EffectOfStartCode(SAEffectModeComboBox->ItemIndex(), stored)) led->m_btStartEffectType = static_cast<uint8_t>(stored);
   // The controller's colours are replayed only where its own rule does: with
   // more than one record queued; the window's edits are not overwritten.
   if (led->m_vecExectItem.size() > 1) led->RecoverEffectData2();

@@ -60,7 +60,12 @@ TEST_F(EffectPageScenario, EffectsColoursSpeedTargetsAndSave) {
       {"the page as it opens", [] {}},
       {"multi breathe", [this] { mouse->Click(*form->LEDMultiBreatheCheckImage); }},
       {"single colour", [this] { mouse->Click(*form->LEDSingleCheckImage); }},
-      {"blink", [this] { mouse->Click(*form->LEDBlinkCheckImage); }},
+      {"its LED given palette colour 5",
+       [this] {
+         PickerAnswers(5, true);
+         mouse->Click(*form->LED01Shape);
+       }},
+      {"blink: the unsaved single colour taken back", [this] { mouse->Click(*form->LEDBlinkCheckImage); }},
       {"breathe", [this] { mouse->Click(*form->LEDBreatheCheckImage); }},
       {"breathe's knob dragged to the fast end", [this] { DragKnob(+400); }},
       {"rainbow: the knob shows rainbow's speed", [this] { mouse->Click(*form->LEDRainbowCheckImage); }},
