@@ -20,6 +20,9 @@ namespace lighting_test {
 struct ScenarioRow {
   const char* what;
   std::function<void()> act;
+  // A drag: how many speeds the worker sends on the way depends on the drag's
+  // pace, so its calls are left out; the registers they leave are recorded.
+  bool workerPaced = false;
 };
 
 class LightingScenario {
@@ -55,11 +58,25 @@ class LightingScenario {
       if (::testing::Test::HasFatalFailure()) return;
       testsupport::MouseDriver::Pump();
       if (m_note) m_record.Note(m_note());
-      m_file.Step(row.what, m_record.Take());
+      std::string text = m_record.Take();
+      if (row.workerPaced) text = WithoutOtherThreads(text);
+      m_file.Step(row.what, text);
     }
   }
 
  private:
+  static std::string WithoutOtherThreads(const std::string& text) {
+    static const std::string kOther = "device, another thread: ";
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      end = end == std::string::npos ? text.size() : end + 1;
+      if (text.compare(at, kOther.size(), kOther) != 0) out.append(text, at, end - at);
+      at = end;
+    }
+    return out;
+  }
   testsupport::WindowRecord m_record;
   testsupport::RecordFile m_file;
   std::function<std::string()> m_note;

@@ -67,7 +67,7 @@ TEST_F(EffectPageScenario, EffectsColoursSpeedTargetsAndSave) {
        }},
       {"blink: the unsaved single colour taken back", [this] { mouse->Click(*form->LEDBlinkCheckImage); }},
       {"breathe", [this] { mouse->Click(*form->LEDBreatheCheckImage); }},
-      {"breathe's knob dragged to the fast end", [this] { DragKnob(+400); }},
+      {"breathe's knob dragged to the fast end", [this] { DragKnob(+400); }, true},
       {"rainbow: the knob shows rainbow's speed", [this] { mouse->Click(*form->LEDRainbowCheckImage); }},
       {"ring", [this] { mouse->Click(*form->LEDRingCheckImage); }},
       {"ring LED 3 given palette colour 2",
@@ -80,7 +80,7 @@ TEST_F(EffectPageScenario, EffectsColoursSpeedTargetsAndSave) {
          PickerAnswers(4, false);
          mouse->Click(*form->LED05Shape);
        }},
-      {"ring's knob dragged to the slow end", [this] { DragKnob(-400); }},
+      {"ring's knob dragged to the slow end", [this] { DragKnob(-400); }, true},
       {"set default", [this] { mouse->Click(*form->LEDEffectSetDefaultImage); }},
       {"save", [this] { mouse->Click(*form->LEDEffectSaveImage); }},
       {"start target", [this] { mouse->Click(*form->LEDStartEffectCheckImage); }},
@@ -196,6 +196,11 @@ class ColourPageScenario : public mainwindow_test::MainWindowTest {
     const auto pointerTo = [this](POINT p) {
       const POINT screen = form->ClientToScreen(p);
       SetCursorPos(screen.x, screen.y);
+      ASSERT_TRUE(WaitUntil([&] {
+        POINT now = {};
+        GetCursorPos(&now);
+        return now.x == screen.x && now.y == screen.y;
+      }, 60000)) << "the pointer reached the drag's point";
     };
     pointerTo(from);
     mouse->Press(from);
