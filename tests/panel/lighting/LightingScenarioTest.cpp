@@ -68,6 +68,14 @@ TEST_F(EffectPageScenario, EffectsColoursSpeedTargetsAndSave) {
       {"blink: the unsaved single colour taken back", [this] { mouse->Click(*form->LEDBlinkCheckImage); }},
       {"breathe", [this] { mouse->Click(*form->LEDBreatheCheckImage); }},
       {"breathe's knob dragged to the fast end", [this] { DragKnob(+400); }, true},
+      {"the knob dragged back and Default pressed at once: the default speed stays",
+       [this] {
+         const POINT from = testsupport::MouseDriver::CentreOf(*form->LEDSliderDownImage);
+         mouse->Drag(*form->LEDSliderDownImage, {from.x - 100, from.y}, 1);
+         mouse->Click(*form->LEDEffectSetDefaultImage);
+         ASSERT_TRUE(WaitUntil([this] { return !form->m_RingLED.SpeedPending(); }, 60000));
+       },
+       true},
       {"rainbow: the knob shows rainbow's speed", [this] { mouse->Click(*form->LEDRainbowCheckImage); }},
       {"ring", [this] { mouse->Click(*form->LEDRingCheckImage); }},
       {"ring LED 3 given palette colour 2",
@@ -109,9 +117,10 @@ TEST_F(EffectPageScenario, RefusalsAndTheDeviceComingAndGoing) {
        }},
       {"refused: save", [this] { mouse->Click(*form->LEDEffectSaveImage); }},
       {"refused: a ring shape", [this] { mouse->Click(*form->LED01Shape); }},
-      {"the RGB entry back; the device removed",
+      {"the RGB entry back, the LED state read from the device at an arrival; the device removed",
        [this] {
          form->m_bSupportIndepENCVMRGB = 0;
+         form->m_bLEDFromMCU = 1;
          ASSERT_EQ(0, vdev().Unplug());
          ASSERT_TRUE(vdev().PumpDeviceChanges());
        }},
