@@ -460,6 +460,11 @@ TEST_F(LEDTestWindowScenario, EffectsSpeedsColoursAndTransport) {
          ClickWindowed(*window->RadioButtonMaster);
        }},
       {"Close", [this] { ClickWindowed(*window->ButtonClose); }},
+      {"opened again with Slave chosen: the step command by the slave call",
+       [this] {
+         window->RadioButtonSlave->SetChecked(true);
+         mouse->Click(*form->PageLEDImage);
+       }},
   });
 }
 
