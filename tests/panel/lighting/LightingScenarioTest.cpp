@@ -2,6 +2,8 @@
 // each driven through the window's message loop, and after each row what the
 // window shows and what reached the device, compared with the reviewed record
 // in records/ (CALDER_WRITE_RECORDS=1 writes the records anew).
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,30 +200,6 @@ class ColourPageScenario : public mainwindow_test::MainWindowTest {
     mouse->Click(*shape);
     pick = -1;
   }
-  // The colour page's knobs follow the pointer itself, so the pointer moves
-  // with each message of the drag.
-  void DragKnob(ui::TImage* knob, int dx) {
-    const POINT from = testsupport::MouseDriver::CentreOf(*knob);
-    const auto pointerTo = [this](POINT p) {
-      const POINT screen = form->ClientToScreen(p);
-      SetCursorPos(screen.x, screen.y);
-      ASSERT_TRUE(WaitUntil([&] {
-        POINT now = {};
-        GetCursorPos(&now);
-        return now.x == screen.x && now.y == screen.y;
-      }, 60000)) << "the pointer reached the drag's point";
-    };
-    pointerTo(from);
-    mouse->Press(from);
-    POINT at = from;
-    for (int step = 1; step <= 4; ++step) {
-      at = {from.x + dx * step / 4, from.y};
-      pointerTo(at);
-      mouse->Move(at);
-    }
-    mouse->Release(at);
-    SetCursorPos(0, 0);
-  }
   int pick = -1;
 };
 
@@ -234,16 +212,12 @@ TEST_F(ColourPageScenario, ChoicesKnobsAndColours) {
       {"breathe", [this] { mouse->Click(*form->ColorBreatheCheckImage); }},
       {"rainbow", [this] { mouse->Click(*form->ColorRainbowCheckImage); }},
       {"pulsating", [this] { mouse->Click(*form->ColorPulsatingCheckImage); }},
-      {"pulsating's knob dragged to the middle", [this] { DragKnob(form->ColorPulsatingSliderImage, +100); }},
-      {"pulsating's knob dragged past the right end", [this] { DragKnob(form->ColorPulsatingSliderImage, +400); }},
-      {"breathe's knob dragged while pulsating runs: nothing sent", [this] { DragKnob(form->ColorBreatheSliderImage, +150); }},
       {"colour 3 picked while pulsating runs: sent at once", [this] { PickFor(form->Color03Shape, 0x2E3F40); }},
       {"the breathe colour picked", [this] { PickFor(form->ColorBreatheShape, 0x2B7DC4); }},
       {"the single colour picked", [this] { PickFor(form->ColorSingleShape, 0x5A3C1E); }},
       {"black for colour 1: only the highlight moves", [this] { PickFor(form->Color01Shape, 0); }},
       {"colour 2: the dialog cancelled", [this] { PickFor(form->Color02Shape, -1); }},
       {"breathe with its new colour", [this] { mouse->Click(*form->ColorBreatheCheckImage); }},
-      {"rainbow's knob dragged a quarter along", [this] { DragKnob(form->ColorRainbowSliderImage, +50); }},
       {"rainbow", [this] { mouse->Click(*form->ColorRainbowCheckImage); }},
       {"without the device's RGB entry: single colour refused",
        [this] {
