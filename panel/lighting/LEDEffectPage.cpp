@@ -46,6 +46,15 @@ constexpr EffectPicture kEffectPictures[7] = {
 
 bool NamesFile(const SkinImageRecord& record) { return record.FileName[0] != L'\0'; }
 
+// The start effect just written to the LED memory is the one the controller
+// knows from now on (the start target's default restores it), as the device
+// will read it back: the effect of its start code.
+void RememberStartEffect(CRingLED& led, int type) {
+  int stored = led.m_btStartEffectType;
+  if (ledproto::EffectOfStartCode(ledproto::StartCodeOfEffect(type), stored))
+    led.m_btStartEffectType = static_cast<uint8_t>(stored);
+}
+
 // Preview shapes shown for an effect; -1: the shapes stay as they are.
 int ShapeCountOf(int effect, int ringCount) {
   switch (effect) {
@@ -259,6 +268,9 @@ void TAudioMainForm::LEDCurrentEffectCheckImageClick(ui::TObject*) {
   RefreshLEDPreview();
   ShowLEDEffectLabels();
   ShowLEDSpeedBar();
+  // The knob shows the speed of the effect that now runs, which the start
+  // target's choices may have changed.
+  SetLEDSliderPosition();
 }
 
 void TAudioMainForm::LEDStartEffectCheckImageClick(ui::TObject*) {
@@ -381,7 +393,10 @@ void TAudioMainForm::OnLEDImageMouseDown(ui::TObject* Sender, ui::TMouseButton, 
         ColourLabelByState(kLEDEffectSaveLabel, LEDEffectSaveLabel, true);
       }
       ClearRegister100Bit0(1);
-      if (m_RingLED.LEDTarget == 2) m_RingLED.WriteSTARTEffectToEEPROM(m_nLEDEffect);
+      if (m_RingLED.LEDTarget == 2) {
+        m_RingLED.WriteSTARTEffectToEEPROM(m_nLEDEffect);
+        RememberStartEffect(m_RingLED, m_nLEDEffect);
+      }
       m_RingLED.SaveEEPROM();
       m_RingLED.ClearExectItemVector();
       ClearRegister100Bit0(0);
@@ -481,6 +496,7 @@ void TAudioMainForm::LEDSAEffectSaveImageClick(ui::TObject*) {
   else if (type == 7) type = 8;
   ClearRegister100Bit0(1);
   m_RingLED.WriteSTARTEffectToEEPROM(type);
+  RememberStartEffect(m_RingLED, type);
   m_RingLED.SaveEEPROM();
   ClearRegister100Bit0(0);
   SendHIDCommit();

@@ -195,8 +195,15 @@ bool TLEDForm::PickColour(ui::TColor& colour) {
 
 void TLEDForm::FormShow(ui::TObject*) {
   m_btSlaveAddress = kSlaveAddress;
+  // The selection starts again at the first shape and "LED Off": the shape
+  // and the effect a user chose at the last showing no longer show as chosen.
+  if (ui::TShape* previous = FindShapeByTag(m_nSelectedShape)) {
+    previous->Pen().SetColor(0);
+    previous->Pen().SetWidth(1);
+  }
   m_nSelectedShape = 1;
   m_nSelectedEffect = 1;
+  RadioButtonOff->SetChecked(true);
   Shape1->Pen().SetColor(kHighlightPen);
   Shape1->Pen().SetWidth(2);
 

@@ -280,8 +280,10 @@ void TRingLEDForm::LEDEffectModeChange(ui::TObject*) {
   else if (type == kEffectBlink) colours[0] = led->m_clrBlink;
   else if (type == kEffectBreathe) colours[0] = led->m_clrBreathe;
   else if (type >= kEffectRainbow) std::copy(set, set + 11, colours);
+  // The item keeps the chosen effect's own speed: the replay above may have
+  // left another effect's speed in m_nCurSpeed (the multi-breathe colours set it).
   int slider = 0;
-  if (type >= kEffectBlink) ConvertSpeedValueToSlider(led->m_nCurSpeed, slider);
+  if (type >= kEffectBlink) ConvertSpeedValueToSlider(SpeedOfType(type), slider);
   _Execute_Effect_Param item{};
   MakeExectItem(type, slider, 0, colours, item);
   ClearExectItemVector();
@@ -425,6 +427,9 @@ void TRingLEDForm::SaveStartEffectBitBtnClick(ui::TObject*) {
   // No start effect chosen: nothing is written or stored.
   if (led == nullptr || SAEffectModeComboBox->ItemIndex() < 0 || SAEffectModeComboBox->ItemIndex() > 6) return;
   WriteSTARTEFFECTToEEPROM();
+  // The stored start effect is the one the lists show from now on.
+  int stored = led->m_btStartEffectType;
+  if (EffectOfStartCode(SAEffectModeComboBox->ItemIndex(), stored)) led->m_btStartEffectType = static_cast<uint8_t>(stored);
   // The controller's colours are replayed only where its own rule does: with
   // more than one record queued; the window's edits are not overwritten.
   if (led->m_vecExectItem.size() > 1) led->RecoverEffectData2();

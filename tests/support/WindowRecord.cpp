@@ -812,6 +812,7 @@ std::string WindowRecord::DeviceChanges() {
     if (m_ignoredOperations.count(op)) continue;
     auto it = std::find_if(threads.begin(), threads.end(), [thread](const auto& t) { return t.first == thread; });
     if (it == threads.end()) it = threads.insert(threads.end(), {thread, {}});
+    if (thread != self && m_ignoreOtherThreadsTimeout) args[4] = 0;
     it->second.push_back(CallLine(op, args));
   }
   auto block = [](const std::vector<std::string>& lines, const std::string& prefix) {

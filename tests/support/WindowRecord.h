@@ -71,6 +71,9 @@ class WindowRecord {
   // Calls of this operation are not listed (a poll whose count follows the
   // clock, such as the meter's "Wave.CaptureRead").
   void IgnoreOperation(const std::string& operation);
+  // The time-out argument of the calls other threads make is left out (a
+  // worker that reads a time-out the window's own commands change meanwhile).
+  void IgnoreOtherThreadsTimeout(bool on) { m_ignoreOtherThreadsTimeout = on; }
   // A control whose property follows the clock or the machine: the property
   // (e.g. "position" of a level meter) is left out of that control's lines.
   void IgnoreProperty(const std::wstring& controlName, const std::string& property);
@@ -132,6 +135,7 @@ class WindowRecord {
   std::vector<ui::TForm*> m_tracked;
   std::vector<const ui::TForm*> m_only;
   bool m_recordDevice = true;
+  bool m_ignoreOtherThreadsTimeout = false;
   std::set<std::string> m_ignoredOperations;
   std::set<std::pair<std::wstring, std::string>> m_ignoredProps;
   std::vector<std::pair<std::wstring, std::wstring>> m_aliases;
