@@ -147,6 +147,16 @@ TEST(TrayIcon, AddsModifiesDeletesAndRestoresOnDoubleClick) {
   EXPECT_FALSE(tray.Added());
 }
 
+BOOL CALLBACK FindIniNameField(HWND child, LPARAM found) {
+  wchar_t text[256] = {};
+  SendMessageW(child, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+  wchar_t cls[32] = {};
+  GetClassNameW(child, cls, 32);
+  if (lstrcmpiW(cls, L"Edit") != 0 || !wcsstr(text, L".ini")) return TRUE;
+  *reinterpret_cast<HWND*>(found) = child;
+  return FALSE;
+}
+
 // The real save dialog (no hook): it opens with the name it was given, and the
 // name the user leaves in it is what Execute hands back.
 TEST(FileDialog, OpensWithItsFileNameAndReturnsTheChosenOne) {
@@ -165,15 +175,7 @@ TEST(FileDialog, OpensWithItsFileNameAndReturnsTheChosenOne) {
     // The name box is the dialog's only child showing a ".ini" name.
     HWND field = nullptr;
     for (DWORD start = GetTickCount(); !field && GetTickCount() - start < 60000; Sleep(20)) {
-      EnumChildWindows(box, [](HWND child, LPARAM found) -> BOOL {
-        wchar_t text[256] = {};
-        SendMessageW(child, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
-        wchar_t cls[32] = {};
-        GetClassNameW(child, cls, 32);
-        if (lstrcmpiW(cls, L"Edit") != 0 || !wcsstr(text, L".ini")) return TRUE;
-        *reinterpret_cast<HWND*>(found) = child;
-        return FALSE;
-      }, reinterpret_cast<LPARAM>(&field));
+      EnumChildWindows(box, FindIniNameField, reinterpret_cast<LPARAM>(&field));
     }
     if (!field) {
       PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
