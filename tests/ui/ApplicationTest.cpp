@@ -211,3 +211,41 @@ TEST(Application, CreateFormFiresOnCreateAndSynchronizeRunsOnTheUiThread) {
 }
 
 }  // namespace
+
+// A close the form refuses leaves it shown; a close that frees it takes it out
+// of the application's list at the next pump, once, however often it was asked.
+TEST(Application, CloseAsksTheFormAndAFreedFormLeavesTheList) {
+  struct Closable : ui::TForm {
+    Closable(bool& destroyed) : TForm(nullptr), destroyed(destroyed) {
+      SetBorderStyle(ui::bsNone);
+      SetClientSize(60, 40);
+    }
+    ~Closable() override { destroyed = true; }
+    bool& destroyed;
+  };
+  ui::Application->Handle();
+  bool destroyed = false;
+  auto* form = new Closable(destroyed);
+  const auto listed = [&] {
+    const auto& forms = ui::Application->Forms();
+    return std::count(forms.begin(), forms.end(), form);
+  };
+  ASSERT_EQ(listed(), 1);
+  bool allow = false;
+  int asked = 0;
+  form->OnCloseQuery = [&](ui::TObject*, bool& canClose) { ++asked, canClose = allow; };
+  form->OnClose = [](ui::TObject*, ui::TCloseAction& action) { action = ui::caFree; };
+  form->Show();
+  form->Close();
+  ui::Application->ProcessMessages();
+  EXPECT_EQ(asked, 1);
+  ASSERT_FALSE(destroyed);
+  EXPECT_TRUE(form->Visible());
+
+  allow = true;
+  form->Close();
+  form->Close();
+  ui::Application->ProcessMessages();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(listed(), 0);
+}

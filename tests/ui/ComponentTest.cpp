@@ -242,3 +242,27 @@ TEST(Components, OwnerFiresOnDestroyWhileTheDerivedFormStillExists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A windowed control shows what its properties say once it has a window: a
+// new font reaches the window, and a list emptied and filled again holds only
+// the new items.
+TEST(Components, WindowedControlsFollowTheirFontAndItems) {
+  uitest::HiddenForm form;
+  auto* list = new ui::TComboBox(&form);
+  list->SetParent(&form);
+  for (const wchar_t* item : {L"one", L"two", L"three"}) list->Items().Add(item);
+  HWND box = list->Handle();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 3);
+  list->Items().Clear();
+  EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 0);
+  list->Items().Add(L"four");
+  EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 1);
+
+  list->Font().SetHeight(3 * list->Font().Height());
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), list->Font().Handle());
+}
+
+}  // namespace

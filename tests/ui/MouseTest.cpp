@@ -97,11 +97,16 @@ TEST_F(MouseTest, PressCapturesUntilReleaseAndClickNeedsTheReleaseInside) {
   // The form's own background.
   Send(WM_LBUTTONDOWN, 150, 120, MK_LBUTTON);
   Send(WM_LBUTTONUP, 150, 120);
+  // The mouse taken away between press and release (a box or menu took it):
+  // the release is no click.
+  Send(WM_LBUTTONDOWN, 25, 25, MK_LBUTTON);
+  ReleaseCapture();
+  Send(WM_LBUTTONUP, 26, 27);
   const std::vector<std::wstring> expected = {
       L"Button down 15,15", L"Button move 70,70", L"Button up 70,70",
       L"Button down 5,5",   L"Button click",      L"Button up 6,7",
       L"Back move 90,90",   L"Button downR 5,5",  L"Back upR 90,90",
-      L"Form down 150,120",
+      L"Form down 150,120", L"Button down 5,5",   L"Button up 6,7",
   };
   EXPECT_EQ(log, expected);
 }

@@ -495,6 +495,16 @@ TEST(Label, AutoSizeFollowsTheTextAndTheAcceleratorMark) {
   sized.Font().SetColor(ui::clRed);
   EXPECT_EQ(small.cx, sized.Width());
   EXPECT_EQ(small.cy, sized.Height());
+
+  // One that follows its form's font grows when the form's font does.
+  ui::TLabel follows(nullptr);
+  follows.SetParent(&form);
+  follows.SetCaption(L"Hello");
+  ASSERT_TRUE(follows.ParentFont());
+  EXPECT_EQ(small.cx, follows.Width());
+  form.Font().SetHeight(3 * form.Font().Height());
+  EXPECT_GT(follows.Width(), small.cx);
+  EXPECT_GT(follows.Height(), small.cy);
 }
 
 TEST(Label, DrawsItsCaptionInItsColourOnlyWithinItsBounds) {

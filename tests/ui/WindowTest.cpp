@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/Threads.h"
@@ -131,14 +134,64 @@ TEST(TrayIcon, AddsModifiesDeletesAndRestoresOnDoubleClick) {
   EXPECT_TRUE(tray.Added());
   tray.SetHint(L"Calder 7.1");
   EXPECT_EQ(tray.CurrentIcon(), icons.Icon(1));
-  int restores = 0;
+  int restores = 0, clicks = 0;
   tray.OnRestore = [&](ui::TObject*) { ++restores; };
+  tray.OnClick = [&](ui::TObject*) { ++clicks; };
   tray.HandleTrayMessage(WM_LBUTTONDBLCLK);
   tray.SetRestoreOnDblClick(false);
   tray.HandleTrayMessage(WM_LBUTTONDBLCLK);
+  tray.HandleTrayMessage(WM_LBUTTONUP);
   EXPECT_EQ(restores, 1);
+  EXPECT_EQ(clicks, 1);
   tray.SetVisible(false);
   EXPECT_FALSE(tray.Added());
+}
+
+BOOL CALLBACK FindIniNameField(HWND child, LPARAM found) {
+  wchar_t text[256] = {};
+  SendMessageW(child, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+  wchar_t cls[32] = {};
+  GetClassNameW(child, cls, 32);
+  if (lstrcmpiW(cls, L"Edit") != 0 || !wcsstr(text, L".ini")) return TRUE;
+  *reinterpret_cast<HWND*>(found) = child;
+  return FALSE;
+}
+
+// The real save dialog (no hook): it opens with the name it was given, and the
+// name the user leaves in it is what Execute hands back.
+TEST(FileDialog, OpensWithItsFileNameAndReturnsTheChosenOne) {
+  uitest::TempFolder dir;
+  ui::TSaveDialog dialog(nullptr);
+  dialog.SetTitle(L"Save probe 5417");
+  dialog.SetFilter(L"INI (*.ini)|*.ini");
+  dialog.SetInitialDir(dir.Folder());
+  dialog.SetFileName(L"AudioSetting.ini");
+  std::wstring shown;
+  std::thread user([&] {
+    HWND box = nullptr;
+    for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 60000; Sleep(20))
+      box = FindWindowW(nullptr, L"Save probe 5417");
+    if (!box) return;
+    // The name box is the dialog's only child showing a ".ini" name.
+    HWND field = nullptr;
+    for (DWORD start = GetTickCount(); !field && GetTickCount() - start < 60000; Sleep(20)) {
+      EnumChildWindows(box, FindIniNameField, reinterpret_cast<LPARAM>(&field));
+    }
+    if (!field) {
+      PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    wchar_t text[256] = {};
+    SendMessageW(field, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+    shown = text;
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Chosen.ini"));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  const bool chose = dialog.Execute(nullptr);
+  user.join();
+  EXPECT_EQ(shown, L"AudioSetting.ini");
+  EXPECT_TRUE(chose);
+  EXPECT_EQ(dialog.FileName(), dir / L"Chosen.ini");
 }
 
 class CountingThread : public ui::TThread {
