@@ -155,6 +155,8 @@ TEST_F(LanguageFixture, GlobalFont) {
       {L"ColorUp=255\nColorDown=0\nFontSize=12,14\n", 255, 0, L"", 12},
       {L"Font=Arial, Bold\nFontSize=\n", 0, 0, L"Arial, Bold", -1},
       {L"", 0, 0, L"", -1},
+      // A value whose first field is empty takes the default as no value does.
+      {L"ColorUp=,$00FF00\nColorDown= ,1\nFont=Arial\nFontSize=,9\n", 0, 0, L"Arial", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
