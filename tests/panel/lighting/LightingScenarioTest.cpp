@@ -18,6 +18,17 @@
 namespace lighting_test {
 namespace {
 
+// A colour dialog the window opens takes the colour in pick and is closed with
+// OK; while pick is negative it is left to the window layer.
+void AnswerColourDialogsWith(const int& pick) {
+  ui::SetDialogHook([&pick](ui::TCommonDialog& dialog) {
+    auto* colour = dynamic_cast<ui::TColorDialog*>(&dialog);
+    if (colour == nullptr || pick < 0) return false;
+    colour->SetColor(static_cast<ui::TColor>(pick));
+    return true;
+  });
+}
+
 // ---------------------------------------------------------------- the LED effect page
 
 // The speeds a default restores are the skin's, as the program's start-up sets them.
@@ -183,12 +194,7 @@ class ColourPageScenario : public mainwindow_test::MainWindowTest {
     if (IsSkipped() || HasFatalFailure()) return;
     AudioMainForm = form.get();
     ASSERT_EQ(1, form->m_iLEDPageMode) << "the default skin's LED page mode";
-    ui::SetDialogHook([this](ui::TCommonDialog& dialog) {
-      auto* colour = dynamic_cast<ui::TColorDialog*>(&dialog);
-      if (colour == nullptr || pick < 0) return false;
-      colour->SetColor(static_cast<ui::TColor>(pick));
-      return true;
-    });
+    AnswerColourDialogsWith(pick);
   }
   void TearDown() override {
     AudioMainForm = nullptr;
@@ -365,12 +371,7 @@ class LEDTestWindowScenario : public LEDWindowScenario {
     UseMode(2);
     window = std::make_unique<TLEDForm>(nullptr);
     LEDForm = window.get();
-    ui::SetDialogHook([this](ui::TCommonDialog& dialog) {
-      auto* colour = dynamic_cast<ui::TColorDialog*>(&dialog);
-      if (colour == nullptr || pick < 0) return false;
-      colour->SetColor(static_cast<ui::TColor>(pick));
-      return true;
-    });
+    AnswerColourDialogsWith(pick);
   }
   void TearDown() override {
     LEDForm = nullptr;
