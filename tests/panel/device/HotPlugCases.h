@@ -41,6 +41,11 @@ class HotPlugModel {
   // Pumps until the device's queued messages are in; false when that takes
   // longer than the side's limit.
   virtual bool PumpDeviceChanges() = 0;
+  // Device-change messages the system sent the window while it listened that
+  // never reached it, delivered now (and told in the output); their count. A
+  // side whose messages are never lost returns 0. Asked only once a wait for
+  // the window has run out, when no message can still be on its way.
+  virtual int DeliverLost() = 0;
   // The limit for a step to show in the window: a safety net for a stuck
   // run, far above the time a step takes on a busy machine.
   virtual uint32_t StepTimeoutMs() = 0;

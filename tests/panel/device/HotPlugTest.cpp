@@ -22,6 +22,8 @@ class VirtualHotPlugModel final : public hotplugcases::HotPlugModel {
   int SetHidPresent(bool present) override { return vdev().SetHidPresent(present); }
   bool HidListed() override { return vdev().HidPresent(); }
   bool PumpDeviceChanges() override { return vdev().PumpDeviceChanges(); }
+  // The virtual device sends its messages and waits for the window, however long.
+  int DeliverLost() override { return 0; }
   uint32_t StepTimeoutMs() override { return 60000; }
   void Pin(uint8_t pin, uint8_t& mode, uint8_t& latch) override {
     const testsupport::GpioPin state = vdev().Gpio(pin);

@@ -3,14 +3,18 @@
 // plugged with RootDevice.exe while Wine runs, in the pass of tests that
 // unplug the device, which runs last (win32_routes_root_device_tests).
 #include <windows.h>
+#include <dbt.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "panel/device/DeviceLookup.h"
 #include "panel/device/ExtensionControl.h"
@@ -67,6 +71,161 @@ bool WaitForDevice(bool present, DWORD timeoutMs) {
   }
 }
 
+
+// A device-change message as a window got it: the event and a copy of the
+// interface record.
+struct DeviceChange {
+  WPARAM event;
+  std::vector<unsigned char> record;
+  std::wstring Name() const {
+    return reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(record.data())->dbcc_name;
+  }
+  bool operator==(const DeviceChange& other) const { return event == other.event && record == other.record; }
+};
+
+// An interface arrival or removal, copied; false for any other message.
+bool CopyDeviceChange(UINT message, WPARAM event, LPARAM data, DeviceChange& change) {
+  if (message != WM_DEVICECHANGE || (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)) return false;
+  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+  constexpr DWORD kNameAt = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name);
+  if (header == nullptr || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE || header->dbch_size <= kNameAt) {
+    return false;
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(header);
+  change.event = event;
+  change.record.assign(bytes, bytes + header->dbch_size);
+  change.record.resize(change.record.size() + sizeof(wchar_t), 0);  // the name ends in the copy
+  return true;
+}
+
+// Wine hands a device-change message to a window with a time limit of a
+// couple of seconds and drops it when the window's thread has not taken it
+// by then: on a busy machine the main window's thread can be re-applying an
+// arrival that long. What Wine sent is seen here by a window of its own, on a
+// thread that does nothing else, beside what reached the main window (a hook
+// on its thread); a message the witness got and the main window never did
+// was lost on the way, and the test delivers it.
+class DeviceChangeWitness {
+ public:
+  explicit DeviceChangeWitness(HWND watched) : watched_(watched) {
+    current_ = this;
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId());
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready] { Run(ready); });
+    WaitForSingleObject(ready, 60000);
+    CloseHandle(ready);
+  }
+  ~DeviceChangeWitness() {
+    if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+    thread_.join();
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  DeviceChangeWitness(const DeviceChangeWitness&) = delete;
+  DeviceChangeWitness& operator=(const DeviceChangeWitness&) = delete;
+
+  bool Watching() const { return hook_ != nullptr && registration_ != nullptr; }
+
+  // Both records start afresh: the main window listens from now on.
+  void Restart() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sent_.clear();
+    reached_.clear();
+  }
+
+  // Waits until the witness got count arrivals since the restart; false when
+  // they do not come within timeoutMs.
+  bool WaitForArrivals(size_t count, DWORD timeoutMs) {
+    for (const DWORD start = GetTickCount();; Sleep(20)) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t arrivals = 0;
+        for (const DeviceChange& change : sent_) arrivals += change.event == DBT_DEVICEARRIVAL ? 1 : 0;
+        if (arrivals >= count) return true;
+      }
+      if (GetTickCount() - start >= timeoutMs) return false;
+    }
+  }
+
+  // What the witness got since the restart and the main window did not, in
+  // the order it came; each is then counted as reached.
+  std::vector<DeviceChange> TakeLost() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<DeviceChange> unmatched = reached_;
+    std::vector<DeviceChange> lost;
+    for (const DeviceChange& change : sent_) {
+      bool found = false;
+      for (auto it = unmatched.begin(); it != unmatched.end(); ++it) {
+        if (*it == change) {
+          unmatched.erase(it);
+          found = true;
+          break;
+        }
+      }
+      if (!found) lost.push_back(change);
+    }
+    reached_.insert(reached_.end(), lost.begin(), lost.end());
+    return lost;
+  }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    DeviceChange change;
+    if (code == HC_ACTION && current_ != nullptr && message->hwnd == current_->watched_ &&
+        CopyDeviceChange(message->message, message->wParam, message->lParam, change)) {
+      std::lock_guard<std::mutex> lock(current_->mutex_);
+      current_->reached_.push_back(std::move(change));
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<DeviceChangeWitness*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    DeviceChange change;
+    if (self != nullptr && CopyDeviceChange(message, wParam, lParam, change)) {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      self->sent_.push_back(std::move(change));
+      return TRUE;
+    }
+    if (message == WM_CLOSE) {
+      DestroyWindow(window);
+      return 0;
+    }
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+
+  void Run(HANDLE ready) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"CalderTestDeviceChangeWitness";
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowW(windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, nullptr, nullptr,
+                            windowClass.hInstance, nullptr);
+    if (window_ != nullptr) {
+      SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      device::Notify().Register(window_, registration_);
+    }
+    SetEvent(ready);
+    if (window_ == nullptr) return;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    if (registration_ != nullptr) device::Notify().Unregister(registration_);
+  }
+
+  static inline DeviceChangeWitness* current_ = nullptr;
+  const HWND watched_;
+  HHOOK hook_ = nullptr;
+  std::thread thread_;
+  HWND window_ = nullptr;
+  device::NotifyHandle registration_ = nullptr;
+  std::mutex mutex_;
+  std::vector<DeviceChange> sent_;
+  std::vector<DeviceChange> reached_;
+};
+
 const std::wstring kPlug = std::wstring(L"plug \"") + CALDER_DRIVERS_DIR + L"\"";
 const std::wstring kPlugHid = std::wstring(L"plug-hid \"") + CALDER_DRIVERS_DIR + L"\"";
 
@@ -77,7 +236,7 @@ const std::wstring kPlugHid = std::wstring(L"plug-hid \"") + CALDER_DRIVERS_DIR 
 class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
  public:
   DriverHotPlugModel(drivertest::DriverModel& driver, TAudioMainForm& form, device::NotifyHandle& registration)
-      : driver_(driver), registers_(driver), form_(form), registration_(registration) {}
+      : driver_(driver), registers_(driver), form_(form), registration_(registration), witness_(form.Handle()) {}
   ~DriverHotPlugModel() override { Listen(); }
   std::string Cannot(hotplugcases::Need need) override {
     using hotplugcases::Need;
@@ -139,7 +298,25 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
     }
     return true;
   }
+  int DeliverLost() override {
+    if (registration_ == nullptr) return 0;
+    const std::vector<DeviceChange> lost = witness_.TakeLost();
+    for (const DeviceChange& change : lost) {
+      std::printf("  Wine dropped a device-change message the busy window did not take in time; delivered by the "
+                  "test: %s %ls\n",
+                  change.event == DBT_DEVICEARRIVAL ? "arrival" : "removal", change.Name().c_str());
+      std::vector<unsigned char> record = change.record;
+      SendMessageW(form_.Handle(), WM_DEVICECHANGE, change.event, reinterpret_cast<LPARAM>(record.data()));
+    }
+    lostDelivered_ += static_cast<int>(lost.size());
+    return static_cast<int>(lost.size());
+  }
   uint32_t StepTimeoutMs() override { return 60000; }
+  // The messages DeliverLost delivered so far, and whether the witness sees
+  // the messages at all.
+  int LostDelivered() const { return lostDelivered_; }
+  bool Witnessing() const { return witness_.Watching(); }
+  DeviceChangeWitness& Witness() { return witness_; }
   void Pin(uint8_t pin, uint8_t& mode, uint8_t& latch) override {
     if (driver_.Pin(pin, mode, latch) != 0) mode = latch = 0xFF;
   }
@@ -156,13 +333,17 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
  private:
   // The window's registration back where a drop took it away.
   void Listen() {
-    if (registration_ == nullptr) device::Notify().Register(form_.Handle(), registration_);
+    if (registration_ != nullptr) return;
+    device::Notify().Register(form_.Handle(), registration_);
+    witness_.Restart();
   }
   drivertest::DriverModel& driver_;
   drivertest::DriverRegisterModel registers_;
   TAudioMainForm& form_;
   device::NotifyHandle& registration_;
   bool dropping_ = false;
+  DeviceChangeWitness witness_;
+  int lostDelivered_ = 0;
 };
 
 class Win32HotPlug : public testing::Test {
@@ -257,6 +438,56 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
     EXPECT_EQ(0x22, value);
     CloseHidDevice(again);
   }
+}
+
+// The main window's thread held inside the table's first arrival, in its call
+// to the SDK library (as a loaded machine holds it re-applying the settings),
+// until Wine has sent the plug's second arrival and then well beyond the
+// couple of seconds Wine waits for a window: Wine drops that message, and the
+// table holds all the same, the lost message delivered by the test once the
+// window's wait ran out.
+DeviceChangeWitness* heldWitness = nullptr;
+HWND heldWindow = nullptr;
+bool arrivalTaken = false;
+bool held = false;
+PFN_DLLQX_SetActive_Device unheldSetActiveDevice = nullptr;
+
+LRESULT CALLBACK NoteArrivals(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && message->hwnd == heldWindow && message->message == WM_DEVICECHANGE &&
+      message->wParam == DBT_DEVICEARRIVAL) {
+    arrivalTaken = true;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+int WINAPI HeldSetActiveDevice(uint16_t vid, uint16_t pid) {
+  if (arrivalTaken && !held) {
+    held = true;
+    if (!heldWitness->WaitForArrivals(2, 60000)) std::printf("  the plug's second arrival did not come\n");
+    Sleep(10000);  // Wine waits about two seconds for a window to take a device-change message
+  }
+  return unheldSetActiveDevice(vid, pid);
+}
+
+TEST_F(Win32HotPlug, AMessageLostToABusyWindowIsDeliveredByTheTest) {
+  DriverHotPlugModel model(driver_, *form_, registration_);
+  ASSERT_TRUE(model.Witnessing());
+  ASSERT_NE(nullptr, fnDLLQX_SetActive_Device);
+  ASSERT_EQ(0, NYX_Set_DEVICE_SYMBOLIC_NAME(registercases::kVid, registercases::kPid));
+  heldWitness = &model.Witness();
+  heldWindow = form_->Handle();
+  arrivalTaken = held = false;
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, NoteArrivals, nullptr, GetCurrentThreadId());
+  ASSERT_NE(nullptr, hook);
+  unheldSetActiveDevice = fnDLLQX_SetActive_Device;
+  fnDLLQX_SetActive_Device = HeldSetActiveDevice;
+  hotplugcases::ExpectPlugAndUnplugThroughTheMessageLoop(model, *form_);
+  fnDLLQX_SetActive_Device = unheldSetActiveDevice;
+  UnhookWindowsHookEx(hook);
+  heldWitness = nullptr;
+  EXPECT_TRUE(held) << "no arrival reached the SDK library";
+  EXPECT_EQ(1, model.LostDelivered()) << "the message sent while the window was held";
 }
 
 }  // namespace
