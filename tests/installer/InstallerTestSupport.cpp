@@ -39,6 +39,20 @@ void DeleteTree(const std::wstring& folder, bool keepPrograms) {
   FindClose(find);
 }
 
+
+HKEY OpenSoftware(const std::wstring& key) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + key).c_str(), 0, KEY_READ, &handle) !=
+      ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace
+
+std::wstring InstallerFolder() { return ExeFolder(); }
+
 void CopyTree(const std::wstring& source, const std::wstring& target) {
   const DWORD attributes = GetFileAttributesW(source.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
@@ -56,19 +70,6 @@ void CopyTree(const std::wstring& source, const std::wstring& target) {
   } while (FindNextFileW(find, &data));
   FindClose(find);
 }
-
-HKEY OpenSoftware(const std::wstring& key) {
-  HKEY handle = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + key).c_str(), 0, KEY_READ, &handle) !=
-      ERROR_SUCCESS) {
-    return nullptr;
-  }
-  return handle;
-}
-
-}  // namespace
-
-std::wstring InstallerFolder() { return ExeFolder(); }
 
 void RemoveTree(const std::wstring& folder) {
   std::wstring path = folder;

@@ -189,6 +189,9 @@ std::wstring InstallerFolder();
 std::wstring ShippedFolder();
 // Removes a folder with everything in it (read-only files too).
 void RemoveTree(const std::wstring& folder);
+// Copies a file, or a folder with everything in it, to target (no backslash
+// at the ends).
+void CopyTree(const std::wstring& source, const std::wstring& target);
 // Removes everything beside the test program but the programs (.exe).
 void ClearInstallerFolder();
 // Copies a file or a whole folder tree from the program folder beside the test program.

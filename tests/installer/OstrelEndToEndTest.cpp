@@ -190,9 +190,15 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
                                               "(scripts/drivers.sh install, this suite's fixture)";
   CloseHandle(control);
 
-  // The setup folder on the Windows drive: the installer and what ships beside it.
-  const std::wstring setup = WindowsFolder().substr(0, 3) + L"setup\\";
-  ASSERT_TRUE(FileExists(setup + L"Ostrel.exe")) << "no setup folder (scripts/install-prefix.sh)";
+  // The setup folder on the Windows drive: the installer and what ships beside
+  // it. The user's download is a copy of it, which the test deletes later; the
+  // fixture's folder stays as made, so that the test runs again on the same machine.
+  const std::wstring drive = WindowsFolder().substr(0, 3);
+  ASSERT_TRUE(FileExists(drive + L"setup\\Ostrel.exe")) << "no setup folder (scripts/install-prefix.sh)";
+  const std::wstring setup = drive + L"download\\";
+  installertest::RemoveTree(setup);
+  installertest::CopyTree(drive + L"setup", drive + L"download");
+  ASSERT_TRUE(FileExists(setup + L"Ostrel.exe")) << testsupport::Narrow(setup);
 
   calderctl::WizardRun run;
   run.setupFolder = setup;
