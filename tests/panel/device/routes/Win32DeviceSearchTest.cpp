@@ -153,16 +153,25 @@ TEST_F(Win32SecondDevice, TheFirstOfTwoDevicesWithTheSameIdsIsFound) {
 // Unplugged, neither device is found: the search gives 0 and leaves the ID
 // as it was, the HID lookup finds nothing (the bus's unplug returns when Wine
 // has removed both devices' faces; should an interface stay, that half is
-// skipped).
+// skipped). Then both devices are plugged again, as the suite began, so that
+// it runs again in the same Wine session.
 TEST_F(Win32SecondDevice, UnpluggedNoDeviceIsFound) {
   ASSERT_EQ(0, drivertest::RunRootDevice(L"unplug"));
   std::wstring found = L"untouched";
   EXPECT_EQ(0, Search(&found));
   EXPECT_EQ(L"untouched", found);
   EXPECT_TRUE(MatchingDevices().empty());
-  if (!WaitForHidDevice(false, 60000)) {
-    GTEST_SKIP() << "Wine's driver host kept " << DeviceHidObjects().size()
-                 << " of the two HID interfaces after their devices were removed";
+  const bool gone = WaitForHidDevice(false, 60000);
+  const size_t kept = gone ? 0 : DeviceHidObjects().size();
+
+  const std::wstring plug = std::wstring(L"plug \"") + CALDER_DRIVERS_DIR + L"\"";
+  for (int device = 0; device < 2; ++device) ASSERT_EQ(0, drivertest::RunRootDevice(plug));
+  const DWORD start = GetTickCount();
+  while (DeviceHidObjects().size() < 2 && GetTickCount() - start < 60000) Sleep(50);
+  ASSERT_EQ(2u, DeviceHidObjects().size()) << "the two devices plugged again";
+  ASSERT_EQ(2u, MatchingDevices().size());
+  if (!gone) {
+    GTEST_SKIP() << "Wine's driver host kept " << kept << " of the two HID interfaces after their devices were removed";
   }
 }
 
