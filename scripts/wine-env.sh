@@ -57,13 +57,27 @@ calder_wine_prefix() {
     wineboot -i >/dev/null 2>&1 || true
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wineserver -w
+    calder_wine_setup reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f
+    calder_wine_setup reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
+    calder_wine_setup reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f
+    calder_wine_setup reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    wineserver -w || true
     touch "$WINEPREFIX/$calder_prefix_marker"
-  ) 9>"$WINEPREFIX.lock"
+  ) 9>"$WINEPREFIX.lock" || { echo "wine: the prefix $WINEPREFIX could not be made" >&2; return 1; }
+}
+
+# Runs one Wine command of the prefix's setup. On a busy machine a command can
+# meet the prefix's Wine server while it ends (the one wineboot started, still
+# saving the registry): a command that fails is tried again once that server
+# has ended, and the third failure is told.
+calder_wine_setup() {
+  local try
+  for try in 1 2 3; do
+    wine "$@" </dev/null >/dev/null 2>&1 && return 0
+    wineserver -w || true
+  done
+  echo "wine: 'wine $*' failed three times while making the prefix $WINEPREFIX" >&2
+  return 1
 }
 
 # Starts the prefix's wineserver so that it stays when idle, then Wine's
@@ -80,8 +94,11 @@ calder_warm_wineserver() {
 }
 
 # Removes the prefix (after ending its wineserver) and makes it again.
+# The old server is waited for: one that still ends (saving the registry into
+# the prefix) while the new prefix is made can take its commands.
 calder_fresh_wine_prefix() {
   wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
   calder_wine_prefix
 }
