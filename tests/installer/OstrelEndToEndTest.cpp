@@ -10,7 +10,10 @@
 // Screenshots: build/screenshots/end-to-end-*.png.
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <setupapi.h>
 #include <tlhelp32.h>
+
+#include <cwctype>
 
 #include <map>
 #include <vector>
@@ -173,6 +176,38 @@ std::vector<std::wstring> Differences(const std::map<std::wstring, std::wstring>
   return lines;
 }
 
+// Whether the device's HID interface is listed and opens: the drivers' Wine
+// start brings it up a while after the control device, and the control panel
+// finds the device only once it is there.
+bool DeviceHidInterfaceOpens() {
+  static const GUID kHidInterface = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+  HDEVINFO set = SetupDiGetClassDevsW(&kHidInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  if (set == INVALID_HANDLE_VALUE) return false;
+  bool opens = false;
+  SP_DEVICE_INTERFACE_DATA data = {};
+  data.cbSize = sizeof(data);
+  for (DWORD i = 0; !opens && SetupDiEnumDeviceInterfaces(set, nullptr, &kHidInterface, i, &data); ++i) {
+    DWORD size = 0;
+    SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &size, nullptr);
+    if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) continue;
+    std::vector<unsigned char> buffer(size);
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+    if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr)) continue;
+    std::wstring path = detail->DevicePath;
+    for (wchar_t& c : path) c = static_cast<wchar_t>(std::towlower(c));
+    if (path.find(L"vid_1d6f&pid_72a4") == std::wstring::npos) continue;
+    HANDLE device = CreateFileW(detail->DevicePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device != INVALID_HANDLE_VALUE) {
+      CloseHandle(device);
+      opens = true;
+    }
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return opens;
+}
+
 bool ServiceExists(const wchar_t* name) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
   if (manager == nullptr) return false;
@@ -189,6 +224,9 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   ASSERT_NE(control, INVALID_HANDLE_VALUE) << "the device stand-in drivers are not installed in this prefix "
                                               "(scripts/drivers.sh install, this suite's fixture)";
   CloseHandle(control);
+  const ULONGLONG deviceWait = GetTickCount64();
+  while (!DeviceHidInterfaceOpens() && GetTickCount64() - deviceWait < 120000) Sleep(100);
+  ASSERT_TRUE(DeviceHidInterfaceOpens()) << "the device's HID interface did not come up within two minutes";
 
   // The setup folder on the Windows drive: the installer and what ships beside
   // it. The user's download is a copy of it, which the test deletes later; the
