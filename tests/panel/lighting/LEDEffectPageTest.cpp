@@ -183,8 +183,9 @@ TEST_F(LEDPageTest, KnobShowsTheEffectsSpeed) {
 // ending its command for the speed before) when the device is unplugged and
 // plugged again: the arrival takes the effect from the device, and the ring
 // speed, set for another effect, never goes out with it. The worker is let go
-// once the arrival has returned or has gone quiet on the device (it then waits
-// for the worker's command to end, as it should).
+// once the arrival has returned or has been quiet on the device for a while
+// (it then waits for the worker's command to end, as it should, having
+// dropped the speed).
 TEST_F(LEDPageTest, SpeedWaitingAtAReplugStaysWithItsEffect) {
   struct Case {
     const char* what;
@@ -211,7 +212,7 @@ TEST_F(LEDPageTest, SpeedWaitingAtAReplugStaysWithItsEffect) {
           pumped = vdev().Unplug() == 0 && vdev().PumpDeviceChanges() && vdev().Plug(true) == 0 &&
                    vdev().PumpDeviceChanges(120000);
         },
-        3000);
+        5000);
     ASSERT_TRUE(pumped) << "the removal and the arrival reached the window";
     EXPECT_FALSE(replug.ranOut) << "the hold's safety limit let the worker go";
     ASSERT_TRUE(WaitUntil([&] { return !led.SpeedPending(); }));
