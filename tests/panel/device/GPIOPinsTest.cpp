@@ -133,7 +133,9 @@ TEST_F(GPIOPins, ModeAndLevelOfAPinStayTogetherAcrossThreads) {
   std::thread worker([this] { form_->SetEQGpioOn(); });
   const bool held = vdev().WaitHeld();
   if (held) {
-    EXPECT_FALSE(testsupport::ActWhileHeld([this] { form_->SetLEDGpioOff(); }).ranOut);
+    const testsupport::HeldAct acted = testsupport::ActWhileHeld([this] { form_->SetLEDGpioOff(); });
+    EXPECT_FALSE(acted.returnedWhileHeld) << "the window's pin waits for the worker's";
+    EXPECT_FALSE(acted.ranOut);
   }
   vdev().ReleaseHeld();
   worker.join();

@@ -134,7 +134,11 @@ TEST_F(MainFormTest, TheCommitWaitsForASelectedRegistersWrite) {
       HidWriteRegister(hid.get(), 0x300, 0x5A);
     });
     const bool selected = route.WaitSelected();
-    if (selected) testsupport::ActWhileHeld([&] { c.commit(*form_); }, 2000, [&route] { route.Release(); });
+    if (selected) {
+      EXPECT_FALSE(
+          testsupport::ActWhileHeld([&] { c.commit(*form_); }, 2000, [&route] { route.Release(); }).returnedWhileHeld)
+          << "the commit waits for the selected register's write";
+    }
     route.Release();
     writer.join();
     ASSERT_TRUE(selected) << "the writer never selected its register";

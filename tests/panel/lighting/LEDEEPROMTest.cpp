@@ -243,8 +243,9 @@ TEST_F(LEDEEPROMTest, LoadAfterAReplugForgetsASpeedLostWithThePower) {
   ASSERT_EQ(0, vdev().Unplug());
   ASSERT_EQ(0, vdev().Plug(true));
   ASSERT_EQ(stored, vdev().I2C(0x3A, 0xAB)) << "back with the stored speed";
-  EXPECT_FALSE(testsupport::ActWhileHeld([this] { led_->LoadFromEEPROM(1); }).ranOut)
-      << "the hold's safety limit let the worker go";
+  const testsupport::HeldAct loaded = testsupport::ActWhileHeld([this] { led_->LoadFromEEPROM(1); });
+  EXPECT_FALSE(loaded.returnedWhileHeld) << "the load waits for the speed being sent";
+  EXPECT_FALSE(loaded.ranOut) << "the hold's safety limit let the worker go";
   EXPECT_EQ(stored, led_->m_nRingSpeed) << "read from the memory";
   ASSERT_TRUE(WaitUntil([this] { return !led_->SpeedPending(); }));
   led_->SaveEEPROM();

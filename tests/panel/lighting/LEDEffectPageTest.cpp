@@ -214,6 +214,7 @@ TEST_F(LEDPageTest, SpeedWaitingAtAReplugStaysWithItsEffect) {
         },
         5000);
     ASSERT_TRUE(pumped) << "the removal and the arrival reached the window";
+    EXPECT_FALSE(replug.returnedWhileHeld) << "the arrival waits for the worker's command to end";
     EXPECT_FALSE(replug.ranOut) << "the hold's safety limit let the worker go";
     ASSERT_TRUE(WaitUntil([&] { return !led.SpeedPending(); }));
     EXPECT_EQ(5, form->m_nLEDEffect);

@@ -78,8 +78,8 @@ class RingLEDFormTest : public VirtualDeviceTest {
   // Moves the track bar to the position with the ring running; the
   // controller's worker takes the speed and is held on the device in its
   // write of the ring speed register while act runs on the window's thread,
-  // then the worker is let finish. An act that waits for the speed being
-  // written is given a while with the write held before the hold ends.
+  // then the worker is let finish. Each act waits for the speed being written,
+  // so it is given a while with the write held before the hold ends.
   void WhileTheWorkerWrites(int position, const std::function<void()>& act) {
     vdev().ClearCallLog();
     const testsupport::ReleaseHeldAtExit releaseAtExit;
@@ -90,6 +90,7 @@ class RingLEDFormTest : public VirtualDeviceTest {
       return c.operation == "DLLQX_Write_I2C_ById" && c.threadId != self && c.args[1] == 0xAB;
     }) && vdev().WaitHeld()) << "the worker is writing the ring speed";
     const testsupport::HeldAct acted = testsupport::ActWhileHeld(act);
+    EXPECT_FALSE(acted.returnedWhileHeld) << "the window waits for the speed being written";
     EXPECT_FALSE(acted.ranOut) << "the write was let go by the hold's safety limit";
     ASSERT_NO_FATAL_FAILURE(Settle());
   }
