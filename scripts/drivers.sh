@@ -23,9 +23,10 @@
 #   drivers.sh status    exit 0 when the control-device driver is registered
 #   drivers.sh check     start the prefix's Wine afresh and wait until the
 #                        drivers are up (the bus's children started, every
-#                        HID interface plugged listed, the control device
-#                        open); fails when they do not come within a minute or
-#                        a Wine process of the prefix crashed meanwhile
+#                        HID interface plugged listed, those with short
+#                        reports too, the control device open); fails when
+#                        they do not come within a minute or a Wine process
+#                        of the prefix crashed meanwhile
 # install and check keep the output of Wine's processes (with Wine's backtrace
 # of one that crashed) in drivers-install.log and drivers-check.log of the
 # build folder, and fail when one crashed.

@@ -30,8 +30,9 @@
 //   RootDevice.exe hold
 //   RootDevice.exe release
 // At a Wine start, whether the drivers came up: the bus's children started,
-// the HID interface of every device plugged listed, and the control device
-// open (a minute at most):
+// the HID interface of every device plugged listed, the HID interface of every
+// root device with short reports listed, and the control device open (a
+// minute at most):
 //   RootDevice.exe check
 // Exit code 0 done; 1 bad arguments; 2 the device could not be made; 3 the
 // driver could not be installed on it; 4 it could not be removed; 5 the bus
@@ -202,8 +203,8 @@ HANDLE OpenBus(DWORD timeoutMs) {
   }
 }
 
-// The present HID interfaces of the device's own product ID.
-int ListedHidInterfaces() {
+// The present HID interfaces of the product ID (vendor 1D6F).
+int ListedHidInterfaces(unsigned productId = KESTIN_HID_OWN_PID) {
   const GUID hid = {0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
   HDEVINFO set = SetupDiGetClassDevsW(&hid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (set == INVALID_HANDLE_VALUE) return 0;
@@ -218,7 +219,7 @@ int ListedHidInterfaces() {
     buffer.detail.cbSize = sizeof buffer.detail;
     if (!SetupDiGetDeviceInterfaceDetailW(set, &item, &buffer.detail, sizeof buffer, nullptr, nullptr)) continue;
     wchar_t own[32];
-    swprintf(own, 32, L"vid_1d6f&pid_%04x&", KESTIN_HID_OWN_PID);
+    swprintf(own, 32, L"vid_1d6f&pid_%04x&", productId);
     std::wstring path = buffer.detail.DevicePath;
     for (wchar_t& c : path) c = towlower(c);
     count += path.find(own) != std::wstring::npos;
@@ -276,7 +277,8 @@ int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
 }
 
 // Waits until the bus's children have started, every HID face plugged shows
-// its HID interface and the control device opens (which it does while the
+// its HID interface, every interface with short reports whose root device is
+// there is listed, and the control device opens (which it does while the
 // model's device is plugged): 0, or 5 without the bus, 6 when the rest does not
 // come within a minute.
 int Check() {
@@ -284,9 +286,16 @@ int Check() {
   const DWORD start = GetTickCount();
   HANDLE bus = OpenBus(limitMs);
   if (bus == INVALID_HANDLE_VALUE) return 5;
+  // The interfaces with short reports plugged: their root devices are there
+  // from the start of Wine, their HID interfaces once Wine has started them.
+  std::vector<unsigned> lengthIds;
+  for (const KestinHidLengths& lengths : kKestinHidLengths) {
+    if (lengths.productId != KESTIN_HID_OWN_PID && Exists(MakeFace(kHidClass, lengths.productId, L"03")))
+      lengthIds.push_back(lengths.productId);
+  }
   bool up = false;
   KestinBusState state{};
-  int hidFaces = 0, listed = 0;
+  int hidFaces = 0, listed = 0, lengthsListed = 0;
   bool opens = false;
   for (;;) {
     KestinBusCommand command{kBusQuery, 0};
@@ -299,18 +308,24 @@ int Check() {
     hidFaces = 0;
     for (uint32_t plugged : state.faces) hidFaces += (plugged & KESTIN_BUS_HID) != 0;
     listed = ListedHidInterfaces();
+    lengthsListed = 0;
+    for (unsigned productId : lengthIds) lengthsListed += ListedHidInterfaces(productId) > 0;
     HANDLE control = CreateFileW(L"\\\\.\\Class#KestinLink&1D6F&72A4", GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     opens = control != INVALID_HANDLE_VALUE;
     if (opens) CloseHandle(control);
-    up = state.settled && listed >= hidFaces && (opens || hidFaces == 0);
+    up = state.settled && listed >= hidFaces && lengthsListed == static_cast<int>(lengthIds.size()) &&
+         (opens || hidFaces == 0);
     if (up || GetTickCount() - start >= limitMs) break;
     Sleep(50);
   }
   CloseHandle(bus);
   if (!up) {
-    std::fwprintf(stderr, L"RootDevice: the bus's children %ls, %d of %d HID interfaces listed, the control device %ls\n",
-                  state.settled ? L"started" : L"not all started", listed, hidFaces, opens ? L"opens" : L"does not open");
+    std::fwprintf(stderr,
+                  L"RootDevice: the bus's children %ls, %d of %d HID interfaces listed, %d of %d interfaces with "
+                  L"short reports listed, the control device %ls\n",
+                  state.settled ? L"started" : L"not all started", listed, hidFaces, lengthsListed,
+                  static_cast<int>(lengthIds.size()), opens ? L"opens" : L"does not open");
   }
   return up ? 0 : 6;
 }

@@ -29,7 +29,7 @@ int Run(VirtualDevice& device, VDevSdkCall& call) {
       const bool failed = device.Enter(call.entryPoint, static_cast<uint32_t>(a[0]), static_cast<uint32_t>(a[1]),
                                        static_cast<uint32_t>(a[2]), static_cast<uint32_t>(a[3]), call.threadId,
                                        call.timeMs, static_cast<uint32_t>(a[4]), static_cast<uint32_t>(a[5]));
-      call.delayMs = device.TakeDelay(call.entryPoint);
+      call.delayMs = device.TakeDelay(call.entryPoint, call.threadId);
       return failed ? kInjected : kOk;
     }
     case kSdkCallSetActiveDevice: return device.SetActiveDevice(Word(a[0]), Word(a[1]));

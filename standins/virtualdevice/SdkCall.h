@@ -13,6 +13,8 @@
 /* The largest block an SDK call carries: the audio command packet (286 bytes). */
 #define VDEV_SDK_CALL_DATA 288
 #define VDEV_SDK_CALL_NAME 48
+/* A hold-up that lasts until the tests release it, not a time. */
+#define VDEV_HOLD_UNTIL_RELEASED 0xFFFFFFFFu
 
 /* Which call; the arguments each takes are named after the call. */
 enum VDevSdkOp {
@@ -55,7 +57,8 @@ struct VDevSdkCall {
   char entryPoint[VDEV_SDK_CALL_NAME];
   /* The answer. */
   int32_t result;     /* the model's result (0 done, 1 not present, ...) */
-  uint32_t delayMs;   /* to be waited out by the caller, holding nothing */
+  uint32_t delayMs;   /* to be waited out by the caller, holding nothing; VDEV_HOLD_UNTIL_RELEASED:
+                         until the tests release it */
   int32_t value;      /* the integer a Get or Read call returns */
   uint8_t data[VDEV_SDK_CALL_DATA];
 };

@@ -45,7 +45,8 @@ typedef int(__stdcall* VDevButtonCallback)(uint16_t vendorId, uint16_t productId
 
 // ---- Tests: presence, identity, faults, log, direct access ----
 
-// Power-on state; faults, log and counters cleared, the button scan stopped.
+// Power-on state; faults, holds, log and counters cleared (held calls let go),
+// the button scan stopped.
 // Window registrations are the system's and are kept.
 VDEV_API int VDev_Reset(void);
 // Arrival of the audio interface, then of the HID interface (withHid): each
@@ -92,6 +93,19 @@ VDEV_API int VDev_DelayNext(const char* operation, uint32_t ms, int count);
 // (after being logged as "Hid.SetOutputReport", without the device's lock)
 // before they act; count 0 disarms.
 VDEV_API int VDev_DelayReportTo(uint16_t reg, uint32_t ms, int count);
+// Holds: the next count SDK calls of the named entry point (HoldNext), or HID
+// output reports writing the register as for DelayReportTo (HoldReportTo),
+// wait after being logged, without the device's lock, until VDev_ReleaseHeld;
+// count 0 disarms. Calls made on the thread that armed the hold pass it by and
+// leave it armed, so that the thread that must release is never held. As a
+// safety net a held call goes on by itself after two minutes, and is counted.
+VDEV_API int VDev_HoldNext(const char* operation, int count);
+VDEV_API int VDev_HoldReportTo(uint16_t reg, int count);
+// Lets every call waiting at a hold go on; the number let go.
+VDEV_API int VDev_ReleaseHeld(void);
+// Calls waiting at a hold now, and calls that went on after the safety limit
+// since the reset.
+VDEV_API int VDev_GetHeld(int* waiting, int* ranOut);
 // The next count probes (audio command 4/0 with value 0) fail with 2.
 VDEV_API int VDev_LeaveProbeUnanswered(int count);
 // The next count PARAM or QUERY requests succeed with 0 bytes returned and

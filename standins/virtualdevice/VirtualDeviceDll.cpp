@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <dbt.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -32,6 +33,11 @@ struct Host {
   HWND windows[vdev::kMaxNotifyWindows] = {};
   uint32_t tokens[vdev::kMaxNotifyWindows] = {};
   uint32_t nextToken = 1;
+  // Calls waiting at a hold; a release moves the generation on.
+  std::condition_variable holdChanged;
+  uint32_t holdGeneration = 0;
+  int heldWaiting = 0;
+  int heldRanOut = 0;
 };
 
 // Keeps this library loaded until the process ends.
@@ -93,6 +99,31 @@ class Call {
   bool failed_ = false;
 };
 
+// A hold-up owed by a call, waited out by the caller holding nothing: a time,
+// or a hold until the tests release it (at most kHoldLimit, then counted).
+constexpr auto kHoldLimit = std::chrono::minutes(2);
+
+void WaitOut(uint32_t delayMs) {
+  if (delayMs == 0) return;
+  if (delayMs != VDEV_HOLD_UNTIL_RELEASED) {
+    Sleep(delayMs);
+    return;
+  }
+  Host& host = TheHost();
+  std::unique_lock<std::mutex> guard(host.lock);
+  const uint32_t generation = host.holdGeneration;
+  ++host.heldWaiting;
+  const bool released =
+      host.holdChanged.wait_for(guard, kHoldLimit, [&] { return host.holdGeneration != generation; });
+  --host.heldWaiting;
+  if (!released) ++host.heldRanOut;
+}
+
+void ReleaseHeld(Host& host) {
+  ++host.holdGeneration;
+  host.holdChanged.notify_all();
+}
+
 // Hands the changes to the notification thread, which sends them to the
 // registered windows on its own.
 void Deliver(const vdev::DeviceChange* changes, int count) { vdev_host::QueueDeviceChanges(changes, count); }
@@ -146,6 +177,8 @@ bool Same(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
 VDEV_EXPORT int VDev_Reset(void) {
   Call call;
   call->Reset();
+  ReleaseHeld(call.host());
+  call.host().heldRanOut = 0;
   return 0;
 }
 
@@ -243,6 +276,33 @@ VDEV_EXPORT int VDev_DelayNext(const char* operation, uint32_t ms, int count) {
 VDEV_EXPORT int VDev_DelayReportTo(uint16_t reg, uint32_t ms, int count) {
   Call call;
   call->DelayReportTo(reg, ms, count);
+  return 0;
+}
+
+VDEV_EXPORT int VDev_HoldNext(const char* operation, int count) {
+  if (!operation) return vdev::kBadArgument;
+  Call call;
+  call->DelayNext(operation, VDEV_HOLD_UNTIL_RELEASED, count, GetCurrentThreadId());
+  return 0;
+}
+
+VDEV_EXPORT int VDev_HoldReportTo(uint16_t reg, int count) {
+  Call call;
+  call->DelayReportTo(reg, VDEV_HOLD_UNTIL_RELEASED, count, GetCurrentThreadId());
+  return 0;
+}
+
+VDEV_EXPORT int VDev_ReleaseHeld(void) {
+  Call call;
+  const int waiting = call.host().heldWaiting;
+  ReleaseHeld(call.host());
+  return waiting;
+}
+
+VDEV_EXPORT int VDev_GetHeld(int* waiting, int* ranOut) {
+  Call call;
+  if (waiting) *waiting = call.host().heldWaiting;
+  if (ranOut) *ranOut = call.host().heldRanOut;
   return 0;
 }
 
@@ -573,11 +633,11 @@ VDEV_EXPORT int VDev_HidSetOutputReport(uint32_t handle, const uint8_t* report, 
   {
     Call call("Hid.SetOutputReport", handle, length, report && length >= 5 ? Pack4(report + 1) : 0);
     if (call.Failed()) return vdev::kInjected;
-    delayMs = call->TakeReportDelay(report, length);
+    delayMs = call->TakeReportDelay(report, length, GetCurrentThreadId());
     if (delayMs == 0) return call->HidSetOutputReport(handle, report, length);
   }
   // Held up after being logged, holding nothing, as a slow device would be.
-  Sleep(delayMs);
+  WaitOut(delayMs);
   Call call;
   return call->HidSetOutputReport(handle, report, length);
 }
@@ -870,7 +930,7 @@ int Perform(VDevSdkCall& sdk) {
     Call call;
     vdev::RunSdkCall(*call, sdk);
   }
-  if (sdk.delayMs != 0) Sleep(sdk.delayMs);
+  WaitOut(sdk.delayMs);
   return sdk.result;
 }
 

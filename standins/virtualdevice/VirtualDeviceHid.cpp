@@ -83,14 +83,16 @@ int VirtualDevice::processReport(const uint8_t* r) {
   return kOk;
 }
 
-void VirtualDevice::DelayReportTo(uint16_t reg, uint32_t ms, int count) {
+void VirtualDevice::DelayReportTo(uint16_t reg, uint32_t ms, int count, uint32_t exceptThread) {
   reportDelayRegister_ = reg;
   reportDelayMs_ = ms;
+  reportDelayExceptThread_ = exceptThread;
   reportDelayRemaining_ = count < 0 ? 0 : count;
 }
 
-uint32_t VirtualDevice::TakeReportDelay(const uint8_t* r, uint32_t length) {
+uint32_t VirtualDevice::TakeReportDelay(const uint8_t* r, uint32_t length, uint32_t threadId) {
   if (reportDelayRemaining_ <= 0 || !r || length < sizeof(HidCommandReport)) return 0;
+  if (reportDelayExceptThread_ != 0 && reportDelayExceptThread_ == threadId) return 0;
   HidCommandReport report;
   std::memcpy(&report, r, sizeof report);
   // The write goes to the register its select chose before.

@@ -233,13 +233,14 @@ bool VirtualDevice::ledFaultHits(int kind, uint8_t address) {
   return true;
 }
 
-void VirtualDevice::DelayNext(const char* operation, uint32_t ms, int count) {
+void VirtualDevice::DelayNext(const char* operation, uint32_t ms, int count, uint32_t exceptThread) {
   if (!operation || !*operation) return;
   Fault* free = nullptr;
   for (Fault& d : delays_) {
     if (d.remaining > 0 && std::strcmp(d.operation, operation) == 0) {
       d.remaining = count < 0 ? 0 : count;
       d.delayMs = ms;
+      d.exceptThread = exceptThread;
       return;
     }
     if (!free && d.remaining <= 0) free = &d;
@@ -248,13 +249,15 @@ void VirtualDevice::DelayNext(const char* operation, uint32_t ms, int count) {
     CopyText(free->operation, kOperationChars, operation);
     free->remaining = count;
     free->delayMs = ms;
+    free->exceptThread = exceptThread;
   }
 }
 
-uint32_t VirtualDevice::TakeDelay(const char* operation) {
+uint32_t VirtualDevice::TakeDelay(const char* operation, uint32_t threadId) {
   if (!operation) return 0;
   for (Fault& d : delays_) {
     if (d.remaining > 0 && std::strcmp(d.operation, operation) == 0) {
+      if (d.exceptThread != 0 && d.exceptThread == threadId) return 0;
       --d.remaining;
       return d.delayMs;
     }

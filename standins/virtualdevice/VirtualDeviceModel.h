@@ -232,13 +232,15 @@ class VirtualDevice {
   void FailLedEepromAt(uint8_t address, int kind, int count);
   // The next count calls of the operation are held up ms milliseconds before
   // they act; TakeDelay gives the hold-up owed by one call (0 when none).
-  void DelayNext(const char* operation, uint32_t ms, int count);
-  uint32_t TakeDelay(const char* operation);
+  // A hold (ms kHoldUntilReleased) waits for the host's release instead; calls
+  // made on exceptThread (the thread that armed it) pass a hold by and leave it armed.
+  void DelayNext(const char* operation, uint32_t ms, int count, uint32_t exceptThread = 0);
+  uint32_t TakeDelay(const char* operation, uint32_t threadId = 0);
   // The next count HID output reports that write the register (the write
   // command after its select) are held up ms milliseconds before they act;
   // TakeReportDelay gives the hold-up owed by one report (0 when none).
-  void DelayReportTo(uint16_t reg, uint32_t ms, int count);
-  uint32_t TakeReportDelay(const uint8_t* report, uint32_t length);
+  void DelayReportTo(uint16_t reg, uint32_t ms, int count, uint32_t exceptThread = 0);
+  uint32_t TakeReportDelay(const uint8_t* report, uint32_t length, uint32_t threadId = 0);
   void LeaveProbeUnanswered(int count) { probeUnanswered_ = count < 0 ? 0 : count; }
   void ControlAnswersNoData(int count) { controlNoData_ = count < 0 ? 0 : count; }
   uint32_t CallCount() const { return logTotal_; }
@@ -380,6 +382,7 @@ class VirtualDevice {
     char operation[kOperationChars];
     int remaining;
     uint32_t delayMs;
+    uint32_t exceptThread;  // a hold's arming thread, which it lets by
   };
   bool ledFaultHits(int kind, uint8_t address);
   struct ButtonReport {
@@ -449,6 +452,7 @@ class VirtualDevice {
   uint16_t reportDelayRegister_ = 0;
   int reportDelayRemaining_ = 0;
   uint32_t reportDelayMs_ = 0;
+  uint32_t reportDelayExceptThread_ = 0;
   uint8_t ledFaultAddress_ = 0;
   int ledFaultKind_ = 0;
   int ledFaultRemaining_ = 0;

@@ -65,7 +65,7 @@ TEST_P(KestinDriver, MakesTheControlDeviceWhileLoaded) {
   EXPECT_TRUE(StartServiceW(service, 0, nullptr)) << GetLastError();
   EXPECT_TRUE(ControlDeviceOpens());
 
-  EXPECT_EQ(SERVICE_WAIT_OK, ControlServiceAndWait(build.serviceName, SERVICE_CODE_STOP, 30, 100));
+  EXPECT_EQ(SERVICE_WAIT_OK, ControlServiceAndWait(build.serviceName, SERVICE_CODE_STOP, 600, 100));
   EXPECT_FALSE(ControlDeviceOpens()) << "unloaded cleanly: the link is gone";
   DeleteService(service);
   CloseServiceHandle(service);

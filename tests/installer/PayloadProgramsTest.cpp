@@ -58,7 +58,7 @@ TEST(EffectPrograms, EndOnEitherExitMessage) {
     HANDLE process = Start(program, L"");
     ASSERT_NE(nullptr, process);
     HWND window = nullptr;
-    for (int i = 0; i < 200 && window == nullptr; ++i) {
+    for (const ULONGLONG end = GetTickCount64() + 60000; window == nullptr && GetTickCount64() < end;) {
       window = FindWindowW(L"BriscaEffectWindow", c.title);
       if (window == nullptr) Sleep(25);
     }

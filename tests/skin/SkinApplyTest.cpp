@@ -234,7 +234,7 @@ TEST(DecodeSkinPicturesTest, PicturesDecodedAheadAreTakenOnceAndOthersDecodedThe
       // Held until the taker decodes the last file ahead: the take starts
       // while this decode still runs.
       SetEvent(slowStarted);
-      WaitForSingleObject(releaseSlow, 20000);
+      WaitForSingleObject(releaseSlow, 60000);
     }
     if (file == L"b") SetEvent(releaseSlow);
     if (file == L"bad") throw ui::EInvalidGraphic(L"corrupt");

@@ -352,6 +352,37 @@ TEST_F(SdkDevice, FaultInjectionFailsTheNamedCallsOnly) {
   EXPECT_EQ(1u, device.Counter("SdkOutputReports"));
 }
 
+// A held call waits at the device, logged but not yet acting, until it is
+// released (by the release or a reset); the arming thread's own calls pass
+// the hold by and leave it for the other thread.
+TEST_F(SdkDevice, HeldCallsWaitForTheirReleaseAndPassTheArmingThread) {
+  struct Case {
+    const char* what;
+    int (*release)(testsupport::VirtualDeviceControl&);
+  } const cases[] = {
+      {"released", [](testsupport::VirtualDeviceControl& d) { return d.ReleaseHeld() == 1 ? 0 : 1; }},
+      {"reset", [](testsupport::VirtualDeviceControl& d) { return d.Reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, device.Reset());
+    ASSERT_EQ(0, device.HoldNext("DLLQX_Write_Register_ById"));
+    EXPECT_EQ(0, sdk.Write_Register_ById(0x300, 0x11, 0)) << "the arming thread passes";
+    EXPECT_EQ(0x11, device.Register(0x300));
+    std::thread other([this] { sdk.Write_Register_ById(0x301, 0x22, 0); });
+    const bool held = device.WaitHeld();
+    const uint8_t whileHeld = device.Register(0x301);
+    const size_t logged = device.CallsOf("DLLQX_Write_Register_ById").size();
+    EXPECT_EQ(0, c.release(device));
+    other.join();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(0, whileHeld) << "a held write does not act";
+    EXPECT_EQ(2u, logged) << "it is logged when it arrives";
+    EXPECT_EQ(0x22, device.Register(0x301)) << "it acts once let go";
+    EXPECT_EQ(0, device.HeldRanOut());
+  }
+}
+
 TEST_F(SdkDevice, TwoThreadsWritingDifferentRegisters) {
   constexpr int kWrites = 2000;
   std::atomic<int> failures{0};

@@ -1,6 +1,10 @@
 // Loads the virtual device's control exports for tests.
 #include "tests/support/VirtualDeviceControl.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace testsupport {
 namespace {
 
@@ -70,6 +74,28 @@ int VirtualDeviceControl::DelayNext(const char* operation, uint32_t ms, int coun
 int VirtualDeviceControl::DelayReportTo(uint16_t reg, uint32_t ms, int count) {
   return CallInt<int (*)(uint16_t, uint32_t, int)>(proc("VDev_DelayReportTo"), reg, ms, count);
 }
+int VirtualDeviceControl::HoldNext(const char* operation, int count) {
+  return CallInt<int (*)(const char*, int)>(proc("VDev_HoldNext"), operation, count);
+}
+int VirtualDeviceControl::HoldReportTo(uint16_t reg, int count) {
+  return CallInt<int (*)(uint16_t, int)>(proc("VDev_HoldReportTo"), reg, count);
+}
+int VirtualDeviceControl::ReleaseHeld() { return CallInt<int (*)()>(proc("VDev_ReleaseHeld")); }
+bool VirtualDeviceControl::WaitHeld(int count, uint32_t timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    int waiting = 0;
+    if (CallInt<int (*)(int*, int*)>(proc("VDev_GetHeld"), &waiting, nullptr) != 0) return false;
+    if (waiting >= count) return true;
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(2);
+  }
+}
+int VirtualDeviceControl::HeldRanOut() {
+  int ranOut = 0;
+  CallInt<int (*)(int*, int*)>(proc("VDev_GetHeld"), nullptr, &ranOut);
+  return ranOut;
+}
 int VirtualDeviceControl::LeaveProbeUnanswered(int count) {
   return CallInt<int (*)(int)>(proc("VDev_LeaveProbeUnanswered"), count);
 }
@@ -78,15 +104,22 @@ int VirtualDeviceControl::ControlAnswersNoData(int count) {
 }
 
 std::vector<LoggedCall> VirtualDeviceControl::Calls() {
+  uint32_t next = 0;
+  return CallsFrom(next);
+}
+
+std::vector<LoggedCall> VirtualDeviceControl::CallsFrom(uint32_t& next) {
   std::vector<LoggedCall> calls;
   uint32_t total = 0, first = 0;
   if (CallInt<int (*)(uint32_t*, uint32_t*)>(proc("VDev_GetCallCount"), &total, &first) != 0) return calls;
+  if (next > total) next = 0;
+  if (next < first) next = first;
   void* get = proc("VDev_GetCallEx");
-  for (uint32_t i = first; i < total; ++i) {
+  for (; next < total; ++next) {
     char name[64] = {};
     LoggedCall call = {};
     uint32_t args[6] = {};
-    if (CallInt<int (*)(uint32_t, char*, int, uint32_t*, uint32_t*, uint32_t*)>(get, i, name, 64, args,
+    if (CallInt<int (*)(uint32_t, char*, int, uint32_t*, uint32_t*, uint32_t*)>(get, next, name, 64, args,
                                                                               &call.threadId, &call.timeMs) != 0) {
       continue;
     }
@@ -209,6 +242,54 @@ int VirtualDeviceControl::SetAutoGainPresent(bool present) {
 int VirtualDeviceControl::InjectDeviceChange(bool arrival, const GUID& interfaceClass, const std::wstring& path) {
   return CallInt<int (*)(int, const GUID*, const wchar_t*)>(proc("VDev_InjectDeviceChange"), arrival ? 1 : 0,
                                                              &interfaceClass, path.c_str());
+}
+
+HeldAct ActWhileHeld(const std::function<void()>& act, uint32_t quietMs, const std::function<void()>& release) {
+  VirtualDeviceControl& device = VirtualDeviceControl::Get();
+  const DWORD actor = GetCurrentThreadId();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool done = false, released = false;
+  auto letGo = [&] {  // with the lock held
+    if (released) return;
+    released = true;
+    if (release) {
+      release();
+    } else {
+      device.ReleaseHeld();
+    }
+  };
+  uint32_t next = 0;
+  device.CallsFrom(next);  // the calls before the act
+  std::thread releaser([&] {
+    DWORD quietSince = GetTickCount();
+    std::unique_lock<std::mutex> guard(lock);
+    while (!done) {
+      guard.unlock();
+      for (const LoggedCall& call : device.CallsFrom(next)) {
+        if (call.threadId == actor) quietSince = GetTickCount();
+      }
+      guard.lock();
+      if (done) break;
+      if (GetTickCount() - quietSince >= quietMs) {
+        letGo();
+        break;
+      }
+      changed.wait_for(guard, std::chrono::milliseconds(10));
+    }
+  });
+  act();
+  HeldAct result;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    done = true;
+    result.returnedWhileHeld = !released;
+    letGo();
+  }
+  changed.notify_all();
+  releaser.join();
+  result.ranOut = device.HeldRanOut() != 0;
+  return result;
 }
 
 }  // namespace testsupport

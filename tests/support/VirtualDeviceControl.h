@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,23 @@ class VirtualDeviceControl {
   int DelayNext(const char* operation, uint32_t ms, int count);
   // The next count HID output reports writing the register wait ms before they act.
   int DelayReportTo(uint16_t reg, uint32_t ms, int count);
+  // Holds: the next count SDK calls of the entry point, or HID output reports
+  // writing the register, wait at the device after being logged until
+  // ReleaseHeld (a safety limit of two minutes lets them go on by themselves,
+  // and HeldRanOut counts them). Calls made on this thread pass a hold by.
+  int HoldNext(const char* operation, int count = 1);
+  int HoldReportTo(uint16_t reg, int count = 1);
+  int ReleaseHeld();
+  // Waits until count calls wait at a hold (false after the limit).
+  bool WaitHeld(int count = 1, uint32_t timeoutMs = 60000);
+  int HeldRanOut();
   int LeaveProbeUnanswered(int count);
   int ControlAnswersNoData(int count);
 
   std::vector<LoggedCall> Calls();
+  // The calls logged from number next on; next moves past them (back to the
+  // start after the log was cleared).
+  std::vector<LoggedCall> CallsFrom(uint32_t& next);
   std::vector<LoggedCall> CallsOf(const std::string& operation);
   int ClearCallLog();
   // HidOutputReports, HidInputReports, CommitReports, SdkOutputReports,
@@ -127,5 +141,29 @@ class VirtualDeviceControl {
   HMODULE module_ = nullptr;
   bool loaded_ = false;
 };
+
+// Lets the held calls go when it goes, so that a test stopped early leaves
+// none held.
+struct ReleaseHeldAtExit {
+  ReleaseHeldAtExit() = default;
+  ReleaseHeldAtExit(const ReleaseHeldAtExit&) = delete;
+  ReleaseHeldAtExit& operator=(const ReleaseHeldAtExit&) = delete;
+  ~ReleaseHeldAtExit() { VirtualDeviceControl::Get().ReleaseHeld(); }
+};
+
+// How an act went while calls waited at a hold.
+struct HeldAct {
+  bool returnedWhileHeld = false;  // the act returned before the held calls were let go
+  bool ranOut = false;             // a held call went on by the safety limit instead
+};
+
+// Runs act on this thread while calls wait at a hold, then lets them go
+// (release, else the device's ReleaseHeld). An act that itself waits for a
+// held call, as one that must come after it does, cannot return while it is
+// held: a second thread lets the calls go once this thread has made no device
+// call for quietMs since act began, the least time the act is given with the
+// calls held.
+HeldAct ActWhileHeld(const std::function<void()>& act, uint32_t quietMs = 2000,
+                     const std::function<void()>& release = {});
 
 }  // namespace testsupport

@@ -5,9 +5,9 @@
 #include <gdiplus.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -321,33 +321,98 @@ TEST(Picture, RefusesImplausibleHeadersBeforeDecoding) {
   EXPECT_EQ(2, picture.Height());
 }
 
-TEST(Picture, FourHundredImagesPaintInAFewMilliseconds) {
+// Counts this program's calls of gdi32's CreateDIBSection while it lives, by
+// its entry in the program's import table (the window layer is linked into
+// the program, so its calls go through that entry).
+class DibSectionCount {
+ public:
+  DibSectionCount() : entry_(ImportEntry("gdi32.dll", "CreateDIBSection")) {
+    if (entry_ == nullptr) return;
+    original_ = reinterpret_cast<Create>(*entry_);
+    Patch(reinterpret_cast<void*>(&Counting));
+  }
+  ~DibSectionCount() {
+    if (entry_ != nullptr) Patch(reinterpret_cast<void*>(original_));
+  }
+  DibSectionCount(const DibSectionCount&) = delete;
+  DibSectionCount& operator=(const DibSectionCount&) = delete;
+  bool Hooked() const { return entry_ != nullptr; }
+  static int Calls() { return calls_; }
+
+ private:
+  using Create = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
+  static HBITMAP WINAPI Counting(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                 DWORD offset) {
+    ++calls_;
+    return original_(dc, info, usage, bits, section, offset);
+  }
+  static void** ImportEntry(const char* dll, const char* function) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) return nullptr;
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+      if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0 || d->OriginalFirstThunk == 0) continue;
+      auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+      auto* entries = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+      for (; names->u1.AddressOfData; ++names, ++entries) {
+        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+        const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+        if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0)
+          return reinterpret_cast<void**>(&entries->u1.Function);
+      }
+    }
+    return nullptr;
+  }
+  void Patch(void* target) {
+    DWORD old = 0;
+    VirtualProtect(entry_, sizeof *entry_, PAGE_READWRITE, &old);
+    *entry_ = target;
+    VirtualProtect(entry_, sizeof *entry_, old, &old);
+  }
+  void** entry_;
+  static inline Create original_ = nullptr;
+  static inline int calls_ = 0;
+};
+
+// A picture shared by many images is decoded and made ready to draw once:
+// painting 400 images of it makes no more bitmaps than painting one, at the
+// first paint or any later one. (The time of such a paint is paint_bench's.)
+TEST(Picture, ImagesSharingAPicturePrepareItOnce) {
   uitest::TempFolder dir;
-  std::wstring path = WriteAlphaPng(dir, L"tile.png");
-  uitest::HiddenForm form;
-  form.SetClientSize(800, 600);
-  ui::TPicture shared;
-  shared.LoadFromFile(path);
-  for (int i = 0; i < 400; ++i) {
-    auto* image = new ui::TImage(&form);
-    image->SetParent(&form);
-    image->SetBounds((i % 20) * 40, (i / 20) * 30, 32, 24);
-    image->SetStretch(true);
-    image->Picture().Assign(shared);
-  }
-  form.RenderClient();  // warm up: the shared bitmap is made once
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    auto start = std::chrono::steady_clock::now();
+  const std::wstring path = WriteAlphaPng(dir, L"tile.png");
+  // Bitmaps made by the form's first paint and by three later ones, with a
+  // fresh decode of the picture.
+  auto bitmapsOfPaints = [&](int images, int& first, int& later) {
+    ui::ClearGraphicCache();
+    ui::TPicture shared;
+    shared.LoadFromFile(path);
+    uitest::HiddenForm form;
+    form.SetClientSize(800, 600);
+    for (int i = 0; i < images; ++i) {
+      auto* image = new ui::TImage(&form);
+      image->SetParent(&form);
+      image->SetBounds((i % 20) * 40, (i / 20) * 30, 32, 24);
+      image->SetStretch(true);
+      image->Picture().Assign(shared);
+      EXPECT_EQ(shared.Graphic(), image->Picture().Graphic()) << "image " << i << " shares the decode";
+    }
+    int before = DibSectionCount::Calls();
     form.RenderClient();
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    best = std::min(best, ms);
-  }
-  RecordProperty("paint_ms", std::to_string(best));
-  // A coarse guard against painting that converts each picture again; the idle
-  // figure is a few milliseconds, and a shared machine may take several times
-  // that, so the bound leaves room for load.
-  EXPECT_LT(best, 200.0) << "400 images took " << best << " ms";
+    first = DibSectionCount::Calls() - before;
+    before = DibSectionCount::Calls();
+    for (int run = 0; run < 3; ++run) form.RenderClient();
+    later = DibSectionCount::Calls() - before;
+  };
+  DibSectionCount count;
+  ASSERT_TRUE(count.Hooked()) << "CreateDIBSection is not in the program's import table";
+  int oneFirst = 0, oneLater = 0, manyFirst = 0, manyLater = 0;
+  bitmapsOfPaints(1, oneFirst, oneLater);
+  bitmapsOfPaints(400, manyFirst, manyLater);
+  EXPECT_GT(oneFirst + oneLater, 0) << "the count sees the window layer's bitmaps";
+  EXPECT_EQ(oneFirst, manyFirst) << "the first paint prepares the shared picture once";
+  EXPECT_EQ(oneLater, manyLater) << "later paints prepare nothing again";
 }
 
 // A 32-bit top-down DIB section in a memory DC, filled from the pixels.

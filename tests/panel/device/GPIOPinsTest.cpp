@@ -122,18 +122,24 @@ TEST_F(GPIOPins, SdkPinsByConfiguration) {
 
 // The LED worker and the window's thread both drive pins: each mode call is
 // followed by the level call of the same pin, never by the other thread's.
-// The worker's mode call is held at the device, so the window's call comes
-// while it is under way on every run.
+// The worker's mode call is held at the device while the window drives its
+// pin, so the window's call comes while it is under way on every run.
 TEST_F(GPIOPins, ModeAndLevelOfAPinStayTogetherAcrossThreads) {
   form_->m_iEQGpio = 1;
   form_->m_iEQGpioNumber = 9;
   form_->m_iLEDGpioNumber = 2;
-  ASSERT_EQ(0, vdev().DelayNext("DLLQX_SetGpioModeEx_ById", 500, 1));
+  const testsupport::ReleaseHeldAtExit releaseAtExit;
+  ASSERT_EQ(0, vdev().HoldNext("DLLQX_SetGpioModeEx_ById"));
   std::thread worker([this] { form_->SetEQGpioOn(); });
-  const DWORD start = GetTickCount();
-  while (vdev().CallsOf("DLLQX_SetGpioModeEx_ById").empty() && GetTickCount() - start < 60000) Sleep(1);
-  form_->SetLEDGpioOff();
+  const bool held = vdev().WaitHeld();
+  if (held) {
+    const testsupport::HeldAct acted = testsupport::ActWhileHeld([this] { form_->SetLEDGpioOff(); });
+    EXPECT_FALSE(acted.returnedWhileHeld) << "the window's pin waits for the worker's";
+    EXPECT_FALSE(acted.ranOut);
+  }
+  vdev().ReleaseHeld();
   worker.join();
+  ASSERT_TRUE(held) << "the worker's mode call reached the device";
   std::vector<std::pair<std::string, uint32_t>> calls;
   for (const auto& call : vdev().Calls()) {
     if (call.operation == "DLLQX_SetGpioModeEx_ById" || call.operation == "DLLQX_SetGpioEx_ById") {

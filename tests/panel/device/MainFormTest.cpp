@@ -66,43 +66,43 @@ TEST_F(MainFormTest, RegisterMembersUseTheWindowsDevice) {
 }
 
 // Holds the thread that selects a register, once its selection has reached
-// the device, until another thread's report has reached it too (or a second
-// has passed): a report sent without the register lock then lands between the
-// selection and its write on every run; one that waits for the lock comes
-// after the write.
+// the device, until the test releases it (or, as a safety net, two minutes
+// have passed): a report sent meanwhile without the register lock then lands
+// between the selection and its write on every run; one that waits for the
+// lock comes after the write.
 class SelectionHoldingRoute final : public FailingHidRoute {
  public:
   SelectionHoldingRoute()
-      : selected_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), other_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+      : selected_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), released_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~SelectionHoldingRoute() override {
     CloseHandle(selected_);
-    CloseHandle(other_);
+    CloseHandle(released_);
   }
-  // Before the round: nothing selected or seen yet.
+  // Before the round: nothing selected or released yet.
   void Rearm() {
     ResetEvent(selected_);
-    ResetEvent(other_);
+    ResetEvent(released_);
   }
   // The calling thread's next selection is held.
   void HoldThisThread() { holder_ = GetCurrentThreadId(); }
   bool WaitSelected() { return WaitForSingleObject(selected_, 60000) == WAIT_OBJECT_0; }
+  void Release() { SetEvent(released_); }
+  bool RanOut() const { return ranOut_; }
   int SetOutputReport(device::HidHandle handle, const uint8_t* report, size_t length) override {
-    const bool holder = GetCurrentThreadId() == holder_;
-    const bool selection = holder && length >= 5 && report[4] == kHidCmdSelectRegister;
+    const bool selection = GetCurrentThreadId() == holder_ && length >= 5 && report[4] == kHidCmdSelectRegister;
     const int result = FailingHidRoute::SetOutputReport(handle, report, length);
     if (selection) {
       holder_ = 0;
       SetEvent(selected_);
-      WaitForSingleObject(other_, 1000);
-    } else if (!holder) {
-      SetEvent(other_);
+      if (WaitForSingleObject(released_, 120000) != WAIT_OBJECT_0) ranOut_ = true;
     }
     return result;
   }
 
  private:
-  HANDLE selected_, other_;
+  HANDLE selected_, released_;
   std::atomic<DWORD> holder_{0};
+  std::atomic<bool> ranOut_{false};
 };
 
 // The commit report goes out under the register lock on both of its paths,
@@ -134,9 +134,15 @@ TEST_F(MainFormTest, TheCommitWaitsForASelectedRegistersWrite) {
       HidWriteRegister(hid.get(), 0x300, 0x5A);
     });
     const bool selected = route.WaitSelected();
-    if (selected) c.commit(*form_);
+    if (selected) {
+      EXPECT_FALSE(
+          testsupport::ActWhileHeld([&] { c.commit(*form_); }, 2000, [&route] { route.Release(); }).returnedWhileHeld)
+          << "the commit waits for the selected register's write";
+    }
+    route.Release();
     writer.join();
     ASSERT_TRUE(selected) << "the writer never selected its register";
+    EXPECT_FALSE(route.RanOut()) << "the selection was let go by the safety limit";
     EXPECT_EQ((std::vector<Report>{select, write, commit}), SentReports());
   }
 }

@@ -94,34 +94,32 @@ class ColorPage : public VirtualDeviceTest {
   uint32_t WorkerId() const { return GetThreadId(form->m_hLEDThread); }
 
   // Wakes the worker; with a hold, its next call of that operation (or, for
-  // "Hid.SetOutputReport", its next report writing the register) is held up
-  // on the device while whileHeld runs (the call log shows it when the hold
-  // begins). Returns the worker's LED traffic of the pass, with brackets.
+  // "Hid.SetOutputReport", its next report writing the register) is held on
+  // the device while whileHeld runs on the window's thread, and let go after
+  // it. Returns the worker's LED traffic of the pass, with brackets.
   std::string WorkerPass(const char* hold = nullptr, const std::function<void()>& whileHeld = {},
                          uint16_t reportRegister = 0) {
     vdev().ClearCallLog();
     const int passes = form->m_nLEDWorkerPasses;
-    constexpr uint32_t kHoldMs = 1500;
     const bool report = hold != nullptr && std::string(hold) == "Hid.SetOutputReport";
     if (report) {
-      EXPECT_EQ(0, vdev().DelayReportTo(reportRegister, kHoldMs, 1));
+      EXPECT_EQ(0, vdev().HoldReportTo(reportRegister));
     } else if (hold != nullptr) {
-      EXPECT_EQ(0, vdev().DelayNext(hold, kHoldMs, 1));
+      EXPECT_EQ(0, vdev().HoldNext(hold));
     }
     SetEvent(g_hLEDEvent);
     if (hold != nullptr) {
       const uint32_t worker = WorkerId();
-      LoggedCall held = {};
-      EXPECT_TRUE(WaitForCall([&](const LoggedCall& c) {
+      const bool held = WaitForCall([&](const LoggedCall& c) {
         if (c.operation != hold || c.threadId != worker) return false;
         // A register write report: marker 0x60, command 0x20, second argument 1.
-        if (report && (c.args[2] & 0xFF0000FFu) != 0x20000060u) return false;
-        held = c;
-        return true;
-      })) << "the worker reached " << hold;
-      const uint32_t changedAt = NowMs();
-      whileHeld();
-      EXPECT_LT(changedAt - held.timeMs, kHoldMs) << "the window's change fell within the hold";
+        return !report || (c.args[2] & 0xFF0000FFu) == 0x20000060u;
+      }) && vdev().WaitHeld();
+      EXPECT_TRUE(held) << "the worker reached " << hold;
+      if (held) {
+        EXPECT_FALSE(testsupport::ActWhileHeld(whileHeld).ranOut) << "the hold's safety limit let the worker go";
+      }
+      vdev().ReleaseHeld();
     }
     EXPECT_TRUE(WaitUntil([&] { return form->m_nLEDWorkerPasses > passes; })) << "the pass ended";
     const std::string pass = TraceOfThread(WorkerId());

@@ -234,22 +234,18 @@ TEST_F(LEDEEPROMTest, LoadAfterAReplugForgetsASpeedLostWithThePower) {
   const int stored = vdev().LedEeprom(0xAB);
   const int speed = led_->ConvertLimitSpeedValue(200);
   ASSERT_NE(stored, speed);
-  constexpr uint32_t kHoldMs = 4000;
-  ASSERT_EQ(0, vdev().DelayNext("DLLQX_SetOutputReport", kHoldMs, 1));
+  const testsupport::ReleaseHeldAtExit releaseAtExit;
+  ASSERT_EQ(0, vdev().HoldNext("DLLQX_SetOutputReport"));
   led_->EffectSetting_SetSpeed(200);
-  LoggedCall held = {};
-  ASSERT_TRUE(WaitForCall([&](const LoggedCall& c) {
-    if (c.operation != "DLLQX_SetOutputReport") return false;
-    held = c;
-    return true;
-  })) << "the worker has written the speed";
+  ASSERT_TRUE(WaitForCall([](const LoggedCall& c) { return c.operation == "DLLQX_SetOutputReport"; }) &&
+              vdev().WaitHeld()) << "the worker has written the speed";
   ASSERT_EQ(speed, vdev().I2C(0x3A, 0xAB));
   ASSERT_EQ(0, vdev().Unplug());
   ASSERT_EQ(0, vdev().Plug(true));
   ASSERT_EQ(stored, vdev().I2C(0x3A, 0xAB)) << "back with the stored speed";
-  const uint32_t loadAt = NowMs();
-  led_->LoadFromEEPROM(1);
-  EXPECT_LT(loadAt - held.timeMs, kHoldMs) << "the load began while the worker was held";
+  const testsupport::HeldAct loaded = testsupport::ActWhileHeld([this] { led_->LoadFromEEPROM(1); });
+  EXPECT_FALSE(loaded.returnedWhileHeld) << "the load waits for the speed being sent";
+  EXPECT_FALSE(loaded.ranOut) << "the hold's safety limit let the worker go";
   EXPECT_EQ(stored, led_->m_nRingSpeed) << "read from the memory";
   ASSERT_TRUE(WaitUntil([this] { return !led_->SpeedPending(); }));
   led_->SaveEEPROM();

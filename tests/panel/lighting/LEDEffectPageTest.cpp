@@ -179,17 +179,18 @@ TEST_F(LEDPageTest, KnobShowsTheEffectsSpeed) {
   }
 }
 
-// A ring speed still waits for the controller's worker (held up on the
-// device, ending its command for the speed before) when the device is
-// unplugged and plugged again: the arrival takes the effect from the device,
-// and the ring speed, set for another effect, never goes out with it.
+// A ring speed still waits for the controller's worker (held on the device,
+// ending its command for the speed before) when the device is unplugged and
+// plugged again: the arrival takes the effect from the device, and the ring
+// speed, set for another effect, never goes out with it. The worker is let go
+// once the arrival has returned or has been quiet on the device for a while
+// (it then waits for the worker's command to end, as it should, having
+// dropped the speed).
 TEST_F(LEDPageTest, SpeedWaitingAtAReplugStaysWithItsEffect) {
   struct Case {
     const char* what;
     int fromMemory;  // m_bLEDFromMCU: the arrival reads the LED memory first
-    uint32_t holdMs;  // longer than the arrival takes to reach the effect (else the second speed
-                      // goes out before it, and the test fails)
-  } const cases[] = {{"the effect read at start-up", 0, 3000}, {"the effect read at the arrival", 1, 8000}};
+  } const cases[] = {{"the effect read at start-up", 0}, {"the effect read at the arrival", 1}};
   CRingLED& led = form->m_RingLED;
   // The window hears of plugs, as the start-up registers it.
   ASSERT_EQ(device::kRouteOk, device::Notify().Register(form->Handle(), form->m_hDevNotify));
@@ -200,15 +201,21 @@ TEST_F(LEDPageTest, SpeedWaitingAtAReplugStaysWithItsEffect) {
     form->LEDRingCheckImageClick(form->LEDRingCheckImage);
     ASSERT_EQ(8, led.m_nCurEffect);
     vdev().ClearCallLog();
-    ASSERT_EQ(0, vdev().DelayNext("DLLQX_SetOutputReport", c.holdMs, 1));
+    const testsupport::ReleaseHeldAtExit releaseAtExit;
+    ASSERT_EQ(0, vdev().HoldNext("DLLQX_SetOutputReport"));
     led.EffectSetting_SetSpeed(100);
-    ASSERT_TRUE(WaitForCall([](const LoggedCall& call) { return call.operation == "DLLQX_SetOutputReport"; }))
-        << "the worker has sent the first speed";
+    ASSERT_TRUE(vdev().WaitHeld()) << "the worker has sent the first speed";
     led.EffectSetting_SetSpeed(200);
-    ASSERT_EQ(0, vdev().Unplug());
-    ASSERT_TRUE(vdev().PumpDeviceChanges());
-    ASSERT_EQ(0, vdev().Plug(true));
-    ASSERT_TRUE(vdev().PumpDeviceChanges(120000)) << "the arrival reads the LED memory for seconds";
+    bool pumped = false;
+    const testsupport::HeldAct replug = testsupport::ActWhileHeld(
+        [&] {
+          pumped = vdev().Unplug() == 0 && vdev().PumpDeviceChanges() && vdev().Plug(true) == 0 &&
+                   vdev().PumpDeviceChanges(120000);
+        },
+        5000);
+    ASSERT_TRUE(pumped) << "the removal and the arrival reached the window";
+    EXPECT_FALSE(replug.returnedWhileHeld) << "the arrival waits for the worker's command to end";
+    EXPECT_FALSE(replug.ranOut) << "the hold's safety limit let the worker go";
     ASSERT_TRUE(WaitUntil([&] { return !led.SpeedPending(); }));
     EXPECT_EQ(5, form->m_nLEDEffect);
     EXPECT_EQ(5, led.m_nCurEffect);

@@ -76,24 +76,22 @@ class RingLEDFormTest : public VirtualDeviceTest {
     form->EffectModeComboBox->Select(position);
   }
   // Moves the track bar to the position with the ring running; the
-  // controller's worker takes the speed and is held up on the device in its
-  // write of the ring speed register while act runs, then the worker is let
-  // finish.
+  // controller's worker takes the speed and is held on the device in its
+  // write of the ring speed register while act runs on the window's thread,
+  // then the worker is let finish. Each act waits for the speed being written,
+  // so it is given a while with the write held before the hold ends.
   void WhileTheWorkerWrites(int position, const std::function<void()>& act) {
-    constexpr uint32_t kHoldMs = 1500;
     vdev().ClearCallLog();
-    ASSERT_EQ(0, vdev().DelayNext("DLLQX_Write_I2C_ById", kHoldMs, 1));
+    const testsupport::ReleaseHeldAtExit releaseAtExit;
+    ASSERT_EQ(0, vdev().HoldNext("DLLQX_Write_I2C_ById"));
     form->SpeedTrackBar->SetPosition(position);
     const uint32_t self = GetCurrentThreadId();
-    LoggedCall held = {};
     ASSERT_TRUE(WaitForCall([&](const LoggedCall& c) {
-      if (c.operation != "DLLQX_Write_I2C_ById" || c.threadId == self || c.args[1] != 0xAB) return false;
-      held = c;
-      return true;
-    })) << "the worker is writing the ring speed";
-    const uint32_t actedAt = NowMs();
-    act();
-    EXPECT_LT(actedAt - held.timeMs, kHoldMs) << "the window acted while the write was held";
+      return c.operation == "DLLQX_Write_I2C_ById" && c.threadId != self && c.args[1] == 0xAB;
+    }) && vdev().WaitHeld()) << "the worker is writing the ring speed";
+    const testsupport::HeldAct acted = testsupport::ActWhileHeld(act);
+    EXPECT_FALSE(acted.returnedWhileHeld) << "the window waits for the speed being written";
+    EXPECT_FALSE(acted.ranOut) << "the write was let go by the hold's safety limit";
     ASSERT_NO_FATAL_FAILURE(Settle());
   }
 

@@ -3,6 +3,7 @@
 // retry, the register bracket, the queue of effect records and the worker.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "panel/device/HidRegisters.h"
@@ -218,24 +219,31 @@ TEST_F(RingLEDTest, BracketClearsOnlyBitZeroOnClosing) {
   EXPECT_EQ("[", Trace(true)) << "other flags only read";
 }
 
-// A bracket's write of 0x100 held up on the device while the user-interface
-// thread switches the equalizer bit over HID: the bracket must not write back
-// the bit it read before the switch.
+// A bracket's write of 0x100 held on the device while the user-interface
+// thread tries to switch the equalizer bit over HID: the bracket holds the
+// register lock through its read and write, so the switch cannot come between
+// them and write back the bit the bracket read before it.
 TEST_F(RingLEDTest, BracketHoldsTheRegisterLock) {
   vdev().SetRegister(0x100, 0x01);  // equalizer off
-  constexpr uint32_t kHoldMs = 1500;
-  vdev().DelayNext("DLLQX_Write_Register_ById", kHoldMs, 1);
+  std::recursive_mutex* registers = LockHidRegisters().release();
+  registers->unlock();
+  ASSERT_EQ(0, vdev().HoldNext("DLLQX_Write_Register_ById"));
   std::thread worker([this] { led_->SetHIDRegFunctionBIT(0); });
-  LoggedCall held = {};
-  ASSERT_TRUE(WaitForCall([&held](const LoggedCall& c) {
-    held = c;
-    return c.operation == "DLLQX_Write_Register_ById";
-  })) << "the bracket has read 0x100 and is held in its write";
-  const uint32_t switchedAt = NowMs();
-  EXPECT_EQ(0, SetEQEnableBitTo(kVid, kPid, 1));
+  const bool held = vdev().WaitHeld();
+  bool switchedWhileHeld = false;
+  if (held && registers->try_lock()) {
+    switchedWhileHeld = SetEQEnableBitTo(kVid, kPid, 1) == 0;
+    registers->unlock();
+  }
+  vdev().ReleaseHeld();
   worker.join();
+  ASSERT_TRUE(held) << "the bracket has read 0x100 and is held in its write";
+  EXPECT_FALSE(switchedWhileHeld) << "the switch came between the bracket's read and write";
+  if (!switchedWhileHeld) {
+    EXPECT_EQ(0, SetEQEnableBitTo(kVid, kPid, 1));
+  }
   EXPECT_EQ(0x04, vdev().Register(0x100)) << "equalizer bit kept, bracket bit cleared";
-  EXPECT_LT(switchedAt - held.timeMs, kHoldMs) << "the switch came while the write was held";
+  EXPECT_EQ(0, vdev().HeldRanOut());
 }
 
 TEST_F(RingLEDTest, SelectionWithoutEditsSendsOnlyTheMode) {
