@@ -7,8 +7,9 @@
 #    bytes that the binding's declaration pushes (target sdk_stack_check, a
 #    32-bit translation unit of static_asserts over a table read from the
 #    library's stdcall symbols);
-#  - the machine type of every shipped program, library and payload piece, and
-#    the installer's resources: each piece under its id (scripts/check_pe.py).
+#  - the machine type of every shipped program, library and payload piece, the
+#    installer's resources (each piece under its id), and the programs'
+#    manifests (each names x86) (scripts/check_pe.py).
 # Exits non-zero, saying what, on any mismatch.
 #   BUILD_DIR  the main build folder (default: build); the 32-bit one is
 #              BUILD32_DIR (default: $BUILD_DIR/build32)
@@ -21,5 +22,5 @@ build32=$(cd "$build32" && pwd)
 . "$root/scripts/configure.sh"
 calder_configure "$build32" "$root/cmake/mingw-i686.cmake"
 cmake --build "$build32" --target Calder Ostrel DLLQX_UsbAudio72xx_x32 VirtualDevice72xx sdk_stack_check
-python3 "$root/scripts/check_pe.py" "$build32"
-echo "check32: the 32-bit programs build, and their machine types, installer resources and SDK stack sizes are right"
+python3 "$root/scripts/check_pe.py" --arch i686 "$build32"
+echo "check32: the 32-bit programs build, and their machine types, manifests, installer resources and SDK stack sizes are right"

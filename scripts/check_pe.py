@@ -1,39 +1,57 @@
 #!/usr/bin/env python3
-"""Checks a 32-bit build folder by reading its files, without running them:
-every shipped program, library and payload piece has the machine type it
-ships with, and the installer carries each piece under its resource id.
+"""Checks a build folder by reading its files, without running them: every
+shipped program, library and payload piece has the machine type it ships
+with, the installer carries each piece under its resource id, and every
+program's embedded manifest names the program's own architecture (a 64-bit
+program that asks for the x86 common controls gets none of them).
 
-    check_pe.py BUILD32
+    check_pe.py [--arch i686|x86_64] BUILD
 
+--arch is the architecture of the build's toolchain (default i686, the
+shipped build): the pieces built with it have its machine type, the ones
+built apart (the 32- and 64-bit drivers, the 64-bit service) keep theirs.
 Prints one line per failure and exits 1 when there is any."""
+import argparse
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 I386, AMD64 = 0x14C, 0x8664
 MACHINE_NAMES = {I386: "PE32 i386", AMD64: "PE32+ x86-64"}
 OPTIONAL_MAGIC = {I386: 0x10B, AMD64: 0x20B}
+TOOLCHAINS = {"i686": I386, "x86_64": AMD64}
+# processorArchitecture in a manifest, by machine type.
+MANIFEST_ARCH = {I386: "x86", AMD64: "amd64"}
+RT_MANIFEST = 24
 LANGUAGE = 1028  # every installer resource is stored under this language
 
+TOOLCHAIN = "toolchain"  # built with the build's own toolchain
 # What ships, by folder of the build: file name -> machine type.
 SHIPPED = {
     "out": {
-        "Calder.exe": I386,
-        "Ostrel.exe": I386,
-        "DLLQX_UsbAudio72xx_x32.dll": I386,
-        "VirtualDevice72xx.dll": I386,
+        "Calder.exe": TOOLCHAIN,
+        "Ostrel.exe": TOOLCHAIN,
+        "DLLQX_UsbAudio72xx_x32.dll": TOOLCHAIN,
+        "VirtualDevice72xx.dll": TOOLCHAIN,
     },
     "payload": {
         "Kestin32.sys": I386,
         "Kestin64.sys": AMD64,
-        "Quillon32.exe": I386,
+        "Quillon32.exe": TOOLCHAIN,
         "Quillon64.exe": AMD64,
-        "Calder.exe": I386,
-        "Tollan.exe": I386,
-        "Brisca.exe": I386,
-        "BriscaSound.exe": I386,
+        "Calder.exe": TOOLCHAIN,
+        "Tollan.exe": TOOLCHAIN,
+        "Brisca.exe": TOOLCHAIN,
+        "BriscaSound.exe": TOOLCHAIN,
     },
 }
+# The programs that ship with a manifest (resource 1 of type 24), for the
+# common controls 6 and the execution level they ask for.
+MANIFESTED = [("out", "Calder.exe"), ("out", "Ostrel.exe"), ("payload", "Calder.exe")]
+# Where the manifests of every other program are looked for as well.
+PROGRAM_GLOBS = [("out", "*.exe"), ("out", "*.dll"),
+                 ("payload", "**/*.exe"), ("payload", "**/*.dll"), ("payload", "**/*.sys")]
 
 # The installer's resources: (type, id) -> the payload file it must hold
 # (None: the update package, whose bytes are no program).
@@ -127,16 +145,49 @@ def resources(data):
     return found
 
 
+def manifest_faults(where, data, machine):
+    """What is wrong with the embedded manifests of a program of that machine
+    type: every assemblyIdentity (its own and each dependency's) that names a
+    processorArchitecture must name the program's."""
+    faults = []
+    own = MANIFEST_ARCH.get(machine)
+    for (kind, ident, language), text in sorted(resources(data).items(), key=str):
+        if kind != RT_MANIFEST:
+            continue
+        label = f"{where}: manifest {ident}"
+        try:
+            root = ElementTree.fromstring(text)
+        except ElementTree.ParseError as error:
+            faults.append(f"{label} is no XML ({error})")
+            continue
+        for identity in root.iter():
+            if not identity.tag.endswith("assemblyIdentity"):
+                continue
+            arch = identity.get("processorArchitecture")
+            if arch is not None and arch != own:
+                faults.append(f"{label} names processorArchitecture=\"{arch}\" for "
+                              f"{identity.get('name')}: the program is "
+                              f"{MACHINE_NAMES.get(machine, hex(machine))}, which must name \"{own}\"")
+    return faults
+
+
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    build = Path(sys.argv[1])
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--arch", choices=sorted(TOOLCHAINS), default="i686")
+    parser.add_argument("build")
+    arguments = parser.parse_args()
+    build = Path(arguments.build)
+    toolchain = TOOLCHAINS[arguments.arch]
     failures = []
     checked = 0
 
+    def shipped_machine(folder, name):
+        expected = SHIPPED[folder][name]
+        return toolchain if expected == TOOLCHAIN else expected
+
     for folder, files in SHIPPED.items():
-        for name, expected in files.items():
+        for name in files:
+            expected = shipped_machine(folder, name)
             path = build / folder / name
             try:
                 machine = machine_of(path.read_bytes())
@@ -173,15 +224,41 @@ def main():
         except (PeError, struct.error) as error:
             failures.append(f"{installer}: resource {kind} {ident} is no program ({error})")
             continue
-        expected = SHIPPED["payload"][piece]
+        expected = shipped_machine("payload", piece)
+        failures.extend(manifest_faults(f"{installer}: resource {kind} {ident} ({piece})", held, machine))
         if machine != expected:
             failures.append(f"{installer}: resource {kind} {ident} ({piece}) is "
                             f"{MACHINE_NAMES.get(machine, hex(machine))}, must be {MACHINE_NAMES[expected]}")
 
+    for folder, name in MANIFESTED:
+        path = build / folder / name
+        try:
+            held = resources(path.read_bytes())
+        except (OSError, PeError, struct.error) as error:
+            failures.append(f"{path}: resources unreadable ({error})")
+            continue
+        if not any(kind == RT_MANIFEST and ident == 1 for kind, ident, _ in held):
+            failures.append(f"{path}: no manifest (resource 1 of type {RT_MANIFEST})")
+
+    manifests = 0
+    programs = sorted({path for folder, pattern in PROGRAM_GLOBS for path in (build / folder).glob(pattern)})
+    for path in programs:
+        try:
+            data = path.read_bytes()
+            machine = machine_of(data)
+            faults = manifest_faults(path, data, machine)
+            manifests += any(kind == RT_MANIFEST for kind, _, _ in resources(data))
+        except (OSError, PeError, struct.error) as error:
+            failures.append(f"{path}: not a readable program ({error})")
+            continue
+        failures.extend(faults)
+
     for failure in failures:
         print(f"check_pe: {failure}", file=sys.stderr)
     if not failures:
-        print(f"check_pe: {checked} files and installer resources have the machine type and resource id they ship with")
+        print(f"check_pe: {checked} files and installer resources have the machine type and resource id they ship "
+              f"with ({arguments.arch} build); the manifests of {manifests} of {len(programs)} programs name "
+              f"their own architecture")
     return 1 if failures else 0
 
 
