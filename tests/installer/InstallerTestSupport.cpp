@@ -1,12 +1,14 @@
 #include "InstallerTestSupport.h"
 
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <mutex>
 
 #include "ui/Application.h"
 
 #include "config/AudioConfig.h"
+#include "tools/calderctl/WizardDriver.h"
 
 namespace installertest {
 
@@ -69,6 +71,39 @@ void CopyTree(const std::wstring& source, const std::wstring& target) {
     if (name != L"." && name != L"..") CopyTree(source + L"\\" + name, target + L"\\" + name);
   } while (FindNextFileW(find, &data));
   FindClose(find);
+}
+
+ProgramsEnded::~ProgramsEnded() {
+  std::vector<HANDLE> running;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+      if (entry.th32ProcessID == GetCurrentProcessId()) continue;
+      const std::wstring image = calderctl::ProcessImage(entry.th32ProcessID);
+      for (const std::wstring& folder : m_folders) {
+        if (image.size() <= folder.size() || _wcsnicmp(image.c_str(), folder.c_str(), folder.size()) != 0) continue;
+        if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+          running.push_back(process);
+        }
+        break;
+      }
+    }
+    CloseHandle(snapshot);
+  }
+  if (running.empty()) return;
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 100, &answer);
+  const ULONGLONG deadline = GetTickCount64() + 60000;
+  for (HANDLE process : running) {
+    const ULONGLONG now = GetTickCount64();
+    if (WaitForSingleObject(process, now < deadline ? static_cast<DWORD>(deadline - now) : 0) != WAIT_OBJECT_0) {
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, 60000);
+    }
+    CloseHandle(process);
+  }
 }
 
 void RemoveTree(const std::wstring& folder) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/Wow64Helpers.h"
@@ -178,6 +179,23 @@ class ReadOnlyMachine {
 
   HKEY m_root = nullptr;
   bool m_active = false;
+};
+
+// Ends, when it goes out of scope however the test ends, every process that
+// runs a program from one of the folders (each with its backslash): first the
+// exit broadcast that the installed programs answer, then TerminateProcess
+// for any still running a minute later. A test that starts the installed
+// programs holds one from the start, so that an early failure leaves none of
+// them running (each holds the test run's output until it ends).
+class ProgramsEnded {
+ public:
+  explicit ProgramsEnded(std::vector<std::wstring> folders) : m_folders(std::move(folders)) {}
+  ~ProgramsEnded();
+  ProgramsEnded(const ProgramsEnded&) = delete;
+  ProgramsEnded& operator=(const ProgramsEnded&) = delete;
+
+ private:
+  std::vector<std::wstring> m_folders;
 };
 
 // ---------------------------------------------------------------- the wizard

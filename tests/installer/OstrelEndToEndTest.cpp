@@ -247,6 +247,10 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   run.expectedPanel = calderctl::InstalledControlPanel(setup);
   const std::wstring folder = run.expectedPanel.substr(0, run.expectedPanel.rfind(L'\\') + 1);
   ASSERT_TRUE(StartsWithNoCase(folder, ShellFolder(CSIDL_PROGRAM_FILES))) << testsupport::Narrow(folder);
+  // What the test starts runs from the install folder or the download (the
+  // installer, the control panels, the uninstaller): it ends with the test,
+  // however the test ends.
+  const installertest::ProgramsEnded programsEnded({folder, setup});
   // Wine writes its display's keys when the session's first window is made:
   // made here first, so that the comparison starts from a running desktop.
   DestroyWindow(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
