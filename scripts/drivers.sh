@@ -6,11 +6,13 @@
 #                        that the control device is there at every Wine start;
 #                        install the bus whose children are the devices' faces
 #                        (a root device, KestinBus.inf); then plug N devices
-#                        (default 1; 2 is a second device with the same IDs),
-#                        and end the prefix's Wine, so that its next start
-#                        starts with them; with them the HID interfaces with
-#                        short reports (root devices of their own, see
-#                        standins/kestin-device/KestinHidLengths.h)
+#                        (default 1; 2 is a second device with the same IDs)
+#                        and with them the HID interfaces with short reports
+#                        (root devices of their own, see
+#                        standins/kestin-device/KestinHidLengths.h); then end
+#                        the prefix's Wine once they are all up (as check
+#                        waits for them), so that its next start starts with
+#                        them
 #   drivers.sh plug      plug one more device: its audio face (the device the
 #                        control panel's search finds) and its HID interface
 #                        (driven by the HID minidriver), both children of the
@@ -28,8 +30,8 @@
 #                        they do not come within a minute or a Wine process
 #                        of the prefix crashed meanwhile
 # install and check keep the output of Wine's processes (with Wine's backtrace
-# of one that crashed) in drivers-install.log and drivers-check.log of the
-# build folder, and fail when one crashed.
+# of one that crashed, a driver process's too) in drivers-install.log and
+# drivers-check.log of the build folder, and fail when one crashed.
 # The bus keeps the devices plugged for Wine's next start. Wine starts a root
 # device's driver only at its start: the interfaces with short reports come
 # with the next Wine start after their plug.
@@ -55,7 +57,12 @@ drivers_win="Z:${drivers//\//\\}"
 # The output of Wine's processes: the first wine of a session starts the
 # driver processes, which keep its output (a file, not a pipe, which would
 # stay open while they run).
+# Another prefix than the drivers' own has logs of its own.
 log="$build/drivers-${1:-}.log"
+case "$WINEPREFIX" in
+  "$build/drivers-prefix") ;;
+  *) log="$build/drivers-${1:-}-$(basename "$WINEPREFIX").log" ;;
+esac
 root_device() {
   wine "$drivers/RootDevice.exe" "$@" </dev/null >>"$log" 2>&1
 }
