@@ -6,11 +6,13 @@
 #                        that the control device is there at every Wine start;
 #                        install the bus whose children are the devices' faces
 #                        (a root device, KestinBus.inf); then plug N devices
-#                        (default 1; 2 is a second device with the same IDs),
-#                        and end the prefix's Wine, so that its next start
-#                        starts with them; with them the HID interfaces with
-#                        short reports (root devices of their own, see
-#                        standins/kestin-device/KestinHidLengths.h)
+#                        (default 1; 2 is a second device with the same IDs)
+#                        and with them the HID interfaces with short reports
+#                        (root devices of their own, see
+#                        standins/kestin-device/KestinHidLengths.h); then end
+#                        the prefix's Wine once they are all up (as check
+#                        waits for them), so that its next start starts with
+#                        them
 #   drivers.sh plug      plug one more device: its audio face (the device the
 #                        control panel's search finds) and its HID interface
 #                        (driven by the HID minidriver), both children of the
@@ -28,8 +30,8 @@
 #                        they do not come within a minute or a Wine process
 #                        of the prefix crashed meanwhile
 # install and check keep the output of Wine's processes (with Wine's backtrace
-# of one that crashed) in drivers-install.log and drivers-check.log of the
-# build folder, and fail when one crashed.
+# of one that crashed, a driver process's too) in drivers-install.log and
+# drivers-check.log of the build folder, and fail when one crashed.
 # The bus keeps the devices plugged for Wine's next start. Wine starts a root
 # device's driver only at its start: the interfaces with short reports come
 # with the next Wine start after their plug.
@@ -54,11 +56,47 @@ drivers_win="Z:${drivers//\//\\}"
 
 # The output of Wine's processes: the first wine of a session starts the
 # driver processes, which keep its output (a file, not a pipe, which would
-# stay open while they run), so Wine's backtrace of a driver process that
-# crashed lands here too.
+# stay open while they run).
+# Another prefix than the drivers' own has logs of its own.
 log="$build/drivers-${1:-}.log"
+case "$WINEPREFIX" in
+  "$build/drivers-prefix") ;;
+  *) log="$build/drivers-${1:-}-$(basename "$WINEPREFIX").log" ;;
+esac
 root_device() {
   wine "$drivers/RootDevice.exe" "$@" </dev/null >>"$log" 2>&1
+}
+
+# Wine's debugger writes the backtrace of a process that crashed to that
+# process's own standard output. A driver process has none (what it prints
+# reaches the log through the Linux side only), so the backtrace of a driver
+# process went nowhere: while drivers.sh runs the prefix's Wine, the debugger
+# writes it to a file of its own (a file of its own, as the debugger does not
+# append to a file others write to), which joins the log when the session
+# ends; the prefix's debugger is then what Wine installs, for the tests' own
+# sessions, whose programs have an output of their own.
+aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+wine_debugger='winedbg --auto %ld %ld'
+backtraces="$log.backtraces"
+system32='C:\windows\system32'
+log_debugger="$system32\cmd.exe /c $system32\winedbg.exe --auto %ld %ld >>\"Z:${backtraces//\//\\}\" 2>&1"
+# Starts the prefix's Wine (afresh when it runs): the first program of the
+# session, with its output in the log, sets the debugger.
+begin_session() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w || true
+  rm -f "$backtraces"
+  wine reg add "$aedebug" /v Debugger /d "$log_debugger" /f </dev/null >>"$log" 2>&1 ||
+    { echo "drivers.sh: Wine did not start in $WINEPREFIX (see $log)" >&2; exit 1; }
+}
+# Gives the prefix its own debugger back and ends its Wine; the backtraces of
+# the processes that crashed meanwhile go into the log.
+end_session() {
+  wine reg add "$aedebug" /v Debugger /d "$wine_debugger" /f </dev/null >/dev/null 2>&1 || true
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w || true
+  if [ -s "$backtraces" ]; then cat "$backtraces" >>"$log"; fi
+  rm -f "$backtraces"
 }
 # Fails, naming the log, when a Wine process of the prefix crashed.
 no_crash() {
@@ -67,6 +105,13 @@ no_crash() {
     grep -m 3 "page fault\|Unhandled exception\|^=>" "$log" >&2 || true
     exit 1
   fi
+}
+# Ends the session and fails with the reason (a crash first, when one came).
+fail() {
+  end_session
+  no_crash
+  echo "drivers.sh: $1 (see $log)" >&2
+  exit 1
 }
 target="$WINEPREFIX/drive_c/windows/system32/drivers/$service.sys"
 
@@ -88,6 +133,7 @@ case "${1:-}" in
     # the drivers built go in here.
     cp "$drivers/KestinHid.sys" "$drivers/KestinBus.sys" "$drivers/KestinBusHid.sys" \
       "$WINEPREFIX/drive_c/windows/system32/drivers/"
+    begin_session
     wine reg add "$key" /v Type /t REG_DWORD /d 1 /f >/dev/null 2>&1
     wine reg add "$key" /v Start /t REG_DWORD /d 2 /f >/dev/null 2>&1
     wine reg add "$key" /v ErrorControl /t REG_DWORD /d 1 /f >/dev/null 2>&1
@@ -99,18 +145,22 @@ case "${1:-}" in
       >/dev/null 2>&1
     # The service manager reads keys written straight into the registry at its
     # next start.
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w || true
-    root_device install-bus "$drivers_win" || { echo "drivers.sh: the devices' bus was not installed" >&2; exit 1; }
+    end_session
+    begin_session
+    root_device install-bus "$drivers_win" || fail "the devices' bus was not installed"
     root_device unplug || true
     root_device unplug-lengths || true
     for _ in $(seq "$count"); do
-      root_device plug "$drivers_win" || { echo "drivers.sh: the device's root devices were not made" >&2; exit 1; }
+      root_device plug "$drivers_win" || fail "the device's root devices were not made"
     done
     root_device plug-lengths "$drivers_win" ||
-      { echo "drivers.sh: the root devices of the HID interfaces with short reports were not made" >&2; exit 1; }
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w || true
+      fail "the root devices of the HID interfaces with short reports were not made"
+    # Wine starts the new root devices' driver meanwhile. A session ended while
+    # Wine makes a device's key leaves that key half made, and Wine never
+    # starts the device again in this prefix: the session ends once every
+    # device plugged is up.
+    root_device check || fail "the drivers did not come up after their install"
+    end_session
     no_crash
     ;;
   plug)
@@ -142,12 +192,10 @@ case "${1:-}" in
   check)
     [ -f "$target" ] || { echo "drivers.sh: the drivers are not installed in $WINEPREFIX" >&2; exit 2; }
     : >"$log"
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w || true
+    begin_session
     rc=0
     root_device check || rc=$?
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w || true
+    end_session
     no_crash
     case $rc in
       0) ;;

@@ -18,6 +18,7 @@
 // there again at the next start.
 #include <ntddk.h>
 
+#include "standins/kestin-device/DeviceKeys.h"
 #include "standins/kestin-device/KestinBusCommand.h"
 
 #define BUS_DEVICE_NAME L"\\Device\\KestinBus"
@@ -426,44 +427,11 @@ static NTSTATUS InstanceId(const Child* child, PIRP irp) {
 // KSCATEGORY_AUDIO
 static const GUID kAudioCategory = {0x6994AD04, 0x93EF, 0x11D0, {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 
-// Deletes the key and its subkeys (as deep as a device key's go).
-static void DeleteKeyTree(HANDLE parent, PCWSTR path, int depth) {
-  UNICODE_STRING name;
-  OBJECT_ATTRIBUTES attributes;
-  HANDLE key;
-  RtlInitUnicodeString(&name, path);
-  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, parent, NULL);
-  if (!NT_SUCCESS(ZwOpenKey(&key, KEY_ALL_ACCESS, &attributes))) return;
-  WCHAR last[128];
-  last[0] = 0;
-  UCHAR buffer[sizeof(KEY_BASIC_INFORMATION) + 128 * sizeof(WCHAR)];
-  ULONG length = 0;
-  // The first subkey each time, until none is left or one would not go.
-  while (depth < 4 &&
-         NT_SUCCESS(ZwEnumerateKey(key, 0, KeyBasicInformation, buffer, sizeof buffer - sizeof(WCHAR), &length))) {
-    KEY_BASIC_INFORMATION* info = (KEY_BASIC_INFORMATION*)buffer;
-    const ULONG chars = info->NameLength / sizeof(WCHAR);
-    if (chars >= 128) break;
-    info->Name[chars] = 0;
-    ULONG same = 0;
-    while (same <= chars && info->Name[same] == last[same]) ++same;
-    if (same > chars) break;
-    RtlCopyMemory(last, info->Name, (chars + 1) * sizeof(WCHAR));
-    DeleteKeyTree(key, last, depth + 1);
-  }
-  ZwDeleteKey(key);
-  ZwClose(key);
-}
-
-// The device key of the face with the serial, of its bus ("USB", the face
-// itself, or "HID", the HID class driver's device on the HID face).
-static void FaceKeyPath(const WCHAR* bus, int face, ULONG serial, WCHAR path[128]) {
-  static const WCHAR head[] = L"\\Registry\\Machine\\System\\CurrentControlSet\\Enum\\";
-  static const WCHAR device[] = L"\\VID_1D6F&PID_72A4&MI_0?\\";
+// The device key of the face with the serial.
+static void FaceKeyPath(int face, ULONG serial, WCHAR path[128]) {
+  static const WCHAR head[] = KESTIN_ENUM_KEY L"USB\\VID_1D6F&PID_72A4&MI_0?\\";
   SIZE_T at = 0;
   for (const WCHAR* from = head; *from != 0; ++from) path[at++] = *from;
-  for (const WCHAR* from = bus; *from != 0; ++from) path[at++] = *from;
-  for (const WCHAR* from = device; *from != 0; ++from) path[at++] = *from;
   path[at - 2] = face == kFaceAudio ? L'0' : L'3';
   for (int i = 0; i < 8; ++i) path[at + i] = L"0123456789ABCDEF"[(serial >> (28 - 4 * i)) & 0xF];
   path[at + 8] = 0;
@@ -471,45 +439,21 @@ static void FaceKeyPath(const WCHAR* bus, int face, ULONG serial, WCHAR path[128
 
 static void DeleteDeviceKey(const Child* child) {
   WCHAR path[128];
-  FaceKeyPath(L"USB", child->face, child->serial, path);
-  DeleteKeyTree(NULL, path, 0);
+  FaceKeyPath(child->face, child->serial, path);
+  KestinDeleteKeyTree(NULL, path, 0);
 }
 
-// Deletes the device key when it is a phantom: one that Wine made for a new
-// device and had not yet registered when its session ended (the wineserver
-// ended at once). Wine neither makes such a key again nor opens it, so the
-// device it stands for never starts again in that prefix.
-static void DeletePhantomKey(const WCHAR* bus, int face, ULONG serial) {
-  WCHAR path[128];
-  FaceKeyPath(bus, face, serial, path);
-  UNICODE_STRING name;
-  OBJECT_ATTRIBUTES attributes;
-  HANDLE key;
-  RtlInitUnicodeString(&name, path);
-  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, NULL, NULL);
-  if (!NT_SUCCESS(ZwOpenKey(&key, KEY_READ, &attributes))) return;
-  UNICODE_STRING value;
-  RtlInitUnicodeString(&value, L"Phantom");
-  UCHAR buffer[sizeof(KEY_VALUE_PARTIAL_INFORMATION) + sizeof(ULONG)];
-  KEY_VALUE_PARTIAL_INFORMATION* info = (KEY_VALUE_PARTIAL_INFORMATION*)buffer;
-  ULONG length = 0;
-  const BOOLEAN phantom =
-      NT_SUCCESS(ZwQueryValueKey(key, &value, KeyValuePartialInformation, buffer, sizeof buffer, &length)) &&
-      info->Type == REG_DWORD && info->DataLength == sizeof(ULONG) && *(const ULONG*)info->Data != 0;
-  ZwClose(key);
-  if (phantom) DeleteKeyTree(NULL, path, 0);
-}
-
-// At a start, before the kept faces are made again: their device keys, and
-// the HID class driver's on each HID face, that an earlier session left
-// half made.
+// At a start, before the kept faces are made again: their device keys that
+// an earlier session left half made (the HID minidriver deletes such a key
+// of the HID class driver's device on a HID face).
 static void DeletePhantomKeys(const Plugged* plugged) {
   for (int d = 0; d < KESTIN_BUS_DEVICES; ++d) {
     for (int f = 0; f < kFaceCount; ++f) {
       const ULONG serial = plugged->serials[d][f];
       if (serial == 0) continue;
-      DeletePhantomKey(L"USB", f, serial);
-      if (f == kFaceHid) DeletePhantomKey(L"HID", f, serial);
+      WCHAR path[128];
+      FaceKeyPath(f, serial, path);
+      KestinDeletePhantomKey(path);
     }
   }
 }

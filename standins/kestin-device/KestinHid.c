@@ -12,6 +12,7 @@
 #include <ntddk.h>
 #include <stdint.h>
 
+#include "standins/kestin-device/DeviceKeys.h"
 #include "standins/kestin-device/KestinDeviceHook.h"
 #include "standins/kestin-device/KestinHidLengths.h"
 #include "standins/kestin-device/ModelStatus.h"
@@ -329,9 +330,61 @@ static NTSTATUS NTAPI PassDown(PDEVICE_OBJECT device, PIRP irp) {
   return IoCallDriver(Lower(device), irp);
 }
 
+/* One ID of the device below (IRP_MN_QUERY_ID, as the HID class driver asks
+   for it), into id; FALSE when it does not answer or the ID is longer. */
+static BOOLEAN QueryId(PDEVICE_OBJECT pdo, BUS_QUERY_ID_TYPE type, WCHAR* id, SIZE_T chars) {
+  KEVENT done;
+  IO_STATUS_BLOCK io;
+  KeInitializeEvent(&done, NotificationEvent, FALSE);
+  PIRP irp = IoBuildSynchronousFsdRequest(IRP_MJ_PNP, pdo, NULL, 0, NULL, &done, &io);
+  if (irp == NULL) return FALSE;
+  PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
+  stack->MinorFunction = IRP_MN_QUERY_ID;
+  stack->Parameters.QueryId.IdType = type;
+  irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
+  NTSTATUS status = IoCallDriver(pdo, irp);
+  if (status == STATUS_PENDING) {
+    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, NULL);
+    status = io.Status;
+  }
+  if (!NT_SUCCESS(status) || io.Information == 0) return FALSE;
+  const WCHAR* answer = (const WCHAR*)io.Information;
+  SIZE_T length = 0;
+  while (length < chars && answer[length] != 0) ++length;
+  const BOOLEAN fits = length < chars;
+  if (fits) RtlCopyMemory(id, answer, (length + 1) * sizeof(WCHAR));
+  ExFreePool((PVOID)answer);
+  return fits;
+}
+
+/* Deletes the key of the HID class driver's device on this device
+   ("HID\<device ID without its bus>\<instance ID>") when a Wine session
+   ended at once left it half made, before the class driver makes that device
+   at the start. */
+static void DeletePhantomHidKey(PDEVICE_OBJECT pdo) {
+  WCHAR device[128];
+  WCHAR instance[64];
+  if (!QueryId(pdo, BusQueryDeviceID, device, 128) || !QueryId(pdo, BusQueryInstanceID, instance, 64)) return;
+  const WCHAR* name = device;
+  for (const WCHAR* at = device; *at != 0; ++at) {
+    if (*at == L'\\') name = at + 1;
+  }
+  static const WCHAR head[] = KESTIN_ENUM_KEY L"HID\\";
+  WCHAR path[sizeof head / sizeof(WCHAR) + 128 + 64];
+  SIZE_T at = 0;
+  for (const WCHAR* from = head; *from != 0; ++from) path[at++] = *from;
+  for (const WCHAR* from = name; *from != 0; ++from) path[at++] = *from;
+  path[at++] = L'\\';
+  for (const WCHAR* from = instance; *from != 0; ++from) path[at++] = *from;
+  path[at] = 0;
+  KestinDeletePhantomKey(path);
+}
+
 static NTSTATUS NTAPI AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT fdo) {
   (void)driver;
-  Self(fdo)->lengths = LengthsOf(ProductIdOf(((HidDeviceExtension*)fdo->DeviceExtension)->PhysicalDeviceObject));
+  PDEVICE_OBJECT pdo = ((HidDeviceExtension*)fdo->DeviceExtension)->PhysicalDeviceObject;
+  DeletePhantomHidKey(pdo);
+  Self(fdo)->lengths = LengthsOf(ProductIdOf(pdo));
   fdo->Flags &= ~DO_DEVICE_INITIALIZING;
   return STATUS_SUCCESS;
 }
