@@ -3,15 +3,18 @@
 // shown and painted (for Calder: showing the device active, on the virtual
 // device, which the bench selects itself), and to Calder's start-up done;
 // with Calder's own trace of where the time goes. Then Calder's CPU use over
-// 10 s of idling with the device active. Every wait ends within 60 s with a
+// 10 s of idling with the device active: the one process the bench started,
+// never other Calders on the machine. Every wait ends within 60 s with a
 // message.
 //   startup_bench [ROUNDS]     (default 5; the median of the rounds is shown)
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -134,10 +137,9 @@ std::string ReadProcFile(const std::wstring& path) {
 }
 
 // CPU seconds (user and system) of the host processes whose command line
-// holds needle (and, when given, whose environment holds that entry), from
-// the host's process table (Wine reports no times for other processes). -1
-// when none is found.
-double HostCpuSeconds(const char* needle, const char* unlessHolding, const std::string& environment = "") {
+// holds needle and whose environment holds that entry, from the host's
+// process table. -1 when none is found.
+double HostCpuSeconds(const char* needle, const std::string& environment) {
   const double ticksPerSecond = 100.0;  // the host's clock tick
   double total = -1;
   WIN32_FIND_DATAW data;
@@ -149,8 +151,7 @@ double HostCpuSeconds(const char* needle, const char* unlessHolding, const std::
     std::string command = ReadProcFile(folder + L"cmdline");
     for (char& c : command) c = c == '\0' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (command.find(needle) == std::string::npos) continue;
-    if (unlessHolding != nullptr && command.find(unlessHolding) != std::string::npos) continue;
-    if (!environment.empty() && ReadProcFile(folder + L"environ").find(environment) == std::string::npos) continue;
+    if (ReadProcFile(folder + L"environ").find(environment) == std::string::npos) continue;
     const std::string stat = ReadProcFile(folder + L"stat");
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
@@ -166,6 +167,37 @@ double HostCpuSeconds(const char* needle, const char* unlessHolding, const std::
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return total;
+}
+
+// CPU seconds (user and kernel, all its threads, ended ones included) of the
+// one process with this ID, from the system's process list; -1 when it is not
+// listed. GetProcessTimes is not used: Wine answers it for the calling
+// process only, and gives a fixed figure for any other.
+double ProcessCpuSeconds(DWORD processId) {
+  std::vector<unsigned char> buffer(1 << 20);
+  for (;;) {
+    ULONG needed = 0;
+    const NTSTATUS status = NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
+                                                     static_cast<ULONG>(buffer.size()), &needed);
+    if (status == 0) break;
+    if (status != static_cast<NTSTATUS>(0xC0000004L) || buffer.size() >= (64u << 20)) return -1;  // too small
+    buffer.resize(std::max<size_t>(buffer.size() * 2, needed));
+  }
+  size_t offset = 0;
+  for (;;) {
+    const unsigned char* entry = buffer.data() + offset;
+    const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(entry);
+    if (static_cast<DWORD>(reinterpret_cast<uintptr_t>(process->UniqueProcessId)) == processId) {
+      // The process's user and kernel times lie in the entry's first
+      // reserved bytes, at 40 and 48 from its start.
+      LONGLONG user = 0, kernel = 0;
+      std::memcpy(&user, entry + 40, sizeof user);
+      std::memcpy(&kernel, entry + 48, sizeof kernel);
+      return static_cast<double>(user + kernel) / 1e7;
+    }
+    if (process->NextEntryOffset == 0) return -1;
+    offset += process->NextEntryOffset;
+  }
 }
 
 // The trace lines of a start, as (milliseconds since the clock started, step).
@@ -242,27 +274,36 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   Sleep(1000);
-  // This prefix's own wineserver, not those of other prefixes on the host.
+  // Calder's own process, the one this bench started (by its process ID, held
+  // by the open handle), and this prefix's own wineserver, not those of other
+  // prefixes on the host.
+  const DWORD calderId = idle.process.dwProcessId;
   wchar_t prefix[MAX_PATH] = {};
   GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
   std::string ownServer = "WINEPREFIX=";
   for (const wchar_t* c = prefix; *c; ++c) ownServer += static_cast<char>(*c);
   ownServer += '\0';
-  const double calderBefore = HostCpuSeconds("calder.exe", "calderctl");
-  const double serverBefore = HostCpuSeconds("wineserver", nullptr, ownServer);
+  const double calderBefore = ProcessCpuSeconds(calderId);
+  const double serverBefore = HostCpuSeconds("wineserver", ownServer);
   const double t0 = NowMs();
   Sleep(10000);
-  const double calderUsed = HostCpuSeconds("calder.exe", "calderctl") - calderBefore;
-  const double serverUsed = HostCpuSeconds("wineserver", nullptr, ownServer) - serverBefore;
+  const double calderAfter = ProcessCpuSeconds(calderId);
+  const double serverUsed = HostCpuSeconds("wineserver", ownServer) - serverBefore;
   const double elapsed = (NowMs() - t0) / 1000.0;
+  const bool ranThrough = WaitForSingleObject(idle.process.hProcess, 0) == WAIT_TIMEOUT;
   End(idle, appExit);
-  if (calderBefore < 0) {
-    std::printf("idle CPU: Calder's host process was not found\n");
+  if (calderBefore < 0 || calderAfter < 0 || !ranThrough) {
+    std::printf("idle CPU: Calder's process (ID %lu) %s\n", static_cast<unsigned long>(calderId),
+                ranThrough ? "is not in the system's process list" : "ended during the measurement");
     return 1;
   }
+  const double calderUsed = calderAfter - calderBefore;
   std::printf("Calder idling with the device active, %.1f s\n", elapsed);
   std::printf("  Calder CPU time          %8.2f s   %6.2f %% of one core  (goal: under 0.5 %%)\n", calderUsed,
               calderUsed / elapsed * 100.0);
+  std::printf("      the process this bench started (ID %lu) alone, all its threads, from the system's process "
+              "list (%.2f s since its start)\n",
+              static_cast<unsigned long>(calderId), calderAfter);
   if (serverBefore >= 0)
     std::printf("  wineserver CPU time      %8.2f s   %6.2f %% of one core (the prefix's server, all its programs)\n",
                 serverUsed, serverUsed / elapsed * 100.0);

@@ -31,6 +31,11 @@ bool IsOpen(HidHandle handle) { return handle != nullptr && handle != INVALID_HA
 class Win32HidRoute : public HidRoute {
  public:
   Win32HidRoute() : enumRoute_(CreateWin32EnumRoute()) {}
+  ~Win32HidRoute() override {
+    for (HANDLE event : events_) CloseHandle(event);
+  }
+  Win32HidRoute(const Win32HidRoute&) = delete;
+  Win32HidRoute& operator=(const Win32HidRoute&) = delete;
 
   int ListInterfaces(std::vector<std::wstring>& paths) override {
     GUID hidClass{};
@@ -128,7 +133,7 @@ class Win32HidRoute : public HidRoute {
       return kRouteFailed;
     }
     OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    overlapped.hEvent = TakeEvent();
     if (overlapped.hEvent == nullptr) return kRouteFailed;
     DWORD received = 0;
     BOOL done = DeviceIoControl(handle, IOCTL_HID_GET_INPUT_REPORT, nullptr, 0, report,
@@ -136,7 +141,8 @@ class Win32HidRoute : public HidRoute {
     if (!done && GetLastError() == ERROR_IO_PENDING) {
       done = GetOverlappedResult(handle, &overlapped, &received, TRUE);
     }
-    CloseHandle(overlapped.hEvent);
+    // The request has ended either way: nothing signals the event any more.
+    GiveBackEvent(overlapped.hEvent);
     if (!done || received + 1 < length) {
       Forget(handle);
       return kRouteFailed;
@@ -185,6 +191,26 @@ class Win32HidRoute : public HidRoute {
     return path == paths_.end() ? nullptr : &kept_[path->second];
   }
 
+  // An event for one overlapped request, made once and used again: making
+  // and closing one for every report costs two requests to the system (each
+  // a trip to the wineserver under Wine). The request resets the event when
+  // it starts. Threads that fetch at once each take an event of their own.
+  HANDLE TakeEvent() {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (!events_.empty()) {
+        const HANDLE event = events_.back();
+        events_.pop_back();
+        return event;
+      }
+    }
+    return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  void GiveBackEvent(HANDLE event) {
+    std::lock_guard<std::mutex> lock(lock_);
+    events_.push_back(event);
+  }
+
   // A report on the handle failed: what is kept for its path is asked again.
   void Forget(HidHandle handle) {
     std::lock_guard<std::mutex> lock(lock_);
@@ -198,6 +224,7 @@ class Win32HidRoute : public HidRoute {
   std::map<std::wstring, Kept> kept_;
   uint16_t foundVendorId_ = 0, foundProductId_ = 0;
   std::wstring foundPath_;
+  std::vector<HANDLE> events_;  // free events for the input reports' requests
 };
 
 }  // namespace
