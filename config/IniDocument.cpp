@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -270,14 +271,27 @@ std::string IniDocument::Encode() const {
 }
 
 std::string IniDocument::EncodeMark() const {
+  std::string mark;
   switch (m_encoding) {
-    case INI_ENCODING_UTF8: return "\xEF\xBB\xBF";
-    case INI_ENCODING_UTF16LE: return std::string("\xFF\xFE", 2);
-    case INI_ENCODING_UTF16BE: return std::string("\xFE\xFF", 2);
-    case INI_ENCODING_UTF32LE: return std::string("\xFF\xFE\0\0", 4);
-    case INI_ENCODING_UTF32BE: return std::string("\0\0\xFE\xFF", 4);
-    default: return std::string();
+    case INI_ENCODING_UTF8: mark = "\xEF\xBB\xBF"; break;
+    case INI_ENCODING_UTF16LE: mark.assign("\xFF\xFE", 2); break;
+    case INI_ENCODING_UTF16BE: mark.assign("\xFE\xFF", 2); break;
+    case INI_ENCODING_UTF32LE: mark.assign("\xFF\xFE\0\0", 4); break;
+    case INI_ENCODING_UTF32BE: mark.assign("\0\0\xFE\xFF", 4); break;
+    default: break;
   }
+  // The marks are told apart by the file's first four bytes: text whose
+  // start would turn them into another mark (UTF-16LE text that begins with
+  // U+0000 makes FF FE 00 00, the UTF-32LE mark; 8-bit text that begins with
+  // the bytes of a mark) is written after a line break, an empty line that
+  // every reader passes over, so that the next load reads the encoding saved.
+  std::string head = mark;
+  for (size_t i = 0; i < m_lines.size() && head.size() < 4; ++i) head += EncodeLine(i);
+  CIniMgr probe;
+  int length = static_cast<int>(std::min<size_t>(head.size(), 4));
+  probe.DetectBom(reinterpret_cast<const unsigned char*>(head.data()), &length);
+  if (probe.m_nEncoding != m_encoding) mark += EncodeText(L"\r\n");
+  return mark;
 }
 
 std::string IniDocument::EncodeLine(size_t i) const {
@@ -309,18 +323,10 @@ std::string IniDocument::EncodeText(const std::wstring& text) const {
     }
     case INI_ENCODING_UTF32LE:
     case INI_ENCODING_UTF32BE: {
+      // One unit for each UTF-16 unit, surrogates as they stand: the INI
+      // reader refuses a unit beyond 16 bits, and would refuse the whole file.
       const bool big = m_encoding == INI_ENCODING_UTF32BE;
-      for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t cp = static_cast<uint16_t>(text[i]);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size()) {
-          const uint32_t low = static_cast<uint16_t>(text[i + 1]);
-          if (low >= 0xDC00 && low < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-          }
-        }
-        AppendCodePoint(out, cp, big);
-      }
+      for (wchar_t c : text) AppendCodePoint(out, static_cast<uint16_t>(c), big);
       break;
     }
     default: {

@@ -48,9 +48,12 @@ class IniDocument {
   // The text in the document's encoding: its byte-order mark (none for ANSI),
   // then each line, as it was read, ended by CR LF. Text read as ANSI comes
   // back byte for byte; other characters go to ANSI through the system code
-  // page.
+  // page; UTF-32 takes one unit for each UTF-16 unit. Text whose start would
+  // make the file read as another encoding (UTF-16LE text that begins with
+  // U+0000 after FF FE is the UTF-32LE mark) begins with an empty line.
   std::string Encode() const;
-  // The same in pieces: the byte-order mark, then line i with its CR LF.
+  // The same in pieces: the byte-order mark (with that empty line when it is
+  // needed), then line i with its CR LF.
   std::string EncodeMark() const;
   std::string EncodeLine(size_t i) const;
   // The lines as read (8-bit text widened byte by byte, by sign extension).

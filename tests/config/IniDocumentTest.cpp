@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "ConfigTestFiles.h"
 #include "config/AtomicFile.h"
@@ -168,7 +169,8 @@ TEST(IniDocument, ProfileWritesKeepUtf32Files) {
   for (int encoding : {INI_ENCODING_UTF32LE, INI_ENCODING_UTF32BE}) {
     SCOPED_TRACE(encoding);
     const std::wstring path = cfgtest::WriteBytes(L"AudioConfig.cfg", Encoded(kConfigText, encoding));
-    EXPECT_EQ(0, WriteIniString(path, L"LastINI", L"Path", L"E:\\p\x0416.ini"));
+    // A path with a character beyond 16 bits: the file stays readable.
+    EXPECT_EQ(0, WriteIniString(path, L"LastINI", L"Path", L"E:\\p\x0416\xD83D\xDE00.ini"));
     EXPECT_EQ(0, WriteIniString(cfgtest::Narrow(path).c_str(), L"Skin", L"DefaultSkin", L"Red"));
     IniDocument document;
     ASSERT_EQ(0, document.Load(path));
@@ -178,7 +180,7 @@ TEST(IniDocument, ProfileWritesKeepUtf32Files) {
     EXPECT_EQ(L"Fran\x00E7" L"ais", value) << "other keys stay";
     wchar_t buffer[256];
     ReadIniString(path, L"LastINI", L"Path", buffer);
-    EXPECT_STREQ(L"E:\\p\x0416.ini", buffer);
+    EXPECT_STREQ(L"E:\\p\x0416\xD83D\xDE00.ini", buffer);
     ReadIniString(cfgtest::Narrow(path).c_str(), L"Skin", L"DefaultSkin", buffer);
     EXPECT_STREQ(L"Red", buffer);
   }
@@ -187,6 +189,61 @@ TEST(IniDocument, ProfileWritesKeepUtf32Files) {
   const std::wstring path = cfgtest::WriteBytes(L"bad.cfg", bytes);
   EXPECT_EQ(1, WriteIniString(path, L"LastINI", L"Path", L"x"));
   EXPECT_EQ(bytes, testsupport::ReadFileBytes(path));
+}
+
+// A save is read back in the encoding it was saved in, with every line as it
+// was: text whose first bytes would make its mark (or, without one, its
+// start) read as another encoding's mark follows the mark with a line break,
+// which every reader passes over; all other text is written as it stands.
+TEST(IniDocument, ASaveReadsBackInItsOwnEncoding) {
+  struct Case {
+    const char* what;
+    int encoding;
+    std::wstring first;  // the first line
+    bool lineBreakFirst;
+  } const cases[] = {
+      {"UTF-16LE text that begins with U+0000 (FF FE 00 00 is the UTF-32LE mark)", INI_ENCODING_UTF16LE,
+       std::wstring(L"\0;x", 3), true},
+      {"8-bit text that begins with the bytes of the UTF-16LE mark", INI_ENCODING_ANSI, L"\xFFFF\xFFFE;x", true},
+      {"8-bit text that begins with the bytes of the UTF-16BE mark", INI_ENCODING_ANSI, L"\xFFFE\xFFFF;x", true},
+      {"8-bit text that begins with the bytes of the UTF-8 mark", INI_ENCODING_ANSI, L"\xFFEF\xFFBB\xFFBF;x", true},
+      {"8-bit text that begins with the bytes of the UTF-32BE mark", INI_ENCODING_ANSI,
+       std::wstring(L"\0\0\xFFFE\xFFFF;x", 6), true},
+      {"8-bit text that begins with one FF byte", INI_ENCODING_ANSI, L"\xFFFF;x", false},
+      {"UTF-16LE text that begins with U+FEFF", INI_ENCODING_UTF16LE, L"\xFEFF;x", false},
+      {"UTF-16BE text that begins with U+0000", INI_ENCODING_UTF16BE, std::wstring(L"\0;x", 3), false},
+      {"UTF-8 text that begins with U+FEFF", INI_ENCODING_UTF8, L"\xFEFF;x", false},
+      // The reader takes UTF-32 units of 16 bits only, surrogates as they stand.
+      {"UTF-32LE text with a character beyond 16 bits", INI_ENCODING_UTF32LE, L";\xD83D\xDE00", false},
+      {"UTF-32BE text with a character beyond 16 bits", INI_ENCODING_UTF32BE, L";\xD83D\xDE00", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The lines come from UTF-16BE text, which holds any of them.
+    std::string source("\xFE\xFF", 2);
+    for (wchar_t u : c.first + L"\r\n[A]\r\nName=1\r\n") {
+      source += char(u >> 8);
+      source += char(u & 0xFF);
+    }
+    IniDocument document;
+    ASSERT_EQ(0, document.Load(cfgtest::WriteBytes(L"source.ini", source)));
+    document.SetEncoding(c.encoding);
+    document.Set(L"A", L"Key", L"v");
+    const std::wstring path = cfgtest::WriteBytes(L"saved.ini", document.Encode());
+
+    const std::wstring text = (c.lineBreakFirst ? L"\r\n" : L"") + c.first + L"\r\n[A]\r\nName=1\r\nKey=v\r\n";
+    EXPECT_EQ(Encoded(text, c.encoding), testsupport::ReadFileBytes(path));
+    EXPECT_EQ(c.encoding, DetectIniFileEncoding(path));
+    IniDocument back;
+    ASSERT_EQ(0, back.Load(path)) << "the reader takes the text";
+    EXPECT_EQ(c.encoding, back.Encoding());
+    std::vector<std::wstring> lines = back.Lines();
+    if (c.lineBreakFirst && !lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+    EXPECT_EQ(document.Lines(), lines);
+    std::wstring value;
+    EXPECT_TRUE(back.Get(L"A", L"Key", &value));
+    EXPECT_EQ(L"v", value);
+  }
 }
 
 TEST(AtomicFile, ReplacesInOneStep) {

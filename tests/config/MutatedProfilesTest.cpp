@@ -4,7 +4,8 @@
 // the document must find every section and key where the system's profile
 // reader finds it, with the same value; and a save through the document, as
 // the control panel saves, followed by a load through the system's reader,
-// must find every key the save wrote and lose no value the reader found before.
+// must find every key the save wrote and lose no value the reader found before,
+// and the saved file must read in the encoding it was saved in.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -212,6 +213,7 @@ struct Outcome {
   int lost = 0;              // a value the reader found before a save and not after it
   int unwritten = 0;         // a key a save wrote that the reader does not find after it
   int oracleMismatches = 0;  // a list's answer that the key reader gives otherwise
+  int readOtherwise = 0;     // a save that the next load reads in another encoding
   int filesDisagreeing = 0, filesLosing = 0, filesLosingLED = 0;
   std::string notes;  // the first few files at fault, each with its first few faults
   int notedFiles = 0;
@@ -321,6 +323,22 @@ void CheckProfile(const std::string& what, const std::string& bytes, int index, 
     document.Set(saved[i].section.c_str(), saved[i].key.c_str(), std::to_wstring(7000 + i));
   }
   ASSERT_TRUE(testsupport::WriteFile(savedPath, document.Encode()));
+  // The next load takes the file in the encoding it was saved in, and finds
+  // what the save wrote.
+  IniDocument reloaded;
+  if (reloaded.LoadLenient(savedPath) != 0 || reloaded.Encoding() != document.Encoding()) {
+    ++outcome->readOtherwise;
+    outcome->Note(where, "saved in encoding " + std::to_string(document.Encoding()) + ", read in " +
+                             std::to_string(reloaded.Encoding()));
+  } else {
+    for (size_t i = 0; i < saved.size(); ++i) {
+      const std::wstring value = DocumentAnswer(reloaded, saved[i].section, saved[i].key);
+      if (value == std::to_wstring(7000 + i)) continue;
+      ++outcome->unwritten;
+      outcome->Note(where, std::string("saved [") + Escape(saved[i].section) + "] " + Escape(saved[i].key) +
+                               " reads \"" + Escape(value) + "\" through the document");
+    }
+  }
   const SystemProfile after(savedPath);
   std::set<std::pair<std::wstring, std::wstring>> written;
   for (size_t i = 0; i < saved.size(); ++i) {
@@ -356,7 +374,10 @@ void CheckProfile(const std::string& what, const std::string& bytes, int index, 
     }
   }
   if (outcome->disagreements > counted.disagreements) ++outcome->filesDisagreeing;
-  if (outcome->lost + outcome->unwritten > counted.lost + counted.unwritten) ++outcome->filesLosing;
+  if (outcome->lost + outcome->unwritten + outcome->readOtherwise >
+      counted.lost + counted.unwritten + counted.readOtherwise) {
+    ++outcome->filesLosing;
+  }
   if (ledUnwritten) ++outcome->filesLosingLED;
 }
 
@@ -366,6 +387,7 @@ void ExpectAgreement(const Outcome& outcome, int files) {
                                       << outcome.notes;
   EXPECT_EQ(0, outcome.unwritten) << outcome.notes;
   EXPECT_EQ(0, outcome.lost) << outcome.notes;
+  EXPECT_EQ(0, outcome.readOtherwise) << outcome.notes;
   std::printf(
       "%d files: %d answers differ (in %d files); after a save %d values lost and %d keys not found (in %d files, "
       "%d of them [LED] keys through the file reader)\n",
@@ -622,6 +644,9 @@ TEST(MutatedProfiles, NamedDamageReadsAsTheSystemReadsIt) {
       {"a comment line named as a key", replaced("LEDON=1", ";LEDON=0\r\nLEDON=1")},
       {"[LED] twice", shipped + "[LED]\r\nLEDON=0\r\n"},
       {"quoted values", replaced("LEDON=1", "LEDON=\"1\"\r\nLEDOff='0")},
+      // UTF-16 text that begins with U+0000 must not be saved behind the
+      // UTF-32 mark (FF FE 00 00).
+      {"a UTF-16 file of its mark and one NUL byte", std::string("\xFF\xFE\0", 3)},
   };
   Outcome outcome;
   int index = 100000;

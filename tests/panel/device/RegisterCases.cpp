@@ -188,7 +188,9 @@ void ExpectCommitIsFiveZeroBytes(RegisterModel& model) {
   REGISTER_CASE_END(parts);
 }
 
-// Report lengths too short for the five command bytes or the value read.
+// Report lengths too short for the five command bytes or the value read,
+// and the shortest that serve: five bytes each way (the report ID and four
+// data bytes out; in, the GPIO levels in bytes 2 and 3).
 void ExpectShortReportsRefusedBeforeAnythingIsSent(RegisterModel& model, device::HidHandle handle) {
   Parts parts(model);
   if (!parts.Can(Need::kReportLengths)) {
@@ -199,17 +201,25 @@ void ExpectShortReportsRefusedBeforeAnythingIsSent(RegisterModel& model, device:
     const char* what;
     uint16_t input, output;
     int write, read, setGpio, getGpio, send, zero;
+    bool everySide;  // false: skipped where the side has no interface with these lengths
   } const cases[] = {
-      {"output 4", 65, 4, 1, 1, 2, 2, 2, 1},
-      {"output 3", 65, 3, 1, 1, 2, 2, 2, 1},
-      {"input 2", 2, 65, 0, 3, 0, 5, 0, 0},
-      {"input 4", 4, 65, 0, -1, 0, 5, 0, 0},  // a register read needs only byte 2
+      {"output 4", 65, 4, 1, 1, 2, 2, 2, 1, true},
+      {"output 3", 65, 3, 1, 1, 2, 2, 2, 1, true},
+      {"output 5: every report fits", 65, 5, 0, 0, 0, 0, 0, 0, false},
+      {"input 2", 2, 65, 0, 3, 0, 5, 0, 0, true},
+      {"input 4", 4, 65, 0, -1, 0, 5, 0, 0, true},  // a register read needs only byte 2
+      {"input 5: the GPIO levels fit", 5, 65, 0, 0, 0, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const device::HidHandle shortened = model.WithReportLengths(handle, c.input, c.output);
+    if (shortened == nullptr && !c.everySide) {
+      std::printf("[ NOTE     ] %s: this side has no HID interface with these report lengths\n", c.what);
+      continue;
+    }
     ASSERT_NE(nullptr, shortened) << "no HID interface of the device with these report lengths";
     ASSERT_EQ(0, model.ClearCallLog());
+    const uint32_t inputReports = seesWire ? model.Counter("HidInputReports") : 0;
     const uint8_t levels[kHidGpioCount] = {};
     uint8_t read[kHidGpioCount] = {};
     uint8_t value = 0;
@@ -224,8 +234,18 @@ void ExpectShortReportsRefusedBeforeAnythingIsSent(RegisterModel& model, device:
     if (seesWire && c.output < 5) {
       EXPECT_TRUE(model.SentReports().empty());
     }
+    if (c.read == 0) {
+      EXPECT_EQ(0x11, value) << "the value written reads back";
+    }
+    if (seesWire && c.output == 5) {
+      // The register write's two reports come first, each its five bytes.
+      const std::vector<Report> sent = model.SentReports();
+      ASSERT_GE(sent.size(), 2u);
+      EXPECT_EQ((Report{0, 0x60, 0x20, 0x01, 0x10}), sent[0]);
+      EXPECT_EQ((Report{0, 0x60, 0x11, 0x01, 0x20}), sent[1]);
+    }
     if (seesWire && c.read != 0) {
-      EXPECT_EQ(0u, model.Counter("HidInputReports"));
+      EXPECT_EQ(inputReports, model.Counter("HidInputReports"));
     }
   }
   ASSERT_EQ(handle, model.WithReportLengths(handle, 65, 65));

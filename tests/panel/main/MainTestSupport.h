@@ -36,6 +36,23 @@ inline void ListFiles(const std::wstring& folder, const std::wstring& prefix, st
   FindClose(find);
 }
 
+// Copies a folder's files and sub-folders (folder and target with trailing backslashes).
+inline void CopyTree(const std::wstring& from, const std::wstring& to) {
+  CreateDirectoryW(to.c_str(), nullptr);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((from + L"*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      CopyTree(from + name + L"\\", to + name + L"\\");
+    else
+      CopyFileW((from + name).c_str(), (to + name).c_str(), FALSE);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "panel/device/GPIOThread.h"
+#include "tests/panel/main/MainTestSupport.h"
 #include "tests/panel/main/MainWindowRecordFixture.h"
 #include "ui/Application.h"
 #include "ui/Menus.h"
@@ -345,22 +346,7 @@ TEST_F(MainWindowRecordTest, ThreeDPageAndFrameControls) {
              });
 }
 
-// Copies a folder's files and sub-folders (folder and target with trailing backslashes).
-void CopyTree(const std::wstring& from, const std::wstring& to) {
-  CreateDirectoryW(to.c_str(), nullptr);
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW((from + L"*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      CopyTree(from + name + L"\\", to + name + L"\\");
-    else
-      CopyFileW((from + name).c_str(), (to + name).c_str(), FALSE);
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
-}
+using maintest::CopyTree;
 
 // The tray menu's skin switch: a second skin with other pictures for the
 // close button, another speaker circle and no reset picture on the

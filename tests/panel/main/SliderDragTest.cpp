@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "panel/lighting/ULEDForm.h"
-#include "tests/panel/main/MainWindowFixture.h"
+#include "tests/panel/main/MainWindowRecordFixture.h"
 
 namespace mainwindow_test {
 namespace {
@@ -219,6 +219,76 @@ TEST_F(SliderDragTest, PressesThatStartNothing) {
   EXPECT_EQ(1u, boxes.size());
   EXPECT_FALSE(movesThumb());
   EXPECT_EQ(1024, form->m_EQSettings.wGain[2]);
+}
+
+// After a thumb is dragged and let go, or a bar pressed and let go, the
+// pointer moving over the control and around it with no button held moves
+// nothing, sends nothing to the device and shows nothing new: the whole
+// window and the device's log are the same as at the release.
+using SliderReleaseTest = MainWindowRecordTest;
+
+TEST_F(SliderReleaseTest, AMoveAfterTheReleaseMovesAndSendsNothing) {
+  TAudioMainForm& f = *form;
+  struct Case {
+    const char* what;
+    ui::TControl* tab;
+    ui::TControl* control;
+    bool bar;        // pressed at (fx, fy) of its size; otherwise dragged by (dx, dy)
+    double fx, fy;   // bar: where it is pressed
+    int dx, dy;      // thumb: how far it is dragged
+  } const cases[] = {
+      {"60 Hz thumb", f.PageEQImage, f.EQ60HzSliderImage, false, 0, 0, 0, -20},
+      {"300 Hz thumb", f.PageEQImage, f.EQ300HzSliderImage, false, 0, 0, 0, 30},
+      {"1200 Hz thumb", f.PageEQImage, f.EQ1200HzSliderImage, false, 0, 0, 0, -12},
+      {"3600 Hz thumb", f.PageEQImage, f.EQ3600HzSliderImage, false, 0, 0, 0, 16},
+      {"12000 Hz thumb", f.PageEQImage, f.EQ12000HzSliderImage, false, 0, 0, 0, -25},
+      {"1200 Hz bar", f.PageEQImage, f.EQ1200HzBarImage, true, 0.5, 0.05, 0, 0},
+      {"300 Hz lower bar", f.PageEQImage, f.EQ300HzBarDownImage, true, 0.5, 0.2, 0, 0},
+      {"microphone thumb", f.PageMicImage, f.MicSliderImage, false, 0, 0, 0, 15},
+      {"microphone bar", f.PageMicImage, f.MicBarImage, true, 0.5, 0.1, 0, 0},
+      {"3D left alpha thumb", f.Page3DLabel, f.D3LAlphaSliderImage, false, 0, 0, 0, 30},
+      {"3D left beta thumb", f.Page3DLabel, f.D3LBetaSliderImage, false, 0, 0, 0, 24},
+      {"3D right alpha thumb", f.Page3DLabel, f.D3RAlphaSliderImage, false, 0, 0, 0, 18},
+      {"3D right beta thumb", f.Page3DLabel, f.D3RBetaSliderImage, false, 0, 0, 0, 40},
+      {"noise cancellation thumb", f.PageENCImage, f.ENCSliderImage, false, 0, 0, 0, -20},
+      {"noise cancellation bar", f.PageENCImage, f.ENCBarImage, true, 0.5, 0.9, 0, 0},
+      {"centre speaker", f.PageVirtual7p1Image, f.VirtualCImage, false, 0, 0, 6, 8},
+      {"left speaker", f.PageVirtual7p1Image, f.VirtualLImage, false, 0, 0, -12, 0},
+      {"right speaker", f.PageVirtual7p1Image, f.VirtualRImage, false, 0, 0, 10, 4},
+      {"left surround speaker", f.PageVirtual7p1Image, f.VirtualLSImage, false, 0, 0, 7, -9},
+      {"right surround speaker", f.PageVirtual7p1Image, f.VirtualRSImage, false, 0, 0, -8, 6},
+      {"left back speaker", f.PageVirtual7p1Image, f.VirtualLBImage, false, 0, 0, 9, -5},
+      {"right back speaker", f.PageVirtual7p1Image, f.VirtualRBImage, false, 0, 0, -6, -7},
+      {"subwoofer", f.PageVirtual7p1Image, f.VirtualSUBImage, false, 0, 0, 5, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mouse->Click(*c.tab);
+    ASSERT_TRUE(c.control->Visible());
+    const POINT from = c.bar ? POINT{c.control->Left() + static_cast<int>(c.control->Width() * c.fx),
+                                     c.control->Top() + static_cast<int>(c.control->Height() * c.fy)}
+                             : testsupport::MouseDriver::CentreOf(*c.control);
+    const POINT to = {from.x + c.dx, from.y + c.dy};
+    record.Take();
+    if (c.bar) {
+      mouse->Press(from);
+      mouse->Release(from);
+    } else {
+      mouse->Drag(*c.control, to, 3);
+    }
+    ASSERT_NE("", record.Take()) << "the release left the value as it was: the row shows nothing";
+    ASSERT_EQ(0, f.m_bDragging);
+
+    // Over the control, where the drag began and ended, on along the drag's
+    // way and back the other way, with no button held.
+    const POINT now = testsupport::MouseDriver::CentreOf(*c.control);
+    const POINT moves[] = {now, to, from, {to.x + c.dx + 3, to.y + c.dy + 30}, {from.x - 25, from.y - 40}, now};
+    for (const POINT& at : moves) {
+      testsupport::MouseDriver::PostTo(f.Handle(), WM_MOUSEMOVE, at, 0);
+      testsupport::MouseDriver::Pump();
+    }
+    EXPECT_EQ("", record.Take()) << "the moves after the release";
+  }
 }
 
 // A skin whose travels have no length, or whose knob is as tall as its bar,

@@ -4,8 +4,13 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "config/RegistryHelpers.h"
 #include "panel/device/AudioCommand.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
@@ -106,6 +111,75 @@ TEST_F(StartUpTest, DeviceStateDecidesLabelIndicatorsAndPoll) {
     EXPECT_TRUE(testsupport::ShowsRecord(f, inRecord, f.DeviceInImage));
     EXPECT_TRUE(testsupport::ShowsRecord(f, outRecord, f.DeviceOutImage));
     form_.reset();
+  }
+}
+
+// A first start (no last profile) with a device the installer listed:
+// noise cancellation and the voice effect come from the registry's maps, and
+// their switches act when clicked. The shipped configuration reads the
+// shared map; with IndependentEncVMRGB=1 each feature has its own.
+TEST_F(StartUpTest, AFirstStartServesTheNoiseCancellationAndVoiceMapsOfAListedDevice) {
+  struct ClearMaps {
+    ClearMaps() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software"); }
+    ~ClearMaps() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software"); }
+  } clearMaps;
+  const std::wstring device = L"VID_1D6F&PID_72A4";
+  struct Case {
+    const char* what;
+    bool independent;
+    std::vector<std::pair<const wchar_t*, DWORD>> maps;  // subkey of "NYX 72xx Software", value
+    int level;
+  } const cases[] = {
+      {"the shipped configuration", false, {{L"\\EncValueMap", 17}}, 17},
+      {"independent maps", true, {{L"\\EncValueMap", 9}, {L"\\EncIndepValueMap", 23}, {L"\\VMIndepValueMap", 0}}, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software");
+    for (const auto& [map, value] : c.maps)
+      ASSERT_EQ(0, WriteRegDword(std::wstring(L"NYX 72xx Software") + map, device, value));
+    ASSERT_EQ(0, WriteRegDword(L"NYX 72xx Software", L"VoiceMagicEnable", 1));
+    ASSERT_EQ(0, WriteRegDword(L"NYX 72xx Software", L"VoiceMagicLevel", 19));  // mode 2
+    ASSERT_TRUE(UserFiles().empty()) << "no last profile";
+    testsupport::TempFolder program(L"program");
+    if (c.independent) {
+      CopyTree(testsupport::ProgramFolder(), program.Path());
+      std::string config = testsupport::ReadFileBytes(program / L"AudioConfig.cfg");
+      const size_t at = config.find("IndependentEncVMRGB=0");
+      ASSERT_NE(std::string::npos, at);
+      config[at + std::strlen("IndependentEncVMRGB=")] = '1';
+      ASSERT_TRUE(testsupport::WriteFile(program / L"AudioConfig.cfg", config));
+    }
+    ASSERT_EQ(0, vdev().Reset());
+
+    StartUp(c.independent ? program.Path() : testsupport::ProgramFolder());
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(c.independent ? 1 : 0, f.m_bSupportIndepENCVMRGB);
+    EXPECT_EQ(1, f.m_bNoLastProfile);
+    EXPECT_EQ(c.level, f.m_nENCValue);
+    int32_t level = 0;
+    std::memcpy(&level, vdev().EncParams().data() + 8, 4);
+    EXPECT_EQ(c.level, level) << "the level reached the device";
+    EXPECT_EQ(2, f.m_nVoiceMagicMode);
+    EXPECT_EQ(1, vdev().Feature("VoiceMagicOn"));
+    EXPECT_EQ(7, vdev().Feature("VoiceMagicLevel"));
+
+    testsupport::MouseDriver mouse(f);
+    mouse.Click(*f.PageENCImage);
+    EXPECT_EQ(std::to_wstring(c.level), f.ENCValueLabel->Caption());
+    boxes_.clear();
+    mouse.Click(*f.ENCFunctionImage);
+    EXPECT_TRUE(boxes_.empty()) << "refused: " << testsupport::Narrow(boxes_.empty() ? L"" : boxes_[0].text);
+    EXPECT_EQ(1, f.m_bENCEnable);
+    EXPECT_EQ(1, vdev().Feature("EncOn"));
+    mouse.Click(*f.PageVMEffectImage);
+    boxes_.clear();
+    mouse.Click(*f.VMEffect3Image);
+    EXPECT_TRUE(boxes_.empty()) << "refused: " << testsupport::Narrow(boxes_.empty() ? L"" : boxes_[0].text);
+    EXPECT_EQ(3, f.m_nVoiceMagicMode);
+    form_.reset();
+    for (const std::wstring& file : UserFiles()) DeleteFileW((appData_.Path() + file).c_str());
   }
 }
 
