@@ -521,7 +521,13 @@ void TForm::Dispatch(TMessage& message) {
       // Enter and Escape from the dialog keys: the default and cancel buttons.
       if ((LOWORD(message.WParam) == IDOK || LOWORD(message.WParam) == IDCANCEL) &&
           !FromHandle(reinterpret_cast<HWND>(message.LParam))) {
-        if (TButton* button = FindKeyButton(this, LOWORD(message.WParam) == IDCANCEL)) {
+        // Enter presses the focused button of this form, else the default one.
+        const bool cancel = LOWORD(message.WParam) == IDCANCEL;
+        TButton* button = cancel ? nullptr : dynamic_cast<TButton*>(FromHandle(GetFocus()));
+        if (button && (GetAncestor(button->Handle(), GA_ROOT) != m_hwnd || !IsWindowEnabled(button->Handle())))
+          button = nullptr;
+        if (!button) button = FindKeyButton(this, cancel);
+        if (button) {
           button->Click();
           message.Result = 0;
           return;

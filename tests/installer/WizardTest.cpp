@@ -7,6 +7,7 @@
 #include "installer/InstallOptions.h"
 #include "installer/UBackgroundForm.h"
 #include "tests/support/DebugOutputCapture.h"
+#include "tests/support/KeyPress.h"
 #include "tools/calderctl/ProcessWatch.h"
 #include "ui/Application.h"
 
@@ -156,6 +157,43 @@ TEST_F(WizardButtons, FirstNextShowsTheTipAndTheSecondInstalls) {
   EXPECT_EQ(wizard.Notebook->PageIndex(), 2);
   ASSERT_EQ(m_boxes.Calls().size(), 2u);
   EXPECT_NE(m_boxes.Calls()[1].text.find(L"(Code = 0x80000001)"), std::wstring::npos);
+}
+
+// The first page's keys as the user presses them: the focus starts on Next,
+// which Enter presses (the tip, then the install); Tab goes on to Cancel, and
+// Enter there closes the wizard.
+TEST_F(WizardButtons, EnterPressesNextAndTabThenEnterCancels) {
+  auto shown = [this]() -> TMainForm& {
+    TMainForm& wizard = Wizard();
+    wizard.Show();
+    SetForegroundWindow(wizard.Handle());
+    ui::Application->ProcessMessages();
+    return wizard;
+  };
+  {
+    TMainForm& wizard = shown();
+    ASSERT_TRUE(wizard.NextBitBtn->Focused());
+    wcscpy(wizard.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"Allow the driver");
+    testsupport::PressKey(VK_RETURN, wizard.Handle());
+    ASSERT_EQ(m_boxes.Calls().size(), 1u);
+    EXPECT_EQ(m_boxes.Calls()[0].text, L"Allow the driver");
+    EXPECT_EQ(wizard.Notebook->PageIndex(), 0);
+    // The machine keys refuse writes: the install fails at its first step.
+    installertest::ReadOnlyMachine readOnly({L"SOFTWARE", L"SYSTEM"});
+    ASSERT_TRUE(readOnly.Active());
+    testsupport::PressKey(VK_RETURN, wizard.Handle());
+    for (const ULONGLONG end = GetTickCount64() + 120000; wizard.Notebook->PageIndex() != 2 && GetTickCount64() < end;) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      ui::Application->ProcessMessages();
+    }
+    EXPECT_EQ(wizard.Notebook->PageIndex(), 2) << "the install ran to the finish page";
+  }
+  TMainForm& wizard = shown();
+  testsupport::PressKey(VK_TAB, wizard.Handle());
+  EXPECT_TRUE(wizard.CancelBitBtn->Focused());
+  testsupport::PressKey(VK_RETURN, wizard.Handle());
+  EXPECT_FALSE(wizard.Visible()) << "Cancel closed the wizard";
+  EXPECT_EQ(wizard.Notebook->PageIndex(), 0) << "and did not install";
 }
 
 TEST_F(WizardButtons, FinishedMessageShowsTheFinishPage) {
@@ -441,6 +479,13 @@ TEST_F(Background, PictureFromTheSkinsResolutionFolderElseFromTheInstallersFolde
     EXPECT_EQ(background.m_strResolutionFolder, resolution);
     EXPECT_TRUE(background.Image->Visible());
     EXPECT_TRUE(MainForm->Visible());
+    // The picture is stretched over the whole window, to its far corner.
+    const ui::TFormImage seen = background.RenderClient();
+    ASSERT_EQ(seen.width, GetSystemMetrics(SM_CXSCREEN));
+    ASSERT_EQ(seen.height, GetSystemMetrics(SM_CYSCREEN));
+    for (const POINT at : {POINT{0, 0}, POINT{seen.width / 2, seen.height / 2}, POINT{seen.width - 1, seen.height - 1}})
+      EXPECT_EQ(seen.pixels[static_cast<size_t>(at.y) * seen.width + at.x] & 0xFFFFFF, 0x336699u)
+          << "at " << at.x << "," << at.y;
   }
   m_background.reset();
   installertest::RemoveTree(InstallerFolder() + L"Skin");

@@ -482,6 +482,12 @@ TEST(Picture, DrawnInPartsItIsWhatOneBlendOfTheWholeDraws) {
   std::vector<uint32_t> cut(keyedPixels);
   for (uint32_t& p : cut) p = (p & 0xFFFFFF) == 0x123456 ? 0 : p | 0xFF000000u;
 
+  // Rows alike in extent and in where their opaque run ends, the lower half's
+  // run starting later: its translucent start is blended, not copied.
+  std::vector<uint32_t> laterStart(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) laterStart[y * kWidth + x] = Premultiplied(x, y, y >= 40 && x < 30 ? 128 : 255);
+
   struct Case {
     const char* what;
     const std::vector<uint32_t>* pixels;  // as given to the picture
@@ -490,6 +496,7 @@ TEST(Picture, DrawnInPartsItIsWhatOneBlendOfTheWholeDraws) {
   } const cases[] = {
       {"an alpha picture", &pixels, true, false, &pixels},
       {"a keyed picture", &keyedPixels, false, true, &cut},
+      {"an opaque run starting later", &laterStart, true, false, &laterStart},
   };
   const RECT areas[] = {{0, 0, kCanvasWidth, kCanvasHeight}, {20, 9, 120, 50}, {80, 0, 83, 100}, {0, 47, 190, 60}};
   for (const Case& c : cases) {

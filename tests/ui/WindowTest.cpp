@@ -1,13 +1,21 @@
 // Window regions, menus, the folder list, the tray icon and threads.
+#include <windows.h>
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "UiTestSupport.h"
+#include "tests/support/ColorDialogUser.h"
+#include "tests/support/ImportHook.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/Threads.h"
@@ -34,6 +42,62 @@ TEST(Region, AppliedToTheWindowBeforeAndAfterItsHandle) {
   EXPECT_EQ(GetWindowRgn(late.Handle(), region), ERROR);
   EXPECT_EQ(late.WindowRgnCopy(), nullptr);
   DeleteObject(region);
+}
+
+// Aligned controls follow their parent's size when the user resizes the
+// window: each side alone, the fill alone, and all five sharing the window
+// (sides in the order top, bottom, left, right; the fill takes what is left).
+TEST(Align, ControlsFollowTheirParentWhenItIsResized) {
+  struct Placed {
+    ui::TAlign align;
+    RECT after;  // in a client area of 320 x 240
+  };
+  const struct {
+    const char* what;
+    std::vector<Placed> controls;  // each made 30 x 20 at (5, 5)
+  } cases[] = {
+      {"top", {{ui::alTop, {0, 0, 320, 20}}}},
+      {"bottom", {{ui::alBottom, {0, 220, 320, 240}}}},
+      {"left", {{ui::alLeft, {0, 0, 30, 240}}}},
+      {"right", {{ui::alRight, {290, 0, 320, 240}}}},
+      {"fill", {{ui::alClient, {0, 0, 320, 240}}}},
+      {"all five",
+       {{ui::alClient, {30, 20, 290, 220}},
+        {ui::alRight, {290, 20, 320, 220}},
+        {ui::alLeft, {0, 20, 30, 220}},
+        {ui::alBottom, {0, 220, 320, 240}},
+        {ui::alTop, {0, 0, 320, 20}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uitest::HiddenForm form;  // 200 x 150
+    form.Show();
+    std::vector<ui::TControl*> controls;
+    for (const Placed& p : c.controls) {
+      // A picture (drawn by the form) and a windowed box, alike.
+      ui::TControl* control = controls.size() % 2 ? static_cast<ui::TControl*>(new ui::TGroupBox(&form))
+                                                  : static_cast<ui::TControl*>(new ui::TImage(&form));
+      control->SetBounds(5, 5, 30, 20);
+      control->SetParent(&form);
+      control->SetAlign(p.align);
+      controls.push_back(control);
+    }
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_EQ(form.ClientWidth(), 320);
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const RECT want = c.controls[i].after, got = controls[i]->BoundsRect();
+      EXPECT_TRUE(EqualRect(&want, &got))
+          << "control " << i << " at " << got.left << "," << got.top << " - " << got.right << "," << got.bottom
+          << ", not " << want.left << "," << want.top << " - " << want.right << "," << want.bottom;
+      if (i % 2) {
+        HWND hwnd = static_cast<ui::TWinControl*>(controls[i])->Handle();
+        RECT shown;
+        GetWindowRect(hwnd, &shown);
+        MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&shown), 2);
+        EXPECT_TRUE(EqualRect(&want, &shown)) << "the window of control " << i << " is where it is";
+      }
+    }
+  }
 }
 
 TEST(Menu, RadioAndCheckedItemsBuiltAtRunTime) {
@@ -122,7 +186,26 @@ TEST(DirectoryListBox, ListsPathEntriesThenSubFoldersSortedWithoutCase) {
   EXPECT_EQ(list.GetItemPath(list.Items().Count() - 1), dir / L"missing");
 }
 
+// What the shell was handed, call by call: the action, the tip, whether the
+// tip was marked as given.
+struct TrayCall {
+  DWORD action;
+  std::wstring tip;
+  bool tipGiven;
+  bool operator==(const TrayCall& o) const { return action == o.action && tip == o.tip && tipGiven == o.tipGiven; }
+};
+std::vector<TrayCall> g_trayCalls;
+testsupport::ImportHook* g_trayHook = nullptr;
+BOOL WINAPI SeenNotifyIcon(DWORD action, PNOTIFYICONDATAW data) {
+  g_trayCalls.push_back({action, data->szTip, (data->uFlags & NIF_TIP) != 0});
+  return g_trayHook->Original<decltype(Shell_NotifyIconW)>()(action, data);
+}
+
 TEST(TrayIcon, AddsModifiesDeletesAndRestoresOnDoubleClick) {
+  testsupport::ImportHook hook("shell32.dll", "Shell_NotifyIconW", &SeenNotifyIcon);
+  ASSERT_TRUE(hook.Active());
+  g_trayHook = &hook;
+  g_trayCalls.clear();
   ui::TImageList icons;
   icons.Add(CopyIcon(LoadIconW(nullptr, IDI_APPLICATION)));
   icons.Add(CopyIcon(LoadIconW(nullptr, IDI_INFORMATION)));
@@ -145,6 +228,12 @@ TEST(TrayIcon, AddsModifiesDeletesAndRestoresOnDoubleClick) {
   EXPECT_EQ(clicks, 1);
   tray.SetVisible(false);
   EXPECT_FALSE(tray.Added());
+  // The shell got the tip with the icon and again when it changed.
+  ASSERT_GE(g_trayCalls.size(), 3u);
+  EXPECT_EQ(g_trayCalls[0], (TrayCall{NIM_ADD, L"Calder", true}));
+  EXPECT_EQ(g_trayCalls[1], (TrayCall{NIM_MODIFY, L"Calder 7.1", true}));
+  EXPECT_EQ(g_trayCalls.back().action, static_cast<DWORD>(NIM_DELETE));
+  g_trayHook = nullptr;
 }
 
 BOOL CALLBACK FindIniNameField(HWND child, LPARAM found) {
@@ -157,41 +246,82 @@ BOOL CALLBACK FindIniNameField(HWND child, LPARAM found) {
   return FALSE;
 }
 
-// The real save dialog (no hook): it opens with the name it was given, and the
-// name the user leaves in it is what Execute hands back.
+// The real open and save dialogs (no hook): each opens with the name it was
+// given; OK hands back the name the user leaves in it, Cancel returns false and
+// keeps the name.
 TEST(FileDialog, OpensWithItsFileNameAndReturnsTheChosenOne) {
   uitest::TempFolder dir;
-  ui::TSaveDialog dialog(nullptr);
-  dialog.SetTitle(L"Save probe 5417");
-  dialog.SetFilter(L"INI (*.ini)|*.ini");
-  dialog.SetInitialDir(dir.Folder());
-  dialog.SetFileName(L"AudioSetting.ini");
-  std::wstring shown;
-  std::thread user([&] {
-    HWND box = nullptr;
-    for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 60000; Sleep(20))
-      box = FindWindowW(nullptr, L"Save probe 5417");
-    if (!box) return;
-    // The name box is the dialog's only child showing a ".ini" name.
-    HWND field = nullptr;
-    for (DWORD start = GetTickCount(); !field && GetTickCount() - start < 60000; Sleep(20)) {
-      EnumChildWindows(box, FindIniNameField, reinterpret_cast<LPARAM>(&field));
-    }
-    if (!field) {
-      PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-      return;
-    }
-    wchar_t text[256] = {};
-    SendMessageW(field, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
-    shown = text;
-    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Chosen.ini"));
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-  });
-  const bool chose = dialog.Execute(nullptr);
-  user.join();
-  EXPECT_EQ(shown, L"AudioSetting.ini");
-  EXPECT_TRUE(chose);
-  EXPECT_EQ(dialog.FileName(), dir / L"Chosen.ini");
+  const struct {
+    const char* what;
+    bool save, ok;
+  } cases[] = {{"save, OK", true, true}, {"save, Cancel", true, false}, {"open, OK", false, true},
+               {"open, Cancel", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::TSaveDialog save(nullptr);
+    ui::TOpenDialog open(nullptr);
+    ui::TFileDialog& dialog = c.save ? static_cast<ui::TFileDialog&>(save) : open;
+    dialog.SetTitle(L"File probe 5417");
+    dialog.SetFilter(L"INI (*.ini)|*.ini");
+    dialog.SetInitialDir(dir.Folder());
+    dialog.SetFileName(L"AudioSetting.ini");
+    std::wstring shown;
+    std::thread user([&] {
+      HWND box = nullptr;
+      for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 60000; Sleep(20))
+        box = FindWindowW(nullptr, L"File probe 5417");
+      if (!box) return;
+      // The name box is the dialog's only child showing a ".ini" name.
+      HWND field = nullptr;
+      for (DWORD start = GetTickCount(); !field && GetTickCount() - start < 60000; Sleep(20)) {
+        EnumChildWindows(box, FindIniNameField, reinterpret_cast<LPARAM>(&field));
+      }
+      if (!field) {
+        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      wchar_t text[256] = {};
+      SendMessageW(field, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+      shown = text;
+      SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Chosen.ini"));
+      PostMessageW(box, WM_COMMAND, c.ok ? IDOK : IDCANCEL, 0);
+    });
+    const bool chose = dialog.Execute(nullptr);
+    user.join();
+    EXPECT_EQ(shown, L"AudioSetting.ini");
+    EXPECT_EQ(chose, c.ok);
+    EXPECT_EQ(dialog.FileName(), c.ok ? dir / L"Chosen.ini" : std::wstring(L"AudioSetting.ini"));
+  }
+}
+
+// The real colour dialog (no hook): it opens with the dialog's colour; OK
+// hands back the colour the user chose, Cancel returns false and keeps the
+// colour.
+TEST(ColorDialog, OpensWithItsColourAndOnlyOkChanges) {
+  const struct {
+    const char* what;
+    std::optional<COLORREF> choice;  // none: Cancel
+    bool chose;
+    ui::TColor color;  // the dialog's colour afterwards
+  } cases[] = {
+      {"Cancel", std::nullopt, false, static_cast<ui::TColor>(RGB(200, 100, 50))},
+      {"OK", RGB(12, 34, 56), true, static_cast<ui::TColor>(RGB(12, 34, 56))},
+  };
+  uitest::HiddenForm owner;
+  owner.SetBorderStyle(ui::bsSingle);
+  owner.Show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::TColorDialog dialog(nullptr);
+    dialog.SetColor(static_cast<ui::TColor>(RGB(200, 100, 50)));
+    testsupport::ColorDialogUser user(c.choice);
+    const bool chose = dialog.Execute(owner.Handle());
+    user.Finish();
+    ASSERT_TRUE(user.Found()) << "no colour dialog showed";
+    EXPECT_EQ(user.Opened(), RGB(200, 100, 50));
+    EXPECT_EQ(chose, c.chose);
+    EXPECT_EQ(dialog.Color(), c.color);
+  }
 }
 
 class CountingThread : public ui::TThread {
