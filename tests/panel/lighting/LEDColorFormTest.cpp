@@ -1,5 +1,8 @@
 // The colour picker run modally through its own message loop: clicks posted
 // before the showing pick, confirm, cancel or close it.
+#include <vector>
+
+#include "panel/skin/LEDColorSkin.h"
 #include "tests/panel/lighting/LEDPageFixture.h"
 
 namespace lighting_test {
@@ -67,24 +70,54 @@ TEST_F(LEDColorFormTest, PaletteCountsOfTheSkin) {
   }
 }
 
-// In the image palette a click shows the picture's "on" picture, and the
-// others get their normal one back; the choice is the screen pixel.
+// In the image palette (a skin without palette shapes) a click shows the
+// picture's "on" picture and gives the others their normal one back; OK and
+// Cancel give every picture its normal picture back, the system's close
+// leaves them.
 TEST_F(LEDColorFormTest, ImagePaletteShowsTheClickedPicture) {
   form->m_nLEDShapeColorCount = 0;
   form->m_nLEDImageColorCount = 48;
   form->LayoutLEDColorShapes();
   picker->Handle();
   picker->FormShow(picker.get());
-  const ui::TImage* five = picker->LEDColorImages[4];
-  const ui::TImage* six = picker->LEDColorImages[5];
-  Show({six, five}, true);
   // The pictures are drawn with their key colour left out, over the picker's background.
   for (const ui::TImage* image : picker->LEDColorImages) EXPECT_TRUE(image->Transparent());
+  enum Close { kSystem, kOK, kCancel };
+  struct Case {
+    const char* what;
+    std::vector<int> clicked;
+    Close close;
+    int on;  // the picture that shows its "on" picture afterwards, 0: none
+  } const cases[] = {
+      {"picture 6 then 5", {6, 5}, kSystem, 5},
+      {"the first picture", {1}, kSystem, 1},
+      {"the last picture", {48}, kSystem, 48},
+      {"picture 47 then the last", {47, 48}, kSystem, 48},
+      {"the last then the first", {48, 1}, kSystem, 1},
+      {"picture 12, OK", {12}, kOK, 0},
+      {"picture 2, Cancel", {2}, kCancel, 0},
+  };
   const std::wstring folder = form->SkinFolderPath(form->m_tcSkin, true);
-  EXPECT_EQ(ui::LoadGraphic(folder + form->m_ImageRecords[365 + 5].FileName),
-            const_cast<ui::TImage*>(five)->Picture().Graphic());
-  EXPECT_EQ(ui::LoadGraphic(folder + form->m_ImageRecords[317 + 6].FileName),
-            const_cast<ui::TImage*>(six)->Picture().Graphic());
+  const auto picture = [&](int record) { return ui::LoadGraphic(folder + form->m_ImageRecords[record].FileName); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int nn : c.clicked) PostClick(*picker->ColorSettingGroupBox, *picker->LEDColorImages[nn - 1]);
+    const ui::TControl* closer = c.close == kOK       ? static_cast<const ui::TControl*>(picker->LEDOKImage)
+                                 : c.close == kCancel ? static_cast<const ui::TControl*>(picker->LEDColorCancelImage)
+                                                      : nullptr;
+    if (closer != nullptr) {
+      Show({closer});
+    } else {
+      Show({}, true);
+    }
+    for (int nn = 1; nn <= 48; ++nn) {
+      ui::TImage* image = picker->LEDColorImages[nn - 1];
+      ASSERT_TRUE(image->Visible()) << "picture " << nn;
+      const int record = nn == c.on ? LED_COLOR_ON_IMAGE_SLOT + nn : LED_COLOR_IMAGE_SLOT + nn;
+      EXPECT_EQ(picture(record), image->Picture().Graphic())
+          << "picture " << nn << (nn == c.on ? " shows its on picture" : " shows its normal picture");
+    }
+  }
 }
 
 }  // namespace

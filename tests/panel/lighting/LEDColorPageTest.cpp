@@ -4,6 +4,7 @@
 // worker and the window (each forced on every run), the knobs' speeds, the
 // colour shapes, the profile's [LED] keys with bad values, and the worker's
 // life from start to the window's end across an unplug and re-plug.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -398,33 +399,75 @@ TEST_F(ColorPage, NoWorkerOutsideTheColourPageMode) {
   EXPECT_EQ(1, form->m_bInitMultiColorLED) << "a later mode 1 still gets its worker";
 }
 
+// The start reads each knob's speed from its place (a fresh install pulses
+// at the speed its knob shows): every case moves one knob, the other two
+// stay where the skin put them and keep their own speeds.
 TEST_F(ColorPage, KnobSpeedsFromTheirPlaceOnTheTrack) {
   TAudioMainForm& f = *form;
-  ui::TImage* track = f.ColorBreatheBarImage;
-  ui::TImage* knob = f.ColorBreatheSliderImage;
+  struct Knob {
+    const char* name;
+    ui::TImage* track;
+    ui::TImage* knob;
+    int TAudioMainForm::*speed;
+  } const knobs[] = {
+      {"breathe", f.ColorBreatheBarImage, f.ColorBreatheSliderImage, &TAudioMainForm::m_iLEDBreatheSpeed},
+      {"rainbow", f.ColorRainbowBarImage, f.ColorRainbowSliderImage, &TAudioMainForm::m_iLEDRainbowSpeed},
+      {"pulsating", f.ColorPulsatingBarImage, f.ColorPulsatingSliderImage, &TAudioMainForm::m_iLEDMultiBreatheSpeed},
+  };
   struct Case {
     const char* what;
+    int knob;  // index in knobs
     int trackWidth, knobWidth, knobLeft, fastRight;
     int speed;
   } const cases[] = {
-      {"left end", 200, 20, 100, 0, 1},
-      {"left end, fast on the right", 200, 20, 100, 1, 255},
-      {"right limit", 200, 20, 280, 0, 255},
-      {"right limit, fast on the right", 200, 20, 280, 1, 1},
-      {"3 pixels past the limit, as a drag leaves it", 200, 20, 283, 0, 255},
-      {"3 pixels past the limit, fast on the right", 200, 20, 283, 1, 1},
-      {"middle", 200, 20, 190, 0, 127},
-      {"middle, fast on the right", 200, 20, 190, 1, 128},
-      {"track as wide as the knob", 20, 20, 105, 0, 2},
-      {"track narrower than the knob", 10, 20, 95, 0, 2},
+      {"left end", 0, 200, 20, 100, 0, 1},
+      {"left end, fast on the right", 1, 200, 20, 100, 1, 255},
+      {"right limit", 2, 200, 20, 280, 0, 255},
+      {"right limit, fast on the right", 0, 200, 20, 280, 1, 1},
+      {"3 pixels past the limit, as a drag leaves it", 1, 200, 20, 283, 0, 255},
+      {"3 pixels past the limit, fast on the right", 2, 200, 20, 283, 1, 1},
+      {"middle", 0, 200, 20, 190, 0, 127},
+      {"middle", 1, 200, 20, 190, 0, 127},
+      {"middle", 2, 200, 20, 190, 0, 127},
+      {"middle, fast on the right", 2, 200, 20, 190, 1, 128},
+      {"a quarter", 2, 200, 20, 145, 0, 63},
+      {"three quarters, fast on the right", 1, 200, 20, 235, 1, 64},
+      {"track as wide as the knob", 0, 20, 20, 105, 0, 2},
+      {"track narrower than the knob", 2, 10, 20, 95, 0, 2},
   };
+  struct Place {
+    int trackLeft, trackWidth, knobLeft, knobWidth;
+  } skin[3];
+  for (int k = 0; k < 3; ++k)
+    skin[k] = {knobs[k].track->Left(), knobs[k].track->Width(), knobs[k].knob->Left(), knobs[k].knob->Width()};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    track->SetBounds(100, track->Top(), c.trackWidth, track->Height());
-    knob->SetBounds(c.knobLeft, knob->Top(), c.knobWidth, knob->Height());
+    const Knob& moved = knobs[c.knob];
+    SCOPED_TRACE(std::string(moved.name) + ": " + c.what);
+    for (int k = 0; k < 3; ++k) {
+      knobs[k].track->SetBounds(skin[k].trackLeft, knobs[k].track->Top(), skin[k].trackWidth,
+                                knobs[k].track->Height());
+      knobs[k].knob->SetBounds(skin[k].knobLeft, knobs[k].knob->Top(), skin[k].knobWidth, knobs[k].knob->Height());
+    }
+    // The other two knobs: a quarter of their track from the left end.
+    int others[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      if (k == c.knob) continue;
+      const int travel = skin[k].trackWidth - skin[k].knobWidth;
+      ASSERT_GT(travel, 8) << knobs[k].name << "'s track in the skin";
+      knobs[k].knob->SetLeft(skin[k].trackLeft + travel / 4);
+      const int percent = std::max(1, (travel / 4) * 100 / travel);
+      others[k] = c.fastRight == 1 ? 255 - percent * 255 / 100 : std::max(1, percent * 255 / 100);
+    }
+    moved.track->SetBounds(100, moved.track->Top(), c.trackWidth, moved.track->Height());
+    moved.knob->SetBounds(c.knobLeft, moved.knob->Top(), c.knobWidth, moved.knob->Height());
+    f.m_iLEDBreatheSpeed = f.m_iLEDRainbowSpeed = f.m_iLEDMultiBreatheSpeed = 77;
     f.m_iFastSpeedRightSide = c.fastRight;
     f.ReadColorSliderSpeeds();
-    EXPECT_EQ(c.speed, f.m_iLEDBreatheSpeed);
+    EXPECT_EQ(c.speed, f.*moved.speed);
+    for (int k = 0; k < 3; ++k) {
+      if (k == c.knob) continue;
+      EXPECT_EQ(others[k], f.*knobs[k].speed) << knobs[k].name << " knob, not moved";
+    }
   }
 }
 

@@ -41,6 +41,11 @@ class LEDEEPROMTest : public VirtualDeviceTest {
   std::unique_ptr<CRingLED> led_;
 };
 
+// The colours the built-in image holds (0x00BBGGRR), as the device ships them.
+constexpr int kBuiltInSet[7] = {0x0000FF, 0x0032FF, 0x006EE4, 0x00FF64, 0x78FF45, 0xFFB445, 0xAA00FF};
+constexpr int kBuiltInRing[11] = {0x0000FF, 0x0032FF, 0x006EE4, 0x00C8C8, 0x1EFF64, 0x78FF45,
+                                  0xFFB445, 0xE600A0, 0xA000FF, 0x5000FF, 0x5000FF};
+
 TEST_F(LEDEEPROMTest, BuiltInImageDecodes) {
   led_->LoadFromEEPROM(0);
   EXPECT_EQ("", Trace(true)) << "nothing is read";
@@ -53,10 +58,15 @@ TEST_F(LEDEEPROMTest, BuiltInImageDecodes) {
   EXPECT_EQ(171, led_->m_nRingSpeed);
   EXPECT_EQ(8, led_->m_btStartEffectType) << "start code 251 leaves the type";
   EXPECT_EQ(0x0014FF, led_->m_clrSingle);
-  EXPECT_EQ(0xAA00FF, led_->m_clrMultiBreathe[6]);
-  EXPECT_EQ(0xE600A0, led_->m_clrRing[7]);
-  EXPECT_EQ(0x5000FF, led_->m_clrRing[10]);
-  EXPECT_EQ(0x20, led_->m_btEEPROM[0x20]);
+  EXPECT_EQ(0x0014FF, led_->m_clrBlink);
+  EXPECT_EQ(0x0014FF, led_->m_clrBreathe);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(kBuiltInSet[i], led_->m_clrMultiBreathe[i]) << "multi breathe colour " << i + 1;
+    EXPECT_EQ(kBuiltInSet[i], led_->m_clrRainbow[i]) << "rainbow colour " << i + 1;
+  }
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(kBuiltInRing[i], led_->m_clrRing[i]) << "ring colour " << i + 1;
+  for (int a : {0x00, 0x10, 0x20, 0x30, 0x40, 0x47, 0x50, 0x60, 0x70, 0xA1, 0xFB, 0xFF})
+    EXPECT_EQ(a, led_->m_btEEPROM[a]) << "byte " << std::hex << a << " holds its address";
   EXPECT_EQ(0, led_->m_btEEPROM[0x100]);
 }
 
@@ -100,29 +110,54 @@ TEST_F(LEDEEPROMTest, StartAndCurrentEffectBytes) {
   }
 }
 
+// A byte the device does not give keeps the built-in image's byte, and the
+// colour it belongs to is decoded with it; the other bytes of its triple are
+// the device's (11 22 33).
 TEST_F(LEDEEPROMTest, FailedByteKeepsTheImagesByte) {
+  using Colours = int (CRingLED::*)[11];
   struct Case {
     const char* what;
+    int triple, address;  // the triple's first address, the failing byte's
     testsupport::LedEepromFault kind;
     int count;
     bool kept;
     size_t reads;
+    int builtIn;  // the built-in image's byte there
+    Colours colours;  // the set the triple decodes into (none: not looked at)
+    int index;
+    int colourIfKept;
   } const cases[] = {
-      {"read fails once", testsupport::kLedFailRead, 1, false, 94},
-      {"read fails twice", testsupport::kLedFailRead, 2, true, 94},
-      {"pointer write fails once", testsupport::kLedFailPointerWrite, 1, false, 93},
-      {"pointer write fails twice: no read", testsupport::kLedFailPointerWrite, 2, true, 92},
+      {"ring 7 green: read fails once", 0x64, 0x65, testsupport::kLedFailRead, 1, false, 94, 0xB4, nullptr, 0, 0},
+      {"ring 7 green: read fails twice", 0x64, 0x65, testsupport::kLedFailRead, 2, true, 94, 0xB4, &CRingLED::m_clrRing,
+       6, 0x33B411},
+      {"ring 7 green: pointer write fails once", 0x64, 0x65, testsupport::kLedFailPointerWrite, 1, false, 93, 0xB4,
+       nullptr, 0, 0},
+      {"ring 7 green: pointer write fails twice, no read", 0x64, 0x65, testsupport::kLedFailPointerWrite, 2, true, 92,
+       0xB4, nullptr, 0, 0},
+      {"multi breathe 1 red: the first byte read", 0x11, 0x11, testsupport::kLedFailRead, 2, true, 94, 0xFF,
+       &CRingLED::m_clrMultiBreathe, 0, 0x3322FF},
+      {"multi breathe 1 blue", 0x11, 0x13, testsupport::kLedFailPointerWrite, 2, true, 92, 0x00,
+       &CRingLED::m_clrMultiBreathe, 0, 0x002211},
+      {"rainbow 1 red", 0x31, 0x31, testsupport::kLedFailRead, 2, true, 94, 0xFF, &CRingLED::m_clrRainbow, 0,
+       0x3322FF},
+      {"multi breathe 7 blue", 0x24, 0x26, testsupport::kLedFailRead, 2, true, 94, 0xAA, &CRingLED::m_clrMultiBreathe,
+       6, 0xAA2211},
   };
-  const uint8_t builtIn = BuiltIn(0x65);
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     vdev().Reset();
-    vdev().SetLedEeprom(0x64, 0x11);
-    vdev().SetLedEeprom(0x65, 0x22);
-    vdev().FailLedEepromAt(0x65, c.kind, c.count);
+    for (int i = 0; i < 3; ++i)
+      vdev().SetLedEeprom(static_cast<uint8_t>(c.triple + i), static_cast<uint8_t>(0x11 * (i + 1)));
+    vdev().FailLedEepromAt(static_cast<uint8_t>(c.address), c.kind, c.count);
     led_->LoadFromEEPROM(1);
-    EXPECT_EQ(0x11, led_->m_btEEPROM[0x64]) << c.what;
-    EXPECT_EQ(c.kept ? builtIn : 0x22, led_->m_btEEPROM[0x65]) << c.what;
-    EXPECT_EQ(c.reads, vdev().CallsOf("DLLQX_Read_I2C_ById").size()) << c.what;
+    for (int i = 0; i < 3; ++i) {
+      const int a = c.triple + i;
+      EXPECT_EQ(a == c.address && c.kept ? c.builtIn : 0x11 * (i + 1), led_->m_btEEPROM[a]) << std::hex << a;
+    }
+    EXPECT_EQ(c.reads, vdev().CallsOf("DLLQX_Read_I2C_ById").size());
+    if (c.colours != nullptr) {
+      EXPECT_EQ(c.colourIfKept, ((*led_).*c.colours)[c.index]) << "the colour it belongs to";
+    }
   }
 }
 
