@@ -298,6 +298,52 @@ TEST_F(LEDPageTest, StartEffectSaveLabelActsOnlyInItsOwnMode) {
   EXPECT_EQ("WFB=02 WF7=01", Trace());
 }
 
+// LED page mode 5's start-effect save: the start effect of its index goes
+// to the LED memory and is the controller's start effect from then on, which
+// the effect page's start target restores once a profile brings mode 4. In
+// mode 4 the label (shown there by a skin that puts it on every page) stores
+// nothing: the page has no such choice, and the start effect saved through
+// its start target stays.
+TEST_F(LEDPageTest, StartEffectSaveLabelStoresItsIndexsEffect) {
+  const struct Case {
+    int mode, index;
+    const char* trace;  // what the save sends
+    int startCode;  // 0xFB afterwards
+    ui::TImage* TAudioMainForm::*restored;  // the start target's default checks it
+    int downRecord;
+  } cases[] = {
+      {5, 3, "WFB=02 WF7=01", 2, &TAudioMainForm::LEDBlinkCheckImage, 232},
+      {5, 5, "WFB=04 WF7=01", 4, &TAudioMainForm::LEDMultiBreatheCheckImage, 235},
+      {5, 6, "WFB=05 WF7=01", 5, &TAudioMainForm::LEDRainbowCheckImage, 238},
+      {5, 2, "WFB=01 WF7=01", 1, &TAudioMainForm::LEDSingleCheckImage, 230},
+      {5, 7, "WFB=06 WF7=01", 6, &TAudioMainForm::LEDRingCheckImage, 239},
+      {5, 4, "WFB=03 WF7=01", 3, &TAudioMainForm::LEDBreatheCheckImage, 234},
+      {4, 6, "", 3, &TAudioMainForm::LEDBreatheCheckImage, 234},
+      {5, 1, "WFB=00 WF7=01", 0, &TAudioMainForm::LEDOffCheckImage, 228},
+  };
+  // The label as a skin may show it on every page.
+  form->m_LabelRecords[110].Page = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", index " + std::to_string(c.index));
+    form->m_iLEDPageMode = c.mode;
+    form->m_nSAEffectIndex = c.index;
+    form->ShowPage(6);
+    ASSERT_TRUE(form->LEDSAEffectSaveLabel->Visible());
+    vdev().ClearCallLog();
+    mouse->Click(*form->LEDSAEffectSaveLabel);
+    EXPECT_EQ(c.trace, Trace());
+    EXPECT_EQ(c.startCode, vdev().LedEeprom(0xFB));
+    // A profile brings mode 4: the start target's default restores the start effect.
+    form->m_iLEDPageMode = 4;
+    form->ShowPage(6);
+    mouse->Click(*form->LEDStartEffectCheckImage);
+    mouse->Click(*form->LEDEffectSetDefaultImage);
+    EXPECT_TRUE(Shows(form.get()->*c.restored, c.downRecord));
+    mouse->Click(*form->LEDCurrentEffectCheckImage);
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(LEDPageTest, SkinWithoutSliderOrPickerRecords) {
   for (int record : {261, 262, 414, 415, 416, 417, 418}) form->m_ImageRecords[record] = SkinImageRecord{};
   mouse->Click(*form->LEDBreatheCheckImage);

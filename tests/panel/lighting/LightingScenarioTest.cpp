@@ -2,11 +2,16 @@
 // each driven through the window's message loop, and after each row what the
 // window shows and what reached the device, compared with the reviewed record
 // in records/ (CALDER_WRITE_RECORDS=1 writes the records anew).
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panel/lighting/ULEDColorForm.h"
@@ -442,6 +447,292 @@ TEST_F(LEDTestWindowScenario, EffectsSpeedsColoursAndTransport) {
        }},
   });
 }
+
+// ---------------------------------------------------------------- every LED page mode
+
+// The LED memory a device holds, unlike the built-in image wherever the
+// scenarios can show it: the running effect rainbow with rainbow LED 2, ring
+// LED 1 and the single colour of its own, the rainbow and ring speeds, and
+// the start effect rainbow.
+void FillTheDevicesLEDMemory() {
+  const uint8_t bytes[][2] = {
+      {0xA1, 0xA5}, {0x34, 0x12}, {0x35, 0x34}, {0x36, 0x56}, {0x51, 0x21}, {0x52, 0x43}, {0x53, 0x65},
+      {0x27, 0x0A}, {0x28, 0x0B}, {0x29, 0x0C}, {0xA5, 0x77}, {0xAB, 0x66}, {0xFB, 0x05},
+  };
+  for (const auto& b : bytes) ASSERT_EQ(0, vdev().SetLedEeprom(b[0], b[1]));
+}
+
+// The main window in one LED page mode of a skin, with the LED test window,
+// the ring-LED window and the picker made as the program makes them, and the
+// LED state read from the device at an arrival or not (the parameter:
+// LEDFromMCU of the configuration).
+class LEDModeScenario : public LEDWindowScenario, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    LEDWindowScenario::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    UseTheSkinsDefaultSpeeds(*form);
+    form->m_bLEDFromMCU = GetParam();
+    ring = std::make_unique<TRingLEDForm>(nullptr);
+    RingLEDForm = ring.get();
+    testWindow = std::make_unique<TLEDForm>(nullptr);
+    LEDForm = testWindow.get();
+    AnswerColourDialogsWith(pick);
+    ASSERT_EQ(device::kRouteOk, device::Notify().Register(form->Handle(), form->m_hDevNotify));
+    FillTheDevicesLEDMemory();
+    vdev().ClearCallLog();
+  }
+  void TearDown() override {
+    LEDForm = nullptr;
+    testWindow.reset();
+    RingLEDForm = nullptr;
+    ring.reset();
+    LEDWindowScenario::TearDown();
+  }
+  // The skin's mode, with the equalizer page shown as at a start.
+  void Mode(int mode) {
+    UseMode(mode);
+    form->m_nCurrentPage = 1;
+    form->ShowPage(1);
+  }
+  std::string Name(const char* what) const { return std::string(what) + "-mcu-" + std::to_string(GetParam()); }
+  ScenarioRow Replug() {
+    return {"the device removed and back",
+            [this] {
+              ASSERT_EQ(0, vdev().Unplug());
+              ASSERT_TRUE(vdev().PumpDeviceChanges());
+              ASSERT_EQ(0, vdev().Plug(true));
+              ASSERT_TRUE(vdev().PumpDeviceChanges(60000));
+            }};
+  }
+  void SettleRing() {
+    ASSERT_TRUE(WaitUntil([this] { return !form->m_RingLED.SpeedPending(); }, 60000)) << "the speed went out";
+  }
+  void SettleTestWindow() {
+    ASSERT_TRUE(WaitUntil([this] { return !testWindow->m_Worker.Busy(); }, 60000)) << "the worker sent";
+  }
+  std::unique_ptr<TRingLEDForm> ring;
+  std::unique_ptr<TLEDForm> testWindow;
+  int pick = -1;
+};
+
+TEST_P(LEDModeScenario, Mode2TheLEDTestWindow) {
+  Mode(2);
+  LightingScenario scenario(Name("mode-2-led-test-window"), {testWindow.get()});
+  scenario.Play({
+      Replug(),
+      {"the LED button opens the window", [this] { mouse->Click(*form->PageLEDImage); }},
+      {"Breathe", [this] { ClickWindowed(*testWindow->RadioButtonBreathe); }},
+      {"Breathe's bar a page down",
+       [this] {
+         KeyOnTrackBar(*testWindow->TrackBarBreathe, VK_NEXT);
+         SettleTestWindow();
+       }},
+      {"the breathe colour: 0x405060",
+       [this] {
+         pick = 0x405060;
+         PostClick(*testWindow->ShapeBreatheColor->Parent(), *testWindow->ShapeBreatheColor);
+         testsupport::MouseDriver::Pump();
+         pick = -1;
+         SettleTestWindow();
+       }},
+      {"Close", [this] { ClickWindowed(*testWindow->ButtonClose); }},
+  });
+}
+
+TEST_P(LEDModeScenario, Mode3TheRingLEDWindow) {
+  Mode(3);
+  LightingScenario scenario(Name("mode-3-ring-led-window"), {ring.get(), picker.get()});
+  scenario.Play({
+      Replug(),
+      {"the LED button opens the window", [this] { mouse->Click(*form->PageLEDImage); }},
+      {"rainbow: the device's rainbow LED 2", [this] { PickInList(*ring->EffectModeComboBox, 5); }},
+      {"ring: the device's ring LED 1 and speed", [this] { PickInList(*ring->EffectModeComboBox, 6); }},
+      {"the speed bar a page down",
+       [this] {
+         KeyOnTrackBar(*ring->SpeedTrackBar, VK_NEXT);
+         SettleRing();
+       }},
+      {"palette shape 6 picked, ring LED 2 takes it",
+       [this] {
+         pickerShape = 6;
+         ClickWindowed(*ring->SelectColorBitBtn);
+         PostClick(*ring->GroupBox2, *ring->Shapes[1]);
+         testsupport::MouseDriver::Pump();
+       }},
+      {"single colour: the ring's unsaved colour and speed taken back",
+       [this] { PickInList(*ring->EffectModeComboBox, 1); }},
+      {"start list: ring, saved",
+       [this] {
+         PickInList(*ring->SAEffectModeComboBox, 6);
+         ClickWindowed(*ring->SaveStartEffectBitBtn);
+       }},
+      Replug(),
+  });
+}
+
+TEST_P(LEDModeScenario, Mode4TheEffectPage) {
+  Mode(4);
+  LightingScenario scenario(Name("mode-4-effect-page"), {form.get()});
+  scenario.Play({
+      Replug(),
+      {"the LED tab: the effect page", [this] { mouse->Click(*form->PageLEDImage); }},
+      {"ring: the device's ring LED 1 and speed", [this] { mouse->Click(*form->LEDRingCheckImage); }},
+      {"ring LED 3 given palette colour 2",
+       [this] {
+         pickerShape = 2;
+         mouse->Click(*form->LED03Shape);
+       }},
+      {"blink: the unsaved ring colour taken back", [this] { mouse->Click(*form->LEDBlinkCheckImage); }},
+      {"ring again: as it was", [this] { mouse->Click(*form->LEDRingCheckImage); }},
+      {"rainbow: the device's rainbow LED 2", [this] { mouse->Click(*form->LEDRainbowCheckImage); }},
+      {"start target", [this] { mouse->Click(*form->LEDStartEffectCheckImage); }},
+      {"breathe as the start effect, saved",
+       [this] {
+         mouse->Click(*form->LEDBreatheCheckImage);
+         mouse->Click(*form->LEDEffectSaveImage);
+       }},
+      {"set default of the start effect", [this] { mouse->Click(*form->LEDEffectSetDefaultImage); }},
+      {"current target", [this] { mouse->Click(*form->LEDCurrentEffectCheckImage); }},
+      Replug(),
+  });
+}
+
+TEST_P(LEDModeScenario, Mode5TheStartEffectSaveLabel) {
+  Mode(5);
+  LightingScenario scenario(Name("mode-5-start-effect-save"), {form.get()});
+  scenario.Play({
+      Replug(),
+      {"the LED tab: page 6, with only the start-effect save label", [this] { mouse->Click(*form->PageLEDImage); }},
+      {"the start-effect save label: its index's effect (off) stored",
+       [this] { mouse->Click(*form->LEDSAEffectSaveLabel); }},
+      {"blink chosen for it, saved",
+       [this] {
+         form->LEDSABlinkImageClick(form->LEDSAEffectSaveLabel);
+         mouse->Click(*form->LEDSAEffectSaveLabel);
+       }},
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(LEDFromMCU, LEDModeScenario, ::testing::Values(0, 1));
+
+// ---------------------------------------------------------------- a drag that has ended
+
+// Every LED knob and speed bar: after the release, the pointer moving over
+// it with no button held moves nothing and sends nothing.
+class KnobAfterRelease : public LEDModeScenario {
+ protected:
+  // A pointer message at a client point of a window, the screen's pointer
+  // put there first (the colour page's knobs read it).
+  static void Pointer(HWND window, UINT message, POINT at, WPARAM keys) {
+    POINT screen = at;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostMessageW(window, message, keys, MAKELPARAM(at.x, at.y));
+    testsupport::MouseDriver::Pump();
+  }
+};
+
+TEST_P(KnobAfterRelease, MovesNothingAndSendsNothing) {
+  using Place = std::pair<HWND, POINT>;
+  // A knob of the main window, and the thumb of a track bar, where the pointer takes them.
+  const auto knobOf = [this](ui::TControl* knob) {
+    return [this, knob] { return Place{form->Handle(), testsupport::MouseDriver::CentreOf(*knob)}; };
+  };
+  const auto thumbOf = [](ui::TTrackBar* track) {
+    return [track] {
+      RECT thumb{};
+      SendMessageW(track->Handle(), TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+      return Place{track->Handle(), POINT{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2}};
+    };
+  };
+  const auto colourPage = [this](ui::TImage* check) {
+    return [this, check] {
+      Mode(1);
+      mouse->Click(*form->PageLEDImage);
+      mouse->Click(*check);
+    };
+  };
+  const auto colourKnob = [](ui::TControl* knob, const int* speed, const int* percent) {
+    return [knob, speed, percent] {
+      return std::to_string(knob->Left()) + " " + std::to_string(*speed) + " " + std::to_string(*percent);
+    };
+  };
+  TAudioMainForm& f = *form;
+  const struct Row {
+    const char* what;
+    std::function<void()> reach;
+    std::function<Place()> knob;
+    std::function<std::string()> state;  // what a move would change
+    std::function<void()> settle;  // until what the release sends has gone out
+    int dx;
+  } rows[] = {
+      {"the effect page's knob",
+       [this] {
+         Mode(4);
+         mouse->Click(*form->PageLEDImage);
+         mouse->Click(*form->LEDBreatheCheckImage);
+       },
+       knobOf(f.LEDSliderDownImage),
+       [this] {
+         return std::to_string(form->LEDSliderDownImage->Left()) + " " + std::to_string(form->m_nLEDSliderSpeed) +
+                " " + std::to_string(form->m_RingLED.m_nCurSpeed);
+       },
+       [this] { SettleRing(); }, 60},
+      {"the colour page's breathe knob", colourPage(f.ColorBreatheCheckImage), knobOf(f.ColorBreatheSliderImage),
+       colourKnob(f.ColorBreatheSliderImage, &f.m_iLEDBreatheSpeed, &f.m_nLEDBreathePercent), [] {}, 50},
+      {"the colour page's rainbow knob", colourPage(f.ColorRainbowCheckImage), knobOf(f.ColorRainbowSliderImage),
+       colourKnob(f.ColorRainbowSliderImage, &f.m_iLEDRainbowSpeed, &f.m_nLEDRainbowPercent), [] {}, 50},
+      {"the colour page's pulsating knob", colourPage(f.ColorPulsatingCheckImage),
+       knobOf(f.ColorPulsatingSliderImage),
+       colourKnob(f.ColorPulsatingSliderImage, &f.m_iLEDMultiBreatheSpeed, &f.m_nLEDMultiBreathePercent), [] {}, 50},
+      {"the ring-LED window's speed bar",
+       [this] {
+         Mode(3);
+         mouse->Click(*form->PageLEDImage);
+         PickInList(*ring->EffectModeComboBox, 3);
+       },
+       thumbOf(ring->SpeedTrackBar),
+       [this] {
+         return std::to_string(ring->SpeedTrackBar->Position()) + " " + std::to_string(form->m_RingLED.m_nCurSpeed);
+       },
+       [this] { SettleRing(); }, 80},
+      {"the LED test window's blinking bar",
+       [this] {
+         Mode(2);
+         mouse->Click(*form->PageLEDImage);
+         ClickWindowed(*testWindow->RadioButtonBlinking);
+       },
+       thumbOf(testWindow->TrackBarBlinking),
+       [this] {
+         return std::to_string(testWindow->TrackBarBlinking->Position()) + " " +
+                std::to_string(testWindow->m_btSpeed[3].load());
+       },
+       [this] { SettleTestWindow(); }, 80},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.reach();
+    row.settle();
+    const auto [window, at] = row.knob();
+    const std::string atStart = row.state();
+    Pointer(window, WM_LBUTTONDOWN, at, MK_LBUTTON);
+    for (int i = 1; i <= 3; ++i) Pointer(window, WM_MOUSEMOVE, {at.x + row.dx * i / 3, at.y}, MK_LBUTTON);
+    Pointer(window, WM_LBUTTONUP, {at.x + row.dx, at.y}, 0);
+    row.settle();
+    const std::string released = row.state();
+    EXPECT_NE(atStart, released) << "the drag moved the knob";
+    vdev().ClearCallLog();
+    const POINT now = row.knob().second;
+    for (int dx : {-4, 4, -2, 0, 3}) Pointer(window, WM_MOUSEMOVE, {now.x + dx, now.y}, 0);
+    EXPECT_EQ(released, row.state());
+    EXPECT_EQ("", Trace(true));
+    EXPECT_FALSE(form->m_RingLED.SpeedPending());
+    SetCursorPos(0, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LEDFromMCU, KnobAfterRelease, ::testing::Values(0));
 
 }  // namespace
 }  // namespace lighting_test

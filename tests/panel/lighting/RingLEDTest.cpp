@@ -275,6 +275,43 @@ TEST_F(RingLEDTest, SelectingAnotherEffectTakesBackUnsavedEdits) {
   EXPECT_EQ(3, led_->m_vecExectItem[0].nEffectType);
 }
 
+// Every effect with colours: an unsaved colour of one LED is taken back when
+// another effect is chosen, in the controller and at the device.
+TEST_F(RingLEDTest, EveryEffectsUnsavedColourIsTakenBack) {
+  constexpr int kSaved = 0x3A2B1C, kEdited = 0x6D5E4F;
+  const struct Case {
+    int type, led;
+    int CRingLED::*single;  // the effect's one colour, or
+    int (CRingLED::*set)[11];  // its set
+    const char* takenBack;  // what the device receives of the saved colour
+  } cases[] = {
+      {2, 1, &CRingLED::m_clrSingle, nullptr, "W27=1C W28=2B W29=3A"},
+      {3, 1, &CRingLED::m_clrBlink, nullptr, "W2A=1C W2B=2B W2C=3A"},
+      {4, 1, &CRingLED::m_clrBreathe, nullptr, "W2D=1C W2E=2B W2F=3A"},
+      {5, 4, nullptr, &CRingLED::m_clrRainbow, "W3A=1C W3B=2B W3C=3A"},
+      {6, 6, nullptr, &CRingLED::m_clrMultiBreathe, "W21=1C W22=2B W23=3A"},
+      {7, 2, nullptr, &CRingLED::m_clrMultiBreathe, "C2:1C2B3A"},
+      {8, 3, nullptr, &CRingLED::m_clrRing, "W57=1C W58=2B W59=3A"},
+      {8, 11, nullptr, &CRingLED::m_clrRing, "W71=1C W72=2B W73=3A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("effect " + std::to_string(c.type) + ", LED " + std::to_string(c.led));
+    int& colour = c.single != nullptr ? (*led_).*c.single : ((*led_).*c.set)[c.led - 1];
+    colour = kSaved;
+    led_->EffectSetting_SetCurEffect(1, c.type, 1, 1);
+    led_->EffectSetting_SetColor(c.type, c.led, kEdited);
+    ASSERT_EQ(kEdited, colour);
+    vdev().ClearCallLog();
+    led_->EffectSetting_SetCurEffect(c.type, 1, 1, 1);
+    EXPECT_EQ(kSaved, colour);
+    const std::string trace = Trace();
+    EXPECT_NE(std::string::npos, trace.find(c.takenBack)) << trace;
+    EXPECT_EQ(std::string::npos, trace.find("=4F")) << "nothing of the edited colour: " << trace;
+    EXPECT_EQ(std::string::npos, trace.find(":4F5E6D")) << "nothing of the edited colour: " << trace;
+    EXPECT_EQ(1, led_->m_nCurEffect);
+  }
+}
+
 TEST_F(RingLEDTest, ColourEditsAndDefaults) {
   led_->EffectSetting_SetColor(1, 1, 0x123456);
   EXPECT_EQ("", Trace(true)) << "off has no colour";
