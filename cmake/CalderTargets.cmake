@@ -18,7 +18,8 @@ function(calder_add_gtest name)
     set(T_WORKING_DIRECTORY ${CALDER_TEST_DIR})
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  # The time-out only ends a hung program: a busy machine stretches a run.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
   get_property(deferred DIRECTORY PROPERTY CALDER_ISOLATE_DEFERRED)
   if(NOT deferred)
     set_property(DIRECTORY PROPERTY CALDER_ISOLATE_DEFERRED TRUE)
@@ -41,6 +42,9 @@ endfunction()
 # given (a ':'-list of suites, such as "ColorPage.*:LEDCodes.*") and one for
 # every test no filter names, each part with its own prefix and X server
 # (scripts/test-entry.sh). CTest counts the entry as that many processors.
+# Make each part a run of suites in the program's own order (as
+# --gtest_list_tests lists them): a suite then follows no suite it did not
+# follow in the whole program.
 function(calder_test_parts entry)
   list(JOIN ARGN " " parts)
   list(LENGTH ARGN count)

@@ -4,7 +4,8 @@
 # server of its own (scripts/test-entry.sh). Makes the folder's template prefix
 # first (Wine's first start in it: about 15 s, silent), and afterwards ends the
 # wineserver of any entry that CTest stopped at its time-out.
-#   CALDER_TEST_JOBS  entries at once (default: twice the cores, at least 4, at most 8)
+#   CALDER_TEST_JOBS  test processes at once, ctest -j (default: twice the cores, at least 4, at
+#                     most 16); an entry split into N parts counts as N
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export CALDER_BUILD_DIR
@@ -15,7 +16,7 @@ jobs=${CALDER_TEST_JOBS:-}
 if [ -z "$jobs" ]; then
   jobs=$(($(nproc) * 2))
   [ "$jobs" -ge 4 ] || jobs=4
-  [ "$jobs" -le 8 ] || jobs=8
+  [ "$jobs" -le 16 ] || jobs=16
 fi
 (
   unset DISPLAY

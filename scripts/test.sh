@@ -11,11 +11,11 @@
 #    folder of their own and runs what differs between the two builds
 #    (scripts/test64.sh), in the background while the tests run (its log:
 #    $BUILD_DIR/test64.log);
-#  - then starts Calder from the program folder as shipped through
-#    scripts/run.sh, headless.
+#  - starts Calder from the program folder as shipped through
+#    scripts/run.sh, headless, beside the tests (its output follows theirs).
 # Exits non-zero on any failure. Extra arguments go to ctest (for example -R config).
 #   BUILD_DIR  build folder (default: build)     TARGETS  build only these targets
-#   CALDER_TEST_JOBS  test entries at once (default: twice the cores, at least 4, at most 8)
+#   CALDER_TEST_JOBS  test processes at once (default: twice the cores, at least 4, at most 16)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/build.sh"
@@ -46,11 +46,23 @@ if [ $full -eq 1 ]; then
   trap 'kill -- -"$other_pid" 2>/dev/null || true' EXIT
 fi
 
+# The headless start of Calder (in the build's own prefix, which no test
+# entry uses) beside the tests; its output follows theirs.
+run_pid=
+run_log="$build/run.log"
+if [ $full -eq 1 ]; then
+  BUILD_DIR="$build" CALDER_BUILT=1 env -u DISPLAY bash "$root/scripts/run.sh" >"$run_log" 2>&1 </dev/null &
+  run_pid=$!
+fi
+
 rc=0
 bash "$root/scripts/ctest-parallel.sh" "$build" "$@" || rc=$?
 
-if [ $full -eq 1 ] && [ $rc -eq 0 ]; then
-  BUILD_DIR="$build" CALDER_BUILT=1 env -u DISPLAY bash "$root/scripts/run.sh" || rc=$?
+if [ -n "$run_pid" ]; then
+  run_rc=0
+  wait "$run_pid" || run_rc=$?
+  cat "$run_log"
+  [ $run_rc -eq 0 ] || rc=1
 fi
 
 if [ -n "$other_pid" ]; then
