@@ -3,7 +3,11 @@
 set(CALDER_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 
 # calder_add_gtest(<name> SOURCES a.cpp b.cpp LIBS lib1 lib2 [WORKING_DIRECTORY dir])
-# One GoogleTest executable, run by CTest under Wine as a single test.
+# One GoogleTest executable, run by CTest under Wine as a single test entry.
+# Every test entry of the folder runs with a Wine prefix, wineserver and X
+# server of its own (scripts/test-entry.sh), so that entries run side by side:
+# at the end of the folder's CMakeLists.txt each of them is given its name as
+# CALDER_TEST_ENTRY (calder_isolate_tests below).
 function(calder_add_gtest name)
   cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/gtest_wmain.cpp)
@@ -14,7 +18,39 @@ function(calder_add_gtest name)
     set(T_WORKING_DIRECTORY ${CALDER_TEST_DIR})
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  # The time-out only ends a hung program: a busy machine stretches a run.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1200)
+  get_property(deferred DIRECTORY PROPERTY CALDER_ISOLATE_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY CALDER_ISOLATE_DEFERRED TRUE)
+    cmake_language(DEFER CALL calder_isolate_tests)
+  endif()
+endfunction()
+
+# calder_isolate_tests(): every test entry of the current folder gets
+# CALDER_TEST_ENTRY=<its name> added to its ENVIRONMENT (after the folder's
+# own set_tests_properties, which set that property whole).
+function(calder_isolate_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "CALDER_TEST_ENTRY=${t}")
+  endforeach()
+endfunction()
+
+# calder_test_parts(<entry> FILTER...): the entry (a GoogleTest program whose
+# suites share nothing) runs in parts side by side, one per GoogleTest filter
+# given (a ':'-list of suites, such as "ColorPage.*:LEDCodes.*") and one for
+# every test no filter names, each part with its own prefix and X server
+# (scripts/test-entry.sh). CTest counts the entry as that many processors.
+# Make each part a run of suites in the program's own order (as
+# --gtest_list_tests lists them): a suite then follows no suite it did not
+# follow in the whole program.
+function(calder_test_parts entry)
+  list(JOIN ARGN " " parts)
+  list(LENGTH ARGN count)
+  math(EXPR count "${count} + 1")
+  set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "CALDER_TEST_PARTS=${parts}")
+  set_tests_properties(${entry} PROPERTIES PROCESSORS ${count})
 endfunction()
 
 # calder_add_bench(<name> SOURCES ... LIBS ...): a benchmark program, built, not run by CTest.

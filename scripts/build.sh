@@ -1,27 +1,22 @@
 # Sourced by the run and test scripts (with $root set): sets the machine up,
-# configures and builds. Sets $build, the absolute build folder.
+# configures and builds. Sets $build, the absolute build folder, and CALDER_ARCH.
 #   BUILD_DIR  build folder (default: build)     TARGETS  build only these targets
-#   CALDER_ARCH  i686 (the shipped 32-bit programs) or x86_64; by default i686,
-#                or x86_64 where Wine's 32-bit loader cannot start
-bash "$root/scripts/setup.sh"
+#   CALDER_ARCH  i686 (the shipped 32-bit programs) or x86_64; by default the
+#                folder's own when it is configured already, else i686, or
+#                x86_64 where Wine's 32-bit loader cannot start
+#                (scripts/configure.sh, calder_choose_arch)
+#   CALDER_BUILT=1  the folder is built already: no set-up, no build
+[ "${CALDER_BUILT:-0}" = 1 ] || bash "$root/scripts/setup.sh"
 
 build=${BUILD_DIR:-$root/build}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
-if [ -z "${CALDER_ARCH:-}" ]; then
-  CALDER_ARCH=i686
-  if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    CALDER_ARCH=x86_64
-    echo "build: this machine does not run 32-bit Linux programs, so Wine cannot start 32-bit Windows" \
-      "programs here: building and running the 64-bit programs instead" >&2
-  fi
-fi
-case "$CALDER_ARCH" in
-  i686 | x86_64) ;;
-  *) echo "build: CALDER_ARCH must be i686 or x86_64, not $CALDER_ARCH" >&2; exit 2 ;;
-esac
-# A build folder configured for the other architecture starts over.
 . "$root/scripts/configure.sh"
-calder_configure "$build" "$root/cmake/mingw-$CALDER_ARCH.cmake"
-# shellcheck disable=SC2086
-cmake --build "$build" ${TARGETS:+--target $TARGETS}
+calder_choose_arch "$build" || exit 2
+export CALDER_ARCH
+if [ "${CALDER_BUILT:-0}" != 1 ]; then
+  # A build folder configured for the other architecture starts over.
+  calder_configure "$build" "$root/cmake/mingw-$CALDER_ARCH.cmake"
+  # shellcheck disable=SC2086
+  cmake --build "$build" ${TARGETS:+--target $TARGETS}
+fi

@@ -32,18 +32,29 @@ if grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw-x86_64' "$CALDER_BUILD_DIR/CMakeCache.
   export WINELOADER=/usr/lib/wine/wine64
 fi
 
-# Creates the prefix on first use: quiet audio, a virtual desktop so that
-# windows show and hide at once under Xvfb, no crash dialog (a program that
-# crashes ends at once, with Wine's backtrace of it on the console; the dialog
-# would wait for a click that never comes under Xvfb), and the symbol font
-# that Wine draws the caption buttons with: this Wine's 64-bit loader does not
-# find the fonts in its own data folder (/usr/share/wine/fonts, from
-# fonts-wine), so without a copy in the prefix's font folder a caption's close
-# button shows as the letter "r". A prefix made before the last of these
-# settings has them added (the marker's name says which settings it has).
-calder_prefix_marker=.calder-ready-2
+# Every prefix of the build folder is a copy of one template prefix,
+# $CALDER_BUILD_DIR/wine-template, which Wine makes once (about 12-15 s;
+# nothing is printed meanwhile) and which nothing runs in afterwards: a copy
+# takes a fraction of a second (Wine's own program files are hard links to
+# the template's, everything else, registry included, is copied). The
+# template is made again when Wine's setup file is newer than it (Wine was
+# updated), as Wine itself would update the prefix.
+# The template has: quiet audio, a virtual desktop so that windows show and
+# hide at once under Xvfb, no crash dialog (a program that crashes ends at
+# once, with Wine's backtrace of it on the console; the dialog would wait for
+# a click that never comes under Xvfb), and the symbol font that Wine draws
+# the caption buttons with: this Wine's 64-bit loader does not find the fonts
+# in its own data folder (/usr/share/wine/fonts, from fonts-wine), so without
+# a copy in the prefix's font folder a caption's close button shows as the
+# letter "r". A prefix made before the last of these settings is made again
+# (the marker's name says which settings it has).
+calder_prefix_marker=.calder-ready-3
+calder_wine_template="$CALDER_BUILD_DIR/wine-template"
+calder_prefix_ready() {
+  [ -f "$1/$calder_prefix_marker" ] && ! [ /usr/share/wine/wine.inf -nt "$1/$calder_prefix_marker" ]
+}
 calder_wine_prefix() {
-  [ -f "$WINEPREFIX/$calder_prefix_marker" ] && return 0
+  calder_prefix_ready "$WINEPREFIX" && return 0
   # A 32-bit build needs Wine's 32-bit loader, which some kernels (and some
   # virtual machines) refuse to start.
   if [ -z "${calder_wine64_bin:-}" ] && [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
@@ -51,19 +62,52 @@ calder_wine_prefix() {
       "and Wine needs them for this build's 32-bit programs (build the 64-bit ones: CALDER_ARCH=x86_64)" >&2
     return 1
   fi
+  calder_make_template || return 1
+  [ "$WINEPREFIX" = "$calder_wine_template" ] && return 0
   (
     flock 9
-    [ -f "$WINEPREFIX/$calder_prefix_marker" ] && exit 0
+    calder_prefix_ready "$WINEPREFIX" && exit 0
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    calder_copy_prefix "$calder_wine_template" "$WINEPREFIX"
+  ) 9>"$WINEPREFIX.lock" || { echo "wine: the prefix $WINEPREFIX could not be made" >&2; return 1; }
+}
+
+calder_make_template() {
+  (
+    flock 9
+    calder_prefix_ready "$calder_wine_template" && exit 0
+    export WINEPREFIX="$calder_wine_template"
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-    calder_wine_setup reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f
-    calder_wine_setup reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
-    calder_wine_setup reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f
-    calder_wine_setup reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    calder_wine_setup reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f &&
+      calder_wine_setup reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f &&
+      calder_wine_setup reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f &&
+      calder_wine_setup reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f || exit 1
     wineserver -w || true
+    # The user's folders that Wine links to the home folder become plain
+    # folders, so that every prefix copied from here has its own.
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+      if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+    done
     touch "$WINEPREFIX/$calder_prefix_marker"
-  ) 9>"$WINEPREFIX.lock" || { echo "wine: the prefix $WINEPREFIX could not be made" >&2; return 1; }
+  ) 9>"$calder_wine_template.lock" || { echo "wine: the template prefix $calder_wine_template could not be made" >&2; return 1; }
+}
+
+# calder_copy_prefix FROM TO: TO becomes a copy of the prefix FROM (no Wine
+# may run in either). Wine's program files (.dll, .exe, .sys, .drv, .nls,
+# which no program of ours writes) are hard links; everything else,
+# the registry and the .ini files included, is copied.
+calder_copy_prefix() {
+  local from=$1 to=$2
+  rm -rf "$to"
+  cp -al "$from" "$to" &&
+    (cd "$from" && find . -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' -o -iname '*.drv' \
+      -o -iname '*.nls' \) -print0 | xargs -0 -r cp -a --parents --remove-destination -t "$to")
 }
 
 # Runs one Wine command of the prefix's setup. On a busy machine a command can

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs one Windows program of the build under Wine (CTest's emulator).
 # The build folder is CALDER_BUILD_DIR, or found from the program's path.
+# Run by hand it uses the build folder's prefix (build/wineprefix) and your
+# DISPLAY; under CTest (CALDER_TEST_ENTRY set by the test's registration) the
+# entry gets a prefix, wineserver and X server of its own (scripts/test-entry.sh).
 set -eu
 if [ -z "${CALDER_BUILD_DIR:-}" ]; then
   d=$(cd "$(dirname "$1")" && pwd)
@@ -9,6 +12,12 @@ if [ -z "${CALDER_BUILD_DIR:-}" ]; then
   export CALDER_BUILD_DIR="$d"
 fi
 . "$(dirname "$0")/wine-env.sh"
+if [ -n "${CALDER_TEST_ENTRY:-}" ]; then
+  . "$(dirname "$0")/test-entry.sh"
+  rc=0
+  calder_run_entry "$@" || rc=$?
+  exit $rc
+fi
 if [ "${CALDER_FRESH_PREFIX:-0}" = 1 ]; then
   # A prefix made fresh for this one run, with its own warm wineserver that
   # is ended afterwards (together with any service or driver the run left).
