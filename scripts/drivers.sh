@@ -80,12 +80,18 @@ wine_debugger='winedbg --auto %ld %ld'
 backtraces="$log.backtraces"
 system32='C:\windows\system32'
 log_debugger="$system32\cmd.exe /c $system32\winedbg.exe --auto %ld %ld >>\"Z:${backtraces//\//\\}\" 2>&1"
-# Starts the prefix's Wine (afresh when it runs): the first program of the
-# session, with its output in the log, sets the debugger.
+# Starts the prefix's Wine (afresh when it runs) with a server that stays
+# until end_session ends it: a server that a wine command starts ends the
+# session (and the driver processes with it) a few seconds after the last
+# program ended, which on a busy machine can come between two commands of
+# drivers.sh, so that the next one met a server that was ending, or the
+# drivers started again. The first program of the session, with its output
+# in the log, sets the debugger.
 begin_session() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w || true
   rm -f "$backtraces"
+  wineserver -p >>"$log" 2>&1 || true
   wine reg add "$aedebug" /v Debugger /d "$log_debugger" /f </dev/null >>"$log" 2>&1 ||
     { echo "drivers.sh: Wine did not start in $WINEPREFIX (see $log)" >&2; exit 1; }
 }
@@ -114,6 +120,13 @@ fail() {
   exit 1
 }
 target="$WINEPREFIX/drive_c/windows/system32/drivers/$service.sys"
+# One value of the control-device driver's service key.
+service_value() {
+  local name=$1
+  shift
+  wine reg add "$key" /v "$name" "$@" /f </dev/null >/dev/null 2>&1 ||
+    fail "the value $name of the driver's service key could not be written"
+}
 
 case "${1:-}" in
   install)
@@ -134,15 +147,14 @@ case "${1:-}" in
     cp "$drivers/KestinHid.sys" "$drivers/KestinBus.sys" "$drivers/KestinBusHid.sys" \
       "$WINEPREFIX/drive_c/windows/system32/drivers/"
     begin_session
-    wine reg add "$key" /v Type /t REG_DWORD /d 1 /f >/dev/null 2>&1
-    wine reg add "$key" /v Start /t REG_DWORD /d 2 /f >/dev/null 2>&1
-    wine reg add "$key" /v ErrorControl /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    service_value Type /t REG_DWORD /d 1
+    service_value Start /t REG_DWORD /d 2
+    service_value ErrorControl /t REG_DWORD /d 1
     # The bus's and the HID minidriver's group too (KestinBus.inf,
     # KestinHid.inf): Wine runs the drivers of one group in one process, where
     # the minidriver calls the model directly.
-    wine reg add "$key" /v Group /d KestinStandIn /f >/dev/null 2>&1
-    wine reg add "$key" /v ImagePath /t REG_EXPAND_SZ /d "C:\\windows\\system32\\drivers\\$service.sys" /f \
-      >/dev/null 2>&1
+    service_value Group /d KestinStandIn
+    service_value ImagePath /t REG_EXPAND_SZ /d "C:\\windows\\system32\\drivers\\$service.sys"
     # The service manager reads keys written straight into the registry at its
     # next start.
     end_session
