@@ -276,13 +276,15 @@ class CountingHidRoute : public device::HidRoute {
   }
 };
 
-// Every call of the bound SDK library, counted and timed: each entry point's
-// pointer is replaced by a stand-in of the same type that calls the library.
+// Every call of the bound SDK library from the measuring thread, counted and
+// timed: each entry point's pointer is replaced by a stand-in of the same type
+// that calls the library (calls of other threads pass uncounted).
 struct SdkCounts {
   long calls = 0;
   double ms = 0;
 };
 SdkCounts g_sdk;
+DWORD g_sdkThread = 0;
 
 template <int Position, typename Pointer>
 struct SdkTimer;
@@ -290,6 +292,7 @@ template <int Position, typename... Args>
 struct SdkTimer<Position, int(WINAPI*)(Args...)> {
   static inline int(WINAPI* library)(Args...) = nullptr;
   static int WINAPI Call(Args... args) {
+    if (GetCurrentThreadId() != g_sdkThread) return library(args...);
     const double start = NowMs();
     const int result = library(args...);
     g_sdk.ms += NowMs() - start;
@@ -299,6 +302,7 @@ struct SdkTimer<Position, int(WINAPI*)(Args...)> {
 };
 
 void TimeSdkCalls() {
+  g_sdkThread = GetCurrentThreadId();
 #define BENCH_TIME_SDK_CALL(position, name, args)                    \
   if (fn##name != nullptr) {                                         \
     SdkTimer<position, PFN_##name>::library = fn##name;              \
