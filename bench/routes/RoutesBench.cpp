@@ -1,16 +1,22 @@
 // A register write (select and value reports, with its parts: the
-// capabilities query and one output report) and one filter-driver control
-// request as the requests make it (open, send, close), and one on a handle kept
-// open, through two sides in one run: Calder's Win32 routes against the device
-// stand-in drivers, and the virtual device's routes. Prints calls per second of
-// each (the median of three runs) and the ratios.
+// capabilities query and one output report), one input report, and one
+// filter-driver control request as the requests make it (open, send, close),
+// and one on a handle kept open, through two sides in one run: Calder's Win32
+// routes against the device stand-in drivers, and the virtual device's routes.
+// Prints calls per second of each (the median of three runs) and the ratios;
+// and, for the Win32 route, one output and one input report through the route
+// against the same requests made directly (what the route adds, and what
+// Wine's HidD_SetOutputReport adds).
 // Then the main window's equalizer operations as a user makes them, one band
 // move and one equalizer preset choice, against one frame (16.7 ms) and
-// against the time they spend inside their reports as they run (with their
-// floor beside it, the report trips each makes times the time of one trip
-// measured apart on the same side), on each side: in this process through the stand-in drivers (Calder's Win32 routes,
-// the SDK library on the drivers' model), and in a second start of this
-// program with the virtual-device setting on (routes_bench.exe --window).
+// against the time they spend inside their reports as they run, with the rest
+// broken down (the SDK library's requests, the interface's opens, closes and
+// kept queries, and what remains), and with their floor beside it (the report
+// trips each makes times the time of one trip on a handle kept open, measured
+// between the operation's calls), on each side: in this process through the
+// stand-in drivers (Calder's Win32 routes, the SDK library on the drivers'
+// model), and in a second start of this program with the virtual-device
+// setting on (routes_bench.exe --window).
 #include <windows.h>
 
 // The HID class headers of some SDKs lack C++ linkage guards.
@@ -270,13 +276,15 @@ class CountingHidRoute : public device::HidRoute {
   }
 };
 
-// Every call of the bound SDK library, counted and timed: each entry point's
-// pointer is replaced by a stand-in of the same type that calls the library.
+// Every call of the bound SDK library from the measuring thread, counted and
+// timed: each entry point's pointer is replaced by a stand-in of the same type
+// that calls the library (calls of other threads pass uncounted).
 struct SdkCounts {
   long calls = 0;
   double ms = 0;
 };
 SdkCounts g_sdk;
+DWORD g_sdkThread = 0;
 
 template <int Position, typename Pointer>
 struct SdkTimer;
@@ -284,6 +292,7 @@ template <int Position, typename... Args>
 struct SdkTimer<Position, int(WINAPI*)(Args...)> {
   static inline int(WINAPI* library)(Args...) = nullptr;
   static int WINAPI Call(Args... args) {
+    if (GetCurrentThreadId() != g_sdkThread) return library(args...);
     const double start = NowMs();
     const int result = library(args...);
     g_sdk.ms += NowMs() - start;
@@ -293,6 +302,7 @@ struct SdkTimer<Position, int(WINAPI*)(Args...)> {
 };
 
 void TimeSdkCalls() {
+  g_sdkThread = GetCurrentThreadId();
 #define BENCH_TIME_SDK_CALL(position, name, args)                    \
   if (fn##name != nullptr) {                                         \
     SdkTimer<position, PFN_##name>::library = fn##name;              \
@@ -399,6 +409,10 @@ bool TimeOperation(const char* side, const char* what, int calls, CountingHidRou
               "work, waits for the CPU)\n",
               side, "", sdk, g_sdk.calls > 0 ? g_sdk.ms / g_sdk.calls : 0.0, opens,
               c.opens > 0 ? c.openMs / c.opens : 0.0, closes, queries, rest);
+  const double beyondTrips = beyond - sdk;
+  std::printf("%s: %-24s beyond the device's trips (its reports and its SDK library requests) %.2f ms, %.1f %% of "
+              "the mean\n",
+              side, "", beyondTrips, mean > 0 ? 100.0 * beyondTrips / mean : 0.0);
   const double tripOutput = Mean(tripOutputs), tripInput = Mean(tripInputs);
   const double floor = c.outputs / n * tripOutput + c.inputs / n * tripInput;
   const size_t half = tripOutputs.size() / 2;
@@ -424,6 +438,14 @@ bool TimeOperation(const char* side, const char* what, int calls, CountingHidRou
 // The main window's equalizer operations through the routes this process
 // runs on; false when the device cannot be reached.
 bool MeasureWindow(const char* side, bool judged) {
+  // Without a display Wine makes no window: the main window would be measured
+  // without its controls.
+  if (HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr)) {
+    DestroyWindow(probe);
+  } else {
+    std::printf("%s: no window can be made here (Wine needs a display: run the bench under xvfb-run -a)\n", side);
+    return false;
+  }
   if (const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME); bound != 0) {
     std::printf("%s: Open_DLLQX_UsbAudio72xx, ret = %d\n", side, bound);
     return false;
@@ -464,7 +486,7 @@ bool MeasureWindow(const char* side, bool judged) {
       if (slider != nullptr) slider->SetTop(form->m_nEQSliderTop + 40 + (i / 5) % 40);
       form->SetEQBandFromSlider(29 + i % 5, 1);
     });
-    ok = ok && TimeOperation(side, "equalizer preset", 40, route, judged,
+    ok = ok && TimeOperation(side, "equalizer preset", 100, route, judged,
                              [&](int i) { form->SelectEQPreset(1 + i % 4); });
   }
   SetRegisterRouteForTesting(nullptr);
