@@ -224,7 +224,8 @@ TEST_F(SliderDragTest, PressesThatStartNothing) {
 // After a thumb is dragged and let go, or a bar pressed and let go, the
 // pointer moving over the control and around it with no button held moves
 // nothing, sends nothing to the device and shows nothing new: the whole
-// window and the device's log are the same as at the release.
+// window and the device's log are the same as at the release. (A bar held
+// down drags nothing either.)
 using SliderReleaseTest = MainWindowRecordTest;
 
 TEST_F(SliderReleaseTest, AMoveAfterTheReleaseMovesAndSendsNothing) {
@@ -272,11 +273,21 @@ TEST_F(SliderReleaseTest, AMoveAfterTheReleaseMovesAndSendsNothing) {
     record.Take();
     if (c.bar) {
       mouse->Press(from);
-      mouse->Release(from);
+      ASSERT_NE("", record.Take()) << "the press left the value as it was: the row shows nothing";
+      // A bar is no thumb: moving with the button still held drags nothing.
+      // (The noise-cancellation thumb, jumped under the pointer, takes the
+      // same press for a drag of its own.)
+      const POINT held[] = {{from.x, from.y + 20}, {from.x + 10, from.y - 15}};
+      for (const POINT& at : held) mouse->Move(at);
+      if (c.control != f.ENCBarImage) {
+        EXPECT_EQ("", record.Take()) << "moves while the bar is held";
+      }
+      mouse->Release(held[1]);
+      record.Take();
     } else {
       mouse->Drag(*c.control, to, 3);
+      ASSERT_NE("", record.Take()) << "the release left the value as it was: the row shows nothing";
     }
-    ASSERT_NE("", record.Take()) << "the release left the value as it was: the row shows nothing";
     ASSERT_EQ(0, f.m_bDragging);
 
     // Over the control, where the drag began and ended, on along the drag's
