@@ -236,6 +236,33 @@ TEST(TrayIcon, AddsModifiesDeletesAndRestoresOnDoubleClick) {
   g_trayHook = nullptr;
 }
 
+// A double click on the icon brings the main window to the front when it
+// lies behind another window, as after a minimise to the tray.
+TEST(TrayIcon, DoubleClickBringsTheMainWindowToTheFront) {
+  uitest::HiddenForm main, other;
+  main.SetBorderStyle(ui::bsSingle);
+  other.SetBorderStyle(ui::bsSingle);
+  ui::TForm* mainBefore = ui::Application->MainForm();
+  ui::Application->SetMainForm(&main);
+  ui::TTrayIcon tray(nullptr);
+  tray.SetVisible(true);
+  for (const bool minimised : {false, true}) {
+    SCOPED_TRACE(minimised ? "minimised to the tray" : "behind another window");
+    main.Show();
+    if (minimised) tray.Minimize();
+    other.Show();
+    SetForegroundWindow(other.Handle());
+    ui::Application->ProcessMessages();
+    ASSERT_EQ(GetForegroundWindow(), other.Handle());
+    tray.HandleTrayMessage(WM_LBUTTONDBLCLK);
+    ui::Application->ProcessMessages();
+    EXPECT_TRUE(IsWindowVisible(main.Handle()));
+    EXPECT_EQ(GetForegroundWindow(), main.Handle());
+  }
+  tray.SetVisible(false);
+  ui::Application->SetMainForm(mainBefore);
+}
+
 BOOL CALLBACK FindIniNameField(HWND child, LPARAM found) {
   wchar_t text[256] = {};
   SendMessageW(child, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
