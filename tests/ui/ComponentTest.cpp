@@ -263,6 +263,47 @@ TEST(Components, WindowedControlsFollowTheirFontAndItems) {
 
   list->Font().SetHeight(3 * list->Font().Height());
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), list->Font().Handle());
+
+  // An index past the last item selects nothing.
+  list->SetItemIndex(1);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), CB_ERR);
+
+  // A control placed on a form takes the form's font, drawn or windowed.
+  form.Font().SetName(L"Tahoma");
+  form.Font().SetHeight(-15);
+  auto* label = new ui::TLabel(&form);
+  label->SetParent(&form);
+  auto* placed = new ui::TComboBox(&form);
+  placed->SetParent(&form);
+  for (ui::TControl* c : {static_cast<ui::TControl*>(label), static_cast<ui::TControl*>(placed)}) {
+    EXPECT_EQ(c->Font().Name(), L"Tahoma");
+    EXPECT_EQ(c->Font().Height(), -15);
+  }
+  LOGFONTW shown = {};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(placed->Handle(), WM_GETFONT, 0, 0)), sizeof(shown), &shown);
+  EXPECT_STREQ(shown.lfFaceName, L"Tahoma");
+}
+
+// A drawn control disabled or enabled on a shown form is drawn again in its
+// new look (a disabled label's text greys).
+TEST(Components, EnablingADrawnControlRepaintsIt) {
+  uitest::HiddenForm form;
+  auto* label = new ui::TLabel(&form);
+  label->SetAutoSize(false);
+  label->SetCaption(L"Level");
+  label->SetBounds(40, 30, 60, 20);
+  label->SetParent(&form);
+  form.Show();
+  for (bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    UpdateWindow(form.Handle());
+    ValidateRect(form.Handle(), nullptr);
+    label->SetEnabled(enabled);
+    RECT update = {};
+    ASSERT_TRUE(GetUpdateRect(form.Handle(), &update, FALSE)) << "nothing to draw again";
+    EXPECT_TRUE(PtInRect(&update, POINT{45, 35}) && PtInRect(&update, POINT{99, 49}));
+  }
 }
 
 }  // namespace

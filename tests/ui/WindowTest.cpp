@@ -1,5 +1,6 @@
 // Window regions, menus, the folder list, the tray icon and threads.
 #include <windows.h>
+#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
+#include "ui/MediaPlayer.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/Threads.h"
@@ -236,6 +238,33 @@ TEST(TrayIcon, AddsModifiesDeletesAndRestoresOnDoubleClick) {
   g_trayHook = nullptr;
 }
 
+// A double click on the icon brings the main window to the front when it
+// lies behind another window, as after a minimise to the tray.
+TEST(TrayIcon, DoubleClickBringsTheMainWindowToTheFront) {
+  uitest::HiddenForm main, other;
+  main.SetBorderStyle(ui::bsSingle);
+  other.SetBorderStyle(ui::bsSingle);
+  ui::TForm* mainBefore = ui::Application->MainForm();
+  ui::Application->SetMainForm(&main);
+  ui::TTrayIcon tray(nullptr);
+  tray.SetVisible(true);
+  for (const bool minimised : {false, true}) {
+    SCOPED_TRACE(minimised ? "minimised to the tray" : "behind another window");
+    main.Show();
+    if (minimised) tray.Minimize();
+    other.Show();
+    SetForegroundWindow(other.Handle());
+    ui::Application->ProcessMessages();
+    ASSERT_EQ(GetForegroundWindow(), other.Handle());
+    tray.HandleTrayMessage(WM_LBUTTONDBLCLK);
+    ui::Application->ProcessMessages();
+    EXPECT_TRUE(IsWindowVisible(main.Handle()));
+    EXPECT_EQ(GetForegroundWindow(), main.Handle());
+  }
+  tray.SetVisible(false);
+  ui::Application->SetMainForm(mainBefore);
+}
+
 BOOL CALLBACK FindIniNameField(HWND child, LPARAM found) {
   wchar_t text[256] = {};
   SendMessageW(child, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
@@ -322,6 +351,37 @@ TEST(ColorDialog, OpensWithItsColourAndOnlyOkChanges) {
     EXPECT_EQ(chose, c.chose);
     EXPECT_EQ(dialog.Color(), c.color);
   }
+}
+
+// A sound played to its end plays again from its start: Play at the end
+// goes back to the start first (the system's own player, no test driver).
+TEST(MediaPlayer, PlayAtTheEndStartsAgainFromTheStart) {
+  uitest::TempFolder dir;
+  // Half a second of 8-bit mono sound at 8000 samples a second.
+  const uint32_t samples = 4000;
+  std::string wav = "RIFF";
+  auto add32 = [&wav](uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i)); };
+  auto add16 = [&wav](uint16_t v) { wav += static_cast<char>(v & 0xFF), wav += static_cast<char>(v >> 8); };
+  add32(36 + samples);
+  wav += "WAVEfmt ";
+  add32(16), add16(1), add16(1), add32(8000), add32(8000), add16(1), add16(8);
+  wav += "data";
+  add32(samples);
+  for (uint32_t i = 0; i < samples; ++i) wav += static_cast<char>(i % 32 < 16 ? 0x60 : 0xA0);
+  ASSERT_TRUE(testsupport::WriteFile(dir / L"tone.wav", wav));
+
+  ui::TMediaPlayer player(nullptr);
+  player.SetFileName(dir / L"tone.wav");
+  ASSERT_EQ(player.Open(), 0u);
+  ASSERT_EQ(player.Length(), 500u);
+  // Where the last play left it: at the end.
+  wchar_t alias[64] = {};
+  ASSERT_EQ(mciSendStringW(L"sysinfo all name 1 open", alias, 64, nullptr), 0u);
+  ASSERT_EQ(mciSendStringW((std::wstring(L"seek ") + alias + L" to end").c_str(), nullptr, 0, nullptr), 0u);
+  ASSERT_EQ(player.Position(), 500u);
+  player.Play();
+  EXPECT_LT(player.Position(), 500u) << "played from the start, not from the end";
+  player.Close();
 }
 
 class CountingThread : public ui::TThread {
