@@ -101,13 +101,18 @@ calder_make_template() {
 # calder_copy_prefix FROM TO: TO becomes a copy of the prefix FROM (no Wine
 # may run in either). Wine's program files (.dll, .exe, .sys, .drv, .nls,
 # which no program of ours writes) are hard links; everything else,
-# the registry and the .ini files included, is copied.
+# the registry and the .ini files included, is copied. On another file
+# system than the template's, everything is copied.
 calder_copy_prefix() {
   local from=$1 to=$2
   rm -rf "$to"
-  cp -al "$from" "$to" &&
+  if cp -al "$from" "$to" 2>/dev/null; then
     (cd "$from" && find . -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.sys' -o -iname '*.drv' \
       -o -iname '*.nls' \) -print0 | xargs -0 -r cp -a --parents --remove-destination -t "$to")
+  else
+    rm -rf "$to"
+    cp -a "$from" "$to"
+  fi
 }
 
 # Runs one Wine command of the prefix's setup. On a busy machine a command can
