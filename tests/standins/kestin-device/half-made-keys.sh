@@ -27,15 +27,25 @@ instance_of() {
 hid_face=$(instance_of 'USB\\\\VID_1D6F&PID_72A4&MI_03')
 short=$(instance_of 'ROOT\\\\VID_1D6F&PID_7E02&MI_03')
 [ -n "$hid_face" ] && [ -n "$short" ] || { echo "half-made-keys: the devices' keys are not in $prefix" >&2; exit 1; }
-enum='HKLM\System\CurrentControlSet\Enum'
-keys=("$enum\\USB\\VID_1D6F&PID_72A4&MI_03\\$hid_face" "$enum\\HID\\VID_1D6F&PID_72A4&MI_03\\$hid_face"
-      "$enum\\HID\\VID_1D6F&PID_7E02&MI_03\\$short")
-for key in "${keys[@]}"; do
-  wine reg add "$key" /v Phantom /t REG_DWORD /d 1 /f </dev/null >/dev/null 2>&1 ||
-    { echo "half-made-keys: $key could not be marked" >&2; exit 1; }
-done
+# The marks go straight into the saved registry while no Wine runs: a Wine
+# command would start the drivers, which delete such keys as they start.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w || true
+python3 - "$prefix/system.reg" "USB\\\\VID_1D6F&PID_72A4&MI_03\\\\$hid_face" \
+  "HID\\\\VID_1D6F&PID_72A4&MI_03\\\\$hid_face" "HID\\\\VID_1D6F&PID_7E02&MI_03\\\\$short" <<'PY'
+import sys
+path, names = sys.argv[1], sys.argv[2:]
+lines = open(path, encoding="utf-8").read().split("\n")
+out, marked, pending = [], 0, False
+for line in lines:
+    if pending and not line.startswith("#"):
+        out.append('"Phantom"=dword:00000001')
+        marked, pending = marked + 1, False
+    out.append(line)
+    if line.startswith("[") and any(line.startswith("[System\\\\CurrentControlSet\\\\Enum\\\\" + n + "]") for n in names):
+        pending = True
+open(path, "w", encoding="utf-8").write("\n".join(out))
+PY
 marked=$(grep -c '^"Phantom"=dword:00000001' "$prefix/system.reg" || true)
 [ "$marked" -ge 3 ] || { echo "half-made-keys: $marked of 3 keys marked" >&2; exit 1; }
 
