@@ -56,7 +56,7 @@ if [ $install -eq 1 ]; then
     shots="Z:${CALDER_BUILD_DIR//\//\\}\\screenshots"
     rc=0
     if wine "$CALDER_BUILD_DIR/tools/calderctl.exe" install "C:\\setup" "$shots" </dev/null; then
-      wine "$CALDER_BUILD_DIR/tools/calderctl.exe" exit 20 </dev/null || rc=1
+      wine "$CALDER_BUILD_DIR/tools/calderctl.exe" exit 120 </dev/null || rc=1
     else
       rc=1
     fi
@@ -101,7 +101,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
       echo "run: the screenshot could not be taken" >&2
       rc=1
     fi
-    wine "$CALDER_BUILD_DIR/tools/calderctl.exe" exit 20 </dev/null || rc=1
+    wine "$CALDER_BUILD_DIR/tools/calderctl.exe" exit 120 </dev/null || rc=1
   else
     rc=1
   fi

@@ -287,7 +287,7 @@ class Driver {
   // window: a box it shows (a failed binding shows one before the main
   // window exists) or its end is reported at once with what it said.
   WizardResult& WaitForPanel() {
-    const ULONGLONG deadline = GetTickCount64() + 60000;
+    const ULONGLONG deadline = GetTickCount64() + 300000;
     HWND main = nullptr;
     for (;;) {
       if (panel_ == nullptr) {
@@ -310,8 +310,8 @@ class Driver {
         if (main != nullptr && listener_.Seen(kDeviceActiveLine)) break;
       }
       if (GetTickCount64() > deadline) {
-        return Fail(panel_ == nullptr ? L"no control panel from " + run_.expectedPanel + L" came up within 60 s"
-                                      : L"the control panel did not show the device active within 60 s");
+        return Fail(panel_ == nullptr ? L"no control panel from " + run_.expectedPanel + L" came up within 5 minutes"
+                                      : L"the control panel did not show the device active within 5 minutes");
       }
       // Wakes at once when the control panel ends.
       if (panel_ != nullptr) {

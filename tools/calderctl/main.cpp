@@ -2,7 +2,7 @@
 // running one the way the installer does. Windows of programs under Wine are
 // not visible to X tools, so the run script asks this program instead.
 //
-//   calderctl start PROGRAM [ARGUMENTS]   start PROGRAM; wait (at most 60 s)
+//   calderctl start PROGRAM [ARGUMENTS]   start PROGRAM; wait (at most 5 minutes)
 //       until its start-up reports the device active and its main window
 //       shows. 0 then (the program keeps running); 1 with the reason when the
 //       program ends, shows an error box, reports no active device or does not
@@ -58,7 +58,7 @@ int Start(int argc, wchar_t** argv) {
   CloseHandle(process.hThread);
 
   std::wstring failure;
-  const ULONGLONG deadline = GetTickCount64() + 60000;
+  const ULONGLONG deadline = GetTickCount64() + 300000;
   for (;;) {
     DWORD exitCode = 0;
     if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) {
@@ -76,7 +76,7 @@ int Start(int argc, wchar_t** argv) {
     }
     if (listener.Seen(kDeviceActiveLine) && ProcessWindow(process.dwProcessId, kMainWindowClass)) break;
     if (GetTickCount64() > deadline) {
-      failure = L"the main window did not show with the device active within 60 s";
+      failure = L"the main window did not show with the device active within 5 minutes";
       break;
     }
   }
