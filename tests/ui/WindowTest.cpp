@@ -142,6 +142,10 @@ TEST(Menu, RadioAndCheckedItemsBuiltAtRunTime) {
   EXPECT_EQ(GetMenuItemCount(sub), 3);
   EXPECT_TRUE(GetMenuState(sub, 2, MF_BYPOSITION) & MF_CHECKED);
   EXPECT_FALSE(GetMenuState(sub, 0, MF_BYPOSITION) & MF_CHECKED);
+  // Enabled items can be chosen: none is greyed.
+  EXPECT_FALSE(GetMenuState(built, 0, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+  EXPECT_FALSE(GetMenuState(sub, 1, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+  EXPECT_FALSE(GetMenuState(built, 1, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
   UINT id = GetMenuItemID(sub, 1);
   EXPECT_EQ(menu.Items()->FindCommand(id), skins->Items(1));
   DestroyMenu(built);
