@@ -471,49 +471,100 @@ TEST_F(ColorPage, KnobSpeedsFromTheirPlaceOnTheTrack) {
   }
 }
 
+// Each of the three knobs: a drag sets its speed from where it leaves the
+// knob; releasing the knob of the chosen effect sends that effect again with
+// the new speed and ends the drag, so that the pointer moving on afterwards
+// moves nothing.
 TEST_F(ColorPage, DraggingAKnobSetsItsSpeed) {
   TAudioMainForm& f = *form;
-  ui::TImage* track = f.ColorRainbowBarImage;
-  ui::TImage* knob = f.ColorRainbowSliderImage;
+  using Move = void (TAudioMainForm::*)(ui::TObject*, ui::TShiftState, int, int);
+  using Up = void (TAudioMainForm::*)(ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int);
+  struct Knob {
+    const char* name;
+    int effect;  // 1 breathe, 2 rainbow, 3 pulsating
+    ui::TImage* track;
+    ui::TImage* knob;
+    Move move;
+    Up up;
+    int TAudioMainForm::*speed;
+    int TAudioMainForm::*position;
+    std::string resent;  // what the release sends first, at speed 99
+  } const knobs[] = {
+      {"breathe", 1, f.ColorBreatheBarImage, f.ColorBreatheSliderImage, &TAudioMainForm::ColorBreatheSliderImageMouseMove,
+       &TAudioMainForm::ColorBreatheSliderImageMouseUp, &TAudioMainForm::m_iLEDBreatheSpeed,
+       &TAudioMainForm::m_nLEDBreatheSliderPos, "M4,99 S4:"},
+      {"rainbow", 2, f.ColorRainbowBarImage, f.ColorRainbowSliderImage, &TAudioMainForm::ColorRainbowSliderImageMouseMove,
+       &TAudioMainForm::ColorRainbowSliderImageMouseUp, &TAudioMainForm::m_iLEDRainbowSpeed,
+       &TAudioMainForm::m_nLEDRainbowSliderPos, "M5,99 C1:"},
+      {"pulsating", 3, f.ColorPulsatingBarImage, f.ColorPulsatingSliderImage,
+       &TAudioMainForm::ColorPulsatingSliderImageMouseMove, &TAudioMainForm::ColorPulsatingSliderImageMouseUp,
+       &TAudioMainForm::m_iLEDMultiBreatheSpeed, &TAudioMainForm::m_nLEDMultiBreatheSliderPos, "M6,99 C1:"},
+  };
   struct Case {
     const char* what;
+    int knob;
     int trackWidth, dx, fastRight;
     int left, speed;
   } const cases[] = {
-      {"to the left end", 200, -500, 0, 100, 2},
-      {"to the left end, fast on the right", 200, -500, 1, 100, 253},
-      {"to the right end: 3 pixels past the limit", 200, 500, 0, 283, 255},
-      {"to the right end, fast on the right", 200, 500, 1, 283, 1},
-      {"half way", 200, 90, 0, 193, 127},
-      {"on a track as wide as the knob", 20, 40, 0, 100, 2},
+      {"to the left end", 1, 200, -500, 0, 100, 2},
+      {"to the left end, fast on the right", 0, 200, -500, 1, 100, 253},
+      {"to the right end: 3 pixels past the limit", 2, 200, 500, 0, 283, 255},
+      {"to the right end, fast on the right", 1, 200, 500, 1, 283, 1},
+      {"half way", 0, 200, 90, 0, 193, 127},
+      {"half way", 1, 200, 90, 0, 193, 127},
+      {"half way", 2, 200, 90, 0, 193, 127},
+      {"on a track as wide as the knob", 2, 20, 40, 0, 100, 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    track->SetBounds(100, track->Top(), c.trackWidth, track->Height());
-    knob->SetBounds(100, knob->Top(), 20, knob->Height());
-    f.m_iFastSpeedRightSide = c.fastRight;
-    f.m_nColorTrackLeft[2] = 100;
-    f.m_nColorTrackWidth[2] = c.trackWidth;
-    f.m_nColorKnobWidth[2] = 20;
+  const auto startDrag = [&f](const Knob& k, int trackWidth, int dx) {
+    k.track->SetBounds(100, k.track->Top(), trackWidth, k.track->Height());
+    k.knob->SetBounds(100, k.knob->Top(), 20, k.knob->Height());
+    f.m_nColorTrackLeft[k.effect] = 100;
+    f.m_nColorTrackWidth[k.effect] = trackWidth;
+    f.m_nColorKnobWidth[k.effect] = 20;
     POINT cursor;
     GetCursorPos(&cursor);
-    f.m_ptDragStart = {cursor.x - c.dx, cursor.y};
+    f.m_ptDragStart = {cursor.x - dx, cursor.y};
     f.m_nDragLeft = 100;
-    f.m_pDragControl = knob;
+    f.m_pDragControl = k.knob;
     f.m_bDragging = 1;
-    f.ColorRainbowSliderImageMouseMove(knob, {}, 0, 0);
-    EXPECT_EQ(c.left, knob->Left());
-    EXPECT_EQ(c.left, f.m_nLEDRainbowSliderPos);
-    EXPECT_EQ(c.speed, f.m_iLEDRainbowSpeed);
+  };
+  for (const Case& c : cases) {
+    const Knob& k = knobs[c.knob];
+    SCOPED_TRACE(std::string(k.name) + ": " + c.what);
+    f.m_iFastSpeedRightSide = c.fastRight;
+    startDrag(k, c.trackWidth, c.dx);
+    (f.*k.move)(k.knob, {}, 0, 0);
+    EXPECT_EQ(c.left, k.knob->Left());
+    EXPECT_EQ(c.left, f.*k.position);
+    EXPECT_EQ(c.speed, f.*k.speed);
   }
-  // Releasing the knob of the chosen effect sends it again with the new speed.
+  f.m_iFastSpeedRightSide = 0;
+  for (const Knob& k : knobs) {
+    SCOPED_TRACE(std::string(k.name) + ": released");
+    startDrag(k, 200, 90);
+    (f.*k.move)(k.knob, {}, 0, 0);
+    f.m_iLEDEffectMode = k.effect;
+    f.*k.speed = 99;
+    vdev().ClearCallLog();
+    (f.*k.up)(k.knob, ui::mbLeft, {}, 0, 0);
+    EXPECT_EQ(0, f.m_bDragging);
+    const std::string trace = Trace();
+    EXPECT_EQ(0u, trace.find(k.resent)) << trace;
+    // The pointer moves on with no button held: nothing follows it.
+    f.m_ptDragStart.x -= 60;
+    vdev().ClearCallLog();
+    (f.*k.move)(k.knob, {}, 0, 0);
+    EXPECT_EQ(193, k.knob->Left());
+    EXPECT_EQ(99, f.*k.speed);
+    EXPECT_EQ("", Trace());
+  }
+  // The knob of an effect not chosen: the release sends nothing.
   f.m_iLEDEffectMode = 2;
-  f.m_iLEDRainbowSpeed = 99;
+  startDrag(knobs[0], 200, 90);
   vdev().ClearCallLog();
-  f.ColorRainbowSliderImageMouseUp(knob, ui::mbLeft, {}, 0, 0);
+  (f.*knobs[0].up)(knobs[0].knob, ui::mbLeft, {}, 0, 0);
   EXPECT_EQ(0, f.m_bDragging);
-  const std::string trace = Trace();
-  EXPECT_EQ(0u, trace.find("M5,99 C1:")) << trace;
+  EXPECT_EQ("", Trace());
 }
 
 TEST_F(ColorPage, ColourShapes) {
