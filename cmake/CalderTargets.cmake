@@ -2,6 +2,15 @@
 
 set(CALDER_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 
+# The architecture the programs' manifests name (their own and that of the
+# common controls they ask for): a 64-bit program given the x86 controls
+# loads none of them.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(CALDER_MANIFEST_ARCH amd64)
+else()
+  set(CALDER_MANIFEST_ARCH x86)
+endif()
+
 # calder_add_gtest(<name> SOURCES a.cpp b.cpp LIBS lib1 lib2 [WORKING_DIRECTORY dir])
 # One GoogleTest executable, run by CTest under Wine as a single test entry.
 # Every test entry of the folder runs with a Wine prefix, wineserver and X
