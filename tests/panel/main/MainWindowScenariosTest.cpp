@@ -141,14 +141,19 @@ TEST_F(MainWindowRecordTest, ShellDeviceAndMenus) {
         if (f.ListBoxLanguageMap->Items()[i] == folder) f.LanguageMenu->Items(i)->Click();
     };
   };
-  auto waitActive = [this, &f](int active) {
-    return [this, &f, active] {
+  // Pumps the window's messages until done() holds, for a minute at most.
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    const DWORD startTick = GetTickCount();
+    while (!done() && GetTickCount() - startTick < 60000) {
+      testsupport::MouseDriver::Pump();
+      Sleep(5);
+    }
+    return done();
+  };
+  auto waitActive = [this, &f, pumpUntil](int active) {
+    return [this, &f, pumpUntil, active] {
       ASSERT_TRUE(vdev().PumpDeviceChanges(60000));
-      const DWORD startTick = GetTickCount();
-      while (f.m_bDeviceActive != active && GetTickCount() - startTick < 60000) {
-        testsupport::MouseDriver::Pump();
-        Sleep(5);
-      }
+      pumpUntil([&f, active] { return f.m_bDeviceActive == active; });
       ASSERT_EQ(active, f.m_bDeviceActive);
     };
   };
@@ -174,8 +179,17 @@ TEST_F(MainWindowRecordTest, ShellDeviceAndMenus) {
                  {"click the microphone tab with no device: the warning", Click(f.PageMicImage)},
                  {"plug the device",
                   [&] {
+                    const bool workerBefore = f.m_hLEDThread != nullptr;
+                    const int passes = f.m_nLEDWorkerPasses;
                     ASSERT_EQ(0, vdev().Plug());
                     waitActive(1)();
+                    // The window's first arrival starts the LED worker and
+                    // wakes it: the worker's pass, with its own HID searches,
+                    // belongs to this step.
+                    if (!workerBefore && f.m_hLEDThread != nullptr) {
+                      ASSERT_TRUE(pumpUntil([&f, passes] { return f.m_nLEDWorkerPasses > passes; }))
+                          << "the LED worker's first pass";
+                    }
                   }},
                  {"choose Russian in the tray's language menu", languageItem(L"Russian")},
                  {"click the microphone tab in Russian", Click(f.PageMicImage)},
