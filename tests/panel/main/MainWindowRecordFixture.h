@@ -15,6 +15,7 @@
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/routes/NotifyRoute.h"
 #include "panel/main/USBAudioAboutForm.h"
+#include "tests/panel/main/MainTestSupport.h"
 #include "tests/panel/main/MainWindowFixture.h"
 #include "tests/support/WindowRecord.h"
 #include "ui/Application.h"
@@ -100,6 +101,22 @@ class MainWindowRecordTest : public MainWindowTest {
     if (about) AboutForm = previousAbout;
     about.reset();
     MainWindowTest::TearDown();
+  }
+
+  // The window reads and writes a copy of the program folder's skin,
+  // languages and AudioConfig.cfg in the test's scratch folder (named
+  // <program> in the record like the build's own): the build's folder, which
+  // the tests running beside this one read, is never written. Returns the
+  // copy's path (with its trailing backslash).
+  std::wstring UseOwnProgramFolder() {
+    const std::wstring shared = testsupport::ProgramFolder();
+    const std::wstring program = scratch.MakeFolder(L"program");
+    maintest::CopyTree(shared + L"Skin\\", program + L"Skin\\");
+    maintest::CopyTree(shared + L"Language\\", program + L"Language\\");
+    EXPECT_TRUE(CopyFileW((shared + L"AudioConfig.cfg").c_str(), (program + L"AudioConfig.cfg").c_str(), FALSE));
+    record.AliasPath(program, L"<program>");
+    form->m_strProgramPath = program;
+    return program;
   }
 
   struct Row {

@@ -141,14 +141,19 @@ TEST_F(MainWindowRecordTest, ShellDeviceAndMenus) {
         if (f.ListBoxLanguageMap->Items()[i] == folder) f.LanguageMenu->Items(i)->Click();
     };
   };
-  auto waitActive = [this, &f](int active) {
-    return [this, &f, active] {
+  // Pumps the window's messages until done() holds, for a minute at most.
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    const DWORD startTick = GetTickCount();
+    while (!done() && GetTickCount() - startTick < 60000) {
+      testsupport::MouseDriver::Pump();
+      Sleep(5);
+    }
+    return done();
+  };
+  auto waitActive = [this, &f, pumpUntil](int active) {
+    return [this, &f, pumpUntil, active] {
       ASSERT_TRUE(vdev().PumpDeviceChanges(60000));
-      const DWORD startTick = GetTickCount();
-      while (f.m_bDeviceActive != active && GetTickCount() - startTick < 60000) {
-        testsupport::MouseDriver::Pump();
-        Sleep(5);
-      }
+      pumpUntil([&f, active] { return f.m_bDeviceActive == active; });
       ASSERT_EQ(active, f.m_bDeviceActive);
     };
   };
@@ -174,8 +179,17 @@ TEST_F(MainWindowRecordTest, ShellDeviceAndMenus) {
                  {"click the microphone tab with no device: the warning", Click(f.PageMicImage)},
                  {"plug the device",
                   [&] {
+                    const bool workerBefore = f.m_hLEDThread != nullptr;
+                    const int passes = f.m_nLEDWorkerPasses;
                     ASSERT_EQ(0, vdev().Plug());
                     waitActive(1)();
+                    // The window's first arrival starts the LED worker and
+                    // wakes it: the worker's pass, with its own HID searches,
+                    // belongs to this step.
+                    if (!workerBefore && f.m_hLEDThread != nullptr) {
+                      ASSERT_TRUE(pumpUntil([&f, passes] { return f.m_nLEDWorkerPasses > passes; }))
+                          << "the LED worker's first pass";
+                    }
                   }},
                  {"choose Russian in the tray's language menu", languageItem(L"Russian")},
                  {"click the microphone tab in Russian", Click(f.PageMicImage)},
@@ -189,14 +203,12 @@ TEST_F(MainWindowRecordTest, ProfileSaveLoadAndExit) {
   testsupport::RecordFile file("panel/main/records/profiles.txt");
   TAudioMainForm& f = *form;
   // The saved profile's path goes into the program folder's AudioConfig.cfg:
-  // it is put back as it was when the test ends.
-  const std::wstring config = testsupport::ProgramFolder() + L"AudioConfig.cfg";
-  struct Restore {
-    std::wstring path;
-    std::string bytes;
-    ~Restore() { testsupport::WriteFile(path, bytes); }
-  } const restore{config, testsupport::ReadFileBytes(config)};
-  record.WatchFile(config, L"<program>\\AudioConfig.cfg");
+  // the test's own copy.
+  const std::wstring program = UseOwnProgramFolder();
+  // Pictures the window loads from the copy are named by their files there
+  // (some skin files have the same pixels).
+  record.NamePictures(program, L"");
+  record.WatchFile(program + L"AudioConfig.cfg", L"<program>\\AudioConfig.cfg");
   record.WatchFile(scratch.Path() + L"Calder\\Mine.ini", L"<scratch>\\Calder\\Mine.ini");
   record.Take();
   auto answer = [this](const std::wstring& name) {
@@ -354,10 +366,7 @@ using maintest::CopyTree;
 TEST_F(MainWindowRecordTest, SkinMenu) {
   testsupport::RecordFile file("panel/main/records/skin-menu.txt");
   TAudioMainForm& f = *form;
-  const std::wstring program = scratch.MakeFolder(L"program");
-  CopyTree(testsupport::ProgramFolder() + L"Skin\\", program + L"Skin\\");
-  CopyTree(testsupport::ProgramFolder() + L"Language\\", program + L"Language\\");
-  CopyFileW((testsupport::ProgramFolder() + L"AudioConfig.cfg").c_str(), (program + L"AudioConfig.cfg").c_str(), FALSE);
+  const std::wstring program = UseOwnProgramFolder();
   CopyTree(testsupport::ProgramFolder() + L"Skin\\", program + L"Skin\\Blue\\");
   std::string ini = testsupport::ReadFileBytes(program + L"Skin\\Blue\\SkinSetting.ini");
   auto replace = [&ini](const std::string& from, const std::string& to) {
@@ -372,7 +381,6 @@ TEST_F(MainWindowRecordTest, SkinMenu) {
   ASSERT_TRUE(testsupport::WriteFile(program + L"Skin\\Blue\\SkinSetting.ini", ini));
   // The choice is kept per user once that file exists.
   CopyFileW((program + L"AudioConfig.cfg").c_str(), (scratch.Path() + L"Calder\\AudioConfig.cfg").c_str(), FALSE);
-  f.m_strProgramPath = program;
   ui::Application->SetMainForm(form.get());
   if (ui::Application->Minimized()) ui::Application->Restore();
   record.NamePictures(program + L"Skin\\Blue\\", L"Blue\\");
