@@ -7,57 +7,19 @@
 // and compared with records/colour-page-mode-M-mcu-F.txt.
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 
 #include "panel/device/HidRegisters.h"
 #include "tests/panel/lighting/LightingFixture.h"
 #include "tests/panel/lighting/LightingScenario.h"
 #include "tests/panel/main/MainWindowFixture.h"
+#include "tests/support/ColorDialogUser.h"
 
 namespace lighting_test {
 namespace {
-
-// The user of the system's colour dialog, on a thread of its own: waits for
-// the dialog the window's thread opens (60 s at most) and presses its OK or
-// Cancel button. The dialog must not be answered by the dialog hook.
-class RealColourDialogUser {
- public:
-  RealColourDialogUser(DWORD windowThread, int button)
-      : m_thread([this, windowThread, button] { Run(windowThread, button); }) {}
-  ~RealColourDialogUser() { Pressed(); }
-  // Whether the button was pressed; waits for the user to finish.
-  bool Pressed() {
-    if (m_thread.joinable()) m_thread.join();
-    return m_pressed;
-  }
-
- private:
-  static BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-  }
-  void Run(DWORD windowThread, int button) {
-    HWND dialog = nullptr;
-    HWND pressed = nullptr;
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < 60000; Sleep(20)) {
-      dialog = nullptr;
-      EnumThreadWindows(windowThread, FindDialog, reinterpret_cast<LPARAM>(&dialog));
-      if (dialog != nullptr && (pressed = GetDlgItem(dialog, button)) != nullptr) break;
-    }
-    if (pressed == nullptr) return;
-    PostMessageW(pressed, BM_CLICK, 0, 0);
-    m_pressed = true;
-  }
-  std::atomic<bool> m_pressed{false};
-  std::thread m_thread;
-};
 
 using Mode = std::tuple<int, int>;  // LED page mode, LEDFromMCU
 
@@ -112,9 +74,11 @@ class ColourPageInEveryMode : public mainwindow_test::MainWindowTest, public ::t
     form->ColorDialog->SetColor(lastChosen);
     ui::SetDialogHook(nullptr);
     {
-      RealColourDialogUser user(GetCurrentThreadId(), button);
+      // OK keeps the colour the dialog opened with.
+      testsupport::ColorDialogUser user(button == IDOK ? std::optional<COLORREF>(lastChosen) : std::nullopt);
       mouse->Click(*shape);
-      EXPECT_TRUE(user.Pressed()) << "the colour dialog showed and its button was pressed";
+      user.Finish();
+      EXPECT_TRUE(user.Found()) << "the colour dialog showed and its button was pressed";
     }
     ui::SetDialogHook([this](ui::TCommonDialog&) {
       ++dialogs;
