@@ -22,6 +22,7 @@ function(calder_add_gtest name)
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/gtest_wmain.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest)
   target_link_options(${name} PRIVATE -municode)
+  calder_test_compile(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CALDER_TEST_DIR})
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CALDER_TEST_DIR})
@@ -34,6 +35,32 @@ function(calder_add_gtest name)
     set_property(DIRECTORY PROPERTY CALDER_ISOLATE_DEFERRED TRUE)
     cmake_language(DEFER CALL calder_isolate_tests)
   endif()
+endfunction()
+
+# calder_test_compile(<target> <source>...): a test program's own code builds
+# for the build's speed, not the program's. It is optimised for debugging (the
+# code under test keeps the shipped optimisation in its own libraries), and
+# its sources are compiled in batches of four, one compiler run each: most of
+# a test source's compile is reading GoogleTest, the Windows headers and ours.
+# The program's sources from outside tests/ (code under test compiled into it)
+# are compiled on their own, as in the libraries. A test source that defines a
+# file-scope name another test source of its program defines too is given to
+# calder_compile_alone.
+function(calder_test_compile target)
+  target_compile_options(${target} PRIVATE -Og -Wno-subobject-linkage)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    if(NOT path MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+      calder_compile_alone(${source})
+    endif()
+  endforeach()
+endfunction()
+
+# calder_compile_alone(<source>...): these test sources are compiled on their
+# own, not batched with the others of their program (calder_test_compile).
+function(calder_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # calder_isolate_tests(): every test entry of the current folder gets

@@ -13,14 +13,13 @@
 #include "panel/device/routes/DeviceRoutes.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/main/USBAudioMain.h"
+#include "tests/panel/main/SoundDevice.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
 #include "ui/MessageBox.h"
 
 namespace soundtest {
 
-constexpr uint16_t kVid = 0x1D6F;
-constexpr uint16_t kPid = 0x72A4;
 constexpr wchar_t kValueName[] = L"VID_1D6F&PID_72A4";
 constexpr wchar_t kSoftware[] = L"NYX 72xx Software";
 constexpr wchar_t kEncMap[] = L"NYX 72xx Software\\EncValueMap";
@@ -29,11 +28,6 @@ constexpr wchar_t kVMIndepMap[] = L"NYX 72xx Software\\VMIndepValueMap";
 constexpr wchar_t kRGBIndepMap[] = L"NYX 72xx Software\\RGBIndepValueMap";
 constexpr wchar_t kWarning1[] = L"This device does not support it";
 constexpr wchar_t kTitle[] = L"Calder test";
-
-inline int BindSdkLibrary() {
-  static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
-  return bound;
-}
 
 // Removes the whole "NYX 72xx Software" key of the test prefix.
 inline void ClearFeatureRegistry() {

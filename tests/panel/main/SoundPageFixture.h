@@ -12,6 +12,7 @@
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/main/USBAudioMain.h"
+#include "tests/panel/main/SoundDevice.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/VirtualDeviceControl.h"
 #include "tests/support/VirtualSoundControl.h"
@@ -21,15 +22,8 @@
 
 namespace soundtest {
 
-constexpr uint16_t kVid = 0x1D6F;
-constexpr uint16_t kPid = 0x72A4;
 // Language records of the device label: active, no device.
 constexpr int kLabelActive = 11, kLabelUnactive = 13;
-
-inline int BindSdkLibrary() {
-  static const int bound = Open_DLLQX_UsbAudio72xx(DLLQX_LIBRARY_NAME);
-  return bound;
-}
 
 // Runs the window messages waiting on this thread until done() or the time is up.
 template <class Done>
