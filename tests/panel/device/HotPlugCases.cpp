@@ -83,11 +83,14 @@ void ExpectApplied(HotPlugModel& model, TAudioMainForm& form, Skips& skips) {
   }
 }
 
-// Waits with wait(); where it runs out, delivers what the side lost of the
-// device's messages and waits once more.
-bool Settle(HotPlugModel& model, const std::function<bool()>& wait) {
-  if (wait()) return true;
-  return model.DeliverLost() > 0 && wait();
+// Pumps until the device's messages are in and shown() holds, delivering on
+// the way what the side lost of them; false when the side's limit runs out.
+bool Settle(HotPlugModel& model, const std::function<bool()>& shown) {
+  auto settled = [&] {
+    model.DeliverLost();
+    return shown();
+  };
+  return model.PumpDeviceChanges() && panel_device_test::PumpUntil(settled, model.StepTimeoutMs());
 }
 
 void ExpectRemoved(const TAudioMainForm& f) {
@@ -166,9 +169,7 @@ void ExpectPlugAndUnplugThroughTheMessageLoop(HotPlugModel& model, TAudioMainFor
       return form.m_bDeviceActive == step.active && form.Timer1->Enabled() == step.pollOn &&
              form.m_nArrivalCount == step.arrivals;
     };
-    const bool reached = Settle(model, [&] {
-      return model.PumpDeviceChanges() && panel_device_test::PumpUntil(shown, model.StepTimeoutMs());
-    });
+    const bool reached = Settle(model, shown);
     // A removal the window was never told of fails here too: the rows after
     // it would not start where they should.
     ASSERT_TRUE(reached) << "active " << form.m_bDeviceActive << ", poll " << form.Timer1->Enabled()
@@ -197,7 +198,7 @@ void ExpectQuickSuccessionEndsAsTheLastEvent(HotPlugModel& model, TAudioMainForm
     if (!endPlugged) {
       ASSERT_EQ(0, model.Unplug());
     }
-    ASSERT_TRUE(Settle(model, [&] { return model.PumpDeviceChanges(); }));
+    ASSERT_TRUE(Settle(model, [] { return true; }));
     EXPECT_EQ(endPlugged ? 1 : 0, form.m_bDeviceActive);
     if (skips.Can(Need::kOpenHandles)) {
       EXPECT_EQ(0, model.OpenHandleCount());

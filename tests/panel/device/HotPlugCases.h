@@ -38,13 +38,16 @@ class HotPlugModel {
   virtual int SetHidPresent(bool present) = 0;
   // Whether the device's HID interface is listed.
   virtual bool HidListed() = 0;
-  // Pumps until the device's queued messages are in; false when that takes
-  // longer than the side's limit.
+  // Pumps until the device's queued messages are in (those DeliverLost finds
+  // delivered on the way); false when that takes longer than the side's
+  // limit.
   virtual bool PumpDeviceChanges() = 0;
-  // Device-change messages the system sent the window while it listened that
-  // never reached it, delivered now (and told in the output); their count. A
-  // side whose messages are never lost returns 0. Asked only once a wait for
-  // the window has run out, when no message can still be on its way.
+  // Device-change messages the system sent the window while it listened and
+  // has given up on without the window taking them, delivered now (and told
+  // in the output); their count. Only messages that can no longer reach the
+  // window: one still on its way is left to come. A side whose messages are
+  // never lost returns 0. Asked on the window's thread between rounds of its
+  // message pump, while a step waits for the window.
   virtual int DeliverLost() = 0;
   // The limit for a step to show in the window: a safety net for a stuck
   // run, far above the time a step takes on a busy machine.

@@ -105,32 +105,47 @@ bool CopyDeviceChange(UINT message, WPARAM event, LPARAM data, DeviceChange& cha
 // thread that does nothing else, beside what reached the main window (a hook
 // on its thread); a message the witness got and the main window never did
 // was lost on the way, and the test delivers it.
+//
+// When a loss is certain: Wine hands each device-change message to the
+// process's registrations one after the other, from one thread of its own, in
+// the order they registered, each with a send that returns only once the
+// window's thread has taken the message or Wine has taken it back out of the
+// window's queue at the time limit. The witness registers again, with a new
+// window, each time the main window registers, so it comes after the main
+// window: when the witness has a message, Wine is done with it for the main
+// window. Asked on the main window's thread outside any of its messages
+// (between rounds of its pump), a message the hook has not seen by then was
+// never taken and never will be.
 class DeviceChangeWitness {
  public:
   explicit DeviceChangeWitness(HWND watched) : watched_(watched) {
     current_ = this;
     hook_ = SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId());
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    thread_ = std::thread([this, ready] { Run(ready); });
-    WaitForSingleObject(ready, 60000);
-    CloseHandle(ready);
+    renewed_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    thread_ = std::thread([this] { Run(); });
+    WaitForSingleObject(renewed_, 60000);
   }
   ~DeviceChangeWitness() {
-    if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
     thread_.join();
+    CloseHandle(renewed_);
     if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
     current_ = nullptr;
   }
   DeviceChangeWitness(const DeviceChangeWitness&) = delete;
   DeviceChangeWitness& operator=(const DeviceChangeWitness&) = delete;
 
-  bool Watching() const { return hook_ != nullptr && registration_ != nullptr; }
-
-  // Both records start afresh: the main window listens from now on.
-  void Restart() {
+  bool Watching() {
     std::lock_guard<std::mutex> lock(mutex_);
-    sent_.clear();
-    reached_.clear();
+    return hook_ != nullptr && registered_;
+  }
+
+  // The main window has just registered: both records start afresh, and the
+  // witness listens from a new window registered after it. Returns once it
+  // listens.
+  void Restart() {
+    PostThreadMessageW(threadId_, kRenew, 0, 0);
+    WaitForSingleObject(renewed_, 60000);
   }
 
   // Waits until the witness got count arrivals since the restart; false when
@@ -148,7 +163,8 @@ class DeviceChangeWitness {
   }
 
   // What the witness got since the restart and the main window did not, in
-  // the order it came; each is then counted as reached.
+  // the order it came; each is then counted as reached. Only on the main
+  // window's thread, outside its messages.
   std::vector<DeviceChange> TakeLost() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<DeviceChange> unmatched = reached_;
@@ -169,6 +185,8 @@ class DeviceChangeWitness {
   }
 
  private:
+  static constexpr UINT kRenew = WM_APP + 1;
+
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
     DeviceChange change;
@@ -180,48 +198,74 @@ class DeviceChangeWitness {
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
+  // Only the current window's messages count: a message Wine took for an
+  // earlier registration may still come to an earlier window.
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<DeviceChangeWitness*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     DeviceChange change;
     if (self != nullptr && CopyDeviceChange(message, wParam, lParam, change)) {
       std::lock_guard<std::mutex> lock(self->mutex_);
-      self->sent_.push_back(std::move(change));
+      if (window == self->window_) self->sent_.push_back(std::move(change));
       return TRUE;
     }
-    if (message == WM_CLOSE) {
-      DestroyWindow(window);
-      return 0;
-    }
-    if (message == WM_DESTROY) PostQuitMessage(0);
     return DefWindowProcW(window, message, wParam, lParam);
   }
 
-  void Run(HANDLE ready) {
+  void Run() {
+    threadId_ = GetCurrentThreadId();
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"CalderTestDeviceChangeWitness";
+    windowClass.lpszClassName = kClass;
     RegisterClassW(&windowClass);
-    window_ = CreateWindowW(windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                            windowClass.hInstance, nullptr);
-    if (window_ != nullptr) {
-      SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-      device::Notify().Register(window_, registration_);
-    }
-    SetEvent(ready);
-    if (window_ == nullptr) return;
+    Renew(true);
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-    if (registration_ != nullptr) device::Notify().Unregister(registration_);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      if (message.hwnd == nullptr && message.message == kRenew) {
+        Renew(true);
+      } else {
+        DispatchMessageW(&message);
+      }
+    }
+    Renew(false);
   }
 
+  // The window and its registration go; with listen, a new window registers
+  // with both records cleared.
+  void Renew(bool listen) {
+    if (registration_ != nullptr) device::Notify().Unregister(registration_);
+    registration_ = nullptr;
+    if (window_ != nullptr) DestroyWindow(window_);
+    HWND window = listen ? CreateWindowW(kClass, L"", 0, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                         nullptr)
+                         : nullptr;
+    if (window != nullptr) SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      window_ = window;
+      sent_.clear();
+      reached_.clear();
+    }
+    const bool registered = window != nullptr && device::Notify().Register(window, registration_) == device::kRouteOk;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      registered_ = registered;
+    }
+    SetEvent(renewed_);
+  }
+
+  static constexpr const wchar_t* kClass = L"CalderTestDeviceChangeWitness";
   static inline DeviceChangeWitness* current_ = nullptr;
   const HWND watched_;
   HHOOK hook_ = nullptr;
+  HANDLE renewed_ = nullptr;
   std::thread thread_;
-  HWND window_ = nullptr;
+  DWORD threadId_ = 0;
+  // The witness's thread's own, but for window_ (read under the lock).
   device::NotifyHandle registration_ = nullptr;
   std::mutex mutex_;
+  HWND window_ = nullptr;
+  bool registered_ = false;
   std::vector<DeviceChange> sent_;
   std::vector<DeviceChange> reached_;
 };
@@ -289,15 +333,19 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
   }
   bool HidListed() override { return WaitForDevice(true, 0); }
   // Wine hands the messages on from a thread of its own: pumps until the
-  // window shows the device as the interface list has it.
+  // window shows the device as the interface list has it, the messages Wine
+  // lost delivered on the way.
   bool PumpDeviceChanges() override {
     const int plugged = HidListed() ? 1 : 0;
-    for (const DWORD start = GetTickCount(); form_.m_bDeviceActive != plugged;) {
-      if (GetTickCount() - start > StepTimeoutMs()) return false;
-      panel_device_test::PumpWindowsFor(10);
-    }
-    return true;
+    return panel_device_test::PumpUntil(
+        [&] {
+          DeliverLost();
+          return form_.m_bDeviceActive == plugged;
+        },
+        StepTimeoutMs());
   }
+  // What the witness has and the main window's hook has not: lost for good
+  // (see DeviceChangeWitness).
   int DeliverLost() override {
     if (registration_ == nullptr) return 0;
     const std::vector<DeviceChange> lost = witness_.TakeLost();
@@ -315,7 +363,7 @@ class DriverHotPlugModel final : public hotplugcases::HotPlugModel {
   // The messages DeliverLost delivered so far, and whether the witness sees
   // the messages at all.
   int LostDelivered() const { return lostDelivered_; }
-  bool Witnessing() const { return witness_.Watching(); }
+  bool Witnessing() { return witness_.Watching(); }
   DeviceChangeWitness& Witness() { return witness_; }
   void Pin(uint8_t pin, uint8_t& mode, uint8_t& latch) override {
     if (driver_.Pin(pin, mode, latch) != 0) mode = latch = 0xFF;
@@ -442,10 +490,13 @@ TEST_F(Win32HotPlug, UnplugAndPlugOfTheRootDevice) {
 
 // The main window's thread held inside the table's first arrival, in its call
 // to the SDK library (as a loaded machine holds it re-applying the settings),
-// until Wine has sent the plug's second arrival and then well beyond the
-// couple of seconds Wine waits for a window: Wine drops that message, and the
-// table holds all the same, the lost message delivered by the test once the
-// window's wait ran out.
+// until the witness has the plug's second arrival: Wine has then given up on
+// the main window for it (the witness comes after it), so that message is
+// lost, and the table holds all the same, the lost message delivered by the
+// test as soon as the window's thread is back. Were the witness's message no
+// proof of Wine being done with the main window, the window would take the
+// message itself after the hold, and nothing would be delivered; or it would
+// take it after the test's delivery too, one arrival too many.
 DeviceChangeWitness* heldWitness = nullptr;
 HWND heldWindow = nullptr;
 bool arrivalTaken = false;
@@ -465,7 +516,6 @@ int WINAPI HeldSetActiveDevice(uint16_t vid, uint16_t pid) {
   if (arrivalTaken && !held) {
     held = true;
     if (!heldWitness->WaitForArrivals(2, 60000)) std::printf("  the plug's second arrival did not come\n");
-    Sleep(10000);  // Wine waits about two seconds for a window to take a device-change message
   }
   return unheldSetActiveDevice(vid, pid);
 }
