@@ -99,10 +99,10 @@ function(calder_add_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# calder_needs_program_files(<target>): the default skin and the shipped data
-# files are in the program folder before the target runs.
+# calder_needs_program_files(<target>): the default skin, the shipped data
+# files and the icons are in the program folder before the target runs.
 function(calder_needs_program_files target)
-  foreach(t default_skin data_files)
+  foreach(t default_skin data_files calder_icons)
     if(TARGET ${t})
       add_dependencies(${target} ${t})
     endif()

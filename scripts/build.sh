@@ -17,6 +17,16 @@ export CALDER_ARCH
 if [ "${CALDER_BUILT:-0}" != 1 ]; then
   # A build folder configured for the other architecture starts over.
   calder_configure "$build" "$root/cmake/mingw-$CALDER_ARCH.cmake"
+  # Wine makes the folder's template prefix (once, about 15 s) while the
+  # programs build.
+  (
+    unset DISPLAY
+    CALDER_BUILD_DIR="$build"
+    . "$root/scripts/wine-env.sh"
+    calder_make_template
+  ) </dev/null >/dev/null 2>&1 &
+  template_pid=$!
   # shellcheck disable=SC2086
-  cmake --build "$build" ${TARGETS:+--target $TARGETS}
+  cmake --build "$build" ${TARGETS:+--target $TARGETS} || { wait "$template_pid" || true; exit 1; }
+  wait "$template_pid" || true
 fi
