@@ -7,7 +7,11 @@
 #    ended after it;
 #  - its own X server (Xvfb, 1280x1024x24): window tests move the pointer and
 #    take screenshots;
-#  - its own HOME and XDG folders.
+#  - its own HOME and XDG folders;
+#  - with CALDER_TEST_OWN_FOLDER=1, a folder of its own for the program (one
+#    that writes and clears files beside itself): the programs (.exe) of the
+#    program's folder copied to program/, the copy run there as its working
+#    folder.
 # Everything lies in $CALDER_BUILD_DIR/test-runs/ENTRY/ (the prefix as
 # prefix/), kept until the entry runs again.
 # CALDER_TEST_PARTS splits a GoogleTest program by test suite: a list of
@@ -44,6 +48,13 @@ calder_isolated() {
     calder_fresh_wine_prefix || return 1
   else
     calder_wine_prefix || return 1
+  fi
+
+  if [ "${CALDER_TEST_OWN_FOLDER:-0}" = 1 ]; then
+    mkdir -p "$dir/program"
+    cp -p "$(dirname "$1")"/*.exe "$dir/program/" || return 1
+    set -- "$dir/program/$(basename "$1")" "${@:2}"
+    cd "$dir/program" || return 1
   fi
 
   # Xvfb picks a free display number itself and writes it to the file.

@@ -113,7 +113,17 @@ void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(path.c_str());
 }
 
-std::wstring ShippedFolder() { return testsupport::ProgramFolder(); }
+std::wstring ShippedFolder() {
+  // The build folder is the first folder above the program with the build's
+  // CMakeCache.txt; a program elsewhere finds out\ as the other tests do.
+  std::wstring folder = ExeFolder();
+  while (!folder.empty()) {
+    folder.pop_back();  // the backslash
+    if (FileExists(folder + L"\\CMakeCache.txt")) return folder + L"\\out\\";
+    folder = folder.substr(0, folder.find_last_of(L'\\') + 1);
+  }
+  return testsupport::ProgramFolder();
+}
 
 void ClearInstallerFolder() { DeleteTree(InstallerFolder(), true); }
 

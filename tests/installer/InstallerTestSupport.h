@@ -38,10 +38,13 @@ constexpr REGSAM kOtherView = kInstallerIs32Bit ? KEY_WOW64_64KEY : KEY_WOW64_32
     GTEST_SKIP() << "where a 32-bit installer's writes land on 64-bit Windows (the 32-bit registry view, the "  \
                   "redirected system folder, a 32-bit driver host) shows only in the 32-bit build"
 
+// The build's program folder (out\), where the shipped files are made; with a
+// backslash. Found above the test program wherever it runs from in the build
+// folder (a test run gives each part its own copy of the program).
+std::wstring ShippedFolder();
+
 // A file the build put into payload/ beside the program folder.
-inline std::wstring PayloadPath(const std::wstring& name) {
-  return testsupport::ProgramFolder() + L"..\\payload\\" + name;
-}
+inline std::wstring PayloadPath(const std::wstring& name) { return ShippedFolder() + L"..\\payload\\" + name; }
 
 inline std::string ReadBytes(const std::wstring& path) {
   std::ifstream file(path.c_str(), std::ios::binary);
@@ -203,8 +206,6 @@ class ProgramsEnded {
 
 // The test program's folder, where the installer's files go; with a backslash.
 std::wstring InstallerFolder();
-// The build's program folder (out\), where the shipped files are made.
-std::wstring ShippedFolder();
 // Removes a folder with everything in it (read-only files too).
 void RemoveTree(const std::wstring& folder);
 // Copies a file, or a folder with everything in it, to target (no backslash

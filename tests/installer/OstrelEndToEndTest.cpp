@@ -241,7 +241,7 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   calderctl::WizardRun run;
   run.setupFolder = setup;
   run.workingFolder = setup;  // as when the user starts it from its folder
-  run.shotFolder = testsupport::ProgramFolder() + L"..\\screenshots\\";
+  run.shotFolder = installertest::ShippedFolder() + L"..\\screenshots\\";
   run.shotPrefix = L"end-to-end-";
   CreateDirectoryW(run.shotFolder.c_str(), nullptr);
   run.expectedPanel = calderctl::InstalledControlPanel(setup);

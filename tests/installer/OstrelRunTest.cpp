@@ -58,7 +58,7 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
   run.setupFolder = setup.Path();
   run.workingFolder = setup.Path();
   run.cleanEnvironment = false;
-  run.shotFolder = testsupport::ProgramFolder() + L"..\\screenshots\\";
+  run.shotFolder = installertest::ShippedFolder() + L"..\\screenshots\\";
   CreateDirectoryW(run.shotFolder.c_str(), nullptr);
   run.expectedPanel = calderctl::InstalledControlPanel(setup.Path());
   const calderctl::WizardResult result = calderctl::RunWizard(run);

@@ -96,7 +96,7 @@ TEST(Uninstaller, RecordsItsCommandLineAndCarriesItsIcon) {
 // listed for the next restart) and nothing of it is left running.
 TEST(Uninstaller, EndsTheControlPanelInTheTrayBeforeRemovingItsFiles) {
   testsupport::TempFolder install(L"uninstall-running");
-  const std::wstring out = testsupport::ProgramFolder();
+  const std::wstring out = installertest::ShippedFolder();
   for (const wchar_t* file : {L"Calder.exe", L"AudioConfig.cfg", L"Calder.ico", L"bee.wav",
                               L"DLLQX_UsbAudio72xx_x32.dll", L"VirtualDevice72xx.dll"}) {
     ASSERT_TRUE(CopyOneFile(out + file, install / file)) << testsupport::Narrow(file);
@@ -209,7 +209,7 @@ TEST(Uninstaller, RemovesOnlyTheMenuFoldersTheInstallMade) {
     const std::wstring uninstaller = WriteProgram(install, 108, L"UNINSTALL", L"Tollan.exe");
     ASSERT_FALSE(uninstaller.empty());
     const std::wstring config = install / L"AudioConfig.cfg";
-    ASSERT_TRUE(CopyOneFile(testsupport::ProgramFolder() + L"AudioConfig.cfg", config));
+    ASSERT_TRUE(CopyOneFile(installertest::ShippedFolder() + L"AudioConfig.cfg", config));
     WritePrivateProfileStringW(L"Install", L"ShortcutFolderNameUp", c.upper, config.c_str());
     WritePrivateProfileStringW(L"Install", L"ShortcutFolderName", L"72xx Audio", config.c_str());
     _REG_UNINSTALL_INFO entry;

@@ -18,7 +18,7 @@ namespace {
 // ends the program.
 TEST(WizardDriver, ReportsTheBoxOfAControlPanelThatFailsBeforeItsWindow) {
   testsupport::TempFolder folder(L"panel-unbound");
-  const std::wstring out = testsupport::ProgramFolder();
+  const std::wstring out = installertest::ShippedFolder();
   for (const wchar_t* file : {L"Calder.exe", L"AudioConfig.cfg", L"Calder.ico"}) {
     ASSERT_TRUE(CopyOneFile(out + file, folder / file)) << testsupport::Narrow(file);
   }
