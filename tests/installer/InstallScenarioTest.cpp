@@ -520,8 +520,7 @@ TEST_F(InstallScenario, WizardPagesRecorded) {
   SetConfig(L"Install", L"InstallWindowsKB", L"1");
   SetConfig(L"Install", L"ShowRebootScreen", L"1");
   AssociateUpdateHandler(true);
-  testsupport::WindowRecord record;
-  record.SetRecordDevice(false);
+  testsupport::WindowRecord record(false);
   record.NamePictures(InstallerFolder(), L"");
   record.AliasPath(InstallerFolder(), L"<setup>");
   record.AliasPath(m_appData.Folder(), L"<appdata>");

@@ -239,6 +239,19 @@ WizardFixture::WizardFixture() {
 WizardFixture::~WizardFixture() {
   m_wizard.reset();
   ClearInstallerFolder();
+  // A file that stays was held open by this process (a library a test loaded
+  // from here): every later test would find it beside the installer.
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((InstallerFolder() + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    const bool program = name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0;
+    if (name != L"." && name != L".." && !program) {
+      ADD_FAILURE() << "the installer's folder keeps " << testsupport::Narrow(name) << " after the test";
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
 }
 
 TMainForm& WizardFixture::Wizard() {

@@ -408,7 +408,10 @@ std::string CallLine(const std::string& op, const uint32_t (&args)[6]) {
 
 // ---------------------------------------------------------------------------
 
-WindowRecord::WindowRecord() : m_device(std::make_unique<DeviceState>()) { Restart(); }
+WindowRecord::WindowRecord(bool recordDevice)
+    : m_recordDevice(recordDevice), m_device(std::make_unique<DeviceState>()) {
+  Restart();
+}
 
 WindowRecord::~WindowRecord() = default;
 
@@ -787,8 +790,9 @@ std::string WindowRecord::WindowChanges(const std::map<std::string, Window>& now
 // ---- Device ----
 
 std::string WindowRecord::DeviceChanges() {
+  if (!m_recordDevice) return {};
   const DeviceApi& api = DeviceApi::Get();
-  if (!m_recordDevice || !api.Usable()) return {};
+  if (!api.Usable()) return {};
   std::ostringstream out;
   uint32_t total = 0, first = 0;
   api.getCallCount(&total, &first);
@@ -928,8 +932,8 @@ void WindowRecord::Restart() {
   m_windows.clear();
   m_seenWindows = false;
   m_notes.clear();
-  const DeviceApi& api = DeviceApi::Get();
-  if (api.Usable()) {
+  if (m_recordDevice && DeviceApi::Get().Usable()) {
+    const DeviceApi& api = DeviceApi::Get();
     uint32_t total = 0, first = 0;
     api.getCallCount(&total, &first);
     m_device->nextCall = total;

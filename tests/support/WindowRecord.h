@@ -55,7 +55,11 @@ namespace testsupport {
 
 class WindowRecord {
  public:
-  WindowRecord();
+  // With recordDevice false the device's traffic and state are left out (a
+  // window test without a device), and the virtual device's library is never
+  // loaded for the record: the record would keep it loaded to the end of the
+  // process.
+  explicit WindowRecord(bool recordDevice = true);
   ~WindowRecord();
   WindowRecord(const WindowRecord&) = delete;
   WindowRecord& operator=(const WindowRecord&) = delete;
@@ -66,8 +70,6 @@ class WindowRecord {
   void Track(ui::TForm* form);
   // Only these forms (and no others found shown) when set; empty: all.
   void OnlyForms(std::vector<const ui::TForm*> forms);
-  // Leaves out the device's traffic and state (a window test without a device).
-  void SetRecordDevice(bool on) { m_recordDevice = on; }
   // Calls of this operation are not listed (a poll whose count follows the
   // clock, such as the meter's "Wave.CaptureRead").
   void IgnoreOperation(const std::string& operation);

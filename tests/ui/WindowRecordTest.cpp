@@ -38,8 +38,7 @@ TEST(WindowRecord, ListsAWindowWholeThenOnlyWhatChanged) {
   shape->SetBounds(120, 30, 10, 10);
   shape->Brush().SetColor(0x00FF00);
 
-  testsupport::WindowRecord record;
-  record.SetRecordDevice(false);
+  testsupport::WindowRecord record(false);
   record.Track(&form);
   record.OnlyForms({&form});
   const std::string whole = record.Take();
