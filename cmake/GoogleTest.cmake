@@ -10,6 +10,7 @@ set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 foreach(t gtest gtest_main gmock gmock_main)
   if(TARGET ${t})
-    target_compile_options(${t} PRIVATE -w)
+    # Test code: optimised for debugging, as the test programs' own.
+    target_compile_options(${t} PRIVATE -w -Og)
   endif()
 endforeach()
