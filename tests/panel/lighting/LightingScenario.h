@@ -50,6 +50,9 @@ class LightingScenario {
   ~LightingScenario() { ui::SetMessageBoxHook(nullptr); }
   // A line of the test's own at the end of every step (a result, a count).
   void Note(std::function<std::string()> note) { m_note = std::move(note); }
+  // Every step waits, up to a minute, until idle() holds before its record is
+  // taken: a worker that sends what a step started (a speed) has sent it.
+  void SettleWith(std::function<bool()> idle) { m_idle = std::move(idle); }
   testsupport::WindowRecord& Record() { return m_record; }
 
   void Play(const std::vector<ScenarioRow>& rows) {
@@ -57,6 +60,11 @@ class LightingScenario {
       row.act();
       if (::testing::Test::HasFatalFailure()) return;
       testsupport::MouseDriver::Pump();
+      if (m_idle) {
+        const DWORD start = GetTickCount();
+        while (!m_idle() && GetTickCount() - start < 60000) Sleep(2);
+        if (!m_idle()) ADD_FAILURE() << "step \"" << row.what << "\": the worker did not end its work";
+      }
       if (m_note) m_record.Note(m_note());
       std::string text = m_record.Take();
       if (row.workerPaced) text = WithoutOtherThreads(text);
@@ -80,6 +88,7 @@ class LightingScenario {
   testsupport::WindowRecord m_record;
   testsupport::RecordFile m_file;
   std::function<std::string()> m_note;
+  std::function<bool()> m_idle;
 };
 
 }  // namespace lighting_test

@@ -310,11 +310,6 @@ class RingLEDWindowScenario : public LEDWindowScenario {
   void Settle() {
     ASSERT_TRUE(WaitUntil([this] { return !form->m_RingLED.SpeedPending(); }, 60000)) << "the speed went out";
   }
-  // An effect picked: the LED worker sends its speed, which the step waits for.
-  void PickEffect(int index) {
-    PickInList(*ring->EffectModeComboBox, index);
-    Settle();
-  }
   void ClickShape(int tag) {
     PostClick(*ring->GroupBox2, *ring->Shapes[tag - 1]);
     testsupport::MouseDriver::Pump();
@@ -324,18 +319,19 @@ class RingLEDWindowScenario : public LEDWindowScenario {
 
 TEST_F(RingLEDWindowScenario, EffectsSpeedColoursAndSaves) {
   LightingScenario scenario("ring-led-window", {ring.get(), picker.get()});
+  scenario.SettleWith([this] { return !form->m_RingLED.SpeedPending(); });
   scenario.Play({
       {"the LED button opens the window", [this] { mouse->Click(*form->PageLEDImage); }},
-      {"blinking", [this] { PickEffect(2); }},
-      {"breathe: the blink speed and colour replayed", [this] { PickEffect(3); }},
+      {"blinking", [this] { PickInList(*ring->EffectModeComboBox, 2); }},
+      {"breathe: the blink speed and colour replayed", [this] { PickInList(*ring->EffectModeComboBox, 3); }},
       {"the speed bar to its end",
        [this] {
          KeyOnTrackBar(*ring->SpeedTrackBar, VK_END);
          Settle();
        }},
-      {"multi breathe", [this] { PickEffect(4); }},
-      {"rainbow", [this] { PickEffect(5); }},
-      {"ring", [this] { PickEffect(6); }},
+      {"multi breathe", [this] { PickInList(*ring->EffectModeComboBox, 4); }},
+      {"rainbow", [this] { PickInList(*ring->EffectModeComboBox, 5); }},
+      {"ring", [this] { PickInList(*ring->EffectModeComboBox, 6); }},
       {"the speed bar a page up",
        [this] {
          KeyOnTrackBar(*ring->SpeedTrackBar, VK_PRIOR);
@@ -354,14 +350,14 @@ TEST_F(RingLEDWindowScenario, EffectsSpeedColoursAndSaves) {
        }},
       {"ring LED 11 takes the earlier colour", [this] { ClickShape(11); }},
       {"save", [this] { ClickWindowed(*ring->WriteToEEPROMBitBtn); }},
-      {"single colour", [this] { PickEffect(1); }},
+      {"single colour", [this] { PickInList(*ring->EffectModeComboBox, 1); }},
       {"its LED takes the colour", [this] { ClickShape(1); }},
       {"start list: breathe, saved",
        [this] {
          PickInList(*ring->SAEffectModeComboBox, 3);
          ClickWindowed(*ring->SaveStartEffectBitBtn);
        }},
-      {"LED off", [this] { PickEffect(0); }},
+      {"LED off", [this] { PickInList(*ring->EffectModeComboBox, 0); }},
       {"the speed bar while LED off runs", [this] { KeyOnTrackBar(*ring->SpeedTrackBar, VK_HOME); }},
       {"the device removed and back: the lists refilled",
        [this] {
@@ -548,19 +544,12 @@ TEST_P(LEDModeScenario, Mode2TheLEDTestWindow) {
 TEST_P(LEDModeScenario, Mode3TheRingLEDWindow) {
   Mode(3);
   LightingScenario scenario(Name("mode-3-ring-led-window"), {ring.get(), picker.get()});
+  scenario.SettleWith([this] { return !form->m_RingLED.SpeedPending(); });
   scenario.Play({
       Replug(),
       {"the LED button opens the window", [this] { mouse->Click(*form->PageLEDImage); }},
-      {"rainbow: the device's rainbow LED 2",
-       [this] {
-         PickInList(*ring->EffectModeComboBox, 5);
-         SettleRing();
-       }},
-      {"ring: the device's ring LED 1 and speed",
-       [this] {
-         PickInList(*ring->EffectModeComboBox, 6);
-         SettleRing();
-       }},
+      {"rainbow: the device's rainbow LED 2", [this] { PickInList(*ring->EffectModeComboBox, 5); }},
+      {"ring: the device's ring LED 1 and speed", [this] { PickInList(*ring->EffectModeComboBox, 6); }},
       {"the speed bar a page down",
        [this] {
          KeyOnTrackBar(*ring->SpeedTrackBar, VK_NEXT);
