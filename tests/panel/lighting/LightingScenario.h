@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/panel/lighting/LightingFixture.h"
 #include "tests/support/MouseDriver.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowRecord.h"
@@ -60,10 +61,8 @@ class LightingScenario {
       row.act();
       if (::testing::Test::HasFatalFailure()) return;
       testsupport::MouseDriver::Pump();
-      if (m_idle) {
-        const DWORD start = GetTickCount();
-        while (!m_idle() && GetTickCount() - start < 60000) Sleep(2);
-        if (!m_idle()) ADD_FAILURE() << "step \"" << row.what << "\": the worker did not end its work";
+      if (m_idle && !WaitUntil(m_idle)) {
+        ADD_FAILURE() << "step \"" << row.what << "\": the worker did not end its work";
       }
       if (m_note) m_record.Note(m_note());
       std::string text = m_record.Take();
