@@ -21,24 +21,28 @@ std::wstring ExeFolder() {
 }
 
 // Removes what lies in folder; with keepPrograms, the programs (.exe) stay.
-void DeleteTree(const std::wstring& folder, bool keepPrograms) {
+// Returns the files that could not be removed (a process holds them).
+std::vector<std::wstring> DeleteTree(const std::wstring& folder, bool keepPrograms) {
+  std::vector<std::wstring> kept;
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
+  if (find == INVALID_HANDLE_VALUE) return kept;
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     if (keepPrograms && name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0) continue;
     const std::wstring path = folder + name;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      DeleteTree(path + L"\\", false);
+      const std::vector<std::wstring> inside = DeleteTree(path + L"\\", false);
+      kept.insert(kept.end(), inside.begin(), inside.end());
       RemoveDirectoryW(path.c_str());
     } else {
       SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(path.c_str());
+      if (!DeleteFileW(path.c_str())) kept.push_back(path);
     }
   } while (FindNextFileW(find, &data));
   FindClose(find);
+  return kept;
 }
 
 
@@ -125,7 +129,7 @@ std::wstring ShippedFolder() {
   return testsupport::ProgramFolder();
 }
 
-void ClearInstallerFolder() { DeleteTree(InstallerFolder(), true); }
+std::vector<std::wstring> ClearInstallerFolder() { return DeleteTree(InstallerFolder(), true); }
 
 void CopyShipped(const std::wstring& relative) {
   CopyTree(ShippedFolder() + relative, InstallerFolder() + relative);
@@ -238,20 +242,11 @@ WizardFixture::WizardFixture() {
 
 WizardFixture::~WizardFixture() {
   m_wizard.reset();
-  ClearInstallerFolder();
-  // A file that stays was held open by this process (a library a test loaded
+  // A file that stays is held open by this process (a library a test loaded
   // from here): every later test would find it beside the installer.
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((InstallerFolder() + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    const bool program = name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".exe") == 0;
-    if (name != L"." && name != L".." && !program) {
-      ADD_FAILURE() << "the installer's folder keeps " << testsupport::Narrow(name) << " after the test";
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  for (const std::wstring& kept : ClearInstallerFolder()) {
+    ADD_FAILURE() << "the installer's folder keeps " << testsupport::Narrow(kept) << " after the test";
+  }
 }
 
 TMainForm& WizardFixture::Wizard() {

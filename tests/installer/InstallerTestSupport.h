@@ -211,8 +211,9 @@ void RemoveTree(const std::wstring& folder);
 // Copies a file, or a folder with everything in it, to target (no backslash
 // at the ends).
 void CopyTree(const std::wstring& source, const std::wstring& target);
-// Removes everything beside the test program but the programs (.exe).
-void ClearInstallerFolder();
+// Removes everything beside the test program but the programs (.exe);
+// returns the files that could not be removed.
+std::vector<std::wstring> ClearInstallerFolder();
 // Copies a file or a whole folder tree from the program folder beside the test program.
 void CopyShipped(const std::wstring& relative);
 // Writes a UTF-16 INI file (byte-order mark, CRLF), making its folders.
