@@ -105,6 +105,18 @@ TEST(IniDocument, UnreadableFileLoadsEmpty) {
   bytes += std::string("\x00\x00\x01\x00", 4);
   EXPECT_EQ(1, document.Load(cfgtest::WriteBytes(L"wide.ini", bytes)));
   EXPECT_TRUE(document.Lines().empty());
+  // A file larger than any INI file of ours is not read at all; one of the
+  // largest size is.
+  std::string large = "[A]\r\nKey=1\r\n;";
+  large.resize(static_cast<size_t>(kMaxIniFileBytes) + 1, 'a');
+  const std::wstring path = cfgtest::WriteBytes(L"large.ini", large);
+  EXPECT_EQ(1, document.Load(path));
+  EXPECT_EQ(2, document.LoadLenient(path));
+  EXPECT_TRUE(document.Lines().empty());
+  large.pop_back();
+  EXPECT_EQ(0, document.LoadLenient(cfgtest::WriteBytes(L"large.ini", large)));
+  EXPECT_TRUE(document.Get(L"A", L"Key", nullptr));
+  DeleteFileW(path.c_str());
 }
 
 // UTF-32 little-endian text with its byte-order mark.
