@@ -918,7 +918,7 @@ TEST_F(SoundProfilesTest, AFileTooLargeToBeAProfileIsRefusedWhole) {
     EXPECT_EQ(before.nFileSizeLow, after.nFileSizeLow);
     EXPECT_EQ(before.nFileSizeHigh, after.nFileSizeHigh);
     EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime));
-    EXPECT_EQ(head, Head(path));
+    EXPECT_TRUE(head == Head(path)) << "the file's start is as it was";
     EXPECT_EQ(2, testsupport::CountFolderEntries(folder_->Path())) << "the saved profile and this file, nothing else";
   }
   DeleteFileW(path.c_str());
