@@ -91,8 +91,8 @@ int ReadWholeFile(const std::wstring& path, std::string* bytes) {
 // it narrows back to itself). UTF-8 goes through the system's decoder (each
 // byte that is no part of a valid character becomes U+FFFD); a last odd
 // UTF-16 byte is the low byte of a character of its own; in UTF-32, which
-// the system does not read, a unit beyond 16 bits becomes U+FFFD and a cut
-// last unit is dropped.
+// the system does not read, a character beyond U+FFFF becomes its surrogate
+// pair, a unit beyond U+10FFFF becomes U+FFFD and a cut last unit is dropped.
 std::wstring DecodedText(int encoding, const unsigned char* text, size_t length) {
   std::wstring wide;
   switch (encoding) {
@@ -124,7 +124,14 @@ std::wstring DecodedText(int encoding, const unsigned char* text, size_t length)
         const unsigned char* u = text + i;
         const uint32_t cp = big ? (uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3])
                                 : (uint32_t(u[3]) << 24 | uint32_t(u[2]) << 16 | uint32_t(u[1]) << 8 | u[0]);
-        wide += static_cast<wchar_t>(cp > 0xFFFF ? 0xFFFD : cp);
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+          // A character beyond U+FFFF as one unit, as standard UTF-32 writes
+          // it: its surrogate pair, which a save writes back unit by unit.
+          wide += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+          wide += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+          wide += static_cast<wchar_t>(cp > 0xFFFF ? 0xFFFD : cp);
+        }
       }
       break;
     }

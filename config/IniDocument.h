@@ -38,8 +38,9 @@ class IniDocument {
   int Load(const std::wstring& path);
   // Reads the file as Load does, but text that decoder refuses is still read,
   // UTF-8 as the system's reader reads it (each byte that is no part of a
-  // valid character becomes U+FFFD), in UTF-32 each unit beyond 16 bits as
-  // U+FFFD and without a cut last unit. 0 read; 1 the file cannot be opened
+  // valid character becomes U+FFFD), in UTF-32 a character beyond U+FFFF as
+  // its surrogate pair, a unit beyond U+10FFFF as U+FFFD, and without a cut
+  // last unit. 0 read; 1 the file cannot be opened
   // (a missing file too) or read; 2 it is larger than kMaxIniFileBytes. The
   // document is empty after a failure.
   int LoadLenient(const std::wstring& path);

@@ -1,5 +1,6 @@
 // Sound profiles: a round trip over every key, damaged profiles, saves that
 // fail part-way, the dialogs, wide paths and the per-user files.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -96,16 +97,17 @@ struct Utf32Damage {
   const char* what;
   std::vector<uint32_t> units;  // after the text, in the file's byte order
   std::string bytes;            // after those
+  const wchar_t* kept;          // a line of the damage a save keeps, or nullptr
 };
 
 const std::vector<Utf32Damage>& Utf32Damages() {
   static const std::vector<Utf32Damage> damages = {
-      {"a character beyond U+FFFF as one unit, in a comment", {';', 0x1F600, '\r', '\n'}, ""},
-      {"a unit beyond U+10FFFF, in a comment", {';', 0x110041, '\r', '\n'}, ""},
-      {"a NUL unit and then a unit beyond U+FFFF", {0, 0x1F600}, ""},
-      {"one byte left over", {}, std::string(1, '\0')},
-      {"two bytes left over", {}, std::string(2, '\0')},
-      {"three bytes left over", {}, std::string("\x41\0\0", 3)},
+      {"a character beyond U+FFFF as one unit, in a comment", {';', 0x1F600, '\r', '\n'}, "", L";\xD83D\xDE00"},
+      {"a unit beyond U+10FFFF, in a comment", {';', 0x110041, '\r', '\n'}, "", L";\xFFFD"},
+      {"a NUL unit and then a unit beyond U+FFFF", {0, 0x1F600}, "", nullptr},
+      {"one byte left over", {}, std::string(1, '\0'), nullptr},
+      {"two bytes left over", {}, std::string(2, '\0'), nullptr},
+      {"three bytes left over", {}, std::string("\x41\0\0", 3), nullptr},
   };
   return damages;
 }
@@ -831,6 +833,13 @@ TEST_F(SoundProfilesTest, Utf32ProfilesLoadAndKeepEverySetting) {
       EXPECT_EQ(bigEndian ? INI_ENCODING_UTF32BE : INI_ENCODING_UTF32LE, DetectIniFileEncoding(path));
       ExpectLEDStateInFile(held, path);
       EXPECT_EQ(L"3", Get(path, L"Effect", L"CurrentEffect"));
+      if (damage.kept != nullptr) {
+        IniDocument saved;
+        ASSERT_EQ(0, saved.LoadLenient(path));
+        const std::vector<std::wstring>& lines = saved.Lines();
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), std::wstring(damage.kept)))
+            << "the comment is kept";
+      }
     }
   }
 }
