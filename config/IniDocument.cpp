@@ -65,21 +65,25 @@ void AppendCodePoint(std::string& out, uint32_t cp, bool bigEndian) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(bigEndian ? b[3 - i] : b[i]);
 }
 
-// The whole file, or false when it cannot be read.
-bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
+// The whole file: 0 read; 1 it cannot be opened or read; 2 it is larger
+// than kMaxIniFileBytes. bytes is empty after a failure.
+int ReadWholeFile(const std::wstring& path, std::string* bytes) {
+  bytes->clear();
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return 1;
   LARGE_INTEGER size = {};
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart < 0x7FFFFFFF;
-  if (ok) {
+  int result = GetFileSizeEx(file, &size) && size.QuadPart >= 0 ? 0 : 1;
+  if (result == 0 && static_cast<unsigned long long>(size.QuadPart) > kMaxIniFileBytes) result = 2;
+  if (result == 0 && size.QuadPart > 0) {
     bytes->assign(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    ok = bytes->empty() || (ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) &&
-                            read == bytes->size());
+    if (!ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr) || read != bytes->size())
+      result = 1;
   }
   CloseHandle(file);
-  return ok;
+  if (result != 0) bytes->clear();
+  return result;
 }
 
 // The text after its byte-order mark as the system's reader reads it, 8-bit
@@ -87,8 +91,8 @@ bool ReadWholeFile(const std::wstring& path, std::string* bytes) {
 // it narrows back to itself). UTF-8 goes through the system's decoder (each
 // byte that is no part of a valid character becomes U+FFFD); a last odd
 // UTF-16 byte is the low byte of a character of its own; in UTF-32, which
-// the system does not read, a unit beyond 16 bits becomes U+FFFD and a cut
-// last unit is dropped.
+// the system does not read, a character beyond U+FFFF becomes its surrogate
+// pair, a unit beyond U+10FFFF becomes U+FFFD and a cut last unit is dropped.
 std::wstring DecodedText(int encoding, const unsigned char* text, size_t length) {
   std::wstring wide;
   switch (encoding) {
@@ -120,7 +124,14 @@ std::wstring DecodedText(int encoding, const unsigned char* text, size_t length)
         const unsigned char* u = text + i;
         const uint32_t cp = big ? (uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3])
                                 : (uint32_t(u[3]) << 24 | uint32_t(u[2]) << 16 | uint32_t(u[1]) << 8 | u[0]);
-        wide += static_cast<wchar_t>(cp > 0xFFFF ? 0xFFFD : cp);
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+          // A character beyond U+FFFF as one unit, as standard UTF-32 writes
+          // it: its surrogate pair, which a save writes back unit by unit.
+          wide += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+          wide += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+          wide += static_cast<wchar_t>(cp > 0xFFFF ? 0xFFFD : cp);
+        }
       }
       break;
     }
@@ -140,7 +151,7 @@ int IniDocument::LoadLenient(const std::wstring& path) {
   m_lines.clear();
   m_entries.clear();
   std::string bytes;
-  if (!ReadWholeFile(path, &bytes)) return 1;
+  if (const int read = ReadWholeFile(path, &bytes); read != 0) return read;
   CIniMgr reader;
   int length = static_cast<int>(bytes.size());
   const unsigned char* text = reader.DetectBom(reinterpret_cast<const unsigned char*>(bytes.data()), &length);
@@ -153,7 +164,7 @@ int IniDocument::Load(const std::wstring& path) {
   m_lines.clear();
   m_entries.clear();
   std::string bytes;
-  if (!ReadWholeFile(path, &bytes)) return 1;
+  if (ReadWholeFile(path, &bytes) != 0) return 1;
   // Text that the INI reader's decoder refuses is not taken.
   CIniMgr reader;
   int length = static_cast<int>(bytes.size());

@@ -23,16 +23,26 @@
 
 #include "config/IniMgr.h"
 
+// The largest INI file read, in bytes. A profile the control panel writes is
+// about 2 KB and AudioConfig.cfg about 4 KB; a file hundreds of times larger
+// is none of ours (a damaged or foreign file), and read whole it would take
+// several times its size in memory.
+constexpr unsigned long long kMaxIniFileBytes = 1u << 20;
+
 class IniDocument {
  public:
-  // Reads the file. 0 read; 1 it cannot be read, or its text is refused by
-  // the INI reader's decoder (UTF-8 that does not decode, UTF-32 with a unit
-  // beyond 16 bits or a cut last unit; the document is then empty).
+  // Reads the file. 0 read; 1 it cannot be read (or is larger than
+  // kMaxIniFileBytes), or its text is refused by the INI reader's decoder
+  // (UTF-8 that does not decode, UTF-32 with a unit beyond 16 bits or a cut
+  // last unit). The document is empty after a failure.
   int Load(const std::wstring& path);
   // Reads the file as Load does, but text that decoder refuses is still read,
   // UTF-8 as the system's reader reads it (each byte that is no part of a
-  // valid character becomes U+FFFD), in UTF-32 each unit beyond 16 bits as
-  // U+FFFD and without a cut last unit. 0 read; 1 it cannot be read.
+  // valid character becomes U+FFFD), in UTF-32 a character beyond U+FFFF as
+  // its surrogate pair, a unit beyond U+10FFFF as U+FFFD, and without a cut
+  // last unit. 0 read; 1 the file cannot be opened
+  // (a missing file too) or read; 2 it is larger than kMaxIniFileBytes. The
+  // document is empty after a failure.
   int LoadLenient(const std::wstring& path);
   int Encoding() const { return m_encoding; }
   void SetEncoding(int encoding) { m_encoding = encoding; }

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/ProfileIni.h"
+#include "config/IniDocument.h"
 #include "panel/lighting/LEDProtocol.h"
 #include "panel/lighting/ULEDForm.h"
 #include "panel/lighting/URingLEDForm.h"
@@ -657,15 +657,16 @@ void TAudioMainForm::BindLEDColorPage() {
 
 namespace {
 
-// One [LED] key of the profile, read through the reader that holds the file
-// for all of them: an empty, missing or non-numeric value leaves the member
-// as it was. True when the member took a value.
-bool ReadLEDKey(IniFileReader& profile, const wchar_t* key, int& member) {
-  wchar_t buffer[128] = {};
-  profile.Read(L"LED", key, buffer, 128);
-  if (buffer[0] == L'\0') return false;
+// One [LED] key of the profile, from the document the rest of the profile
+// was read from: an empty, missing or non-numeric value leaves the member as
+// it was, and only the first 127 characters of a value count. True when the
+// member took a value.
+bool ReadLEDKey(const IniDocument& profile, const wchar_t* key, int& member) {
+  std::wstring text;
+  if (!profile.Get(L"LED", key, &text) || text.empty()) return false;
+  text.resize(std::min<size_t>(text.size(), 127));
   int value = 0;
-  if (!ui::TryStrToInt(buffer, value)) {
+  if (!ui::TryStrToInt(text, value)) {
     OutputDebugStringW((std::wstring(L"[LoadLEDSettings] not a number: ") + key + L"\n").c_str());
     return false;
   }
@@ -675,7 +676,7 @@ bool ReadLEDKey(IniFileReader& profile, const wchar_t* key, int& member) {
 
 }  // namespace
 
-void TAudioMainForm::LoadLEDRingColors(IniFileReader& profile) {
+void TAudioMainForm::LoadLEDRingColors(const IniDocument& profile) {
   for (int i = 0; i < 11; ++i) {
     const std::wstring key = L"LEDRingColor" + std::to_wstring(i + 1) + L"RGB";
     int colour = static_cast<int>(m_clrLEDRing[i]);
@@ -683,27 +684,26 @@ void TAudioMainForm::LoadLEDRingColors(IniFileReader& profile) {
   }
 }
 
-void TAudioMainForm::LoadLEDSettings() {
-  IniFileReader file(m_strProfilePath);
-  LoadLEDRingColors(file);
-  if (ReadLEDKey(file, L"LEDRingColorCount", m_nLEDRingColorCount))
+void TAudioMainForm::LoadLEDSettings(const IniDocument& profile) {
+  LoadLEDRingColors(profile);
+  if (ReadLEDKey(profile, L"LEDRingColorCount", m_nLEDRingColorCount))
     m_nLEDRingColorCount = std::clamp(m_nLEDRingColorCount, 0, 11);
-  ReadLEDKey(file, L"LEDRingSpeed", m_nSkinLEDRingSpeed);
-  ReadLEDKey(file, L"LEDPageMode", m_iLEDPageMode);
-  if (ReadLEDKey(file, L"LEDOff", m_bLEDOff))
+  ReadLEDKey(profile, L"LEDRingSpeed", m_nSkinLEDRingSpeed);
+  ReadLEDKey(profile, L"LEDPageMode", m_iLEDPageMode);
+  if (ReadLEDKey(profile, L"LEDOff", m_bLEDOff))
     ApplySkinImage(m_ImageRecords[kLEDOffCheckUp + (m_bLEDOff == 1 ? 1 : 0)], ColorLEDOffCheckImage);
-  if (ReadLEDKey(file, L"LEDSingleColor", m_bLEDSingleColor))
+  if (ReadLEDKey(profile, L"LEDSingleColor", m_bLEDSingleColor))
     ApplySkinImage(m_ImageRecords[kSingleCheckUp + (m_bLEDSingleColor == 1 ? 1 : 0)], ColorSingleCheckImage);
-  if (ReadLEDKey(file, L"LEDEffectMode", m_iLEDEffectMode)) ShowColorEffectPictures(m_iLEDEffectMode);
-  ReadLEDKey(file, L"LEDBreatheSpeed", m_iLEDBreatheSpeed);
-  ReadLEDKey(file, L"LEDBlinkSpeed", m_iLEDBlinkSpeed);
-  ReadLEDKey(file, L"LEDSingleRandomSpeed", m_iLEDSingleRandomSpeed);
-  ReadLEDKey(file, L"LEDRainbowSpeed", m_iLEDRainbowSpeed);
-  ReadLEDKey(file, L"LEDMultiBreatheSpeed", m_iLEDMultiBreatheSpeed);
-  ReadLEDKey(file, L"LEDRingSpeed", m_iLEDRingSpeed);
-  ReadLEDKey(file, L"LEDBreatheSliderPos", m_nLEDBreatheSliderPos);
-  ReadLEDKey(file, L"LEDRainbowSliderPos", m_nLEDRainbowSliderPos);
-  ReadLEDKey(file, L"LEDMultiBreatheSliderPos", m_nLEDMultiBreatheSliderPos);
+  if (ReadLEDKey(profile, L"LEDEffectMode", m_iLEDEffectMode)) ShowColorEffectPictures(m_iLEDEffectMode);
+  ReadLEDKey(profile, L"LEDBreatheSpeed", m_iLEDBreatheSpeed);
+  ReadLEDKey(profile, L"LEDBlinkSpeed", m_iLEDBlinkSpeed);
+  ReadLEDKey(profile, L"LEDSingleRandomSpeed", m_iLEDSingleRandomSpeed);
+  ReadLEDKey(profile, L"LEDRainbowSpeed", m_iLEDRainbowSpeed);
+  ReadLEDKey(profile, L"LEDMultiBreatheSpeed", m_iLEDMultiBreatheSpeed);
+  ReadLEDKey(profile, L"LEDRingSpeed", m_iLEDRingSpeed);
+  ReadLEDKey(profile, L"LEDBreatheSliderPos", m_nLEDBreatheSliderPos);
+  ReadLEDKey(profile, L"LEDRainbowSliderPos", m_nLEDRainbowSliderPos);
+  ReadLEDKey(profile, L"LEDMultiBreatheSliderPos", m_nLEDMultiBreatheSliderPos);
 
   struct ColourKey {
     const wchar_t* key;
@@ -723,11 +723,11 @@ void TAudioMainForm::LoadLEDSettings() {
   };
   for (const ColourKey& c : colours) {
     int value = static_cast<int>(*c.member);
-    if (!ReadLEDKey(file, c.key, value)) continue;
+    if (!ReadLEDKey(profile, c.key, value)) continue;
     *c.member = static_cast<ui::TColor>(value);
     if (c.shape != nullptr) c.shape->Brush().SetColor(*c.member);
   }
-  ReadLEDKey(file, L"LEDFastRightSide", m_iFastSpeedRightSide);
+  ReadLEDKey(profile, L"LEDFastRightSide", m_iFastSpeedRightSide);
 
   if (m_bDeviceActive == 1 && m_iLEDPageMode == 1 && g_hLEDEvent != nullptr) SetEvent(g_hLEDEvent);
 }

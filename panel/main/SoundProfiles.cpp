@@ -1,8 +1,10 @@
 // Sound profiles: the control panel's sound and lighting settings saved to an
 // INI file and applied from one. A save puts the profile's keys into what the
 // file held, writes the whole file to a temporary file beside it and puts it
-// in place in one step; a load takes every key that holds a valid value and
-// keeps the current setting for every other.
+// in place in one step; a load reads the file once, takes every key that holds
+// a valid value and keeps the current setting for every other. A file that is
+// there but cannot be read whole (too large to be a profile, or unreadable) is
+// neither loaded nor saved over.
 #include <windows.h>
 
 #include <cstdarg>
@@ -170,9 +172,16 @@ void TAudioMainForm::ComposeProfile(IniDocument* profile, const std::wstring& pa
 
 int TAudioMainForm::SaveToINI(const std::wstring& path) {
   // Saved over an existing file, the profile's keys replace their own and the
-  // file's other sections and keys stay, in the file's own encoding.
+  // file's other sections and keys stay, in the file's own encoding. A file
+  // whose lines cannot be held would lose them: it is left as it is.
   IniDocument profile;
-  if (profile.LoadLenient(path) != 0) profile.SetEncoding(DetectIniFileEncoding(path));
+  if (profile.LoadLenient(path) != 0) {
+    if (FileExists(path)) {
+      OutputDebugStringW((L"[SaveToINI] " + path + L" cannot be read: left as it is\n").c_str());
+      return 3;
+    }
+    profile.SetEncoding(DetectIniFileEncoding(path));
+  }
   m_bSavingProfile = 1;
   ComposeProfile(&profile, path);
   m_bSavingProfile = 0;
@@ -201,8 +210,11 @@ int TAudioMainForm::SaveProfileDialog() {
   std::wstring name = SaveDialog->FileName();
   if (name.find(L".ini") == std::wstring::npos) name += L".ini";
 
-  if (SaveToINI(name) != 0) {
-    ui::ShowMessageBox(HandleIfAllocated(), L"The profile could not be saved:\n" + name,
+  if (const int saved = SaveToINI(name); saved != 0) {
+    ui::ShowMessageBox(HandleIfAllocated(),
+                       L"The profile could not be saved:\n" + name +
+                           (saved == 3 ? L"\n\nThe file there cannot be read as a profile; it is left as it is."
+                                       : L""),
                        m_AppFolderPath.InstallAppTitle, MB_OK | MB_ICONERROR);
     return 3;
   }
@@ -228,8 +240,7 @@ int TAudioMainForm::LoadProfileDialog() {
   if (OpenDialog == nullptr) return 2;
   OpenDialog->SetInitialDir(folder);
   if (!OpenDialog->Execute(HandleIfAllocated())) return 2;
-  LoadFromINI(OpenDialog->FileName());
-  return 0;
+  return LoadFromINI(OpenDialog->FileName()) == 0 ? 0 : 3;
 }
 
 int TAudioMainForm::SaveLastProfile(const wchar_t* userFolder) {
@@ -249,26 +260,25 @@ int TAudioMainForm::SaveLastProfile(const wchar_t* userFolder) {
 
 int TAudioMainForm::LoadLastProfile(const wchar_t* userFolder) {
   const std::wstring path = UserProfilePath(userFolder, L"LastProfile.ini");
-  if (!FileExists(path)) {
+  // A last profile that cannot be loaded counts as none: nothing of it was taken.
+  if (!FileExists(path) || LoadFromINI(path) != 0) {
     m_bNoLastProfile = 1;
     return 1;
   }
-  LoadFromINI(path);
   return 0;
 }
 
 int TAudioMainForm::LoadDefaultProfile(const wchar_t* userFolder) {
   const std::wstring path = UserProfilePath(userFolder, L"DefaultProfile.ini");
   if (!FileExists(path)) return 1;
-  LoadFromINI(path);
-  return 0;
+  return LoadFromINI(path) == 0 ? 0 : 1;
 }
 
 int TAudioMainForm::LoadDefaultEnableFlags(const wchar_t* userFolder) {
   const std::wstring path = UserProfilePath(userFolder, L"DefaultProfile.ini");
   if (!FileExists(path)) return 1;
   IniDocument profile;
-  profile.LoadLenient(path);
+  if (profile.LoadLenient(path) != 0) return 1;
   ProfileInt(profile, L"EQ", L"EQEN", 0, 1, &m_bDefaultEQEN);
   ProfileInt(profile, L"3D", L"3DEN", 0, 1, &m_bDefault3DEN);
   ProfileInt(profile, L"Virtual7ch1", L"7ch1EN", 0, 1, &m_bDefault7ch1EN);
@@ -277,11 +287,23 @@ int TAudioMainForm::LoadDefaultEnableFlags(const wchar_t* userFolder) {
 }
 
 int TAudioMainForm::LoadFromINI(const std::wstring& path) {
+  // Every key, the [LED] ones included, comes from this one read of the file.
   IniDocument profile;
-  if (profile.LoadLenient(path) != 0) {
-    // Read as an empty profile: every setting stays, the steps that do not
-    // depend on the file still run.
-    OutputDebugStringW((L"[LoadFromINI] " + path + L" cannot be read\n").c_str());
+  const int read = profile.LoadLenient(path);
+  if (read == 2 || (read == 1 && FileExists(path))) {
+    // Nothing of it is taken and nothing is written.
+    OutputDebugStringW((L"[LoadFromINI] " + path + L" cannot be read: not loaded\n").c_str());
+    ui::ShowMessageBox(HandleIfAllocated(),
+                       L"The profile could not be loaded:\n" + path + L"\n\n" +
+                           (read == 2 ? L"The file is too large to be a profile." : L"The file cannot be read.") +
+                           L" No setting was changed.",
+                       m_AppFolderPath.InstallAppTitle, MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  if (read != 0) {
+    // A missing file reads as an empty profile: every setting stays, the
+    // steps that do not depend on the file still run.
+    OutputDebugStringW((L"[LoadFromINI] " + path + L" is missing\n").c_str());
   }
 
   if (m_bDeviceActive == 0) m_bSync = 0;
@@ -360,7 +382,7 @@ int TAudioMainForm::LoadFromINI(const std::wstring& path) {
       TwoStatusButtonChange(kTagLEDButton, &shown);
       ApplyLEDSwitchGpio(m_bLEDOn);
     }
-    LoadLEDSettings();
+    LoadLEDSettings(profile);
     ShowLEDColorMode();
   });
 

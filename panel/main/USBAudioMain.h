@@ -34,7 +34,6 @@
 
 struct IMMDevice;
 class IniDocument;
-class IniFileReader;
 class TMyThread;
 
 namespace ui {
@@ -693,14 +692,20 @@ class TAudioMainForm : public ui::TForm {
   // ---- Sound profiles ----
   // Every key of the profile into path in one step (temporary file, then a
   // replace). 0 written; otherwise nothing changed and 1 the file could not
-  // be written, 2 it could not be replaced.
+  // be written, 2 it could not be replaced, 3 the file there cannot be read
+  // (too large to be a profile, or unreadable), so its other lines would be lost.
   int SaveToINI(const std::wstring& path);
   // Every section and key of the profile, in the order SaveToINI writes them.
   void ComposeProfile(IniDocument* document, const std::wstring& path);
   int SaveProfileDialog();
   int SaveLastProfile(const wchar_t* userFolder);
+  // 0 loaded; 1 no HID interface; 2 cancelled; 3 the file was not loaded.
   int LoadProfileDialog();
+  // 0 loaded; 1 no LastProfile.ini, or it was not loaded (m_bNoLastProfile is then 1).
   int LoadLastProfile(const wchar_t* userFolder);
+  // Applies the profile, read once. 0 loaded (a missing file loads as an
+  // empty one); 1 a file that is there cannot be read whole (too large to be
+  // a profile, or unreadable): a message says so and nothing changes.
   int LoadFromINI(const std::wstring& path);
   int LoadDefaultProfile(const wchar_t* userFolder);
   int LoadDefaultEnableFlags(const wchar_t* userFolder);
@@ -912,8 +917,9 @@ class TAudioMainForm : public ui::TForm {
   // Ends the worker (it finishes the pass under way) and closes its event.
   void StopMultiColorLED();
   static unsigned __stdcall MultiColorLEDThread(void* form);
-  void LoadLEDSettings();
-  void LoadLEDRingColors(IniFileReader& profile);
+  // The [LED] keys of the profile that LoadFromINI read.
+  void LoadLEDSettings(const IniDocument& profile);
+  void LoadLEDRingColors(const IniDocument& profile);
   void ShowLEDColorMode();
   void SendColorLEDOff();
   void SendColorSingle();

@@ -105,6 +105,18 @@ TEST(IniDocument, UnreadableFileLoadsEmpty) {
   bytes += std::string("\x00\x00\x01\x00", 4);
   EXPECT_EQ(1, document.Load(cfgtest::WriteBytes(L"wide.ini", bytes)));
   EXPECT_TRUE(document.Lines().empty());
+  // A file larger than any INI file of ours is not read at all; one of the
+  // largest size is.
+  std::string large = "[A]\r\nKey=1\r\n;";
+  large.resize(static_cast<size_t>(kMaxIniFileBytes) + 1, 'a');
+  const std::wstring path = cfgtest::WriteBytes(L"large.ini", large);
+  EXPECT_EQ(1, document.Load(path));
+  EXPECT_EQ(2, document.LoadLenient(path));
+  EXPECT_TRUE(document.Lines().empty());
+  large.pop_back();
+  EXPECT_EQ(0, document.LoadLenient(cfgtest::WriteBytes(L"large.ini", large)));
+  EXPECT_TRUE(document.Get(L"A", L"Key", nullptr));
+  DeleteFileW(path.c_str());
 }
 
 // UTF-32 little-endian text with its byte-order mark.
@@ -117,8 +129,9 @@ std::string Utf32Le(const std::u32string& text) {
 }
 
 // Text its decoder refuses still reads, as the system's reader reads it: in
-// UTF-8 each byte that is no part of a valid character becomes U+FFFD, in
-// UTF-32 (which the system does not read) each unit beyond 16 bits; the rest
+// UTF-8 each byte that is no part of a valid character becomes U+FFFD; in
+// UTF-32 (which the system does not read) a character beyond U+FFFF becomes
+// its surrogate pair and a unit beyond U+10FFFF becomes U+FFFD; the rest
 // reads as it stands, and text that decodes reads as Load reads it.
 TEST(IniDocument, LenientLoadKeepsWhatDecodes) {
   struct Case {
@@ -137,7 +150,10 @@ TEST(IniDocument, LenientLoadKeepsWhatDecodes) {
       {"UTF-8, an overlong NUL", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=a\xC0\x80z\r\n", INI_ENCODING_UTF8,
        L"a\xFFFD\xFFFDz"},
       {"UTF-8 that decodes", "\xEF\xBB\xBF[A]\r\nKey=1\r\nName=caf\xC3\xA9\r\n", INI_ENCODING_UTF8, L"caf\xE9"},
-      {"UTF-32, a code point beyond 16 bits", Utf32Le(U"[A]\r\nKey=1\r\nName=x\U00010000y\r\n"),
+      {"UTF-32, a code point beyond 16 bits", Utf32Le(U"[A]\r\nKey=1\r\nName=x\U0001F600y\U0010FFFFz\r\n"),
+       INI_ENCODING_UTF32LE, L"x\xD83D\xDE00y\xDBFF\xDFFFz"},
+      {"UTF-32, a unit beyond U+10FFFF", Utf32Le(U"[A]\r\nKey=1\r\nName=x") + std::string("\x00\x00\x11\x00", 4) +
+           Utf32Le(U"y\r\n").substr(4),
        INI_ENCODING_UTF32LE, L"x\xFFFDy"},
       {"UTF-32, a unit cut at the end", Utf32Le(U"[A]\r\nKey=1\r\nName=x") + std::string("\x41\x00", 2),
        INI_ENCODING_UTF32LE, L"x"},

@@ -359,7 +359,8 @@ void CheckProfile(const std::string& what, const std::string& bytes, int index, 
                                "\", is \"" + Escape(is) + "\" after a save");
     }
   }
-  // The control panel reads its LED keys through the one-read reader.
+  // The one-read reader (the control panel's reader of AudioConfig.cfg's
+  // options) finds the saved [LED] keys as well.
   IniFileReader reader(savedPath);
   bool ledUnwritten = false;
   for (size_t i = 0; i < saved.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "config/IniDocument.h"
 #include "panel/main/USBAudioMain.h"
 #include "tests/panel/lighting/LightingFixture.h"
 #include "tests/support/MainWindowSetup.h"
@@ -663,8 +664,9 @@ TEST_F(ColorPage, ProfileValuesAndTheirBadForms) {
     f.m_iLEDBreatheSpeed = 30;
     f.m_clrLEDBreathe = 0x0000FF;
     testsupport::WriteFile(path, "[LED]\n" + c.keys);
-    f.m_strProfilePath = path;
-    f.LoadLEDSettings();
+    IniDocument profile;
+    ASSERT_EQ(0, profile.LoadLenient(path));
+    f.LoadLEDSettings(profile);
     vdev().ClearCallLog();
     f.ShowLEDColorMode();
     EXPECT_EQ(c.trace, Trace());

@@ -1,12 +1,16 @@
 // Sound profiles: a round trip over every key, damaged profiles, saves that
 // fail part-way, the dialogs, wide paths and the per-user files.
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "config/AtomicFile.h"
 #include "config/IniDocument.h"
 #include "config/ProfileIni.h"
 #include "panel/device/ExtensionControl.h"
+#include "tests/panel/main/MainTestSupport.h"
 #include "tests/panel/main/SoundFeatureFixture.h"
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
@@ -15,12 +19,107 @@
 namespace soundtest {
 namespace {
 
+// The value of [section] key as a load reads it, or "<missing>".
 std::wstring Get(const std::wstring& path, const wchar_t* section, const wchar_t* key) {
   IniDocument profile;
-  profile.Load(path);
+  profile.LoadLenient(path);
   std::wstring value = L"<missing>";
   profile.Get(section, key, &value);
   return value;
+}
+
+// Every lighting setting a profile holds, by its key (the colour keys by the
+// first of their members).
+std::map<std::string, long long> LEDState(const TAudioMainForm& f) {
+  std::map<std::string, long long> state = {
+      {"LEDON", f.m_bLEDOn},
+      {"LEDPageMode", f.m_iLEDPageMode},
+      {"LEDOff", f.m_bLEDOff},
+      {"LEDSingleColor", f.m_bLEDSingleColor},
+      {"LEDEffectMode", f.m_iLEDEffectMode},
+      {"LEDBreatheSpeed", f.m_iLEDBreatheSpeed},
+      {"LEDSingleRandomSpeed", f.m_iLEDSingleRandomSpeed},
+      {"LEDBlinkSpeed", f.m_iLEDBlinkSpeed},
+      {"LEDRainbowSpeed", f.m_iLEDRainbowSpeed},
+      {"LEDMultiBreatheSpeed", f.m_iLEDMultiBreatheSpeed},
+      {"LEDRingSpeed", f.m_nSkinLEDRingSpeed},
+      {"LEDRingSpeed (m_iLEDRingSpeed)", f.m_iLEDRingSpeed},
+      {"LEDBreatheSliderPos", f.m_nLEDBreatheSliderPos},
+      {"LEDRainbowSliderPos", f.m_nLEDRainbowSliderPos},
+      {"LEDMultiBreatheSliderPos", f.m_nLEDMultiBreatheSliderPos},
+      {"LEDSingleColorRGB", static_cast<long long>(f.m_clrLEDSingle)},
+      {"LEDBlinkColorRGB", static_cast<long long>(f.m_clrLEDBlink)},
+      {"LEDBreatheColorRGB", static_cast<long long>(f.m_clrLEDBreathe)},
+      {"LEDFastRightSide", f.m_iFastSpeedRightSide},
+      {"LEDRingColorCount", f.m_nLEDRingColorCount},
+  };
+  for (int i = 0; i < 7; ++i)
+    state["LEDColor" + std::to_string(i + 1) + "RGB"] = static_cast<long long>(f.m_clrLEDColor[i]);
+  for (int i = 0; i < 11; ++i)
+    state["LEDRingColor" + std::to_string(i + 1) + "RGB"] = static_cast<long long>(f.m_clrLEDRing[i]);
+  return state;
+}
+
+void ExpectLEDState(const std::map<std::string, long long>& expected, const TAudioMainForm& f) {
+  const std::map<std::string, long long> actual = LEDState(f);
+  for (const auto& [key, value] : expected) EXPECT_EQ(value, actual.at(key)) << key;
+}
+
+// The same keys as the file holds them.
+void ExpectLEDStateInFile(const std::map<std::string, long long>& expected, const std::wstring& path) {
+  for (const auto& [key, value] : expected) {
+    if (key.find(' ') != std::string::npos) continue;  // a second member of one key
+    EXPECT_EQ(std::to_wstring(value), Get(path, L"LED", std::wstring(key.begin(), key.end()).c_str()))
+        << key << " in the file";
+  }
+}
+
+// Lighting settings unlike those of SetDistinctState and of a new window.
+void SetOtherLEDState(TAudioMainForm& f) {
+  f.m_bLEDOn = 1;
+  f.m_iLEDPageMode = 2;
+  f.m_bLEDOff = 0;
+  f.m_bLEDSingleColor = 0;
+  f.m_iLEDEffectMode = 3;
+  f.m_iLEDBreatheSpeed = f.m_iLEDSingleRandomSpeed = f.m_iLEDBlinkSpeed = 77;
+  f.m_iLEDRainbowSpeed = f.m_iLEDMultiBreatheSpeed = f.m_nSkinLEDRingSpeed = f.m_iLEDRingSpeed = 77;
+  f.m_nLEDBreatheSliderPos = f.m_nLEDRainbowSliderPos = f.m_nLEDMultiBreatheSliderPos = 77;
+  f.m_clrLEDSingle = f.m_clrLEDBlink = f.m_clrLEDBreathe = 0x777777;
+  for (ui::TColor& c : f.m_clrLEDColor) c = 0x777777;
+  for (ui::TColor& c : f.m_clrLEDRing) c = 0x777777;
+  f.m_iFastSpeedRightSide = 0;
+  f.m_nLEDRingColorCount = 7;
+}
+
+// What the INI reader's UTF-32 decoder refuses, which the system's profile
+// reader cannot read at all, added to the end of a UTF-32 profile.
+struct Utf32Damage {
+  const char* what;
+  std::vector<uint32_t> units;  // after the text, in the file's byte order
+  std::string bytes;            // after those
+  const wchar_t* kept;          // a line of the damage a save keeps, or nullptr
+};
+
+const std::vector<Utf32Damage>& Utf32Damages() {
+  static const std::vector<Utf32Damage> damages = {
+      {"a character beyond U+FFFF as one unit, in a comment", {';', 0x1F600, '\r', '\n'}, "", L";\xD83D\xDE00"},
+      {"a unit beyond U+10FFFF, in a comment", {';', 0x110041, '\r', '\n'}, "", L";\xFFFD"},
+      {"a NUL unit and then a unit beyond U+FFFF", {0, 0x1F600}, "", nullptr},
+      {"one byte left over", {}, std::string(1, '\0'), nullptr},
+      {"two bytes left over", {}, std::string(2, '\0'), nullptr},
+      {"three bytes left over", {}, std::string("\x41\0\0", 3), nullptr},
+  };
+  return damages;
+}
+
+// The profile's text in UTF-32 of that byte order, with the damage after it.
+std::string DamagedUtf32(IniDocument profile, bool bigEndian, const Utf32Damage& damage) {
+  profile.SetEncoding(bigEndian ? INI_ENCODING_UTF32BE : INI_ENCODING_UTF32LE);
+  std::string bytes = profile.Encode();
+  for (uint32_t unit : damage.units) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(unit >> (8 * (bigEndian ? 3 - i : i)));
+  }
+  return bytes + damage.bytes;
 }
 
 // Restores an environment variable at the end of a test.
@@ -87,6 +186,7 @@ class SoundProfilesTest : public SoundFeatureTest {
     f.m_iLEDRainbowSpeed = 14;
     f.m_iLEDMultiBreatheSpeed = 15;
     f.m_nSkinLEDRingSpeed = 16;
+    f.m_iLEDRingSpeed = 16;  // a load gives the saved ring speed to both
     f.m_nLEDBreatheSliderPos = 17;
     f.m_nLEDRainbowSliderPos = 18;
     f.m_nLEDMultiBreatheSliderPos = 19;
@@ -181,26 +281,7 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
   EXPECT_EQ(1, target->m_bProfile7ch1EN);
   EXPECT_EQ(0, target->m_bLEDOn);
   // The lighting settings, each back in its own member.
-  const struct {
-    const char* key;
-    long long loaded, saved;
-  } led[] = {
-      {"LEDPageMode", target->m_iLEDPageMode, 4},
-      {"LEDOff", target->m_bLEDOff, 1},
-      {"LEDSingleColor", target->m_bLEDSingleColor, 1},
-      {"LEDEffectMode", target->m_iLEDEffectMode, 2},
-      {"LEDBreatheSpeed", target->m_iLEDBreatheSpeed, 11},
-      {"LEDSingleRandomSpeed", target->m_iLEDSingleRandomSpeed, 12},
-      {"LEDBlinkSpeed", target->m_iLEDBlinkSpeed, 13},
-      {"LEDRainbowSpeed", target->m_iLEDRainbowSpeed, 14},
-      {"LEDMultiBreatheSpeed", target->m_iLEDMultiBreatheSpeed, 15},
-      {"LEDRingSpeed", target->m_iLEDRingSpeed, 16},
-      {"LEDSingleColorRGB", static_cast<long long>(target->m_clrLEDSingle), 0x0000FF},
-      {"LEDBlinkColorRGB", static_cast<long long>(target->m_clrLEDBlink), 0x00FF00},
-      {"LEDBreatheColorRGB", static_cast<long long>(target->m_clrLEDBreathe), 0xFF0000},
-      {"LEDRingColorCount", target->m_nLEDRingColorCount, 11},
-  };
-  for (const auto& k : led) EXPECT_EQ(k.saved, k.loaded) << k.key;
+  ExpectLEDState(LEDState(*source), *target);
   EXPECT_EQ(path, target->m_strProfilePath);
   EXPECT_EQ(1, vdev().Feature("EqOn"));
   EXPECT_EQ(1, vdev().Feature("3DOn"));
@@ -629,7 +710,7 @@ TEST_F(SoundProfilesTest, SavingOverAFileKeepsItsOtherKeys) {
 
 // Saved over a file whose [LED] section the system's key reader sees
 // otherwise than a plain reading would, the LED settings still come back
-// whole at the next load (they are read through the system's reader).
+// whole at the next load.
 TEST_F(SoundProfilesTest, LEDSettingsSavedOverAMalformedSectionLoadAgain) {
   struct Case {
     const char* what;
@@ -728,5 +809,197 @@ TEST_F(SoundProfilesTest, ResetAndLoadReadTheDefaultProfileAlike) {
   EXPECT_EQ(4, loaded->m_nCurrentEffect);
 }
 
+// A UTF-32 profile with text the INI reader's decoder refuses loads every
+// setting it holds, the lighting ones as much as the rest, and a save over it
+// keeps them: the load reads the whole file by one rule.
+TEST_F(SoundProfilesTest, Utf32ProfilesLoadAndKeepEverySetting) {
+  IniDocument profile;
+  ASSERT_EQ(0, profile.Load(SaveDistinctProfile()));
+  auto reference = MakeForm();
+  SetDistinctState(*reference);
+  const std::map<std::string, long long> held = LEDState(*reference);
+  for (const Utf32Damage& damage : Utf32Damages()) {
+    for (bool bigEndian : {false, true}) {
+      SCOPED_TRACE(testing::Message() << damage.what << (bigEndian ? ", big-endian" : ", little-endian"));
+      const std::wstring path = folder_->Path() + L"utf32.ini";
+      ASSERT_TRUE(testsupport::WriteFile(path, DamagedUtf32(profile, bigEndian, damage)));
+      auto target = MakeForm();
+      SetOtherLEDState(*target);
+      ASSERT_EQ(0, target->LoadFromINI(path));
+      EXPECT_EQ(3, target->m_nCurrentEffect);
+      ExpectLEDState(held, *target);
+      // Saved over, the file keeps what it held.
+      ASSERT_EQ(0, target->SaveToINI(path));
+      EXPECT_EQ(bigEndian ? INI_ENCODING_UTF32BE : INI_ENCODING_UTF32LE, DetectIniFileEncoding(path));
+      ExpectLEDStateInFile(held, path);
+      EXPECT_EQ(L"3", Get(path, L"Effect", L"CurrentEffect"));
+      if (damage.kept != nullptr) {
+        IniDocument saved;
+        ASSERT_EQ(0, saved.LoadLenient(path));
+        const std::vector<std::wstring>& lines = saved.Lines();
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), std::wstring(damage.kept)))
+            << "the comment is kept";
+      }
+    }
+  }
+}
+
+// A file far larger than any profile (a damaged or foreign file chosen in the
+// load dialog) is refused whole with a message: no setting is taken and the
+// file is not written, neither by the load nor by a save over it. The largest
+// file read still loads.
+TEST_F(SoundProfilesTest, AFileTooLargeToBeAProfileIsRefusedWhole) {
+  const std::string good = testsupport::ReadFileBytes(SaveDistinctProfile());
+  const size_t limit = static_cast<size_t>(kMaxIniFileBytes);
+  const auto padded = [&](size_t size) {  // the profile, then a comment up to size bytes
+    std::string text = good + ";";
+    text.resize(size, 'a');
+    return text;
+  };
+  const std::wstring path = folder_->Path() + L"large.ini";
+  const auto Head = [](const std::wstring& file) {  // its first 4096 bytes
+    std::string bytes(4096, '\0');
+    DWORD read = 0;
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE || !ReadFile(h, bytes.data(), 4096, &read, nullptr)) read = 0;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return bytes.substr(0, read);
+  };
+
+  ASSERT_TRUE(testsupport::WriteFile(path, padded(limit)));
+  auto largest = MakeForm();
+  EXPECT_EQ(0, largest->LoadFromINI(path));
+  EXPECT_EQ(3, largest->m_nCurrentEffect) << "a file of the largest size loads";
+  EXPECT_TRUE(boxes_.empty());
+
+  struct Case {
+    const char* what;
+    size_t size;
+  } const cases[] = {
+      {"one byte over the limit", limit + 1},
+      {"300 MB", size_t{300} << 20},  // sparse: only its start is written
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(testsupport::WriteFile(path, padded(std::min(c.size, limit + 1))));
+    if (c.size > limit + 1) {
+      HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, file);
+      LARGE_INTEGER end;
+      end.QuadPart = static_cast<LONGLONG>(c.size);
+      EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+      CloseHandle(file);
+    }
+    WIN32_FILE_ATTRIBUTE_DATA before = {};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before));
+    ASSERT_EQ(c.size, (uint64_t(before.nFileSizeHigh) << 32) | before.nFileSizeLow);
+    const std::string head = Head(path);
+
+    auto target = MakeForm();
+    SetOtherLEDState(*target);
+    target->m_nCurrentEffect = 5;
+    const std::map<std::string, long long> led = LEDState(*target);
+    boxes_.clear();
+    EXPECT_NE(0, target->LoadFromINI(path));
+    EXPECT_EQ(5, target->m_nCurrentEffect);
+    ExpectLEDState(led, *target);
+    EXPECT_EQ(std::wstring(), target->m_strProfilePath);
+    ASSERT_EQ(1u, boxes_.size());
+    EXPECT_NE(std::wstring::npos, boxes_[0].text.find(path));
+    EXPECT_NE(std::wstring::npos, boxes_[0].text.find(L"too large"));
+    EXPECT_EQ(kTitle, boxes_[0].caption);
+
+    // Chosen in the load dialog: the same message, and the dialog says so.
+    ui::SetDialogHook([&](ui::TCommonDialog& dialog) {
+      dynamic_cast<ui::TFileDialog&>(dialog).SetFileName(path);
+      return true;
+    });
+    boxes_.clear();
+    EXPECT_EQ(3, target->LoadProfileDialog());
+    ui::SetDialogHook(nullptr);
+    EXPECT_EQ(1u, boxes_.size());
+    EXPECT_EQ(5, target->m_nCurrentEffect);
+
+    // A save over it would lose what it holds: it is left as it is.
+    EXPECT_EQ(3, target->SaveToINI(path));
+    WIN32_FILE_ATTRIBUTE_DATA after = {};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &after));
+    EXPECT_EQ(before.nFileSizeLow, after.nFileSizeLow);
+    EXPECT_EQ(before.nFileSizeHigh, after.nFileSizeHigh);
+    EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime));
+    EXPECT_TRUE(head == Head(path)) << "the file's start is as it was";
+    EXPECT_EQ(2, testsupport::CountFolderEntries(folder_->Path())) << "the saved profile and this file, nothing else";
+  }
+  DeleteFileW(path.c_str());
+}
+
+// The last profile at start-up is read by the same rule: a large one is
+// refused with the message and counts as none, and the save at the end
+// leaves it as it is.
+TEST_F(SoundProfilesTest, ALastProfileTooLargeToReadCountsAsNone) {
+  ScopedEnvironment root(L"APPDATA", folder_->Folder().c_str());
+  const std::wstring path = form_->UserProfilePath(L"Calder", L"LastProfile.ini");
+  std::string text = "[Effect]\r\nCurrentEffect=3\r\n;";
+  text.resize(static_cast<size_t>(kMaxIniFileBytes) + 1, 'a');
+  ASSERT_TRUE(testsupport::WriteFile(path, text));
+  form_->m_nCurrentEffect = 5;
+  EXPECT_EQ(1, form_->LoadLastProfile(L"Calder"));
+  EXPECT_EQ(1, form_->m_bNoLastProfile);
+  EXPECT_EQ(5, form_->m_nCurrentEffect);
+  ASSERT_EQ(1u, boxes_.size());
+  EXPECT_NE(std::wstring::npos, boxes_[0].text.find(L"LastProfile.ini"));
+  EXPECT_NE(0, form_->SaveLastProfile(L"Calder"));
+  EXPECT_EQ(text, testsupport::ReadFileBytes(path));
+}
+
 }  // namespace
+
+// The last profile read at start-up: a UTF-32 one with text the INI reader's
+// decoder refuses gives the window every lighting setting it holds, and the
+// save at the end of the run keeps them in the file.
+using LastProfileStartUpTest = maintest::MainWindowTest;
+
+TEST_F(LastProfileStartUpTest, AUtf32LastProfileGivesEveryLightingSetting) {
+  wchar_t userFolder[256] = {};
+  ReadIniString(testsupport::ProgramFolder() + L"AudioConfig.cfg", L"Install", L"InstallFolderName", userFolder);
+  ASSERT_NE(L'\0', userFolder[0]);
+  const std::wstring path = appData_.Path() + userFolder + L"\\LastProfile.ini";
+  // Lighting settings unlike the skin's and a new window's; page mode 4 keeps
+  // the colour page's worker out of it.
+  std::map<std::string, long long> held;
+  {
+    TAudioMainForm reference(nullptr);
+    SetOtherLEDState(reference);
+    reference.m_bLEDOn = 0;
+    reference.m_iLEDPageMode = 4;
+    for (int i = 0; i < 11; ++i) reference.m_clrLEDRing[i] = 0x30000 + i;
+    for (int i = 0; i < 7; ++i) reference.m_clrLEDColor[i] = 0x40000 + i;
+    reference.m_iLEDBreatheSpeed = 21;
+    reference.m_iLEDRainbowSpeed = 22;
+    reference.m_nSkinLEDRingSpeed = reference.m_iLEDRingSpeed = 23;
+    held = LEDState(reference);
+  }
+  IniDocument profile;
+  profile.Set(L"Effect", L"CurrentEffect", L"3");
+  for (const auto& [key, value] : held) {
+    if (key.find(' ') == std::string::npos)
+      profile.Set(L"LED", std::wstring(key.begin(), key.end()).c_str(), std::to_wstring(value));
+  }
+  // One damage of each kind, in both byte orders between them.
+  const std::vector<Utf32Damage>& damages = Utf32Damages();
+  for (size_t d : {size_t{0}, size_t{1}, size_t{2}, size_t{3}}) {
+    const bool bigEndian = d % 2 == 1;
+    SCOPED_TRACE(testing::Message() << damages[d].what << (bigEndian ? ", big-endian" : ", little-endian"));
+    ASSERT_TRUE(testsupport::WriteFile(path, DamagedUtf32(profile, bigEndian, damages[d])));
+    StartUp();
+    ASSERT_EQ(1, form_->m_bStartUpComplete);
+    EXPECT_EQ(0, form_->m_bNoLastProfile);
+    EXPECT_EQ(3, form_->m_nCurrentEffect);
+    ExpectLEDState(held, *form_);
+    form_.reset();  // the end of the run saves the last profile
+    ExpectLEDStateInFile(held, path);
+    EXPECT_TRUE(boxes_.empty());
+  }
+}
+
 }  // namespace soundtest
