@@ -730,9 +730,9 @@ void WindowRecord::WalkComponents(const ui::TComponent& owner, const std::string
 }
 
 void WindowRecord::AddKeyboardState(const ui::TForm& form, Window& window) {
-  if (window.empty() || window.front().window == nullptr) return;
+  if (window.empty()) return;
   Entry& line = window.front();
-  const HWND self = line.window;
+  const HWND self = line.window;  // none yet: no focus, not active, nothing to Tab to
   // The recorded control a window belongs to: itself or its nearest recorded ancestor.
   auto pathOf = [&window](HWND hwnd) -> std::string {
     for (; hwnd != nullptr; hwnd = GetAncestor(hwnd, GA_PARENT))
@@ -745,15 +745,16 @@ void WindowRecord::AddKeyboardState(const ui::TForm& form, Window& window) {
     if (isDefault) line.defaults.insert(key);
   };
   const HWND focus = GetFocus();
-  const bool active = GetActiveWindow() == self;
-  std::string focused = focus != nullptr && (focus == self || IsChild(self, focus)) ? pathOf(focus) : "";
+  const bool active = self != nullptr && GetActiveWindow() == self;
+  std::string focused =
+      self != nullptr && focus != nullptr && (focus == self || IsChild(self, focus)) ? pathOf(focus) : "";
   if (focused.empty() && active) focused = "none";
   add("focus", focused.empty() ? "elsewhere" : focused, focused.empty());
   add("active", YesNo(active), !active);
   // Tab moves as in a dialog only in a form with a frame: the controls it visits, from the first.
   if (form.BorderStyle() == ui::bsNone) return;
   std::string order;
-  const HWND first = GetNextDlgTabItem(self, nullptr, FALSE);
+  const HWND first = self != nullptr ? GetNextDlgTabItem(self, nullptr, FALSE) : nullptr;
   HWND at = first;
   for (int n = 0; at != nullptr && n < 256; ++n) {
     const std::string path = pathOf(at);
