@@ -77,27 +77,44 @@ POINT RealUser::ScreenPoint(const ui::TControl& control, POINT at) {
   return screen;
 }
 
-void RealUser::Button(ui::TMouseButton button, bool down) {
+namespace {
+
+// A pointer event at a screen point: the move and the button in one event,
+// so that the press lands where it is meant to whatever moved the pointer
+// meanwhile (the X server's echo of an earlier move comes late).
+INPUT PointerAt(POINT screen, DWORD button) {
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   INPUT input = {};
   input.type = INPUT_MOUSE;
-  switch (button) {
-    case ui::mbRight: input.mi.dwFlags = down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP; break;
-    case ui::mbMiddle: input.mi.dwFlags = down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP; break;
-    default: input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP; break;
-  }
-  EXPECT_EQ(1u, SendInput(1, &input, sizeof input)) << "the button did not go in";
+  // The system takes dx * width / 65536, rounded down: the smallest dx that gives the pixel.
+  input.mi.dx = static_cast<LONG>((static_cast<long long>(screen.x) * 65536 + width - 1) / width);
+  input.mi.dy = static_cast<LONG>((static_cast<long long>(screen.y) * 65536 + height - 1) / height);
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
+  return input;
 }
+
+// Waits (up to five seconds) until the pointer has stayed at the point: the
+// echoes of the moves given so far have come back.
+void PointerStill(POINT screen) {
+  int still = 0;
+  for (const ULONGLONG end = GetTickCount64() + 5000; still < 3 && GetTickCount64() < end; Sleep(10)) {
+    POINT now = {};
+    GetCursorPos(&now);
+    still = now.x == screen.x && now.y == screen.y ? still + 1 : 0;
+  }
+}
+
+}  // namespace
 
 void RealUser::ClickAt(const ui::TControl& control, POINT at, ui::TMouseButton button) {
   const POINT screen = ScreenPoint(control, at);
-  SetCursorPos(screen.x, screen.y);
-  POINT now = {};
-  GetCursorPos(&now);
-  EXPECT_TRUE(now.x == screen.x && now.y == screen.y)
-      << "the pointer is at " << now.x << "," << now.y << ", not at " << screen.x << "," << screen.y;
-  Button(button, true);
-  Button(button, false);
+  DWORD down = MOUSEEVENTF_LEFTDOWN, up = MOUSEEVENTF_LEFTUP;
+  if (button == ui::mbRight) down = MOUSEEVENTF_RIGHTDOWN, up = MOUSEEVENTF_RIGHTUP;
+  if (button == ui::mbMiddle) down = MOUSEEVENTF_MIDDLEDOWN, up = MOUSEEVENTF_MIDDLEUP;
+  INPUT inputs[] = {PointerAt(screen, 0), PointerAt(screen, down), PointerAt(screen, up)};
+  EXPECT_EQ(3u, SendInput(3, inputs, sizeof(INPUT))) << "the click did not go in";
   Settle();
+  PointerStill(screen);
 }
 
 void RealUser::Click(const ui::TControl& control, ui::TMouseButton button) {

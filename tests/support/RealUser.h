@@ -53,7 +53,6 @@ class RealUser {
  private:
   RealUser() = default;
   POINT ScreenPoint(const ui::TControl& control, POINT at);
-  void Button(ui::TMouseButton button, bool down);
 };
 
 }  // namespace testsupport
