@@ -59,8 +59,8 @@ TEST_F(RealModalScenario, TheRingLEDWindowAndThePickerOverIt) {
     auto step = [&](const char* what) { user.OnWindowThread([&] { scenario.Step(what); }); };
     user.Click(*form->PageLEDImage);
     step("the LED button: the window up, the main window takes no input");
-    user.Click(*form->PageMicImage);
-    step("the main window's microphone tab clicked: nothing");
+    user.Click(*form->PageENCImage);
+    step("the main window's noise cancellation tab clicked: nothing");
     user.Keys({VK_TAB});
     user.Keys({VK_TAB});
     user.Keys({VK_TAB});
@@ -70,7 +70,7 @@ TEST_F(RealModalScenario, TheRingLEDWindowAndThePickerOverIt) {
     user.Click(*ring->SelectColorBitBtn);
     step("SelectColor: the picker up over the window, neither window under it takes input");
     user.Click(*ring->WriteToEEPROMBitBtn);
-    user.Click(*form->PageMicImage);
+    user.Click(*form->PageENCImage);
     step("the window's Save and the main window's tab clicked: nothing");
     user.Click(*picker->LEDColorShapes[3]);
     user.Click(*picker->LEDOKImage);
@@ -79,8 +79,8 @@ TEST_F(RealModalScenario, TheRingLEDWindowAndThePickerOverIt) {
     step("the LED shape takes the colour");
     user.Keys({VK_MENU, VK_F4});
     step("Alt+F4 closes the window: the main window takes input again");
-    user.Click(*form->PageMicImage);
-    step("the microphone tab clicked");
+    user.Click(*form->PageENCImage);
+    step("the noise cancellation tab clicked");
   });
 }
 
@@ -92,8 +92,8 @@ TEST_F(RealModalScenario, TheLEDTestWindow) {
     auto step = [&](const char* what) { user.OnWindowThread([&] { scenario.Step(what); }); };
     user.Click(*form->PageLEDImage);
     step("the LED button: the window up, the main window takes no input");
-    user.Click(*form->PageMicImage);
-    step("the main window's microphone tab clicked: nothing");
+    user.Click(*form->PageENCImage);
+    step("the main window's noise cancellation tab clicked: nothing");
     user.Click(*testWindow->RadioButtonBlinking);
     step("Blinking clicked");
     user.Keys({VK_TAB});
@@ -101,8 +101,8 @@ TEST_F(RealModalScenario, TheLEDTestWindow) {
     step("Tab to Blinking's bar, End: the fastest speed");
     user.Click(*testWindow->ButtonClose);
     step("Close: the main window takes input again");
-    user.Click(*form->PageMicImage);
-    step("the microphone tab clicked");
+    user.Click(*form->PageENCImage);
+    step("the noise cancellation tab clicked");
   });
 }
 
