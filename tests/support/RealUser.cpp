@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
 #include <vector>
 
 #include "ui/Application.h"
+#include "ui/Forms.h"
 
 namespace testsupport {
 
@@ -17,11 +19,25 @@ namespace {
 // only when no posted message, no input and no paint waits on the thread.
 std::atomic<UINT_PTR> g_markerTimer{0};
 HANDLE g_markerReached = nullptr;
+// Whether the marker came in the innermost loop itself: the main loop, or the
+// innermost modal form's, with no handler's own ProcessMessages running above
+// it (a handler that opened a modal window, back from it, may pump the queue
+// on its way out).
+std::atomic<bool> g_markerInLoop{false};
+
+bool InInnermostLoop() {
+  int base = 0;
+  for (const ui::TForm* form : ui::Application->Forms()) {
+    if (form->Modal()) base = std::max(base, form->ModalPumpDepth());
+  }
+  return ui::Application->PumpDepth() == base;
+}
 
 void CALLBACK MarkerTimer(HWND, UINT, UINT_PTR id, DWORD) {
   if (id != g_markerTimer) return;
   KillTimer(nullptr, id);
   g_markerTimer = 0;
+  g_markerInLoop = InInnermostLoop();
   SetEvent(g_markerReached);
 }
 
@@ -64,10 +80,15 @@ void RealUser::Play(const std::function<void(RealUser&)>& script) {
 void RealUser::OnWindowThread(const std::function<void()>& fn) { ui::Application->Synchronize(fn); }
 
 bool RealUser::Settle() {
-  ResetEvent(g_markerReached);
-  OnWindowThread([] { g_markerTimer = SetTimer(nullptr, 0, 1, &MarkerTimer); });
-  if (WaitForSingleObject(g_markerReached, 120000) == WAIT_OBJECT_0) return true;
-  ADD_FAILURE() << "the window's thread did not take the input within two minutes";
+  for (const ULONGLONG end = GetTickCount64() + 120000; GetTickCount64() < end;) {
+    ResetEvent(g_markerReached);
+    OnWindowThread([] { g_markerTimer = SetTimer(nullptr, 0, 1, &MarkerTimer); });
+    const DWORD left = static_cast<DWORD>(end - std::min(end, GetTickCount64()));
+    if (WaitForSingleObject(g_markerReached, left) != WAIT_OBJECT_0) break;
+    if (g_markerInLoop) return true;
+    Sleep(20);  // a handler still pumps the queue on its way out
+  }
+  ADD_FAILURE() << "the window's thread did not take the input and come back to its loop within two minutes";
   return false;
 }
 
@@ -111,8 +132,14 @@ void RealUser::ClickAt(const ui::TControl& control, POINT at, ui::TMouseButton b
   DWORD down = MOUSEEVENTF_LEFTDOWN, up = MOUSEEVENTF_LEFTUP;
   if (button == ui::mbRight) down = MOUSEEVENTF_RIGHTDOWN, up = MOUSEEVENTF_RIGHTUP;
   if (button == ui::mbMiddle) down = MOUSEEVENTF_MIDDLEDOWN, up = MOUSEEVENTF_MIDDLEUP;
-  INPUT inputs[] = {PointerAt(screen, 0), PointerAt(screen, down), PointerAt(screen, up)};
-  EXPECT_EQ(3u, SendInput(3, inputs, sizeof(INPUT))) << "the click did not go in";
+  // Pressed, and released only once the press has been taken whole, as a
+  // user's hand does it: a press and a release that come together would be
+  // taken in whatever order a handler's own pump happens to meet them.
+  INPUT press[] = {PointerAt(screen, 0), PointerAt(screen, down)};
+  EXPECT_EQ(2u, SendInput(2, press, sizeof(INPUT))) << "the press did not go in";
+  Settle();
+  INPUT release = PointerAt(screen, up);
+  EXPECT_EQ(1u, SendInput(1, &release, sizeof(INPUT))) << "the release did not go in";
   Settle();
   PointerStill(screen);
 }

@@ -46,8 +46,9 @@ class RealUser {
   // waits for it.
   void OnWindowThread(const std::function<void()>& fn);
   // Waits, up to two minutes, until the window's thread has taken all input
-  // given so far and has nothing left to do before its timers; false (and a
-  // failure) when it has not.
+  // given so far, has nothing left to do before its timers and is back in its
+  // innermost loop (the main loop or the innermost modal window's), no
+  // handler's own pump running above it; false (and a failure) when it has not.
   bool Settle();
 
  private:

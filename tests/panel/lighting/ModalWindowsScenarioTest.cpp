@@ -20,14 +20,6 @@ namespace {
 
 using testsupport::RealUser;
 
-// The handler that opened a modal window goes on once its loop ends, and may
-// pump the queue itself on the way (where the user's settling can end): it is
-// given the time to end before the step's record.
-void AfterTheModalLoop(RealUser& user) {
-  Sleep(300);
-  user.Settle();
-}
-
 // The main window in an LED page mode, with the ring-LED window, the LED test
 // window and the picker made as the program makes them, and no hook between
 // a modal showing and its loop.
@@ -82,12 +74,10 @@ TEST_F(RealModalScenario, TheRingLEDWindowAndThePickerOverIt) {
     step("the window's Save and the main window's tab clicked: nothing");
     user.Click(*picker->LEDColorShapes[3]);
     user.Click(*picker->LEDOKImage);
-    AfterTheModalLoop(user);
     step("palette shape 4, OK: the picker gone, the window takes input again");
     user.Click(*ring->Shapes[0]);
     step("the LED shape takes the colour");
     user.Keys({VK_MENU, VK_F4});
-    AfterTheModalLoop(user);
     step("Alt+F4 closes the window: the main window takes input again");
     user.Click(*form->PageENCImage);
     step("the noise cancellation tab clicked");
@@ -110,7 +100,6 @@ TEST_F(RealModalScenario, TheLEDTestWindow) {
     user.Keys({VK_END});
     step("Tab to Blinking's bar, End: the fastest speed");
     user.Click(*testWindow->ButtonClose);
-    AfterTheModalLoop(user);
     step("Close: the main window takes input again");
     user.Click(*form->PageENCImage);
     step("the noise cancellation tab clicked");
@@ -131,7 +120,6 @@ TEST_F(RealModalScenario, ThePickerOfTheEffectPage) {
     step("the main window's blink clicked: nothing");
     user.Click(*picker->LEDColorShapes[1]);
     user.Click(*picker->LEDOKImage);
-    AfterTheModalLoop(user);
     step("palette shape 2, OK: ring LED 3 takes it, the main window takes input again");
     user.Click(*form->LED05Shape);
     user.Click(*picker->LEDColorCancelImage);
