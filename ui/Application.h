@@ -64,6 +64,8 @@ class TApplication : public TComponent {
   void ProcessMessages();
   // Waits for one message and dispatches it.
   void HandleMessage();
+  // ProcessMessages calls running on this thread now.
+  int PumpDepth() const { return m_pumps; }
   void Terminate();
   bool Terminated() const { return m_terminated; }
 

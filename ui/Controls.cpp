@@ -485,6 +485,9 @@ void TWinControl::CreateWnd() {
   if (m_parent) params.parent = m_parent->m_hwnd;
   if (m_visible && (params.style & WS_CHILD)) params.style |= WS_VISIBLE;
   if (!m_enabled) params.style |= WS_DISABLED;
+  // Tab and the arrows reach the controls inside a group box or a page as
+  // those beside it: the dialog keys look into a control parent's children.
+  if (IsContainer() && (params.style & WS_CHILD)) params.exStyle |= WS_EX_CONTROLPARENT;
   const wchar_t* cls = params.className ? params.className : kContainerClass;
   bool own = params.className == nullptr || IsOwnWindowClass(cls);
   HWND hwnd = CreateWindowExW(params.exStyle, cls, m_caption.c_str(), params.style, params.x,

@@ -375,6 +375,7 @@ int TForm::ShowModal() {
   disabled.erase(std::remove(disabled.begin(), disabled.end(), self), disabled.end());
   for (HWND hwnd : disabled) EnableWindow(hwnd, FALSE);
   m_inModal = true;
+  m_modalPumpDepth = Application->PumpDepth();
   Show();
   SetForegroundWindow(self);
   while (!Application->Terminated()) {

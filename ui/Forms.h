@@ -92,6 +92,9 @@ class TForm : public TWinControl {
   int ModalResult() const { return m_modalResult; }
   void SetModalResult(int result) { m_modalResult = result; }
   bool Modal() const { return m_inModal; }
+  // The application's ProcessMessages calls that were running when the
+  // form's modal loop began (meaningful while Modal()).
+  int ModalPumpDepth() const { return m_modalPumpDepth; }
   // Deletes the form once control returns to the message loop.
   void Release();
   TWindowState WindowState() const { return m_windowState; }
@@ -138,6 +141,7 @@ class TForm : public TWinControl {
   TColor m_transparentColorValue = 0;
   int m_modalResult = mrNone;
   bool m_inModal = false;
+  int m_modalPumpDepth = 0;
   bool m_created = false;
   bool m_destroying = false;
   bool m_placed = false;

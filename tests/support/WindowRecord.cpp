@@ -586,8 +586,17 @@ void WindowRecord::WalkControl(const ui::TControl& c, const std::string& path, W
                       std::to_string(c.Height()),
         false);
   }
+  const auto* windowed = dynamic_cast<const ui::TWinControl*>(&c);
+  e.window = windowed != nullptr ? windowed->HandleIfAllocated() : nullptr;
+  const LONG style = e.window != nullptr ? GetWindowLongW(e.window, GWL_STYLE) : 0;
   add("visible", YesNo(c.Visible()), c.Visible());
-  add("enabled", YesNo(c.Enabled()), c.Enabled());
+  // A window takes input as the window itself says, whatever the property.
+  const bool enabled = e.window != nullptr ? IsWindowEnabled(e.window) != FALSE : c.Enabled();
+  add("enabled", YesNo(enabled), enabled);
+  if (windowed != nullptr && !isForm) {
+    const bool tabStop = e.window != nullptr ? (style & WS_TABSTOP) != 0 : windowed->TabStop();
+    add("tabstop", YesNo(tabStop), !tabStop);
+  }
   add("caption", Quote(Text(c.Caption())), c.Caption().empty());
   add("hint", Quote(Text(c.Hint())), c.Hint().empty());
   add("color", Colour(c.Color()), c.ParentColor());
@@ -625,7 +634,10 @@ void WindowRecord::WalkControl(const ui::TControl& c, const std::string& path, W
   } else if (auto* check = dynamic_cast<const ui::TButtonControl*>(&c)) {
     add("checked", YesNo(check->Checked()), false);
   } else if (auto* button = dynamic_cast<const ui::TButton*>(&c)) {
-    add("default", YesNo(button->Default()), !button->Default());
+    // The default button as its window draws it (what Enter presses).
+    const bool isDefault =
+        e.window != nullptr ? (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON : button->Default();
+    add("default", YesNo(isDefault), !isDefault);
   } else if (auto* combo = dynamic_cast<const ui::TComboBox*>(&c)) {
     std::string items;
     for (const auto& item : combo->Items().Items()) items += (items.empty() ? "" : "|") + Text(item);
@@ -717,6 +729,48 @@ void WindowRecord::WalkComponents(const ui::TComponent& owner, const std::string
   }
 }
 
+void WindowRecord::AddKeyboardState(const ui::TForm& form, Window& window) {
+  if (window.empty()) return;
+  Entry& line = window.front();
+  const HWND self = line.window;  // none yet: no focus, not active, nothing to Tab to
+  // The recorded control a window belongs to: itself or its nearest recorded ancestor.
+  auto pathOf = [&window](HWND hwnd) -> std::string {
+    for (; hwnd != nullptr; hwnd = GetAncestor(hwnd, GA_PARENT))
+      for (const Entry& e : window)
+        if (e.window == hwnd) return e.path;
+    return {};
+  };
+  auto add = [&line](const std::string& key, const std::string& value, bool isDefault) {
+    line.props.push_back({key, value});
+    if (isDefault) line.defaults.insert(key);
+  };
+  const HWND focus = GetFocus();
+  const bool active = self != nullptr && GetActiveWindow() == self;
+  std::string focused =
+      self != nullptr && focus != nullptr && (focus == self || IsChild(self, focus)) ? pathOf(focus) : "";
+  if (focused.empty() && active) focused = "none";
+  add("focus", focused.empty() ? "elsewhere" : focused, focused.empty());
+  add("active", YesNo(active), !active);
+  // Tab moves as in a dialog only in a form with a frame: the controls it visits, from the first.
+  if (form.BorderStyle() == ui::bsNone) return;
+  std::string order;
+  const HWND first = self != nullptr ? GetNextDlgTabItem(self, nullptr, FALSE) : nullptr;
+  HWND at = first;
+  for (int n = 0; at != nullptr && n < 256; ++n) {
+    const std::string path = pathOf(at);
+    order += (order.empty() ? "" : ", ") + (path.empty() ? std::string("<a window of no control>") : path);
+    at = GetNextDlgTabItem(self, at, FALSE);
+    if (at == first) break;
+  }
+  add("tab order", order.empty() ? "none" : Quote(order), false);
+}
+
+void WindowRecord::WalkForm(const ui::TForm& form, const std::string& name, Window& out) {
+  WalkControl(form, name, out);
+  AddKeyboardState(form, out);
+  WalkComponents(form, name, out);
+}
+
 std::map<std::string, WindowRecord::Window> WindowRecord::SnapWindows() {
   std::map<std::string, Window> windows;
   if (ui::Application == nullptr) return windows;
@@ -726,9 +780,7 @@ std::map<std::string, WindowRecord::Window> WindowRecord::SnapWindows() {
     if (!m_only.empty() && std::find(m_only.begin(), m_only.end(), form) == m_only.end()) continue;
     if (!tracked && !form->Visible()) continue;
     const std::string name = SiblingName(*form, seen, *this);
-    Window& w = windows[name];
-    WalkControl(*form, name, w);
-    WalkComponents(*form, name, w);
+    WalkForm(*form, name, windows[name]);
   }
   // Tracked forms no longer alive are forgotten.
   const auto& live = ui::Application->Forms();
@@ -921,8 +973,7 @@ std::string WindowRecord::WindowText(const ui::TForm& form) {
   Window w;
   std::map<std::string, int> seen;
   const std::string name = SiblingName(form, seen, *this);
-  WalkControl(form, name, w);
-  WalkComponents(form, name, w);
+  WalkForm(form, name, w);
   std::string text;
   for (const Entry& e : w) text += WholeLine(e) + "\n";
   return text;

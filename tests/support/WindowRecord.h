@@ -20,6 +20,14 @@
 //     out); afterwards only the controls whose properties changed ("path:
 //     key old -> new"), controls that came ("+ path: ...") or went ("- path"),
 //     and windows that came or went.
+//     What the keyboard and the pointer can reach is read from the windows
+//     themselves: "enabled" of a control with a window is the window's own
+//     (a form disabled under a modal window shows enabled=no), "tabstop" its
+//     WS_TABSTOP, "default" of a button its BS_DEFPUSHBUTTON (the heavier
+//     frame); a form's line says where the thread's focus is ("focus=path",
+//     "focus=none" for the active window when nothing has it), whether it is
+//     the active window, and, for a form with a frame (where Tab moves as in a
+//     dialog), the controls Tab visits in turn ("tab order").
 //   - the device (the virtual device, when loaded): the calls it received, in
 //     order, without handles, threads or times (a run of identical calls is one
 //     line with its count), then the register, GPIO, I2C, LED memory, feature
@@ -121,6 +129,7 @@ class WindowRecord {
     std::string path;
     std::vector<std::pair<std::string, std::string>> props;  // key, value
     std::set<std::string> defaults;                           // keys at their default (left out of a whole line)
+    HWND window = nullptr;                                    // the control's own window, when it has one
   };
   using Window = std::vector<Entry>;
 
@@ -128,6 +137,12 @@ class WindowRecord {
   struct DeviceState;
   void WalkControl(const ui::TControl& control, const std::string& path, Window& out);
   void WalkComponents(const ui::TComponent& owner, const std::string& path, Window& out);
+  // The form's line (the window's first entry) gets what a keyboard user
+  // meets: where the focus is, whether it is the active window, and the
+  // controls Tab visits in turn.
+  void AddKeyboardState(const ui::TForm& form, Window& window);
+  // A form whole: its controls, its components and its keyboard state.
+  void WalkForm(const ui::TForm& form, const std::string& name, Window& out);
   std::map<std::string, Window> SnapWindows();
   std::string WindowChanges(const std::map<std::string, Window>& now);
   std::string DeviceChanges();

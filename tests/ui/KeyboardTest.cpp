@@ -14,7 +14,8 @@
 namespace {
 
 // A shown form with, in tab order, a slider (Level, at 5 of 0..10), the
-// default button OK and the cancel button Cancel.
+// default button OK, the cancel button Cancel and a group box holding the
+// check box Loud.
 class KeyForm : public ui::TForm {
  public:
   explicit KeyForm(ui::TFormBorderStyle border) : TForm(nullptr) {
@@ -30,6 +31,13 @@ class KeyForm : public ui::TForm {
     ok->SetDefault(true);
     cancel = Button(L"Cancel", 100, ui::mrCancel);
     cancel->SetCancel(true);
+    auto* group = new ui::TGroupBox(this);
+    group->SetBounds(180, 60, 130, 50);
+    group->SetParent(this);
+    loud = new ui::TCheckBox(this);
+    loud->SetName(L"Loud");
+    loud->SetBounds(10, 20, 100, 17);
+    loud->SetParent(group);
   }
   ui::TButton* Button(const wchar_t* name, int left, int result) {
     auto* b = new ui::TButton(this);
@@ -43,12 +51,13 @@ class KeyForm : public ui::TForm {
   }
   std::wstring FocusedName() const {
     for (ui::TWinControl* c : {static_cast<ui::TWinControl*>(level), static_cast<ui::TWinControl*>(ok),
-                               static_cast<ui::TWinControl*>(cancel)})
+                               static_cast<ui::TWinControl*>(cancel), static_cast<ui::TWinControl*>(loud)})
       if (c->Focused()) return c->Name();
     return L"<none>";
   }
   ui::TTrackBar* level;
   ui::TButton *ok, *cancel;
+  ui::TCheckBox* loud;
   std::vector<std::wstring> clicks;
 };
 
@@ -63,7 +72,8 @@ TEST(Keys, AFramedFormActsAsADialogAndABorderlessOneLeavesThemToTheControl) {
     int level;               // the slider's position after the key
   } cases[] = {
       {"Tab moves to the next control", ui::bsDialog, L"Level", VK_TAB, L"OK", L"", 5},
-      {"Tab from the last control comes round", ui::bsDialog, L"Cancel", VK_TAB, L"Level", L"", 5},
+      {"Tab goes into a group box", ui::bsDialog, L"Cancel", VK_TAB, L"Loud", L"", 5},
+      {"Tab from the last control comes round", ui::bsDialog, L"Loud", VK_TAB, L"Level", L"", 5},
       {"Enter presses the default button", ui::bsDialog, L"Level", VK_RETURN, L"Level", L"OK", 5},
       {"Enter presses the focused button", ui::bsDialog, L"Cancel", VK_RETURN, L"Cancel", L"Cancel", 5},
       {"Escape presses the cancel button", ui::bsDialog, L"OK", VK_ESCAPE, L"OK", L"Cancel", 5},

@@ -61,14 +61,17 @@ class LightingScenario {
       row.act();
       if (::testing::Test::HasFatalFailure()) return;
       testsupport::MouseDriver::Pump();
-      if (m_idle && !WaitUntil(m_idle)) {
-        ADD_FAILURE() << "step \"" << row.what << "\": the worker did not end its work";
-      }
-      if (m_note) m_record.Note(m_note());
-      std::string text = m_record.Take();
-      if (row.workerPaced) text = WithoutOtherThreads(text);
-      m_file.Step(row.what, text);
+      Step(row.what, row.workerPaced);
     }
+  }
+  // One step's record, once the worker is idle (on the windows' thread; a
+  // real user's script calls it there when its action has been taken).
+  void Step(const char* what, bool workerPaced = false) {
+    if (m_idle && !WaitUntil(m_idle)) ADD_FAILURE() << "step \"" << what << "\": the worker did not end its work";
+    if (m_note) m_record.Note(m_note());
+    std::string text = m_record.Take();
+    if (workerPaced) text = WithoutOtherThreads(text);
+    m_file.Step(what, text);
   }
 
  private:
