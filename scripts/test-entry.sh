@@ -150,7 +150,8 @@ calder_verdict() {
       return 1
     }
   else
-    said=$(grep -v '^[[:space:]]*$' "$output" | tail -n 1)
+    # A Windows program ends its lines with CR LF.
+    said=$(tr -d '\r' <"$output" | grep -v '^[[:space:]]*$' | tail -n 1)
     if [ -z "$5" ] || ! grep -Eq -- "$5" <<<"$said"; then
       echo "test: $tag FAILED: its last line is not its closing line /$5/ (exit $status): ${said:-no output}"
       return 1

@@ -18,15 +18,17 @@ trap 'rm -rf "$out"' EXIT
 passed=0 failures=0
 
 # case PROBE LAYOUT EXPECTED [TEXT...]: the entry of the probe's behaviour
-# PROBE, whole or in parts, passes or fails as EXPECTED, its output holding
-# each extended regular expression TEXT.
+# PROBE, whole, in parts or judged as a program that is no GoogleTest one
+# (closing: by its last line, GoogleTest's own closing line), passes or fails
+# as EXPECTED, its output holding each extended regular expression TEXT.
 case_() {
   local probe_mode=$1 layout=$2 expected=$3 name="$1.$2" rc=0 got text missing=""
   shift 3
-  local parts=
+  local parts= closing=
   [ "$layout" = parts ] && parts="ProbeFirst.* ProbeSecond.*"
+  [ "$layout" = closing ] && closing='^  YOU HAVE 1 DISABLED TEST$'
   CALDER_BUILD_DIR="$build" CALDER_TEST_ENTRY="scripts_entry_verdict.$name" CALDER_PROBE="$probe_mode" \
-    CALDER_TEST_PARTS="$parts" GTEST_FILTER=-ProbeFirst.Compares \
+    CALDER_TEST_PARTS="$parts" CALDER_TEST_CLOSING="$closing" GTEST_FILTER=-ProbeFirst.Compares \
     bash "$root/scripts/wine-run.sh" "$probe" --gtest_color=no >"$out/$name.txt" 2>&1 </dev/null || rc=$?
   if [ $rc -eq 0 ]; then got=pass; else got=fail; fi
   for text in "$@"; do
@@ -55,6 +57,8 @@ case_ exit   parts   fail   "part2 $ended_early" 'part1 passed' 'part3 passed'
 case_ fewer  whole   fail   'FAILED: 4 of 5 tests selected ran .*: not run ProbeThird.Last'
 case_ fewer  parts   fail   'part3 FAILED: 1 of 2 tests selected ran .*: not run ProbeThird.Last' 'part1 passed' \
                             'part2 passed'
+case_ sound  closing pass   'passed:   YOU HAVE 1 DISABLED TEST$'
+case_ exit   closing fail   'FAILED: its last line is not its closing line'
 
 echo "$passed passed, $failures failed"
 [ $failures -eq 0 ]
