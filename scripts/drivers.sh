@@ -69,46 +69,127 @@ root_device() {
 
 # Wine's debugger writes the backtrace of a process that crashed to that
 # process's own standard output. A driver process has none (what it prints
-# reaches the log through the Linux side only), so the backtrace of a driver
-# process went nowhere: while drivers.sh runs the prefix's Wine, the debugger
-# writes it to a file of its own (a file of its own, as the debugger does not
-# append to a file others write to), which joins the log when the session
-# ends; the prefix's debugger is then what Wine installs, for the tests' own
-# sessions, whose programs have an output of their own.
+# reaches the log through the Linux side only), and neither have the other
+# programs Wine starts with a session (the service manager, the device
+# manager), so their backtraces went nowhere: during each session drivers.sh
+# starts, the prefix's debugger writes it to a file of its own (a file of its
+# own, as the debugger does not append to a file others write to), which
+# joins the log when the session ends. The setting goes into the prefix's
+# saved registry while no Wine runs there, so that it is in place before the
+# session's first program starts; between sessions and afterwards the prefix
+# has Wine's own debugger, for the tests' own sessions, whose programs have an
+# output of their own.
 aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
 wine_debugger='winedbg --auto %ld %ld'
 backtraces="$log.backtraces"
 system32='C:\windows\system32'
-log_debugger="$system32\cmd.exe /c $system32\winedbg.exe --auto %ld %ld >>\"Z:${backtraces//\//\\}\" 2>&1"
+log_debugger="$system32\cmd.exe /c $system32\winedbg.exe --auto %ld %ld >>\"$(calder_windows_path "$backtraces")\" 2>&1"
+# prefix_debugger COMMAND: the debugger of the prefix (both registry views)
+# in its saved registry, written while no Wine runs in it.
+prefix_debugger() {
+  python3 - "$WINEPREFIX/system.reg" "$1" <<'PY' || { echo "drivers.sh: the debugger of $WINEPREFIX could not be set" >&2; exit 1; }
+import sys
+path, command = sys.argv[1], sys.argv[2]
+value = '"Debugger"="' + command.replace("\\", "\\\\").replace('"', '\\"') + '"'
+with open(path, encoding="utf-8", errors="surrogateescape") as registry:
+    lines = registry.read().split("\n")
+section, set_here = False, 0
+for i, line in enumerate(lines):
+    if line.startswith("["):
+        section = line.split("]")[0].endswith("\\\\AeDebug")
+    elif section and line.startswith('"Debugger"='):
+        lines[i] = value
+        set_here += 1
+if not set_here:
+    sys.exit("no AeDebug key with a Debugger value in " + path)
+with open(path, "w", encoding="utf-8", errors="surrogateescape") as registry:
+    registry.write("\n".join(lines))
+PY
+}
 # Starts the prefix's Wine (afresh when it runs) with a server that stays
 # until end_session ends it: a server that a wine command starts ends the
 # session (and the driver processes with it) a few seconds after the last
 # program ended, which on a busy machine can come between two commands of
 # drivers.sh, so that the next one met a server that was ending, or the
-# drivers started again. The first program of the session, with its output
-# in the log, sets the debugger.
+# drivers started again. The session's first program, with its output (and
+# so that of the programs Wine starts with it) in the log, shows the debugger
+# in place; it ends once Wine has started the prefix's drivers.
+# A session whose start lost Wine's own race is started again (at most three
+# starts): this Wine's driver process (winedevice.exe) tells the service
+# manager it runs before it has made its plug-and-play manager, and the
+# service manager then has it load its first driver at once; when that
+# driver has a root device (Wine's own USB bus in every prefix, the devices'
+# bus here) and the load comes first, the root device is made for a manager
+# that is not there yet (IoCreateDevice with no driver, a read at 0x8 in
+# ntoskrnl.exe) and the process crashes with all its drivers. Nothing of
+# drivers.sh has run in that session yet; the crashed start's output and
+# backtrace are kept in $log.restarts.
 begin_session() {
+  local try start
+  for try in 1 2 3; do
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w || true
+    rm -f "$backtraces"
+    prefix_debugger "$log_debugger"
+    start=$(stat -c %s "$log")
+    wineserver -p >>"$log" 2>&1 || true
+    wine reg query "$aedebug" /v Debugger </dev/null >>"$log" 2>&1 || {
+      end_session
+      echo "drivers.sh: Wine did not start in $WINEPREFIX (see $log)" >&2
+      exit 1
+    }
+    lost_start_race "$start" || return 0
+    end_session_at "$start"
+    echo "drivers.sh: Wine's driver process crashed as the session started (Wine's start-up race," \
+      "see $log.restarts); start $((try + 1))" >>"$log"
+  done
+  echo "drivers.sh: three starts of Wine in $WINEPREFIX lost Wine's start-up race (see $log.restarts)" >&2
+  exit 1
+}
+# lost_start_race OFFSET: whether the session's start (the log from OFFSET)
+# crashed a driver process in Wine's start-up race (above), by the crash's
+# backtrace, waited for (a minute at most) once a crash shows.
+lost_start_race() {
+  tail -c +$(($1 + 1)) "$log" | grep -q "^wine: Unhandled" || return 1
+  local n
+  for n in $(seq 600); do
+    grep -q "^Modules:" "$backtraces" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q "wine_enumerate_root_devices" "$backtraces" 2>/dev/null &&
+    grep -q "IoCreateDevice" "$backtraces" 2>/dev/null
+}
+# end_session_at OFFSET: ends the session whose start lost the race, moving
+# its output from OFFSET on and its backtraces from the log to $log.restarts.
+end_session_at() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w || true
+  prefix_debugger "$wine_debugger"
+  {
+    echo "=== $(date '+%F %T'): a start of Wine in $WINEPREFIX that lost the race; its output and backtraces:"
+    tail -c +$(($1 + 1)) "$log"
+    cat "$backtraces" 2>/dev/null
+  } >>"$log.restarts"
+  truncate -s "$1" "$log"
   rm -f "$backtraces"
-  wineserver -p >>"$log" 2>&1 || true
-  wine reg add "$aedebug" /v Debugger /d "$log_debugger" /f </dev/null >>"$log" 2>&1 ||
-    { echo "drivers.sh: Wine did not start in $WINEPREFIX (see $log)" >&2; exit 1; }
 }
-# Gives the prefix its own debugger back and ends its Wine; the backtraces of
+# Ends the prefix's Wine and gives it its own debugger back; the backtraces of
 # the processes that crashed meanwhile go into the log.
 end_session() {
-  wine reg add "$aedebug" /v Debugger /d "$wine_debugger" /f </dev/null >/dev/null 2>&1 || true
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w || true
+  prefix_debugger "$wine_debugger"
   if [ -s "$backtraces" ]; then cat "$backtraces" >>"$log"; fi
   rm -f "$backtraces"
 }
-# Fails, naming the log, when a Wine process of the prefix crashed.
+# Fails, naming the log and the process that crashed, when a Wine process of
+# the prefix crashed.
 no_crash() {
   if grep -q "page fault\|Unhandled exception\|^Backtrace:" "$log"; then
     echo "drivers.sh: a Wine process of the prefix crashed (see $log):" >&2
     grep -m 3 "page fault\|Unhandled exception\|^=>" "$log" >&2 || true
+    # Wine's debugger marks the process it was called for in its list of them.
+    grep -E '^[0-9a-f]{8} \(D\) ' "$log" | sed 's/^/  crashed: /' >&2 || true
     exit 1
   fi
 }
@@ -134,6 +215,7 @@ case "${1:-}" in
     case "$count" in [1-9]) ;; *) echo "drivers.sh: install takes a device count of 1 to 9" >&2; exit 2 ;; esac
     [ -f "$sys" ] || { echo "drivers.sh: $sys is not built" >&2; exit 2; }
     : >"$log"
+    rm -f "$log.restarts"
     if [ "${CALDER_FRESH_PREFIX:-0}" = 1 ]; then
       calder_fresh_wine_prefix || exit 1
     else
@@ -204,6 +286,7 @@ case "${1:-}" in
   check)
     [ -f "$target" ] || { echo "drivers.sh: the drivers are not installed in $WINEPREFIX" >&2; exit 2; }
     : >"$log"
+    rm -f "$log.restarts"
     begin_session
     rc=0
     root_device check || rc=$?

@@ -13,21 +13,38 @@
 #    program's folder copied to program/, the copy run there as its working
 #    folder.
 # Everything lies in $CALDER_BUILD_DIR/test-runs/ENTRY/ (the prefix as
-# prefix/), kept until the entry runs again.
+# prefix/, the program's output as output.txt), kept until the entry runs
+# again.
+# A run passes only when the program says so itself, whatever its exit status
+# (a program that crashes under Wine can end with status 0):
+#  - a GoogleTest program (the default): its XML report (report.xml, which
+#    GoogleTest writes when the whole run has ended) names every test that its
+#    list for the same filter names (list.xml, --gtest_list_tests), each run
+#    (skipped ones count as run) but the disabled ones, and none failed
+#    (scripts/gtest_verdict.py);
+#  - any other program: CALDER_TEST_CLOSING, set by its registration, is an
+#    extended regular expression that its last line of output must match;
+# and in both cases it exited 0 and no process of its output crashed (Wine's
+# crash report, which stays in the output). A crash, an exit before the
+# summary or fewer tests than selected fail the run, with the reason as the
+# output's last line.
 # CALDER_TEST_PARTS splits a GoogleTest program by test suite: a list of
 # GoogleTest filters (space-separated; each a ':'-list of suites), each run
 # as a part of its own (ENTRY.part1, ...) side by side with the others, and one
 # more part for every test that no listed filter names; the entry fails when
-# a part fails. Each part's output is printed whole when the part ends, and
-# kept in test-runs/ENTRY.partN.txt. A GTEST_FILTER of the entry may
+# a part fails (each part is judged as a run of its own, below). Each part's
+# output is printed whole when the part ends, and kept in
+# test-runs/ENTRY.partN.txt. A GTEST_FILTER of the entry may
 # only leave tests out ("-A.*:B.c").
+
+calder_scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 calder_entry_dir() {
   printf '%s/test-runs/%s' "$CALDER_BUILD_DIR" "$(printf '%s' "$1" | tr -c 'A-Za-z0-9._-' '_')"
 }
 
 # calder_isolated TAG COMMAND...: runs the Windows program under Wine as
-# described above; returns the program's exit status.
+# described above; returns 0 when the run passed, 1 when not.
 calder_isolated() {
   local tag=$1 dir xpid display_file n rc
   shift
@@ -75,15 +92,84 @@ calder_isolated() {
   export DISPLAY=":$(head -n 1 "$display_file")"
 
   calder_warm_wineserver
+  local judged=(--closing "${CALDER_TEST_CLOSING:-}") lrc=0
+  if [ -z "${CALDER_TEST_CLOSING:-}" ]; then
+    # The tests the filter selects, as the program lists them.
+    wine "$@" --gtest_list_tests "--gtest_output=xml:$(calder_windows_path "$dir/list.xml")" \
+      </dev/null >"$dir/list.txt" 2>&1 || lrc=$?
+    judged=(--gtest "$dir/list.xml" "$dir/report.xml")
+    set -- "$@" "--gtest_output=xml:$(calder_windows_path "$dir/report.xml")"
+  fi
+  # The output is shown as it comes and kept; the run's Wine then ends, with
+  # any program, service or driver it left (and so whatever still held the
+  # output, a debugger writing a backtrace included).
   rc=0
-  wine "$@" || rc=$?
-  # The run's Wine ends, with any program, service or driver it left.
+  calder_kept_run "$dir/output.txt" wine "$@" || rc=$?
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
+  calder_kept_end
   kill "$xpid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
+  if [ "${judged[0]}" = --gtest ] && { [ "$lrc" != 0 ] || ! [ -s "$dir/list.xml" ]; }; then
+    echo "test: $tag: the program's list of its tests (exit $lrc):"
+    cat "$dir/list.txt"
+  fi
+  calder_verdict "$tag" "$rc" "$dir/output.txt" "${judged[@]}"
+}
+
+# calder_kept_run FILE COMMAND...: runs COMMAND, its output (standard output
+# and error) shown as it comes and kept in FILE; returns its exit status. The
+# copy goes on while anything holds that output: end what the command left
+# running, then call calder_kept_end, which waits for the copy's end.
+calder_kept_run() {
+  local file=$1 rc=0
+  shift
+  calder_kept_fifo="$file.fifo"
+  rm -f "$calder_kept_fifo"
+  mkfifo "$calder_kept_fifo"
+  tee "$file" <"$calder_kept_fifo" &
+  calder_kept_pid=$!
+  "$@" >"$calder_kept_fifo" 2>&1 </dev/null || rc=$?
   return $rc
 }
+calder_kept_end() {
+  wait "$calder_kept_pid" || true
+  rm -f "$calder_kept_fifo"
+}
+
+# calder_verdict TAG STATUS OUTPUT --gtest LIST_XML REPORT_XML
+# calder_verdict TAG STATUS OUTPUT --closing ERE
+# Judges a finished run (its exit status and the file of its output) as
+# described at the top, prints the verdict as one line and returns 0 when the
+# run passed, 1 when not.
+calder_verdict() {
+  local tag=$1 status=$2 output=$3 how=$4 said crash
+  if [ "$how" = --gtest ]; then
+    said=$(python3 "$calder_scripts_dir/gtest_verdict.py" "$5" "$6") || {
+      echo "test: $tag FAILED: $said (exit $status)"
+      return 1
+    }
+  else
+    # A Windows program ends its lines with CR LF.
+    said=$(tr -d '\r' <"$output" | grep -v '^[[:space:]]*$' | tail -n 1)
+    if [ -z "$5" ] || ! grep -Eq -- "$5" <<<"$said"; then
+      echo "test: $tag FAILED: its last line is not its closing line /$5/ (exit $status): ${said:-no output}"
+      return 1
+    fi
+  fi
+  crash=$(grep -m 1 -E "$calder_crash_report" "$output" || true)
+  if [ -n "$crash" ]; then
+    echo "test: $tag FAILED: a process crashed (Wine's report above: $crash); $said (exit $status)"
+    return 1
+  fi
+  if [ "$status" != 0 ]; then
+    echo "test: $tag FAILED: exit $status; $said"
+    return 1
+  fi
+  echo "test: $tag passed: $said"
+}
+# The first line of Wine's report of a process that crashed.
+calder_crash_report='^wine: Unhandled|^Unhandled exception:'
 
 # calder_run_entry COMMAND...: the entry, whole or in parts.
 calder_run_entry() {
@@ -118,7 +204,7 @@ calder_run_entry() {
     pids+=($!)
   done
   # Each part's output as soon as it ends, in the order they end.
-  local left=$count rc=0 prc done_parts=()
+  local left=$count rc=0 prc verdict done_parts=()
   for i in "${!pids[@]}"; do done_parts+=(0); done
   while [ "$left" -gt 0 ]; do
     wait -n "${pids[@]}" 2>/dev/null || true
@@ -129,9 +215,9 @@ calder_run_entry() {
       wait "${pids[$i]}" || prc=$?
       done_parts[$i]=1
       left=$((left - 1))
-      echo "===== $CALDER_TEST_ENTRY.part$((i + 1)) (exit $prc): --gtest_filter=${filters[$i]}"
+      if [ "$prc" = 0 ]; then verdict=passed; else verdict=FAILED; rc=1; fi
+      echo "===== $CALDER_TEST_ENTRY.part$((i + 1)) ($verdict): --gtest_filter=${filters[$i]}"
       cat "${outs[$i]}"
-      [ "$prc" = 0 ] || rc=1
     done
   done
   return $rc

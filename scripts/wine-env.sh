@@ -12,7 +12,11 @@ export XDG_RUNTIME_DIR="$CALDER_BUILD_DIR/xdg"
 export XDG_CACHE_HOME="$HOME/.cache"
 export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_DATA_HOME="$HOME/.local/share"
-out_win="Z:${CALDER_BUILD_DIR//\//\\}\\out"
+# calder_windows_path PATH: the Windows path (drive Z:) of an absolute host path.
+calder_windows_path() {
+  printf 'Z:%s' "${1//\//\\}"
+}
+out_win=$(calder_windows_path "$CALDER_BUILD_DIR/out")
 export WINEPATH="$out_win"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"

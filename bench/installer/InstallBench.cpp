@@ -11,7 +11,8 @@
 // (installer/SetupFolder.txt, the list the setup folder is made from) from the
 // program folder (out\) beside itself first. With --quick it makes the first
 // install and one reinstall only (CTest's run of it). It exits 1 when the
-// install showed any box (a failed step), so a bench that cannot install fails.
+// install showed any box (a failed step), so a bench that cannot install fails;
+// its last line counts the installs timed and the boxes shown.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -119,13 +120,16 @@ int wmain(int argc, wchar_t** argv) {
       {L"again over it, service polled every 5 ms", 5},
       {L"again over it, service polled every 300 ms", 300},
   };
-  int boxes = 0;
+  int boxes = 0, installs = 0;
   for (const auto& run : runs) {
     if (quick && run.pollMs != 5) continue;
     const Timing t = TimeOneInstall(run.pollMs);
     boxes += t.messageBoxes;
+    ++installs;
     std::wprintf(L"%-44ls %10.1f %10.1f\n", run.what, t.show, t.install);
   }
   std::wprintf(L"(pauses of the sequence left out: 100 + 1000 + 500 ms; update package not run)\n");
+  // The closing line, which CTest's run of it is judged by.
+  std::wprintf(L"install_bench: %d installs timed, %d boxes shown\n", installs, boxes);
   return boxes == 0 ? 0 : 1;
 }

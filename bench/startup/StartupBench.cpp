@@ -4,8 +4,10 @@
 // device, which the bench selects itself), and to Calder's start-up done;
 // with Calder's own trace of where the time goes. Then Calder's CPU use over
 // 10 s of idling with the device active: the one process the bench started,
-// never other Calders on the machine. Every wait ends within 60 s with a
-// message.
+// never other Calders on the machine. Every wait for a program to come up
+// ends within 5 minutes with a message (as calderctl's and the tests' waits
+// for Calder: a safety net for a program that never comes, far above what a
+// loaded machine takes).
 //   startup_bench [ROUNDS]     (default 5; the median of the rounds is shown)
 #include <windows.h>
 #include <winternl.h>
@@ -50,7 +52,7 @@ struct Started {
 };
 
 // Everything the bench waits for ends within this time.
-constexpr double kWaitLimitMs = 60000;
+constexpr double kWaitLimitMs = 5 * 60 * 1000;
 
 double FileTimeMs(const FILETIME& t) {
   return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
@@ -86,7 +88,7 @@ Started Start(const std::wstring& program, const wchar_t* windowClass, const cha
       return started;
     }
     if (NowMs() - t0 > kWaitLimitMs) {
-      started.failure = "it did not come up within 60 s";
+      started.failure = "it did not come up within 5 minutes";
       return started;
     }
     if (failLine != nullptr && listener.Seen(failLine)) {

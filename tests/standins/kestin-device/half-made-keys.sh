@@ -53,4 +53,5 @@ rc=0
 bash "$root/scripts/drivers.sh" check || rc=$?
 bash "$root/scripts/drivers.sh" remove >/dev/null 2>&1 || true
 rm -rf "$prefix"
-exit $rc
+[ $rc -eq 0 ] || exit $rc
+echo "half-made-keys: the drivers came up again"
