@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/Application.h"
@@ -344,9 +345,31 @@ TWinControl::~TWinControl() {
   if (m_backBuffer) DeleteObject(m_backBuffer);
 }
 
+namespace {
+
+// The control of each window the layer made or took over, kept in the
+// process: a window property would be one trip to the window server for
+// every message the window receives.
+std::mutex g_windowsLock;
+std::unordered_map<HWND, TWinControl*> g_windows;
+
+void AttachWindow(HWND hwnd, TWinControl* control) {
+  std::lock_guard<std::mutex> lock(g_windowsLock);
+  g_windows[hwnd] = control;
+}
+
+void DetachWindow(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(g_windowsLock);
+  g_windows.erase(hwnd);
+}
+
+}  // namespace
+
 TWinControl* TWinControl::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
-  return reinterpret_cast<TWinControl*>(GetPropW(hwnd, L"UiControl"));
+  std::lock_guard<std::mutex> lock(g_windowsLock);
+  const auto it = g_windows.find(hwnd);
+  return it == g_windows.end() ? nullptr : it->second;
 }
 
 TControl* TWinControl::Control(int index) const {
@@ -493,7 +516,7 @@ void TWinControl::CreateWnd() {
   if (!hwnd) return;
   if (!own) {
     m_hwnd = hwnd;
-    SetPropW(hwnd, L"UiControl", this);
+    AttachWindow(hwnd, this);
     m_defProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
   }
@@ -575,7 +598,7 @@ LRESULT CALLBACK TWinControl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
     control = static_cast<TWinControl*>(cs->lpCreateParams);
     if (control) {
-      SetPropW(hwnd, L"UiControl", control);
+      AttachWindow(hwnd, control);
       control->m_hwnd = hwnd;
       control->m_defProc = DefWindowProcW;
     }
@@ -589,7 +612,7 @@ LRESULT CALLBACK TWinControl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   }
   if (msg == WM_NCDESTROY) {
     WNDPROC def = control->m_defProc;
-    RemovePropW(hwnd, L"UiControl");
+    DetachWindow(hwnd);
     if (def && def != DefWindowProcW)
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(def));
     control->m_hwnd = nullptr;
