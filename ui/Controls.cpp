@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -631,6 +632,58 @@ void TWinControl::DefaultHandler(TMessage& message) {
                        : DefWindowProcW(m_hwnd, message.Msg, message.WParam, message.LParam);
 }
 
+namespace {
+
+// A back buffer: a 32-bit DIB, drawn into in memory. Its pages are touched
+// when it is made ahead, so that the first paint does not wait for them.
+HBITMAP MakeBackBuffer(SIZE size, bool touch) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = size.cx;
+  info.bmiHeader.biHeight = -size.cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP buffer = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (buffer && bits && touch) std::memset(bits, 0, static_cast<size_t>(size.cx) * size.cy * 4);
+  return buffer;
+}
+
+std::mutex g_preparedLock;
+HBITMAP g_prepared = nullptr;
+SIZE g_preparedSize = {0, 0};
+
+}  // namespace
+
+void PrepareBackBuffer(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  HBITMAP buffer = MakeBackBuffer(SIZE{width, height}, true);
+  std::lock_guard<std::mutex> lock(g_preparedLock);
+  if (g_prepared) DeleteObject(g_prepared);
+  g_prepared = buffer;
+  g_preparedSize = {width, height};
+}
+
+namespace {
+
+// The buffer made ahead when it is large enough (size becomes its size),
+// else one made now.
+HBITMAP TakeBackBuffer(SIZE& size) {
+  {
+    std::lock_guard<std::mutex> lock(g_preparedLock);
+    if (g_prepared && g_preparedSize.cx >= size.cx && g_preparedSize.cy >= size.cy) {
+      HBITMAP buffer = g_prepared;
+      size = g_preparedSize;
+      g_prepared = nullptr;
+      return buffer;
+    }
+  }
+  return MakeBackBuffer(size, false);
+}
+
+}  // namespace
+
 void TWinControl::PaintBackground(HDC dc, const RECT& clip) {
   FillRect(dc, &clip, SolidBrushFor(ColorToRGB(Color())));
 }
@@ -740,11 +793,12 @@ void TWinControl::Dispatch(TMessage& message) {
         if (client.right > 0 && client.bottom > 0) {
           if (!m_backBuffer || m_backSize.cx < client.right || m_backSize.cy < client.bottom) {
             if (!m_backDC) m_backDC = CreateCompatibleDC(dc);
-            HBITMAP buffer = CreateCompatibleBitmap(dc, client.right, client.bottom);
+            SIZE size = {client.right, client.bottom};
+            HBITMAP buffer = TakeBackBuffer(size);
             SelectObject(m_backDC, buffer);
             if (m_backBuffer) DeleteObject(m_backBuffer);
             m_backBuffer = buffer;
-            m_backSize = {client.right, client.bottom};
+            m_backSize = size;
           }
           // Only what lies in the update region is drawn: controls in its
           // bounding rectangle but outside it are left out.

@@ -377,7 +377,7 @@ void TAudioMainForm::BuildWindow() {
   SetPosition(ui::poScreenCenter);
   SetDoubleBuffered(true);
   SetColor(0x261F1C);
-  SetClientSize(800, 520);
+  SetClientSize(kDesignedClientWidth, kDesignedClientHeight);
   CreateControls();
   BindShellEvents();
 }
