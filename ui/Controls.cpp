@@ -3,7 +3,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -634,9 +633,9 @@ void TWinControl::DefaultHandler(TMessage& message) {
 
 namespace {
 
-// A back buffer: a 32-bit DIB, drawn into in memory. Its pages are touched
-// when it is made ahead, so that the first paint does not wait for them.
-HBITMAP MakeBackBuffer(SIZE size, bool touch) {
+// A back buffer: a 32-bit DIB, drawn into in memory (a bitmap compatible with
+// the window's DC costs far more to fill at the first paint).
+HBITMAP MakeBackBuffer(SIZE size) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = size.cx;
@@ -645,41 +644,7 @@ HBITMAP MakeBackBuffer(SIZE size, bool touch) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP buffer = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (buffer && bits && touch) std::memset(bits, 0, static_cast<size_t>(size.cx) * size.cy * 4);
-  return buffer;
-}
-
-std::mutex g_preparedLock;
-HBITMAP g_prepared = nullptr;
-SIZE g_preparedSize = {0, 0};
-
-}  // namespace
-
-void PrepareBackBuffer(int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  HBITMAP buffer = MakeBackBuffer(SIZE{width, height}, true);
-  std::lock_guard<std::mutex> lock(g_preparedLock);
-  if (g_prepared) DeleteObject(g_prepared);
-  g_prepared = buffer;
-  g_preparedSize = {width, height};
-}
-
-namespace {
-
-// The buffer made ahead when it is large enough (size becomes its size),
-// else one made now.
-HBITMAP TakeBackBuffer(SIZE& size) {
-  {
-    std::lock_guard<std::mutex> lock(g_preparedLock);
-    if (g_prepared && g_preparedSize.cx >= size.cx && g_preparedSize.cy >= size.cy) {
-      HBITMAP buffer = g_prepared;
-      size = g_preparedSize;
-      g_prepared = nullptr;
-      return buffer;
-    }
-  }
-  return MakeBackBuffer(size, false);
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
 }
 
 }  // namespace
@@ -793,12 +758,11 @@ void TWinControl::Dispatch(TMessage& message) {
         if (client.right > 0 && client.bottom > 0) {
           if (!m_backBuffer || m_backSize.cx < client.right || m_backSize.cy < client.bottom) {
             if (!m_backDC) m_backDC = CreateCompatibleDC(dc);
-            SIZE size = {client.right, client.bottom};
-            HBITMAP buffer = TakeBackBuffer(size);
+            HBITMAP buffer = MakeBackBuffer(SIZE{client.right, client.bottom});
             SelectObject(m_backDC, buffer);
             if (m_backBuffer) DeleteObject(m_backBuffer);
             m_backBuffer = buffer;
-            m_backSize = size;
+            m_backSize = {client.right, client.bottom};
           }
           // Only what lies in the update region is drawn: controls in its
           // bounding rectangle but outside it are left out.

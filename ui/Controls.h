@@ -345,9 +345,4 @@ T* FindComponentByTag(const TComponent& owner, const wchar_t* className, int tag
   return nullptr;
 }
 
-// Makes the back buffer of a double-buffered window of at most that client
-// size ahead, from any thread: the first paint of such a window takes it
-// instead of making its own (and waiting for its memory).
-void PrepareBackBuffer(int width, int height);
-
 }  // namespace ui

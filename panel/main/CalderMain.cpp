@@ -12,7 +12,6 @@
 #include "panel/main/USBAudioAboutForm.h"
 #include "panel/main/USBAudioMain.h"
 #include "ui/Application.h"
-#include "ui/Controls.h"
 #include "ui/Graphics.h"
 #include "ui/SysUtils.h"
 
@@ -53,13 +52,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The display is made ready on a thread of its own (the first window or
     // drawing would wait for it) while the main window reads its files, and
     // the picture decoder loads meanwhile; the skin pass then decodes at once.
-    // The window's back buffer is made on the display's thread too.
-    std::jthread displayWarmUp([] {
-      ui::PrepareDisplay();
-      // The main window's back buffer, at the window's designed size (a skin
-      // that makes the window larger has it made at the first paint).
-      ui::PrepareBackBuffer(TAudioMainForm::kDesignedClientWidth, TAudioMainForm::kDesignedClientHeight);
-    });
+    std::jthread displayWarmUp(ui::PrepareDisplay);
     std::jthread decoderWarmUp(ui::PrepareGraphicDecoder);
     TStartUp startUp;
     startUp.finishAfterShow = true;

@@ -104,8 +104,6 @@ class TAudioMainForm : public ui::TForm {
   // device search and the device's starting state.
   TAudioMainForm(ui::TComponent* owner, const TStartUp& startUp);
   ~TAudioMainForm() override;
-  // The client size the window is built with, before the skin gives it its own.
-  static constexpr int kDesignedClientWidth = 800, kDesignedClientHeight = 520;
   const wchar_t* ClassName() const override { return L"TAudioMainForm"; }
 
   // ---- Published components (created in USBAudioMainControls.cpp) ----

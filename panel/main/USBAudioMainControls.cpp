@@ -377,7 +377,7 @@ void TAudioMainForm::BuildWindow() {
   SetPosition(ui::poScreenCenter);
   SetDoubleBuffered(true);
   SetColor(0x261F1C);
-  SetClientSize(kDesignedClientWidth, kDesignedClientHeight);
+  SetClientSize(800, 520);
   CreateControls();
   BindShellEvents();
 }
