@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/Application.h"
@@ -344,9 +345,31 @@ TWinControl::~TWinControl() {
   if (m_backBuffer) DeleteObject(m_backBuffer);
 }
 
+namespace {
+
+// The control of each window the layer made or took over, kept in the
+// process: a window property would be one trip to the window server for
+// every message the window receives.
+std::mutex g_windowsLock;
+std::unordered_map<HWND, TWinControl*> g_windows;
+
+void AttachWindow(HWND hwnd, TWinControl* control) {
+  std::lock_guard<std::mutex> lock(g_windowsLock);
+  g_windows[hwnd] = control;
+}
+
+void DetachWindow(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(g_windowsLock);
+  g_windows.erase(hwnd);
+}
+
+}  // namespace
+
 TWinControl* TWinControl::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
-  return reinterpret_cast<TWinControl*>(GetPropW(hwnd, L"UiControl"));
+  std::lock_guard<std::mutex> lock(g_windowsLock);
+  const auto it = g_windows.find(hwnd);
+  return it == g_windows.end() ? nullptr : it->second;
 }
 
 TControl* TWinControl::Control(int index) const {
@@ -496,7 +519,7 @@ void TWinControl::CreateWnd() {
   if (!hwnd) return;
   if (!own) {
     m_hwnd = hwnd;
-    SetPropW(hwnd, L"UiControl", this);
+    AttachWindow(hwnd, this);
     m_defProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
   }
@@ -578,7 +601,7 @@ LRESULT CALLBACK TWinControl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
     control = static_cast<TWinControl*>(cs->lpCreateParams);
     if (control) {
-      SetPropW(hwnd, L"UiControl", control);
+      AttachWindow(hwnd, control);
       control->m_hwnd = hwnd;
       control->m_defProc = DefWindowProcW;
     }
@@ -592,7 +615,7 @@ LRESULT CALLBACK TWinControl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   }
   if (msg == WM_NCDESTROY) {
     WNDPROC def = control->m_defProc;
-    RemovePropW(hwnd, L"UiControl");
+    DetachWindow(hwnd);
     if (def && def != DefWindowProcW)
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(def));
     control->m_hwnd = nullptr;
@@ -610,6 +633,24 @@ void TWinControl::DefaultHandler(TMessage& message) {
                                          message.LParam)
                        : DefWindowProcW(m_hwnd, message.Msg, message.WParam, message.LParam);
 }
+
+namespace {
+
+// A back buffer: a 32-bit DIB, drawn into in memory (a bitmap compatible with
+// the window's DC costs far more to fill at the first paint).
+HBITMAP MakeBackBuffer(SIZE size) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = size.cx;
+  info.bmiHeader.biHeight = -size.cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+}  // namespace
 
 void TWinControl::PaintBackground(HDC dc, const RECT& clip) {
   FillRect(dc, &clip, SolidBrushFor(ColorToRGB(Color())));
@@ -720,7 +761,7 @@ void TWinControl::Dispatch(TMessage& message) {
         if (client.right > 0 && client.bottom > 0) {
           if (!m_backBuffer || m_backSize.cx < client.right || m_backSize.cy < client.bottom) {
             if (!m_backDC) m_backDC = CreateCompatibleDC(dc);
-            HBITMAP buffer = CreateCompatibleBitmap(dc, client.right, client.bottom);
+            HBITMAP buffer = MakeBackBuffer(SIZE{client.right, client.bottom});
             SelectObject(m_backDC, buffer);
             if (m_backBuffer) DeleteObject(m_backBuffer);
             m_backBuffer = buffer;

@@ -1,5 +1,6 @@
 #include "ui/TrayIcon.h"
 
+#include <process.h>
 #include <shellapi.h>
 
 #include "ui/Application.h"
@@ -18,6 +19,12 @@ UINT TaskbarCreatedMessage() {
 }  // namespace
 
 TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner), m_id(g_nextTrayId++) {}
+
+struct TTrayIcon::PendingAdd {
+  NOTIFYICONDATAW data;
+  HANDLE thread = nullptr;
+  bool added = false;
+};
 
 TTrayIcon::~TTrayIcon() {
   SetVisible(false);
@@ -42,9 +49,8 @@ HICON TTrayIcon::CurrentIcon() const {
   return nullptr;
 }
 
-bool TTrayIcon::Notify(DWORD action) {
-  if (!m_hwnd) return false;
-  NOTIFYICONDATAW data = {};
+void TTrayIcon::FillNotifyData(NOTIFYICONDATAW& data) const {
+  data = NOTIFYICONDATAW{};
   data.cbSize = sizeof(data);
   data.hWnd = m_hwnd;
   data.uID = m_id;
@@ -52,14 +58,57 @@ bool TTrayIcon::Notify(DWORD action) {
   data.uCallbackMessage = kTrayCallback;
   data.hIcon = CurrentIcon();
   wcsncpy(data.szTip, m_hint.c_str(), sizeof(data.szTip) / sizeof(data.szTip[0]) - 1);
+}
+
+bool TTrayIcon::Notify(DWORD action) {
+  if (!m_hwnd) return false;
+  NOTIFYICONDATAW data;
+  FillNotifyData(data);
   return Shell_NotifyIconW(action, &data) != FALSE;
+}
+
+unsigned __stdcall TTrayIcon::AddOnThread(void* argument) {
+  auto* pending = static_cast<PendingAdd*>(argument);
+  pending->added = Shell_NotifyIconW(NIM_ADD, &pending->data) != FALSE;
+  return 0;
+}
+
+void TTrayIcon::StartAdd() {
+  if (m_added || m_pendingAdd || !m_hwnd) return;
+  auto* pending = new PendingAdd;
+  FillNotifyData(pending->data);
+  pending->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AddOnThread, pending, 0, nullptr));
+  if (pending->thread == nullptr) {  // no thread: added here
+    m_added = Notify(NIM_ADD);
+    delete pending;
+    return;
+  }
+  m_pendingAdd = pending;
+}
+
+void TTrayIcon::FinishAdd() {
+  if (!m_pendingAdd) return;
+  PendingAdd* pending = m_pendingAdd;
+  m_pendingAdd = nullptr;
+  while (MsgWaitForMultipleObjects(1, &pending->thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  CloseHandle(pending->thread);
+  m_added = pending->added;
+  delete pending;
+}
+
+bool TTrayIcon::Added() {
+  FinishAdd();
+  return m_added;
 }
 
 void TTrayIcon::SetVisible(bool value) {
   m_visible = value;
   if (value) {
     EnsureWindow();
-    if (!m_added) m_added = Notify(NIM_ADD);
+    StartAdd();
     if (!m_watcherId) {
       m_watcherId = Application->AddSysCommandWatcher([this](WPARAM command) {
         if (!m_visible) return false;
@@ -75,6 +124,7 @@ void TTrayIcon::SetVisible(bool value) {
       });
     }
   } else {
+    FinishAdd();
     if (m_added) Notify(NIM_DELETE);
     m_added = false;
     if (m_watcherId) Application->RemoveSysCommandWatcher(m_watcherId);
@@ -83,21 +133,25 @@ void TTrayIcon::SetVisible(bool value) {
 }
 
 void TTrayIcon::SetIcons(TImageList* icons) {
+  FinishAdd();
   m_icons = icons;
   if (m_added) Notify(NIM_MODIFY);
 }
 
 void TTrayIcon::SetIconIndex(int index) {
+  FinishAdd();
   m_iconIndex = index;
   if (m_added) Notify(NIM_MODIFY);
 }
 
 void TTrayIcon::SetIcon(HICON icon) {
+  FinishAdd();
   m_icon = icon;
   if (m_added) Notify(NIM_MODIFY);
 }
 
 void TTrayIcon::SetHint(const std::wstring& hint) {
+  FinishAdd();
   m_hint = hint;
   if (m_added) Notify(NIM_MODIFY);
 }
@@ -149,6 +203,7 @@ LRESULT CALLBACK TTrayIcon::TrayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
       return 0;
     }
     if (msg == TaskbarCreatedMessage() && msg != 0 && icon->m_visible) {
+      icon->FinishAdd();
       icon->m_added = icon->Notify(NIM_ADD);
       return 0;
     }

@@ -7,6 +7,8 @@
 #include "ui/Controls.h"
 #include "ui/Graphics.h"
 
+struct _NOTIFYICONDATAW;  // shellapi.h
+
 namespace ui {
 
 class TPopupMenu;
@@ -17,7 +19,10 @@ class TTrayIcon : public TComponent {
   ~TTrayIcon() override;
   const wchar_t* ClassName() const override { return L"TTrayIcon"; }
 
-  // Visible adds the icon to the notification area, hidden deletes it.
+  // Visible adds the icon to the notification area, hidden deletes it. The
+  // add waits for the shell's answer, so it runs on a thread of its own: the
+  // caller goes on meanwhile, and anything that changes or asks about the
+  // icon (Added among them) first waits for the add to end.
   bool Visible() const { return m_visible; }
   void SetVisible(bool value);
   // The icon: an icon of Icons by index, or a handle set directly (not owned).
@@ -43,7 +48,7 @@ class TTrayIcon : public TComponent {
   void Minimize();
   void Restore();
   // Whether the icon is in the notification area now.
-  bool Added() const { return m_added; }
+  bool Added();
 
   TNotifyEvent OnRestore;
   TNotifyEvent OnMinimize;
@@ -54,12 +59,20 @@ class TTrayIcon : public TComponent {
   void HandleTrayMessage(UINT mouseMessage);
 
  private:
+  void FillNotifyData(::_NOTIFYICONDATAW& data) const;
   bool Notify(DWORD action);
   void EnsureWindow();
+  void StartAdd();
+  // Waits for an add running on its thread (taking sent messages meanwhile,
+  // which the shell may send to the icon's window) and takes its result.
+  void FinishAdd();
+  static unsigned __stdcall AddOnThread(void* argument);
   static LRESULT CALLBACK TrayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   bool m_visible = false;
   bool m_added = false;
+  struct PendingAdd;
+  PendingAdd* m_pendingAdd = nullptr;  // the add running on its thread
   TImageList* m_icons = nullptr;
   int m_iconIndex = 0;
   HICON m_icon = nullptr;

@@ -1,5 +1,6 @@
 // Times what a user waits for in the main window, from the mouse message
-// posted to the window painted again, against one frame (16.7 ms):
+// posted to the window painted again, against one frame (16.7 ms); a page
+// switch is judged against half a frame (8.3 ms):
 //  - a page switch by its tab (equalizer and microphone tabs in turn);
 //  - a click on a two-state picture (the 3D switch, on and off in turn);
 //  - one mouse move of an equalizer band drag with the equalizer on, and the
@@ -85,6 +86,9 @@ Sample Timed(HWND window, const std::vector<std::pair<UINT, POINT>>& messages, i
   return {std::chrono::duration<double, std::milli>(t1 - t0).count(), AreaOf(g_watch->Painted()) / area, outside / area};
 }
 
+// The page switch's goal: half a frame.
+constexpr double kPageSwitchGoalMs = 16.7 / 2;
+
 void Report(const char* what, std::vector<Sample> samples, bool judged = false) {
   std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
   double total = 0, share = 0, outside = 0;
@@ -95,9 +99,11 @@ void Report(const char* what, std::vector<Sample> samples, bool judged = false) 
   }
   const size_t n = samples.size();
   const double p95 = samples[n * 95 / 100].ms;
+  char goal[64] = "";
+  if (judged)
+    std::snprintf(goal, sizeof goal, ", goal %.1f ms: %s", kPageSwitchGoalMs, p95 <= kPageSwitchGoalMs ? "met" : "NOT met");
   std::printf("%-34s %6.2f ms mean  %6.2f ms median  %6.2f ms p95   (frame 16.7 ms%s)  repainted %4.1f%% of the window\n",
-              what, total / n, samples[n / 2].ms, p95, judged ? (p95 <= 16.7 ? ": met" : ": NOT met") : "",
-              100.0 * share / n);
+              what, total / n, samples[n / 2].ms, p95, goal, 100.0 * share / n);
   if (judged)
     std::printf("%-34s repainted outside the page area and the two tabs: at most %.1f%% of the window (goal: 0) %s\n",
                 "", 100.0 * outside, outside == 0 ? "met" : "NOT met");

@@ -254,10 +254,11 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("start to window painted (median of %d)\n", rounds);
   std::printf("  bare Win32 window                      %8.1f ms\n", bareMedian);
   std::printf("  Calder painted with the device active  %8.1f ms\n", calderMedian);
-  std::printf("  ratio Calder / bare                    %8.2f   (goal: at most 2)  %s\n", calderMedian / bareMedian,
-              calderMedian <= 2 * bareMedian ? "met" : "NOT met");
-  std::printf("  Calder's start-up done (all settings sent, LEDs lit)  %8.1f ms   (%.2f times the bare window)\n",
-              doneMedian, doneMedian / bareMedian);
+  std::printf("  ratio Calder / bare                    %8.2f   (goal: at most 1.5)  %s\n", calderMedian / bareMedian,
+              calderMedian <= 1.5 * bareMedian ? "met" : "NOT met");
+  std::printf("  Calder's start-up done (all settings sent, LEDs lit)  %8.1f ms   (%.2f times the bare window; goal: at "
+              "most 3)  %s\n",
+              doneMedian, doneMedian / bareMedian, doneMedian <= 3 * bareMedian ? "met" : "NOT met");
   std::printf("Calder's start-up trace (median of %d; ms from the bench's start of the process)\n", rounds);
   std::stable_sort(stepOrder.begin(), stepOrder.end(), [&](const std::string& a, const std::string& b) {
     return Median(stepTimes[a]) < Median(stepTimes[b]);

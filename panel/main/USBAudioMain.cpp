@@ -2,6 +2,8 @@
 // its starting state here, in a fixed order, before the message loop runs.
 #include "panel/main/USBAudioMain.h"
 
+#include <objbase.h>
+
 #include <cwchar>
 #include <future>
 #include <memory>
@@ -123,8 +125,29 @@ int TAudioMainForm::ReadStartUpFiles(const TStartUp& startUp) {
   return 0;
 }
 
+namespace {
+
+// COM for the window's thread while the start-up runs: the microphone's
+// endpoint calls each initialise it for their own run, and each would
+// otherwise make and tear down the thread's apartment again.
+class StartUpComScope {
+ public:
+  StartUpComScope() : m_initialised(SUCCEEDED(CoInitialize(nullptr))) {}
+  ~StartUpComScope() {
+    if (m_initialised) CoUninitialize();
+  }
+  StartUpComScope(const StartUpComScope&) = delete;
+  StartUpComScope& operator=(const StartUpComScope&) = delete;
+
+ private:
+  bool m_initialised;
+};
+
+}  // namespace
+
 void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   StartUpTrace(L"main window built");
+  const StartUpComScope com;
   // The device poll stays off until the very end: no modal box below may let
   // it run on a half-built window.
   Timer1->SetEnabled(false);
@@ -310,6 +333,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
 }
 
 void TAudioMainForm::FinishStartUp() {
+  // The icon's add waits for the shell: it runs while the LED colours are
+  // sent, and the start-up is done once the icon is there.
   if (!CTrayIcon->Visible()) CTrayIcon->SetVisible(true);
   if (m_bDeviceActive == 1) {
     StartMultiColorLED();
@@ -330,6 +355,7 @@ void TAudioMainForm::FinishStartUp() {
 
   // Last: the device poll, when no device is active.
   if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
+  CTrayIcon->Added();  // waits for the icon's add
   m_bStartUpComplete = 1;
   StartUpTrace(L"start-up done");
   StartUpTraceFlush();

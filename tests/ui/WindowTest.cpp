@@ -242,6 +242,51 @@ TEST(TrayIcon, AddsModifiesDeletesAndRestoresOnDoubleClick) {
   g_trayHook = nullptr;
 }
 
+// The add waits for the shell's answer on a thread of its own: the caller
+// goes on while the shell holds the add, and asking whether the icon is there
+// waits for the add, taking what the shell sends to the icon's window
+// meanwhile.
+struct HeldAdd {
+  HANDLE entered = nullptr, release = nullptr;
+  DWORD thread = 0;
+  bool releasedInTime = false, sentTaken = false;
+};
+HeldAdd g_heldAdd;
+BOOL WINAPI HoldNotifyIconAdd(DWORD action, PNOTIFYICONDATAW data) {
+  if (action == NIM_ADD) {
+    g_heldAdd.thread = GetCurrentThreadId();
+    SetEvent(g_heldAdd.entered);
+    g_heldAdd.releasedInTime = WaitForSingleObject(g_heldAdd.release, 60000) == WAIT_OBJECT_0;
+    DWORD_PTR result = 0;
+    g_heldAdd.sentTaken = SendMessageTimeoutW(data->hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result) != 0;
+  }
+  return g_trayHook->Original<decltype(Shell_NotifyIconW)>()(action, data);
+}
+
+TEST(TrayIcon, TheAddRunsOnAThreadOfItsOwnAndAddedWaitsForIt) {
+  testsupport::ImportHook hook("shell32.dll", "Shell_NotifyIconW", &HoldNotifyIconAdd);
+  ASSERT_TRUE(hook.Active());
+  g_trayHook = &hook;
+  g_heldAdd = HeldAdd{CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  {
+    ui::TImageList icons;
+    icons.Add(CopyIcon(LoadIconW(nullptr, IDI_APPLICATION)));
+    ui::TTrayIcon tray(nullptr);
+    tray.SetIcons(&icons);
+    tray.SetVisible(true);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_heldAdd.entered, 60000)) << "the add reached the shell";
+    EXPECT_NE(GetCurrentThreadId(), g_heldAdd.thread) << "the add runs on a thread of its own";
+    SetEvent(g_heldAdd.release);
+    EXPECT_TRUE(tray.Added());
+    EXPECT_TRUE(g_heldAdd.releasedInTime) << "SetVisible returned while the shell held the add";
+    EXPECT_TRUE(g_heldAdd.sentTaken) << "the wait for the add took what the shell sent to the icon's window";
+    tray.SetVisible(false);
+  }
+  CloseHandle(g_heldAdd.entered);
+  CloseHandle(g_heldAdd.release);
+  g_trayHook = nullptr;
+}
+
 // A double click on the icon brings the main window to the front when it
 // lies behind another window, as after a minimise to the tray.
 TEST(TrayIcon, DoubleClickBringsTheMainWindowToTheFront) {
