@@ -79,6 +79,8 @@ TEST_F(SkinPassTest, StateChoosesTheRecord) {
       {"effect 3: bathroom room", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectPicImage, 113},
       {"effect 5: stone gallery down, on Tag 20", [](F& f) { f.m_nCurrentEffect = 5; }, &F::EffectButtonBathroomImage,
        102},
+      {"mic boost off", [](F& f) { f.m_bMicBoost = 0; }, &F::MicBoostImage, 127},
+      {"mic boost on", [](F& f) { f.m_bMicBoost = 1; }, &F::MicBoostImage, 128},
       {"mic mute", [](F& f) { f.m_bMicMute = 1; }, &F::MicMuteImage, 130},
       {"mic monitor", [](F& f) { f.m_bMicMonitor = 1; }, &F::MicMonitorImage, 140},
       {"7.1 on", [](F& f) { f.m_b7ch1Enable = 1; }, &F::VirtualEnableImage, 148},
