@@ -16,7 +16,8 @@ class LEDColorFormTest : public LEDPageTest {
   int Show(std::initializer_list<const ui::TControl*> clicks, bool systemClose = false) {
     for (const ui::TControl* control : clicks) PostClick(*picker->ColorSettingGroupBox, *control);
     if (systemClose) PostMessageW(picker->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    picker->ShowModal();
+    testsupport::ShowModalWithin(*picker, systemClose ? "the system's close command posted before it"
+                                                      : "the release of its last click, posted before it");
     return picker->m_clrResult;
   }
   int Colour(int nn) { return form->m_pLEDShapes[10 + nn]->Brush().Color(); }

@@ -418,7 +418,7 @@ TEST_F(LEDPageTest, SkinWithoutSliderOrPickerRecords) {
   EXPECT_TRUE(picker->LEDOKImage->Visible()) << "shown, empty";
   PostClick(*picker->ColorSettingGroupBox, *picker->LEDColorShapes[1]);
   PostClick(*picker->ColorSettingGroupBox, *picker->LEDOKImage);
-  picker->ShowModal();
+  testsupport::ShowModalWithin(*picker, "the OK picture's release, posted before it");
   EXPECT_EQ(form->m_pLEDShapes[12]->Brush().Color(), picker->m_clrResult);
 }
 
