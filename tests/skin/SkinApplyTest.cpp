@@ -386,6 +386,16 @@ TEST(ApplySkinLabelTest, TextColourFontAndBounds) {
   EXPECT_EQ(SkinScaledFontSize(10, ui::ScreenPixelsPerInch(), 6), label->Font().Size());
   EXPECT_EQ(30, label->Left());
   EXPECT_EQ(8, label->Top());
+  // A size the skin gives stands, in either direction.
+  r.Top = 31;
+  r.Width = 44;
+  r.Height = 17;
+  r.bTopGiven = r.bWidthGiven = r.bHeightGiven = 1;
+  form.ApplySkinLabel(r, label, 1);
+  EXPECT_EQ(30, label->Left());
+  EXPECT_EQ(31, label->Top());
+  EXPECT_EQ(44, label->Width());
+  EXPECT_EQ(17, label->Height());
 
   for (const wchar_t* hidden : {L"", L"(null)"}) {
     wcscpy(r.Text, hidden);
