@@ -129,6 +129,24 @@ TEST(Picture, TransparentBitmapLeavesOutItsBottomLeftColour) {
   EXPECT_TRUE(Near(shot.Pixel(20, 1), 255, 255, 255)); // transparent: the form
   EXPECT_TRUE(Near(shot.Pixel(21, 1), 0, 0, 255));     // other colours stay
   EXPECT_TRUE(Near(shot.Pixel(21, 0), 0, 0, 0));
+
+  // A PNG of the same pixels, all opaque: a picture without alpha, keyed the same.
+  ui::TFormImage png;
+  png.width = png.height = 2;
+  png.pixels = {0xFFFFFFFFu, 0xFF000000u, 0xFFFF00FFu, 0xFF0000FFu};
+  ASSERT_TRUE(png.SaveToPng(dir / L"keyed.png"));
+  for (int i = 0; i < 2; ++i) {
+    auto* image = new ui::TImage(&form);
+    image->SetParent(&form);
+    image->SetBounds(40 + 20 * i, 0, 2, 2);
+    image->Picture().LoadFromFile(dir / L"keyed.png");
+    image->SetTransparent(i == 1);
+  }
+  shot = form.RenderClient();
+  EXPECT_TRUE(Near(shot.Pixel(40, 1), 255, 0, 255));   // opaque: magenta drawn
+  EXPECT_TRUE(Near(shot.Pixel(60, 1), 255, 255, 255)); // transparent: the form
+  EXPECT_TRUE(Near(shot.Pixel(61, 1), 0, 0, 255));     // other colours stay
+  EXPECT_TRUE(Near(shot.Pixel(61, 0), 0, 0, 0));
 }
 
 // Every alpha level over a few colour values: the decoded, premultiplied
@@ -717,6 +735,39 @@ TEST(Label, DrawsItsCaptionInItsColourOnlyWithinItsBounds) {
   EXPECT_TRUE(Near(shot.Pixel(121, 31), 0, 0, 255));  // opaque label: its colour
   label->SetVisible(false);
   EXPECT_EQ(count(form.RenderClient(), bounds, true), 0);
+}
+
+// A label taller than its text puts the text at its top, in its middle or at
+// its bottom, as its layout says.
+TEST(Label, LayoutPlacesTheTextInItsHeight) {
+  const struct {
+    const char* what;
+    ui::TTextLayout layout;
+    int band;  // the third of the label's height that holds the text
+  } cases[] = {{"top", ui::tlTop, 0}, {"centre", ui::tlCenter, 1}, {"bottom", ui::tlBottom, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uitest::HiddenForm form;
+    auto* label = new ui::TLabel(&form);
+    label->SetParent(&form);
+    label->SetTransparent(true);
+    label->SetAutoSize(false);
+    label->Font().SetName(L"Tahoma");
+    label->Font().SetSize(10);
+    label->Font().SetColor(ui::clRed);
+    label->SetLayout(c.layout);
+    label->SetBounds(20, 20, 60, 90);  // three bands of 30 pixels, each taller than the text
+    label->SetCaption(L"WWW");
+    const ui::TFormImage shot = form.RenderClient();
+    int rows[3] = {0, 0, 0};
+    for (int y = 20; y < 110; ++y)
+      for (int x = 20; x < 80; ++x) {
+        const uint32_t p = shot.Pixel(x, y);
+        if (((p >> 16) & 0xFF) > 128 && ((p >> 8) & 0xFF) < 100) ++rows[(y - 20) / 30];
+      }
+    for (int band = 0; band < 3; ++band)
+      EXPECT_EQ(band == c.band, rows[band] > 0) << "text in the band " << band << ": " << rows[band] << " pixels";
+  }
 }
 
 TEST(Label, OpaqueLabelTakesItsParentsColourUntilGivenItsOwn) {
