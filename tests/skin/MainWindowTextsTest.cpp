@@ -3,8 +3,11 @@
 // tray-menu captions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "panel/main/USBAudioMain.h"
 #include "tests/skin/LangTestSupport.h"
@@ -76,7 +79,7 @@ TEST_F(TextsFixture, TheShownPagesTabIsSelected) {
       {&TAudioMainForm::PageENCLabel, 7}, {&TAudioMainForm::PageVMEffectLabel, 8},
   };
   LoadLanguage(L"one", kTabs);
-  for (int page : {3, 7}) {
+  for (int page = 1; page <= 8; ++page) {
     form->m_nCurrentPage = page;
     form->ApplyMainWindowTexts();
     for (const Tab& t : tabs) {
@@ -194,9 +197,11 @@ TEST_F(TextsFixture, TabStrip) {
 // state: selected while on.
 TEST_F(TextsFixture, SwitchLabelsShowTheirTextsAndStates) {
   LoadLanguage(L"one",
-               L"[EQ]\nLabelEQEnable=EQ on\nLableEQ3DEnable=3D on\n[3D]\nLabel3DEnable=3D page on\n"
-               L"[Mic]\nLabelMicMonitor=Monitor\n[Virtual7ch1]\nLabel7ch1Enable=Virtual 7.1 on\n"
-               L"LabelVirtualCounterclockwise=Turn right\nLabelVirtualNarrow=Narrow\n");
+               L"[EQ]\nLabelEQEnable=EQ on\nLableEQ3DEnable=3D on\n[3D]\nLabel3DEnable=3D page on\nLabel3DFBM=Bass\n"
+               L"[Mic]\nLabelMicMonitor=Monitor\nLabelMicBoost=Boost\nLabelMicMute=Mute\n"
+               L"[Virtual7ch1]\nLabel7ch1Enable=Virtual 7.1 on\n"
+               L"LabelVirtualCounterclockwise=Turn right\nLabelVirtualNarrow=Narrow\n"
+               L"LabelVirtualClockwise=Turn left\nLabelVirtualEnlarge=Wider\n");
   struct Case {
     const char* what;
     ui::TLabel* TAudioMainForm::*label;
@@ -210,17 +215,133 @@ TEST_F(TextsFixture, SwitchLabelsShowTheirTextsAndStates) {
       {"virtual 7.1 switch", &TAudioMainForm::VirtualENLabel, &TAudioMainForm::m_b7ch1Enable, L"Virtual 7.1 on"},
       {"counter-clockwise", &TAudioMainForm::VirtualCounterclockwiseLabel, &TAudioMainForm::m_bCounterclockwise,
        L"Turn right"},
+      {"clockwise", &TAudioMainForm::VirtualClockwiseLabel, &TAudioMainForm::m_bClockwise, L"Turn left"},
+      {"narrowing", &TAudioMainForm::VirtualNarrowLabel, &TAudioMainForm::m_bNarrow, L"Narrow"},
+      {"enlarging", &TAudioMainForm::VirtualEnlargeLabel, &TAudioMainForm::m_bEnlarge, L"Wider"},
+      {"mic boost", &TAudioMainForm::MicBoostLabel, &TAudioMainForm::m_bMicBoost, L"Boost"},
+      {"mic mute", &TAudioMainForm::MicMuteLabel, &TAudioMainForm::m_bMicMute, L"Mute"},
+      {"3D bass (FBM)", &TAudioMainForm::D3FBMLabel, &TAudioMainForm::m_bFBM, L"Bass"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int on : {1, 0}) {
       form->m_bEQEnable = form->m_b3DEnable = form->m_bMicMonitor = form->m_b7ch1Enable = 1 - on;
-      form->m_bCounterclockwise = form->m_bNarrow = 1 - on;
+      form->m_bCounterclockwise = form->m_bClockwise = form->m_bNarrow = form->m_bEnlarge = 1 - on;
+      form->m_bMicBoost = form->m_bMicMute = form->m_bFBM = 1 - on;
       form.get()->*c.state = on;
       (form.get()->*c.label)->SetCaption(L"old");
       form->ApplyMainWindowTexts();
       EXPECT_EQ((form.get()->*c.label)->Caption(), c.text);
       EXPECT_EQ((form.get()->*c.label)->Font().Color(), on ? kDown : kUp) << "on " << on;
     }
+  }
+}
+
+// Each label shows the text of its own key (every key given a text of its
+// own: its name), whatever its state.
+TEST_F(TextsFixture, EachLabelShowsItsOwnKeysText) {
+  using F = TAudioMainForm;
+  struct Case {
+    const wchar_t* section;
+    const wchar_t* key;
+    ui::TLabel* F::*label;
+  } const cases[] = {
+      {L"Main", L"LabelMenu1", &F::Menu1Label},
+      {L"Main", L"LabelMenu2", &F::Menu2Label},
+      {L"Main", L"LabelMenu3", &F::Menu3Label},
+      {L"Main", L"LabelPageEQ", &F::PageEQLabel},
+      {L"Main", L"LabelPage3D", &F::Page3DLabel},
+      {L"Main", L"LabelPageEffect", &F::PageEffectLabel},
+      {L"Main", L"LabelPageMic", &F::PageMicLabel},
+      {L"Main", L"LabelPageVirtual7ch1", &F::PageVirtual7p1Label},
+      {L"Main", L"LabelPageLED", &F::PageLEDLabel},
+      {L"Main", L"LabelPageENC", &F::PageENCLabel},
+      {L"Main", L"LabelPageVMEffect", &F::PageVMEffectLabel},
+      {L"Main", L"LabelPageLEDGPIO", &F::LabelPageLEDGPIO},
+      {L"Main", L"LabelSync", &F::SyncLabel},
+      {L"Main", L"LabelSetting", &F::SettingLabel},
+      {L"Main", L"LabelFeatures", &F::FeaturesLabel},
+      {L"Main", L"LabelCompanyName", &F::CompanyNameLabel},
+      {L"Main", L"DeviceInLabel", &F::DeviceInLabel},
+      {L"Main", L"DeviceOutLabel", &F::DeviceOutLabel},
+      {L"EQ", L"LabelEQEnable", &F::EQEQENLabel},
+      {L"EQ", L"LableEQ3DEnable", &F::EQ3DENLabel},
+      {L"EQ", L"LabelEQReset", &F::EQResetLabel},
+      {L"EQ", L"LabelEQS1", &F::EQS1Label},
+      {L"EQ", L"LabelEQS2", &F::EQS2Label},
+      {L"EQ", L"LabelEQS3", &F::EQS3Label},
+      {L"EQ", L"LabelEQS4", &F::EQS4Label},
+      {L"EQ", L"LabelEQ60Hz", &F::EQ60HzLabel},
+      {L"EQ", L"LabelEQ300Hz", &F::EQ300HzLabel},
+      {L"EQ", L"LabelEQ1200Hz", &F::EQ1200HzLabel},
+      {L"EQ", L"LabelEQ3600Hz", &F::EQ3600HzLabel},
+      {L"EQ", L"LabelEQ12000Hz", &F::EQ12000HzLabel},
+      {L"3D", L"Label3DEnable", &F::D33DENLabel},
+      {L"3D", L"Label3DFBM", &F::D3FBMLabel},
+      {L"3D", L"Label3DReset", &F::D3ResetLabel},
+      {L"3D", L"Label3DLeftChannel", &F::D3LChannelLabel},
+      {L"3D", L"Label3DRightChannel", &F::D3RChannelLabel},
+      {L"3D", L"Label3DConnection", &F::D3ConnectLabel},
+      {L"Effect", L"LabelEffectNothing", &F::EffectNonLabel},
+      {L"Effect", L"LabelEffectTheater", &F::EffectTheaterLabel},
+      {L"Effect", L"LabelEffectBathroom", &F::EffectBathroomLabel},
+      {L"Effect", L"LabelEffectLivingroom", &F::EffectLivingroomLabel},
+      {L"Effect", L"LabelEffectStoneGallery", &F::EffectStoneGalleryLabel},
+      {L"Mic", L"LabelMicBoost", &F::MicBoostLabel},
+      {L"Mic", L"LabelMicMute", &F::MicMuteLabel},
+      {L"Mic", L"LabelMicGain", &F::MicGainLabel},
+      {L"Mic", L"LabelMicMonitor", &F::MicMonitorLabel},
+      {L"Virtual7ch1", L"Label7ch1Enable", &F::VirtualENLabel},
+      {L"Virtual7ch1", L"LabelVirtualClockwise", &F::VirtualClockwiseLabel},
+      {L"Virtual7ch1", L"LabelVirtualCounterclockwise", &F::VirtualCounterclockwiseLabel},
+      {L"Virtual7ch1", L"LabelVirtualNarrow", &F::VirtualNarrowLabel},
+      {L"Virtual7ch1", L"LabelVirtualEnlarge", &F::VirtualEnlargeLabel},
+      {L"Virtual7ch1", L"Label7ch1Reset", &F::VirtualResetLabel},
+      {L"LED", L"ColorPulsatingLabel", &F::ColorPulsatingLabel},
+      {L"LED", L"ColorBreatheLabel", &F::ColorBreatheLabel},
+      {L"LED", L"ColorRainbowLabel", &F::ColorRainbowLabel},
+      {L"LED", L"ColorSelectLabel", &F::ColorSelectLabel},
+      {L"LED", L"ColorEffectLabel", &F::ColorEffectLabel},
+      {L"LED", L"ColorLEDOffLabel", &F::ColorLEDOffLabel},
+      {L"LED", L"ColorSingleLabel", &F::ColorSingleLabel},
+      {L"LED", L"ColorSlowLabel", &F::ColorSlowLabel},
+      {L"LED", L"ColorFastLabel", &F::ColorFastLabel},
+      {L"ENC", L"ENCFunctionLabel", &F::ENCFunctionLabel},
+      {L"VoiceMagic", L"VMEffectNoneLabel", &F::VMEffectNoneLabel},
+      {L"VoiceMagic", L"VMEffect1Label", &F::VMEffect1Label},
+      {L"VoiceMagic", L"VMEffect2Label", &F::VMEffect2Label},
+      {L"VoiceMagic", L"VMEffect3Label", &F::VMEffect3Label},
+      {L"VoiceMagic", L"VMEffect4Label", &F::VMEffect4Label},
+      {L"VoiceMagic", L"VMFunctionLabel", &F::VMFunctionLabel},
+      {L"LED", L"LEDOffLabel", &F::LEDOffLabel},
+      {L"LED", L"LEDSingleLabel", &F::LEDSingleLabel},
+      {L"LED", L"LEDBlinkLabel", &F::LEDBlinkLabel},
+      {L"LED", L"LEDBreatheLabel", &F::LEDBreatheLabel},
+      {L"LED", L"LEDMultiBreatheLabel", &F::LEDMultiBreatheLabel},
+      {L"LED", L"LEDRainbowLabel", &F::LEDRainbowLabel},
+      {L"LED", L"LEDRingLabel", &F::LEDRingLabel},
+      {L"LED", L"LEDEffectSetDefaultLabel", &F::LEDEffectSetDefaultLabel},
+      {L"LED", L"LEDEffectSaveLabel", &F::LEDEffectSaveLabel},
+      {L"LED", L"LEDSAEffectSaveLabel", &F::LEDSAEffectSaveLabel},
+      {L"LED", L"LEDSlowLabel", &F::LEDSlowLabel},
+      {L"LED", L"LEDFastLabel", &F::LEDFastLabel},
+      {L"LED", L"LEDCurrentLabel", &F::LEDCurrentLabel},
+      {L"LED", L"LEDStartLabel", &F::LEDStartLabel},
+  };
+  // Each section once, its keys together.
+  std::vector<std::pair<std::wstring, std::wstring>> sections;
+  for (const Case& c : cases) {
+    auto at = std::find_if(sections.begin(), sections.end(), [&c](const auto& s) { return s.first == c.section; });
+    if (at == sections.end()) at = sections.insert(sections.end(), {c.section, L""});
+    at->second += std::wstring(c.key) + L"=" + c.key + L"\n";
+  }
+  std::wstring body;
+  for (const auto& [section, keys] : sections) body += L"[" + section + L"]\n" + keys;
+  LoadLanguage(L"one", body);
+  form->m_nEQPreset = 0;  // the preset label keeps its own text
+  form->ApplyMainWindowTexts();
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::wstring(c.key), (form.get()->*c.label)->Caption()) << testsupport::Narrow(c.key);
+    EXPECT_TRUE((form.get()->*c.label)->Visible()) << testsupport::Narrow(c.key);
   }
 }

@@ -79,6 +79,8 @@ TEST_F(SkinPassTest, StateChoosesTheRecord) {
       {"effect 3: bathroom room", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectPicImage, 113},
       {"effect 5: stone gallery down, on Tag 20", [](F& f) { f.m_nCurrentEffect = 5; }, &F::EffectButtonBathroomImage,
        102},
+      {"mic boost off", [](F& f) { f.m_bMicBoost = 0; }, &F::MicBoostImage, 127},
+      {"mic boost on", [](F& f) { f.m_bMicBoost = 1; }, &F::MicBoostImage, 128},
       {"mic mute", [](F& f) { f.m_bMicMute = 1; }, &F::MicMuteImage, 130},
       {"mic monitor", [](F& f) { f.m_bMicMonitor = 1; }, &F::MicMonitorImage, 140},
       {"7.1 on", [](F& f) { f.m_b7ch1Enable = 1; }, &F::VirtualEnableImage, 148},
@@ -384,6 +386,16 @@ TEST(ApplySkinLabelTest, TextColourFontAndBounds) {
   EXPECT_EQ(SkinScaledFontSize(10, ui::ScreenPixelsPerInch(), 6), label->Font().Size());
   EXPECT_EQ(30, label->Left());
   EXPECT_EQ(8, label->Top());
+  // A size the skin gives stands, in either direction.
+  r.Top = 31;
+  r.Width = 44;
+  r.Height = 17;
+  r.bTopGiven = r.bWidthGiven = r.bHeightGiven = 1;
+  form.ApplySkinLabel(r, label, 1);
+  EXPECT_EQ(30, label->Left());
+  EXPECT_EQ(31, label->Top());
+  EXPECT_EQ(44, label->Width());
+  EXPECT_EQ(17, label->Height());
 
   for (const wchar_t* hidden : {L"", L"(null)"}) {
     wcscpy(r.Text, hidden);

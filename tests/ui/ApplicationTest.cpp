@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -65,8 +66,24 @@ TEST(Application, ExceptionInAHandlerShowsTheBoxAndTheLoopGoesOn) {
     throw Unexpected{};
   };
   SendMessageW(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  // A function queued to the loop, as a worker hands its result over.
+  ASSERT_TRUE(ui::Application->Queue([] { ui::StrToInt(L"7z"); }));
+  ui::Application->ProcessMessages();
+  // A function a worker runs on the window's thread and waits for.
+  std::atomic<bool> synchronized{false};
+  std::thread worker([&synchronized] {
+    ui::Application->Synchronize([] { ui::StrToInt(L"8y"); });
+    synchronized = true;
+  });
+  for (const DWORD start = GetTickCount(); !synchronized && GetTickCount() - start < 60000;) {
+    ui::Application->ProcessMessages();
+    Sleep(2);
+  }
+  worker.join();
   ui::SetMessageBoxHook(nullptr);
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[2].text, L"'7z' is not a valid integer value.");
+  EXPECT_EQ(boxes[3].text, L"'8y' is not a valid integer value.");
   EXPECT_EQ(boxes[0].text, L"'12abc' is not a valid integer value.");
   EXPECT_EQ(boxes[0].caption, ui::Application->Title());
   EXPECT_EQ(boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));

@@ -140,6 +140,25 @@ class RoutingForm : public uitest::HiddenForm {
   }
 };
 
+// A point of a control taken to the screen and back is where it was, for a
+// drawn control on the form and for the form itself.
+TEST_F(MouseTest, ScreenToClientUndoesClientToScreen) {
+  form.Show();
+  SetWindowPos(form.Handle(), nullptr, 37, 53, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  POINT origin = {0, 0};
+  ::ClientToScreen(form.Handle(), &origin);
+  for (const ui::TControl* control : {static_cast<const ui::TControl*>(&form), static_cast<const ui::TControl*>(button)}) {
+    const POINT at = {3, 4};
+    const POINT screen = control->ClientToScreen(at);
+    const int left = control == &form ? 0 : button->Left(), top = control == &form ? 0 : button->Top();
+    EXPECT_EQ(origin.x + left + 3, screen.x);
+    EXPECT_EQ(origin.y + top + 4, screen.y);
+    const POINT back = control->ScreenToClient(screen);
+    EXPECT_EQ(3, back.x);
+    EXPECT_EQ(4, back.y);
+  }
+}
+
 TEST(Dispatch, SubclassSeesMessagesBeforeTheInheritedHandling) {
   RoutingForm form;
   // Without a window (Perform) and through the window procedure.

@@ -8,8 +8,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -69,6 +72,17 @@ TEST(Picture, PngAlphaBlendsOverTheFormAndStretches) {
   stretched->Picture().Assign(plain->Picture());
   EXPECT_EQ(stretched->Picture().Graphic(), plain->Picture().Graphic());  // one decode, shared
   EXPECT_EQ(stretched->Width(), 40);
+  // Stretched in one direction only: twice as wide, twice as tall.
+  auto* wide = new ui::TImage(&form);
+  wide->SetParent(&form);
+  wide->SetBounds(30, 10, 8, 2);
+  wide->SetStretch(true);
+  wide->Picture().Assign(plain->Picture());
+  auto* tall = new ui::TImage(&form);
+  tall->SetParent(&form);
+  tall->SetBounds(50, 10, 4, 4);
+  tall->SetStretch(true);
+  tall->Picture().Assign(plain->Picture());
 
   ui::TFormImage shot = form.RenderClient();
   ASSERT_EQ(shot.width, 200);
@@ -85,6 +99,12 @@ TEST(Picture, PngAlphaBlendsOverTheFormAndStretches) {
       {105, 60, 255, 0, 0, "stretched red quarter"},
       {125, 55, 255, 255, 255, "stretched transparent quarter"},
       {135, 65, 0, 255, 0, "stretched green quarter"},
+      {31, 11, 255, 0, 0, "twice as wide: red, two pixels"},
+      {35, 10, 255, 255, 255, "twice as wide: the transparent pixels"},
+      {37, 11, 0, 255, 0, "twice as wide: green, at its right edge"},
+      {50, 13, 255, 0, 0, "twice as tall: red, at its bottom edge"},
+      {53, 12, 0, 255, 0, "twice as tall: green"},
+      {54, 12, 255, 255, 255, "twice as tall: beyond the picture"},
   };
   for (const auto& p : probes) {
     SCOPED_TRACE(p.what);
@@ -109,6 +129,24 @@ TEST(Picture, TransparentBitmapLeavesOutItsBottomLeftColour) {
   EXPECT_TRUE(Near(shot.Pixel(20, 1), 255, 255, 255)); // transparent: the form
   EXPECT_TRUE(Near(shot.Pixel(21, 1), 0, 0, 255));     // other colours stay
   EXPECT_TRUE(Near(shot.Pixel(21, 0), 0, 0, 0));
+
+  // A PNG of the same pixels, all opaque: a picture without alpha, keyed the same.
+  ui::TFormImage png;
+  png.width = png.height = 2;
+  png.pixels = {0xFFFFFFFFu, 0xFF000000u, 0xFFFF00FFu, 0xFF0000FFu};
+  ASSERT_TRUE(png.SaveToPng(dir / L"keyed.png"));
+  for (int i = 0; i < 2; ++i) {
+    auto* image = new ui::TImage(&form);
+    image->SetParent(&form);
+    image->SetBounds(40 + 20 * i, 0, 2, 2);
+    image->Picture().LoadFromFile(dir / L"keyed.png");
+    image->SetTransparent(i == 1);
+  }
+  shot = form.RenderClient();
+  EXPECT_TRUE(Near(shot.Pixel(40, 1), 255, 0, 255));   // opaque: magenta drawn
+  EXPECT_TRUE(Near(shot.Pixel(60, 1), 255, 255, 255)); // transparent: the form
+  EXPECT_TRUE(Near(shot.Pixel(61, 1), 0, 0, 255));     // other colours stay
+  EXPECT_TRUE(Near(shot.Pixel(61, 0), 0, 0, 0));
 }
 
 // Every alpha level over a few colour values: the decoded, premultiplied
@@ -319,6 +357,92 @@ TEST(Picture, RefusesImplausibleHeadersBeforeDecoding) {
   std::ofstream(path.c_str(), std::ios::binary).write(topDown.data(), topDown.size());
   picture.LoadFromFile(path);
   EXPECT_EQ(2, picture.Height());
+}
+
+// An 8 x 8 icon of one opaque colour (0xRRGGBB), 32 bits a pixel.
+std::string SolidIcon(uint32_t rgb) {
+  const int side = 8;
+  const uint32_t pixelsSize = side * side * 4, maskSize = side * 4;  // mask rows padded to 32 bits
+  const uint32_t imageSize = 40 + pixelsSize + maskSize;
+  std::string bytes;
+  const auto put16 = [&bytes](uint32_t v) { bytes.append({char(v & 0xFF), char(v >> 8 & 0xFF)}); };
+  const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+  for (uint32_t v : {0u, 1u, 1u}) put16(v);  // the icon directory: one image
+  bytes.append({char(side), char(side), 0, 0});
+  put16(1);  // planes
+  put16(32);
+  put32(imageSize);
+  put32(6 + 16);  // where the image starts
+  // The image: its bitmap header (twice the height: the pixels and the mask).
+  for (uint32_t v : {40u, uint32_t(side), uint32_t(side * 2)}) put32(v);
+  put16(1);
+  put16(32);
+  for (uint32_t v : {0u, pixelsSize + maskSize, 0u, 0u, 0u, 0u}) put32(v);
+  for (int i = 0; i < side * side; ++i) put32(0xFF000000u | rgb);
+  bytes.append(maskSize, '\0');
+  return bytes;
+}
+
+// An 8 x 8 GIF of one colour, 0x20C040: each pair of pixels a clear code and
+// two literal codes of 3 bits.
+std::string SolidGif() {
+  static const unsigned char bytes[] = {
+      'G', 'I', 'F', '8', '9', 'a', 8, 0, 8, 0, 0x80, 0, 0,  // screen 8 x 8, two colours
+      0x20, 0xC0, 0x40, 0, 0, 0,                            // the colours
+      0x2C, 0, 0, 0, 0, 8, 0, 8, 0, 0,                      // the image: 8 x 8 at 0, 0
+      2, 37,                                                // code size 2, one block of 37 bytes
+      0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x00, 0x01,
+      0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x00,
+      0x01, 0x02, 0x05,
+      0, 0x3B,  // the end of the blocks, the trailer
+  };
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// Saves an 8 x 8 JPEG of one colour (0xRRGGBB) with the graphics library's encoder.
+bool SaveJpeg(const std::wstring& path, uint32_t rgb) {
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
+  UINT count = 0, size = 0;
+  Gdiplus::GetImageEncodersSize(&count, &size);
+  std::vector<unsigned char> buffer(size);
+  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  bool saved = false;
+  if (size > 0 && Gdiplus::GetImageEncoders(count, size, encoders) == Gdiplus::Ok) {
+    for (UINT i = 0; i < count && !saved; ++i) {
+      if (std::wcscmp(encoders[i].MimeType, L"image/jpeg") != 0) continue;
+      Gdiplus::Bitmap bitmap(8, 8, PixelFormat24bppRGB);
+      Gdiplus::Graphics(&bitmap).Clear(Gdiplus::Color(0xFF000000u | rgb));
+      saved = bitmap.Save(path.c_str(), &encoders[i].Clsid, nullptr) == Gdiplus::Ok;
+    }
+  }
+  return saved;
+}
+
+// A skin may name pictures of other kinds than bitmaps and PNG: a JPEG, a GIF
+// and an icon decode to their own size and colour (each file's colour its own).
+TEST(Picture, JpegGifAndIconFilesDecode) {
+  uitest::TempFolder dir;
+  const struct {
+    const wchar_t* name;
+    uint32_t rgb;
+    int tolerance;  // JPEG rounds its colours
+  } cases[] = {{L"logo.jpg", 0xC04020, 12}, {L"logo.gif", 0x20C040, 0}, {L"logo.ico", 0x4020C0, 0}};
+  ASSERT_TRUE(SaveJpeg(dir / cases[0].name, cases[0].rgb));
+  for (const auto& [name, bytes] : {std::pair<const wchar_t*, std::string>{cases[1].name, SolidGif()},
+                                    {cases[2].name, SolidIcon(cases[2].rgb)}})
+    std::ofstream((dir / name).c_str(), std::ios::binary).write(bytes.data(), bytes.size());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::Narrow(c.name));
+    ui::TPicture picture;
+    ASSERT_NO_THROW(picture.LoadFromFile(dir / c.name));
+    ASSERT_EQ(8, picture.Width());
+    ASSERT_EQ(8, picture.Height());
+    const uint32_t centre = ui::LoadGraphic(dir / c.name)->Pixels()[4 * 8 + 4];
+    EXPECT_EQ(0xFFu, centre >> 24) << "opaque";
+    EXPECT_TRUE(Near(centre, c.rgb >> 16, c.rgb >> 8 & 0xFF, c.rgb & 0xFF, c.tolerance)) << std::hex << centre;
+  }
 }
 
 // Counts this program's calls of gdi32's CreateDIBSection while it lives, by
@@ -611,6 +735,39 @@ TEST(Label, DrawsItsCaptionInItsColourOnlyWithinItsBounds) {
   EXPECT_TRUE(Near(shot.Pixel(121, 31), 0, 0, 255));  // opaque label: its colour
   label->SetVisible(false);
   EXPECT_EQ(count(form.RenderClient(), bounds, true), 0);
+}
+
+// A label taller than its text puts the text at its top, in its middle or at
+// its bottom, as its layout says.
+TEST(Label, LayoutPlacesTheTextInItsHeight) {
+  const struct {
+    const char* what;
+    ui::TTextLayout layout;
+    int band;  // the third of the label's height that holds the text
+  } cases[] = {{"top", ui::tlTop, 0}, {"centre", ui::tlCenter, 1}, {"bottom", ui::tlBottom, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uitest::HiddenForm form;
+    auto* label = new ui::TLabel(&form);
+    label->SetParent(&form);
+    label->SetTransparent(true);
+    label->SetAutoSize(false);
+    label->Font().SetName(L"Tahoma");
+    label->Font().SetSize(10);
+    label->Font().SetColor(ui::clRed);
+    label->SetLayout(c.layout);
+    label->SetBounds(20, 20, 60, 90);  // three bands of 30 pixels, each taller than the text
+    label->SetCaption(L"WWW");
+    const ui::TFormImage shot = form.RenderClient();
+    int rows[3] = {0, 0, 0};
+    for (int y = 20; y < 110; ++y)
+      for (int x = 20; x < 80; ++x) {
+        const uint32_t p = shot.Pixel(x, y);
+        if (((p >> 16) & 0xFF) > 128 && ((p >> 8) & 0xFF) < 100) ++rows[(y - 20) / 30];
+      }
+    for (int band = 0; band < 3; ++band)
+      EXPECT_EQ(band == c.band, rows[band] > 0) << "text in the band " << band << ": " << rows[band] << " pixels";
+  }
 }
 
 TEST(Label, OpaqueLabelTakesItsParentsColourUntilGivenItsOwn) {

@@ -46,57 +46,87 @@ TEST(Region, AppliedToTheWindowBeforeAndAfterItsHandle) {
   DeleteObject(region);
 }
 
-// Aligned controls follow their parent's size when the user resizes the
-// window: each side alone, the fill alone, and all five sharing the window
-// (sides in the order top, bottom, left, right; the fill takes what is left).
+// Aligned controls follow their parent's size, whether the user resizes the
+// window or the program gives it a new size: each side alone, the fill
+// alone, and all five sharing the window (sides in the order top, bottom,
+// left, right; the fill takes what is left), also with the window made
+// taller or wider only (the form starts with a client area of 200 x 150).
 TEST(Align, ControlsFollowTheirParentWhenItIsResized) {
   struct Placed {
     ui::TAlign align;
-    RECT after;  // in a client area of 320 x 240
+    RECT after;  // in the new client area
   };
   const struct {
     const char* what;
+    SIZE client;                   // the new client area
     std::vector<Placed> controls;  // each made 30 x 20 at (5, 5)
   } cases[] = {
-      {"top", {{ui::alTop, {0, 0, 320, 20}}}},
-      {"bottom", {{ui::alBottom, {0, 220, 320, 240}}}},
-      {"left", {{ui::alLeft, {0, 0, 30, 240}}}},
-      {"right", {{ui::alRight, {290, 0, 320, 240}}}},
-      {"fill", {{ui::alClient, {0, 0, 320, 240}}}},
+      {"top", {320, 240}, {{ui::alTop, {0, 0, 320, 20}}}},
+      {"bottom", {320, 240}, {{ui::alBottom, {0, 220, 320, 240}}}},
+      {"left", {320, 240}, {{ui::alLeft, {0, 0, 30, 240}}}},
+      {"right", {320, 240}, {{ui::alRight, {290, 0, 320, 240}}}},
+      {"fill", {320, 240}, {{ui::alClient, {0, 0, 320, 240}}}},
       {"all five",
+       {320, 240},
        {{ui::alClient, {30, 20, 290, 220}},
         {ui::alRight, {290, 20, 320, 220}},
         {ui::alLeft, {0, 20, 30, 220}},
         {ui::alBottom, {0, 220, 320, 240}},
         {ui::alTop, {0, 0, 320, 20}}}},
+      {"all five, taller only",
+       {200, 240},
+       {{ui::alClient, {30, 20, 170, 220}},
+        {ui::alRight, {170, 20, 200, 220}},
+        {ui::alLeft, {0, 20, 30, 220}},
+        {ui::alBottom, {0, 220, 200, 240}},
+        {ui::alTop, {0, 0, 200, 20}}}},
+      {"all five, wider only",
+       {320, 150},
+       {{ui::alClient, {30, 20, 290, 130}},
+        {ui::alTop, {0, 0, 320, 20}},
+        {ui::alLeft, {0, 20, 30, 130}},
+        {ui::alBottom, {0, 130, 320, 150}},
+        {ui::alRight, {290, 20, 320, 130}}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    uitest::HiddenForm form;  // 200 x 150
-    form.Show();
-    std::vector<ui::TControl*> controls;
-    for (const Placed& p : c.controls) {
-      // A picture (drawn by the form) and a windowed box, alike.
-      ui::TControl* control = controls.size() % 2 ? static_cast<ui::TControl*>(new ui::TGroupBox(&form))
-                                                  : static_cast<ui::TControl*>(new ui::TImage(&form));
-      control->SetBounds(5, 5, 30, 20);
-      control->SetParent(&form);
-      control->SetAlign(p.align);
-      controls.push_back(control);
-    }
-    SetWindowPos(form.Handle(), nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_EQ(form.ClientWidth(), 320);
-    for (size_t i = 0; i < controls.size(); ++i) {
-      const RECT want = c.controls[i].after, got = controls[i]->BoundsRect();
-      EXPECT_TRUE(EqualRect(&want, &got))
-          << "control " << i << " at " << got.left << "," << got.top << " - " << got.right << "," << got.bottom
-          << ", not " << want.left << "," << want.top << " - " << want.right << "," << want.bottom;
-      if (i % 2) {
-        HWND hwnd = static_cast<ui::TWinControl*>(controls[i])->Handle();
-        RECT shown;
-        GetWindowRect(hwnd, &shown);
-        MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&shown), 2);
-        EXPECT_TRUE(EqualRect(&want, &shown)) << "the window of control " << i << " is where it is";
+  for (const bool byTheProgram : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (byTheProgram ? ", sized by the program" : ", sized by the user"));
+      uitest::HiddenForm form;  // 200 x 150
+      form.Show();
+      std::vector<ui::TControl*> controls;
+      for (const Placed& p : c.controls) {
+        // A picture (drawn by the form) and a windowed box, alike.
+        ui::TControl* control = controls.size() % 2 ? static_cast<ui::TControl*>(new ui::TGroupBox(&form))
+                                                    : static_cast<ui::TControl*>(new ui::TImage(&form));
+        control->SetBounds(5, 5, 30, 20);
+        control->SetParent(&form);
+        control->SetAlign(p.align);
+        controls.push_back(control);
+      }
+      if (byTheProgram) {
+        form.SetClientSize(c.client.cx, c.client.cy);
+      } else {
+        SetWindowPos(form.Handle(), nullptr, 0, 0, c.client.cx, c.client.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      RECT window;
+      GetClientRect(form.Handle(), &window);
+      EXPECT_EQ(c.client.cx, window.right) << "the window's width";
+      EXPECT_EQ(c.client.cy, window.bottom) << "the window's height";
+      ASSERT_EQ(c.client.cx, form.ClientWidth());
+      ASSERT_EQ(c.client.cy, form.ClientHeight());
+      for (size_t i = 0; i < controls.size(); ++i) {
+        const RECT want = c.controls[i].after, got = controls[i]->BoundsRect();
+        EXPECT_TRUE(EqualRect(&want, &got))
+            << "control " << i << " at " << got.left << "," << got.top << " - " << got.right << "," << got.bottom
+            << ", not " << want.left << "," << want.top << " - " << want.right << "," << want.bottom;
+        if (i % 2) {
+          HWND hwnd = static_cast<ui::TWinControl*>(controls[i])->Handle();
+          RECT shown;
+          GetWindowRect(hwnd, &shown);
+          MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&shown), 2);
+          EXPECT_TRUE(EqualRect(&want, &shown)) << "the window of control " << i << " is where it is";
+        }
       }
     }
   }

@@ -10,6 +10,7 @@
 #include "panel/device/GPIOThread.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
 #include "tests/panel/main/MainTestSupport.h"
+#include "tests/support/MainWindowSetup.h"
 #include "tests/support/TestFiles.h"
 #include "ui/TrayIcon.h"
 
@@ -334,7 +335,9 @@ TEST_F(HardwareButtons, TheReplayThreadEndsWhenAsked) {
 }
 
 // The whole start-up in GPIO mode: the virtual 7.1 button follows the switch
-// on the highest enabled pin as the device's pins read, on its own page.
+// on the highest enabled pin as the device's pins read, on its own page, with
+// the tab strip showing that page's tab selected (the program folder carries
+// the shipped skin, so the tabs have their pictures).
 using StartUpInGPIOMode = maintest::MainWindowTest;
 
 TEST_F(StartUpInGPIOMode, TheSwitchOnTheHighestEnabledPinDecidesVirtual7ch1) {
@@ -354,6 +357,8 @@ TEST_F(StartUpInGPIOMode, TheSwitchOnTheHighestEnabledPinDecidesVirtual7ch1) {
   testsupport::TempFolder program(L"program");
   ASSERT_TRUE(testsupport::WriteFile(program / L"AudioConfig.cfg", config));
   ASSERT_TRUE(testsupport::WriteFile(program / L"Calder.ico", icon));
+  maintest::CopyTree(testsupport::ProgramFolder() + L"Skin\\", program.Path() + L"Skin\\");
+  maintest::CopyTree(testsupport::ProgramFolder() + L"Language\\", program.Path() + L"Language\\");
   // The GPIO settings are taken once the user's copy of the configuration
   // exists, as the installer leaves it.
   const size_t name = config.find("InstallFolderName=") + 18;
@@ -381,6 +386,13 @@ TEST_F(StartUpInGPIOMode, TheSwitchOnTheHighestEnabledPinDecidesVirtual7ch1) {
     EXPECT_EQ(c.onAfter, f.m_nGPIOOnOff);
     EXPECT_EQ(c.onAfter, f.m_b7ch1Enable);
     EXPECT_EQ(4, f.m_nCurrentPage);
+    // Skin records: the equalizer tab's Up picture, the virtual 7.1 tab's
+    // Down picture, the virtual 7.1 page's left picture.
+    EXPECT_TRUE(testsupport::ShowsRecord(f, 173, f.PageEQImage)) << "the equalizer tab shows as not chosen";
+    EXPECT_TRUE(testsupport::ShowsRecord(f, 180, f.PageVirtual7p1Image)) << "the virtual 7.1 tab shows as chosen";
+    EXPECT_TRUE(testsupport::ShowsRecord(f, 18, f.MainLeftImage));
+    EXPECT_TRUE(f.Back_Virtual7p1Image->Visible());
+    EXPECT_FALSE(f.Back_EQImage->Visible());
     EXPECT_EQ(1, f.m_bGPIOModeSet);
     form_.reset();
   }

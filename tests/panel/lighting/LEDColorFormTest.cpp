@@ -1,5 +1,7 @@
 // The colour picker run modally through its own message loop: clicks posted
 // before the showing pick, confirm, cancel or close it.
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "panel/skin/LEDColorSkin.h"
@@ -14,7 +16,8 @@ class LEDColorFormTest : public LEDPageTest {
   int Show(std::initializer_list<const ui::TControl*> clicks, bool systemClose = false) {
     for (const ui::TControl* control : clicks) PostClick(*picker->ColorSettingGroupBox, *control);
     if (systemClose) PostMessageW(picker->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    picker->ShowModal();
+    testsupport::ShowModalWithin(*picker, systemClose ? "the system's close command posted before it"
+                                                      : "the release of its last click, posted before it");
     return picker->m_clrResult;
   }
   int Colour(int nn) { return form->m_pLEDShapes[10 + nn]->Brush().Color(); }
@@ -68,6 +71,64 @@ TEST_F(LEDColorFormTest, PaletteCountsOfTheSkin) {
     EXPECT_EQ(c.shapesShown, shapes) << "shape count " << c.shapeCount;
     EXPECT_EQ(c.imagesShown, images) << "shape count " << c.shapeCount;
   }
+}
+
+// The skin's picker background: the window grows to show all of it, in
+// either direction alone, and a press on it moves the window and leaves the
+// choice alone; a skin with no background picture leaves the window's own
+// size, and a press where the background would be does the same.
+TEST_F(LEDColorFormTest, BackgroundSizesTheWindowAndAPressOnItMovesIt) {
+  SkinImageRecord& back = form->m_ImageRecords[LED_COLOR_BACK_IMAGE_SLOT];
+  ASSERT_EQ(std::wstring(L"PickerBack.png"), back.FileName) << "the shipped skin's background, 300 x 250";
+  const SkinImageRecord shipped = back;
+  struct Case {
+    const char* what;
+    const wchar_t* file;
+    int width, height;  // given by the record; 0: the picture's
+    SIZE client;
+  } const cases[] = {
+      {"the shipped background: wider than the window", L"PickerBack.png", 0, 0, {300, 282}},
+      {"a background taller than the window but narrower", L"PickerBack.png", 200, 330, {260, 330}},
+      {"a background as wide as the window and taller", L"PickerBack.png", 260, 301, {260, 301}},
+      {"no background picture", L"", 0, 0, {260, 282}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    back = shipped;
+    wcscpy(back.FileName, c.file);
+    back.Width = c.width;
+    back.Height = c.height;
+    back.bWidthGiven = back.bHeightGiven = c.width != 0;
+    picker = std::make_unique<TLEDColorForm>(nullptr);  // as the start-up makes it
+    LEDColorForm = picker.get();
+    picker->Handle();
+    picker->FormShow(picker.get());
+    EXPECT_EQ(c.client.cx, picker->ClientWidth());
+    EXPECT_EQ(c.client.cy, picker->ClientHeight());
+    RECT shown;
+    GetClientRect(picker->Handle(), &shown);
+    EXPECT_EQ(c.client.cx, shown.right) << "the window's own width";
+    EXPECT_EQ(c.client.cy, shown.bottom) << "the window's own height";
+    ui::TWinControl& box = *picker->ColorSettingGroupBox;
+    EXPECT_EQ(c.client.cx, box.Width());
+    EXPECT_EQ(c.client.cy, box.Height());
+    // A point of the background that no palette entry or button covers.
+    POINT on = {-1, -1};
+    for (int y = 8; y < box.Height() - 8 && on.x < 0; y += 4)
+      for (int x = 8; x < box.Width() - 8 && on.x < 0; x += 4) {
+        const ui::TControl* hit = box.ControlAtPos(POINT{x, y}, true, true);
+        if (hit == nullptr || hit == picker->LEDColorImage) on = {x, y};
+      }
+    ASSERT_GE(on.x, 0) << "no free point on the background";
+    // Choose a colour, press the background, then OK.
+    PostClick(*picker->ColorSettingGroupBox, *Shape(3));
+    testsupport::MouseDriver::PostTo(box.Handle(), WM_LBUTTONDOWN, on, MK_LBUTTON);
+    testsupport::MouseDriver::PostTo(box.Handle(), WM_LBUTTONUP, on, 0);
+    const int moves = windowMoves;
+    EXPECT_EQ(Colour(3), Show({picker->LEDOKImage})) << "OK returns the chosen colour";
+    EXPECT_EQ(moves + 1, windowMoves) << "the press moved the window";
+  }
+  back = shipped;
 }
 
 // In the image palette (a skin without palette shapes) a click shows the

@@ -568,6 +568,62 @@ TEST_F(ColorPage, DraggingAKnobSetsItsSpeed) {
   EXPECT_EQ("", Trace());
 }
 
+// Releasing the running effect's knob wakes the worker: its pass sends the
+// mode at the knob's new speed inside a closed bracket and drives the
+// equalizer pin; the knob of another effect wakes nothing.
+TEST_F(ColorPage, ReleasingTheRunningEffectsKnobWakesTheWorker) {
+  TAudioMainForm& f = *form;
+  f.m_iEQGpio = 1;
+  f.m_iEQGpioNumber = 9;
+  ASSERT_NO_FATAL_FAILURE(StartWorker());
+  using Up = void (TAudioMainForm::*)(ui::TObject*, ui::TMouseButton, ui::TShiftState, int, int);
+  struct Case {
+    const char* what;
+    int effectMode, ledEffect;  // the running effect
+    ui::TImage* knob;
+    Up up;
+    int TAudioMainForm::*speed;
+    int eq;
+    std::string pass;  // the worker's LED calls; "": no pass
+  } const cases[] = {
+      {"breathe", 1, 4, f.ColorBreatheSliderImage, &TAudioMainForm::ColorBreatheSliderImageMouseUp,
+       &TAudioMainForm::m_iLEDBreatheSpeed, 1, "M4,99"},
+      {"rainbow", 2, 5, f.ColorRainbowSliderImage, &TAudioMainForm::ColorRainbowSliderImageMouseUp,
+       &TAudioMainForm::m_iLEDRainbowSpeed, 0, "M5,98"},
+      {"pulsating", 3, 6, f.ColorPulsatingSliderImage, &TAudioMainForm::ColorPulsatingSliderImageMouseUp,
+       &TAudioMainForm::m_iLEDMultiBreatheSpeed, 1, "M6,97"},
+      {"the breathe knob while pulsating runs", 3, 6, f.ColorBreatheSliderImage,
+       &TAudioMainForm::ColorBreatheSliderImageMouseUp, &TAudioMainForm::m_iLEDBreatheSpeed, 0, ""},
+  };
+  int speed = 99;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.m_iLEDEffectMode = c.effectMode;
+    f.m_nLEDEffect = c.ledEffect;
+    f.m_bEQEnable = c.eq;
+    f.*c.speed = speed--;
+    f.m_pDragControl = c.knob;
+    f.m_bDragging = 1;
+    vdev().ClearCallLog();
+    const int passes = f.m_nLEDWorkerPasses;
+    (f.*c.up)(c.knob, ui::mbLeft, {}, 0, 0);
+    EXPECT_EQ(0, f.m_bDragging);
+    if (c.pass.empty()) {
+      Sleep(300);  // a pass would have begun by now
+      EXPECT_EQ(passes, f.m_nLEDWorkerPasses) << "the worker stays asleep";
+      EXPECT_EQ("", Trace());
+      continue;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return f.m_nLEDWorkerPasses > passes; }, 20000))
+        << "the worker's pass after the release did not come within 20 s";
+    EXPECT_EQ(c.pass, WorkerCalls());
+    const std::string pass = TraceOfThread(WorkerId());
+    EXPECT_EQ(0u, pass.find('[')) << "the pass opens its bracket first: " << pass;
+    EXPECT_EQ(0, OpenBrackets(pass)) << pass;
+    EXPECT_EQ(c.eq, vdev().Gpio(9).latch) << "the equalizer pin";
+  }
+}
+
 TEST_F(ColorPage, ColourShapes) {
   struct Case {
     const char* what;

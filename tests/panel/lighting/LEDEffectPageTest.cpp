@@ -1,7 +1,13 @@
 // The LED effect page driven by mouse messages, checked at the virtual
 // device's LED controller: effect pictures, targets, save, set-default, the
 // speed slider, the preview shapes with the colour picker, and the refusals.
+#include <string>
+#include <utility>
+
+#include "panel/lighting/LEDProtocol.h"
 #include "tests/panel/lighting/LEDPageFixture.h"
+#include "tests/panel/main/MainTestSupport.h"
+#include "ui/Menus.h"
 
 namespace lighting_test {
 namespace {
@@ -344,6 +350,64 @@ TEST_F(LEDPageTest, StartEffectSaveLabelStoresItsIndexsEffect) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// The ring of LEDs a skin draws is the ring the device gets: with the ring
+// effect running, the user chooses a skin with seven ring LEDs (from eleven);
+// the page shows seven and the ring's default colours go out for seven, not
+// eleven.
+TEST_F(LEDPageTest, SkinMenuSwitchTakesTheSkinsRingLEDCount) {
+  // A program folder with the shipped skin and a copy of it drawing seven
+  // ring LEDs, both on this page's mode.
+  testsupport::TempFolder program(L"program");
+  maintest::CopyTree(testsupport::ProgramFolder() + L"Skin\\", program.Path() + L"Skin\\");
+  maintest::CopyTree(testsupport::ProgramFolder() + L"Skin\\", program.Path() + L"Skin\\Seven\\");
+  for (const wchar_t* skin : {L"", L"Seven\\"}) {
+    const std::wstring file = program.Path() + L"Skin\\" + skin + L"SkinSetting.ini";
+    std::string ini = testsupport::ReadFileBytes(file);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"LEDPageMode=1", "LEDPageMode=4"},
+                                   {"LEDRingColorCount=11", *skin ? "LEDRingColorCount=7" : "LEDRingColorCount=11"}}) {
+      const size_t at = ini.find(from);
+      ASSERT_NE(std::string::npos, at) << from;
+      ini.replace(at, from.size(), to);
+    }
+    ASSERT_TRUE(testsupport::WriteFile(file, ini));
+  }
+  form->m_strProgramPath = program.Path();
+  form->m_nSkinCount = form->BuildSkinMenu();
+  // The bases of the ring colours written (three registers each).
+  const auto ringColoursWritten = [] {
+    int written = 0;
+    for (const LoggedCall& call : vdev().CallsOf("DLLQX_Write_I2C_ById"))
+      for (int i = 0; i < 11; ++i) written += call.args[1] == ledproto::kRingRegisters[i] ? 1 : 0;
+    return written;
+  };
+  const struct {
+    const char* what;
+    const wchar_t* skin;  // the menu item chosen; null: the start's skin
+    int ring;
+  } cases[] = {
+      {"the shipped skin", nullptr, 11},
+      {"the skin with seven ring LEDs", L"Seven", 7},
+  };
+  mouse->Click(*form->LEDRingCheckImage);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.skin != nullptr) {
+      ui::TMenuItem* item = nullptr;
+      for (int i = 0; i < form->SkinMenu->Count(); ++i)
+        if (ui::StripHotkey(form->SkinMenu->Items(i)->Caption()) == c.skin) item = form->SkinMenu->Items(i);
+      ASSERT_NE(nullptr, item) << "the skin's menu item";
+      item->Click();
+      testsupport::MouseDriver::Pump();
+      ASSERT_EQ(4, form->m_iLEDPageMode);
+      ASSERT_EQ(6, form->m_nCurrentPage);
+    }
+    EXPECT_EQ(c.ring, VisibleShapes()) << "the page's ring";
+    vdev().ClearCallLog();
+    mouse->Click(*form->LEDEffectSetDefaultImage);
+    EXPECT_EQ(c.ring, ringColoursWritten()) << Trace();
+  }
+}
+
 TEST_F(LEDPageTest, SkinWithoutSliderOrPickerRecords) {
   for (int record : {261, 262, 414, 415, 416, 417, 418}) form->m_ImageRecords[record] = SkinImageRecord{};
   mouse->Click(*form->LEDBreatheCheckImage);
@@ -354,7 +418,7 @@ TEST_F(LEDPageTest, SkinWithoutSliderOrPickerRecords) {
   EXPECT_TRUE(picker->LEDOKImage->Visible()) << "shown, empty";
   PostClick(*picker->ColorSettingGroupBox, *picker->LEDColorShapes[1]);
   PostClick(*picker->ColorSettingGroupBox, *picker->LEDOKImage);
-  picker->ShowModal();
+  testsupport::ShowModalWithin(*picker, "the OK picture's release, posted before it");
   EXPECT_EQ(form->m_pLEDShapes[12]->Brush().Color(), picker->m_clrResult);
 }
 

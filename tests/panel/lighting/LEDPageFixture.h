@@ -8,6 +8,7 @@
 #include "tests/panel/lighting/LEDEffectPageSetup.h"
 #include "tests/panel/lighting/LightingFixture.h"
 #include "tests/panel/main/MainWindowFixture.h"
+#include "tests/support/ModalWait.h"
 
 namespace lighting_test {
 

@@ -160,7 +160,8 @@ class PickerScenario : public LEDPageTest {
   void Show(std::initializer_list<const ui::TControl*> clicks, bool systemClose = false) {
     for (const ui::TControl* control : clicks) PostClick(*picker->ColorSettingGroupBox, *control);
     if (systemClose) PostMessageW(picker->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    picker->ShowModal();
+    testsupport::ShowModalWithin(*picker, systemClose ? "the system's close command posted before it"
+                                                      : "the release of its last click, posted before it");
   }
   const ui::TControl* Shape(int nn) { return picker->LEDColorShapes[nn - 1]; }
   const ui::TControl* Image(int nn) { return picker->LEDColorImages[nn - 1]; }

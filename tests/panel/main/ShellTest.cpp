@@ -69,8 +69,8 @@ TEST_F(ShellTest, PluginMenuWithoutPluginFolder) {
 }
 
 TEST_F(ShellTest, StartingAPluginFromItsFolderName) {
-  WriteConfig("[Application]\r\nMissing=1\r\nR&D=1\r\n");
-  program_.MakeFolder(L"Plugin\\Missing");
+  WriteConfig("[Application]\r\nR&D=1\r\nUnbuilt=1\r\n");
+  program_.MakeFolder(L"Plugin\\Unbuilt");
   // The plug-in: a small program of the build that ends at once.
   const std::wstring plugin = program_.MakeFolder(L"Plugin\\R&D") + L"R&D.exe";
   ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"..\\tools\\signid.exe").c_str(), plugin.c_str(), FALSE));
@@ -79,8 +79,11 @@ TEST_F(ShellTest, StartingAPluginFromItsFolderName) {
   form_->m_uMsgEffectExit = RegisterWindowMessageW(L"WM_AUDIO_EFFECT_EXIT");
   form_->m_uMsgExitResume = RegisterWindowMessageW(L"WM_APP_EXIT_RESUME");
   form_->Show();
-  ui::TMenuItem* missing = form_->ModeMenu->Items(0);
-  ui::TMenuItem* started = form_->ModeMenu->Items(1);
+  // The plug-in that starts is the first listed: the menu lists the folders
+  // by name.
+  ui::TMenuItem* started = form_->ModeMenu->Items(0);
+  ui::TMenuItem* missing = form_->ModeMenu->Items(1);
+  ASSERT_EQ(L"R&&D", started->Caption());
 
   // A plug-in that does not start: its item stays unchecked, the window stays
   // shown, and the user is told.
@@ -88,7 +91,7 @@ TEST_F(ShellTest, StartingAPluginFromItsFolderName) {
   EXPECT_FALSE(missing->Checked());
   EXPECT_TRUE(form_->Visible());
   ASSERT_EQ(1u, boxes_.size());
-  EXPECT_NE(std::wstring::npos, boxes_[0].text.find(L"Plugin\\Missing\\Missing.exe"));
+  EXPECT_NE(std::wstring::npos, boxes_[0].text.find(L"Plugin\\Unbuilt\\Unbuilt.exe"));
 
   // One that starts, by its folder's name (the "&" is no hotkey mark there):
   // checked, and the window goes; the tray stays.

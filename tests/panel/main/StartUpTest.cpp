@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -110,6 +111,52 @@ TEST_F(StartUpTest, DeviceStateDecidesLabelIndicatorsAndPoll) {
     const int inRecord = c.active ? 22 : 23, outRecord = c.active ? 24 : 25;
     EXPECT_TRUE(testsupport::ShowsRecord(f, inRecord, f.DeviceInImage));
     EXPECT_TRUE(testsupport::ShowsRecord(f, outRecord, f.DeviceOutImage));
+    form_.reset();
+  }
+}
+
+// With the shipped skin (the LED colour page) the start-up hands the page's
+// seven colours to the device once it has one: the colour step first, then
+// the colours in order, whichever of the window and its LED worker sends
+// them. With no device at start nothing goes out.
+TEST_F(StartUpTest, TheLEDColourPageSendsItsColoursOnceTheDeviceIsActive) {
+  const auto ledCalls = [] {
+    std::vector<std::string> calls;
+    for (const testsupport::LoggedCall& call : vdev().Calls()) {
+      if (call.operation.find("SetRGB_Step") != std::string::npos) calls.push_back("step");
+      if (call.operation.find("SetRGB_Color") == std::string::npos) continue;
+      const bool byId = call.operation.find("_ById") != std::string::npos;
+      char text[32];
+      std::snprintf(text, sizeof text, "colour %u: %06X", static_cast<unsigned>(call.args[byId ? 1 : 0]),
+                    static_cast<unsigned>(call.args[byId ? 2 : 1]));
+      calls.push_back(text);
+    }
+    return calls;
+  };
+  for (const bool device : {true, false}) {
+    SCOPED_TRACE(device ? "device active" : "no device");
+    ASSERT_EQ(0, vdev().Reset());
+    if (!device) {
+      ASSERT_EQ(0, vdev().Unplug());
+    }
+    StartUp();
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_iLEDPageMode) << "the shipped skin's LED colour page";
+    ASSERT_EQ(device ? 1 : 0, f.m_bDeviceActive);
+    std::vector<std::string> expected;
+    if (device) {
+      expected.push_back("step");
+      for (int i = 1; i <= 7; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "colour %d: %06X", i, static_cast<unsigned>(f.m_clrLEDColor[i - 1]));
+        expected.push_back(text);
+      }
+    }
+    // The worker may still be sending when the window is made.
+    const DWORD start = GetTickCount();
+    while (ledCalls().size() < expected.size() && GetTickCount() - start < 60000) Sleep(5);
+    Sleep(300);  // a worker's pass that would send them again has had its time
+    EXPECT_EQ(expected, ledCalls());
     form_.reset();
   }
 }

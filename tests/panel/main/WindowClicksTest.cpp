@@ -230,27 +230,55 @@ TEST_F(WindowClicksTest, CloseMenuBroadcastsTheEffectExitBeforeTheWindowCloses) 
   EXPECT_FALSE(IsWindowVisible(Window())) << "then it closes";
 }
 
+// The About window takes its texts and logo from the language and skin at
+// each showing. The logo keeps the window's own size (57 x 49, stretched)
+// in what the skin's record leaves out: a record with a height and no width
+// keeps the window's width; one with no size takes its picture's size.
 TEST_F(WindowClicksTest, AboutPictureOpensTheAboutWindowOnlyWithTheDeviceActive) {
   TAboutForm* const previous = AboutForm;
-  auto about = std::make_unique<TAboutForm>(nullptr);
-  AboutForm = about.get();
+  std::unique_ptr<TAboutForm> about;
   struct Shown {
     std::wstring caption, about, web;
     bool logo = false;
+    RECT logoBounds = {};
   };
   std::vector<Shown> shown;
   ui::SetShowModalHook([&](ui::TForm& window) {
     if (&window == AboutForm)
       shown.push_back({window.Caption(), AboutForm->AboutLabel->Caption(), AboutForm->WebLabel->Caption(),
-                       Shows(AboutForm->LOGOQXImage, kAboutLogo)});
+                       Shows(AboutForm->LOGOQXImage, kAboutLogo), AboutForm->LOGOQXImage->BoundsRect()});
     return static_cast<int>(ui::mrOk);
   });
-  for (const int active : {1, 0}) {
-    SCOPED_TRACE(active ? "device active" : "no active device");
+  SkinImageRecord& logo = form->m_ImageRecords[kAboutLogo];
+  const SkinImageRecord shipped = logo;
+  ASSERT_TRUE(logo.bLeftGiven && logo.bTopGiven && logo.bWidthGiven && logo.bHeightGiven);
+  const ui::TGraphicData& picture = *ui::LoadGraphic(form->SkinFolderPath(form->m_tcSkin, true) + logo.FileName);
+  const int x = logo.Left, y = logo.Top;
+  const struct {
+    const char* what;
+    int active;
+    bool widthGiven, heightGiven;
+    RECT logoBounds;
+  } cases[] = {
+      {"device active", 1, true, true, {x, y, x + shipped.Width, y + shipped.Height}},
+      {"no active device", 0, true, true, {}},
+      {"a logo record with a height and no width", 1, false, true, {x, y, x + 57, y + shipped.Height}},
+      {"a logo record with a width and no height", 1, true, false, {x, y, x + shipped.Width, y + 49}},
+      {"a logo record with no size", 1, false, false, {x, y, x + picture.Width(), y + picture.Height()}},
+  };
+  ASSERT_NE(57, shipped.Width);
+  ASSERT_NE(49, shipped.Height);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     shown.clear();
-    form->m_bDeviceActive = active;
+    about = std::make_unique<TAboutForm>(nullptr);  // as the start-up makes it
+    AboutForm = about.get();
+    form->m_bDeviceActive = c.active;
+    logo = shipped;
+    logo.bWidthGiven = c.widthGiven;
+    logo.bHeightGiven = c.heightGiven;
     mouse->Click(*form->Menu3Image);
-    if (active == 0) {
+    if (c.active == 0) {
       EXPECT_TRUE(shown.empty());
       continue;
     }
@@ -259,7 +287,11 @@ TEST_F(WindowClicksTest, AboutPictureOpensTheAboutWindowOnlyWithTheDeviceActive)
     EXPECT_EQ(std::wstring(form->m_LabelRecords[kLabelAbout].Text), shown[0].about);
     EXPECT_EQ(std::wstring(form->m_LabelRecords[kLabelWeb].Text), shown[0].web);
     EXPECT_TRUE(shown[0].logo);
+    const RECT& got = shown[0].logoBounds;
+    EXPECT_TRUE(EqualRect(&c.logoBounds, &got)) << "the logo at " << got.left << "," << got.top << " - "
+                                                << got.right << "," << got.bottom;
   }
+  logo = shipped;
   ui::SetShowModalHook(nullptr);
   AboutForm = previous;
 }
