@@ -15,13 +15,17 @@ probe="$build/tests/verdict_probe.exe"
 [ -f "$probe" ] || { echo "entry_verdict_test: $probe is not built"; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-passed=0 failures=0
 
 # case PROBE LAYOUT EXPECTED [TEXT...]: the entry of the probe's behaviour
 # PROBE, whole, in parts or judged as a program that is no GoogleTest one
 # (closing: by its last line, GoogleTest's own closing line), passes or fails
-# as EXPECTED, its output holding each extended regular expression TEXT.
+# as EXPECTED, its output holding each extended regular expression TEXT. The
+# cases run side by side (each entry has a prefix and X server of its own);
+# each leaves its verdict in $out/NAME.verdict.
 case_() {
+  run_case "$@" &
+}
+run_case() {
   local probe_mode=$1 layout=$2 expected=$3 name="$1.$2" rc=0 got text missing=""
   shift 3
   local parts= closing=
@@ -35,11 +39,12 @@ case_() {
     grep -Eq -- "$text" "$out/$name.txt" || missing="$missing /$text/"
   done
   if [ "$got" = "$expected" ] && [ -z "$missing" ]; then
-    passed=$((passed + 1))
+    echo passed >"$out/$name.verdict"
   else
-    echo "FAILED $name: expected the entry to $expected, it did $got (exit $rc)${missing:+; its output lacks$missing}:"
-    sed 's/^/    /' "$out/$name.txt"
-    failures=$((failures + 1))
+    {
+      echo "FAILED $name: expected the entry to $expected, it did $got (exit $rc)${missing:+; its output lacks$missing}:"
+      sed 's/^/    /' "$out/$name.txt"
+    } >"$out/$name.verdict"
   fi
 }
 
@@ -60,5 +65,15 @@ case_ fewer  parts   fail   'part3 FAILED: 1 of 2 tests selected ran .*: not run
 case_ sound  closing pass   'passed:   YOU HAVE 1 DISABLED TEST$'
 case_ exit   closing fail   'FAILED: its last line is not its closing line'
 
+wait
+passed=0 failures=0
+for verdict in "$out"/*.verdict; do
+  if [ "$(cat "$verdict")" = passed ]; then
+    passed=$((passed + 1))
+  else
+    cat "$verdict"
+    failures=$((failures + 1))
+  fi
+done
 echo "$passed passed, $failures failed"
 [ $failures -eq 0 ]
