@@ -412,6 +412,7 @@ void TWinControl::SetVisible(bool visible) {
   if (visible == m_visible) return;
   m_visible = visible;
   if (m_hwnd) ShowWindow(m_hwnd, visible ? SW_SHOWNA : SW_HIDE);
+  else if (visible && m_handleLate) CreateWnd();  // made visible, once its parent has a window
   if (m_parent && m_align != alNone) m_parent->Realign();
 }
 
@@ -524,8 +525,22 @@ void TWinControl::CreateWnd() {
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
   }
   HandleCreated();
-  for (TControl* c : std::vector<TControl*>(m_controls))
-    if (c->IsWindowed()) static_cast<TWinControl*>(c)->CreateWnd();
+  for (TControl* c : std::vector<TControl*>(m_controls)) {
+    if (!c->IsWindowed()) continue;
+    auto* child = static_cast<TWinControl*>(c);
+    if (child->m_handleLate && !child->m_visible) continue;
+    child->CreateWnd();
+  }
+}
+
+void TWinControl::CreateLateHandles() {
+  if (!m_hwnd) return;
+  for (TControl* c : std::vector<TControl*>(m_controls)) {
+    if (!c->IsWindowed()) continue;
+    auto* child = static_cast<TWinControl*>(c);
+    child->CreateWnd();
+    child->CreateLateHandles();
+  }
 }
 
 void TWinControl::HandleCreated() {
@@ -536,7 +551,7 @@ void TWinControl::DestroyHandle() {
   if (!m_hwnd) return;
   HandleDestroying();
   for (TControl* c : m_controls)
-    if (c->IsWindowed()) static_cast<TWinControl*>(c)->HandleDestroying();
+    if (c->IsWindowed() && static_cast<TWinControl*>(c)->m_hwnd) static_cast<TWinControl*>(c)->HandleDestroying();
   DestroyWindow(m_hwnd);
   m_hwnd = nullptr;
 }

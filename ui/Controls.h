@@ -250,6 +250,13 @@ class TWinControl : public TControl {
   HWND HandleIfAllocated() const { return m_hwnd; }
   // Destroys the window (and its children's); properties stay.
   void DestroyHandle();
+  // A hidden child whose window may wait: it is not made with its parent's
+  // but when it is shown, when its handle is asked for, or when the parent's
+  // CreateLateHandles runs (a window that must be quick to show first puts
+  // off what it hides).
+  void SetHandleLate(bool late) { m_handleLate = late; }
+  // Makes the windows that were put off among the children (and theirs).
+  void CreateLateHandles();
 
   // Children in z-order, bottom first.
   int ControlCount() const { return static_cast<int>(m_controls.size()); }
@@ -322,6 +329,7 @@ class TWinControl : public TControl {
   bool m_clickPending = false;
   int m_tabOrder = 0;
   bool m_tabStop = false;
+  bool m_handleLate = false;
   HBITMAP m_backBuffer = nullptr;
   HDC m_backDC = nullptr;  // holds m_backBuffer
   SIZE m_backSize = {0, 0};

@@ -336,6 +336,8 @@ void TAudioMainForm::FinishStartUp() {
   // The icon's add waits for the shell: it runs while the LED colours are
   // sent, and the start-up is done once the icon is there.
   if (!CTrayIcon->Visible()) CTrayIcon->SetVisible(true);
+  // The hidden windows put off until the window had painted (BuildWindow).
+  CreateLateHandles();
   if (m_bDeviceActive == 1) {
     StartMultiColorLED();
     StartUpTrace(L"LED colour page");

@@ -478,6 +478,13 @@ void TAudioMainForm::CreateControls() {
   BeeCheckBox->SetVisible(false);
   BeeCheckBox->SetBounds(236, 440, 120, 20);
   BeeCheckBox->SetParent(this);
+  // The four hidden windows are made after the first paint (FinishStartUp),
+  // or when one shows: the first of them loads the common controls.
+  for (ui::TWinControl* hidden : {static_cast<ui::TWinControl*>(DirectoryListBox),
+                                  static_cast<ui::TWinControl*>(ListBoxLanguageMap),
+                                  static_cast<ui::TWinControl*>(ListenToDeviceCheckBox),
+                                  static_cast<ui::TWinControl*>(BeeCheckBox)})
+    hidden->SetHandleLate(true);
 
   Timer = NewTimer(this, L"Timer", 20, true);
   BeeTimer = NewTimer(this, L"BeeTimer", 10, false);

@@ -46,6 +46,48 @@ TEST(Region, AppliedToTheWindowBeforeAndAfterItsHandle) {
   DeleteObject(region);
 }
 
+// A hidden child whose window waits: not made with its parent's, but when it
+// shows, when its handle is asked for, or by the parent's CreateLateHandles,
+// each with the state it was given meanwhile and under its parent.
+TEST(LateHandle, MadeWhenShownAskedForOrCreatedLate) {
+  uitest::HiddenForm form;
+  auto child = [&](bool late, bool visible) {
+    auto* box = new ui::TCheckBox(&form);
+    box->SetVisible(visible);
+    box->SetHandleLate(late);
+    box->SetParent(&form);
+    return box;
+  };
+  ui::TCheckBox* ordinary = child(false, false);
+  ui::TCheckBox* shownLate = child(true, true);
+  ui::TCheckBox* toShow = child(true, false);
+  ui::TCheckBox* toAsk = child(true, false);
+  ui::TCheckBox* toCreate = child(true, false);
+  toCreate->SetChecked(true);
+  toCreate->SetEnabled(false);
+
+  const HWND window = form.Handle();
+  EXPECT_TRUE(ordinary->HandleAllocated());
+  EXPECT_TRUE(shownLate->HandleAllocated()) << "a late child that shows is made with its parent";
+  for (ui::TCheckBox* late : {toShow, toAsk, toCreate}) EXPECT_FALSE(late->HandleAllocated());
+
+  toShow->SetVisible(true);
+  ASSERT_TRUE(toShow->HandleAllocated());
+  EXPECT_TRUE(GetWindowLongW(toShow->HandleIfAllocated(), GWL_STYLE) & WS_VISIBLE);
+  const HWND asked = toAsk->Handle();
+  ASSERT_NE(nullptr, asked);
+  EXPECT_FALSE(GetWindowLongW(asked, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_FALSE(toCreate->HandleAllocated());
+
+  form.CreateLateHandles();
+  const HWND created = toCreate->HandleIfAllocated();
+  ASSERT_NE(nullptr, created);
+  EXPECT_EQ(BST_CHECKED, SendMessageW(created, BM_GETCHECK, 0, 0));
+  EXPECT_FALSE(IsWindowEnabled(created));
+  EXPECT_FALSE(GetWindowLongW(created, GWL_STYLE) & WS_VISIBLE);
+  for (ui::TCheckBox* late : {toShow, toAsk, toCreate}) EXPECT_EQ(window, GetParent(late->HandleIfAllocated()));
+}
+
 // Aligned controls follow their parent's size, whether the user resizes the
 // window or the program gives it a new size: each side alone, the fill
 // alone, and all five sharing the window (sides in the order top, bottom,

@@ -1,9 +1,12 @@
 // The virtual side of the wave route. Recording reads the virtual device's
-// capture source (VirtualDevice72xx.dll): each open input has a worker thread
-// that, while recording, fills the oldest queued buffer once that buffer's
-// time has passed and hands it back as the system does. Playback counts what
-// it is given with the device. Opens and buffer deliveries are logged with the
-// device ("Wave.InOpen", "Wave.OutOpen", "Wave.CaptureRead",
+// capture source (VirtualDevice72xx.dll): one worker thread of the route's,
+// started at the first open and parked while no input records, fills each
+// recording input's oldest queued buffer once that buffer's time has passed
+// and hands it back as the system does. An open or a close therefore starts
+// or joins no thread (the level meter opens and closes its input on every
+// switch to and from its page); the worker ends with the route. Playback
+// counts what it is given with the device. Opens and buffer deliveries are
+// logged with the device ("Wave.InOpen", "Wave.OutOpen", "Wave.CaptureRead",
 // "Wave.PlaybackWrite") so that tests can make them fail.
 #include <windows.h>
 
@@ -14,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "panel/device/routes/VirtualDeviceLibrary.h"
@@ -42,6 +46,8 @@ bool CapturePresent() {
   return present != nullptr && present(&value) == 0 && value != 0;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Input {
   HWAVEIN handle = nullptr;
   HWND window = nullptr;
@@ -49,24 +55,20 @@ struct Input {
   uint32_t bytesPerSecond = 8000;
   std::deque<WAVEHDR*> queue;
   bool recording = false;
-  bool lost = false;     // the recording device went away
-  bool closing = false;
-  std::condition_variable changed;
-  std::thread worker;
+  bool lost = false;  // the recording device went away
+  // When the front buffer is full: set while recording with a buffer queued.
+  std::optional<Clock::time_point> due;
 };
 
 class VirtualWaveRoute : public WaveRoute {
  public:
   ~VirtualWaveRoute() override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (auto& entry : inputs_) {
-      entry.second->closing = true;
-      entry.second->changed.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
     }
-    auto inputs = std::move(inputs_);
-    lock.unlock();
-    for (auto& entry : inputs)
-      if (entry.second->worker.joinable()) entry.second->worker.join();
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
   }
 
   UINT InOpen(HWAVEIN* handle, const WAVEFORMATEX& format, HWND window, HANDLE event) override {
@@ -80,7 +82,7 @@ class VirtualWaveRoute : public WaveRoute {
     in->window = window;
     in->event = event;
     in->bytesPerSecond = format.nAvgBytesPerSec != 0 ? format.nAvgBytesPerSec : 8000;
-    in->worker = std::thread([this, in] { Record(*in); });
+    if (!worker_.joinable()) worker_ = std::thread([this] { Record(); });
     inputs_[in->handle] = std::move(input);
     *handle = in->handle;
     return MMSYSERR_NOERROR;
@@ -106,7 +108,7 @@ class VirtualWaveRoute : public WaveRoute {
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     header->dwBytesRecorded = 0;
     in->queue.push_back(header);
-    in->changed.notify_all();
+    Arm(*in);
     return MMSYSERR_NOERROR;
   }
   UINT InStart(HWAVEIN handle) override { return SetRecording(handle, true); }
@@ -116,6 +118,7 @@ class VirtualWaveRoute : public WaveRoute {
     Input* in = Find(handle);
     if (in == nullptr) return MMSYSERR_INVALHANDLE;
     in->recording = false;
+    in->due.reset();
     while (!in->queue.empty()) {
       WAVEHDR* header = in->queue.front();
       in->queue.pop_front();
@@ -124,16 +127,12 @@ class VirtualWaveRoute : public WaveRoute {
     return MMSYSERR_NOERROR;
   }
   UINT InClose(HWAVEIN handle) override {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     auto it = inputs_.find(handle);
     if (it == inputs_.end()) return MMSYSERR_INVALHANDLE;
     if (!it->second->queue.empty()) return WAVERR_STILLPLAYING;
-    std::unique_ptr<Input> input = std::move(it->second);
+    // The worker touches an input only under the lock: once erased it is gone for it.
     inputs_.erase(it);
-    input->closing = true;
-    input->changed.notify_all();
-    lock.unlock();
-    input->worker.join();
     return MMSYSERR_NOERROR;
   }
 
@@ -193,8 +192,17 @@ class VirtualWaveRoute : public WaveRoute {
     Input* in = Find(handle);
     if (in == nullptr) return MMSYSERR_INVALHANDLE;
     in->recording = on;
-    in->changed.notify_all();
+    if (on) Arm(*in);
+    else in->due.reset();
     return MMSYSERR_NOERROR;
+  }
+  // Times the front buffer from now when the input records and has none
+  // timed, and wakes the worker for it (the lock is held).
+  void Arm(Input& in) {
+    if (!in.recording || in.queue.empty() || in.due) return;
+    const uint64_t ms = std::max<uint64_t>(1, uint64_t{in.queue.front()->dwBufferLength} * 1000 / in.bytesPerSecond);
+    in.due = Clock::now() + std::chrono::milliseconds(ms);
+    changed_.notify_all();
   }
   // Marks the buffer done and tells its owner (the lock is held).
   static void HandBack(Input& in, WAVEHDR* header) {
@@ -205,43 +213,54 @@ class VirtualWaveRoute : public WaveRoute {
       SetEvent(in.event);
   }
 
-  // The input's worker: one buffer per buffer time while recording.
-  void Record(Input& in) {
+  // The route's worker: fills each recording input's front buffer when its
+  // time has come, and sleeps until the next one is due (or, with none
+  // timed, until an input is armed or the route ends).
+  void Record() {
     static const auto read = VirtualDeviceFunction<CaptureReadFn>("VDev_CaptureRead");
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!in.closing) {
-      if (!in.recording || in.queue.empty()) {
-        in.changed.wait(lock);
-        continue;
-      }
-      WAVEHDR* header = in.queue.front();
-      const auto period = std::chrono::milliseconds(
-          std::max<uint64_t>(1, uint64_t{header->dwBufferLength} * 1000 / in.bytesPerSecond));
-      // Stop, reset and close wake the wait; the buffer is then looked at again.
-      if (in.changed.wait_for(lock, period) == std::cv_status::no_timeout) continue;
-      if (in.closing || !in.recording || in.queue.empty() || in.queue.front() != header) continue;
-      in.queue.pop_front();
-      const int result = read != nullptr
-                             ? read(reinterpret_cast<uint8_t*>(header->lpData), header->dwBufferLength)
-                             : 1;
-      if (result == 1) {
-        // The recording device went away: every buffer comes back empty.
-        in.lost = true;
-        in.recording = false;
-        header->dwBytesRecorded = 0;
-        HandBack(in, header);
-        while (!in.queue.empty()) {
-          HandBack(in, in.queue.front());
-          in.queue.pop_front();
+    while (!stopping_) {
+      const Clock::time_point now = Clock::now();
+      std::optional<Clock::time_point> next;
+      for (auto& entry : inputs_) {
+        Input& in = *entry.second;
+        if (!in.due) continue;
+        if (*in.due > now) {
+          next = next ? std::min(*next, *in.due) : *in.due;
+          continue;
         }
-        continue;
+        in.due.reset();
+        WAVEHDR* header = in.queue.front();
+        in.queue.pop_front();
+        const int result = read != nullptr
+                               ? read(reinterpret_cast<uint8_t*>(header->lpData), header->dwBufferLength)
+                               : 1;
+        if (result == 1) {
+          // The recording device went away: every buffer comes back empty.
+          in.lost = true;
+          in.recording = false;
+          header->dwBytesRecorded = 0;
+          HandBack(in, header);
+          while (!in.queue.empty()) {
+            HandBack(in, in.queue.front());
+            in.queue.pop_front();
+          }
+          continue;
+        }
+        header->dwBytesRecorded = result == 0 ? header->dwBufferLength : 0;
+        HandBack(in, header);
+        Arm(in);
+        if (in.due) next = next ? std::min(*next, *in.due) : *in.due;
       }
-      header->dwBytesRecorded = result == 0 ? header->dwBufferLength : 0;
-      HandBack(in, header);
+      if (next) changed_.wait_until(lock, *next);
+      else changed_.wait(lock);
     }
   }
 
   std::mutex mutex_;
+  std::condition_variable changed_;  // an input armed, or the route ending
+  bool stopping_ = false;
+  std::thread worker_;  // started at the first open, ended with the route
   std::map<HWAVEIN, std::unique_ptr<Input>> inputs_;
   std::map<HWAVEOUT, HANDLE> outputs_;
   uintptr_t nextHandle_ = 0x5A100;
