@@ -34,7 +34,9 @@
 # more part for every test that no listed filter names; the entry fails when
 # a part fails (each part is judged as a run of its own, below). Each part's
 # output is printed whole when the part ends, and kept in
-# test-runs/ENTRY.partN.txt. A GTEST_FILTER of the entry may
+# test-runs/ENTRY.partN.txt. A failed run's failed tests, crash and verdict
+# are said again, in a few lines, at the end of its entry's output
+# (scripts/test_recap.py). A GTEST_FILTER of the entry may
 # only leave tests out ("-A.*:B.c").
 
 calder_scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -114,7 +116,15 @@ calder_isolated() {
     echo "test: $tag: the program's list of its tests (exit $lrc):"
     cat "$dir/list.txt"
   fi
-  calder_verdict "$tag" "$rc" "$dir/output.txt" "${judged[@]}"
+  local verdict vrc=0
+  verdict=$(calder_verdict "$tag" "$rc" "$dir/output.txt" "${judged[@]}") || vrc=$?
+  echo "$verdict"
+  # A whole entry's failure said again at its end (a part's is said at the
+  # end of its entry's output).
+  if [ "$vrc" != 0 ] && [ "$tag" = "${CALDER_TEST_ENTRY:-}" ]; then
+    python3 "$calder_scripts_dir/test_recap.py" "$tag" "$dir/output.txt" "$verdict"
+  fi
+  return $vrc
 }
 
 # calder_kept_run FILE COMMAND...: runs COMMAND, its output (standard output
@@ -204,6 +214,7 @@ calder_run_entry() {
     pids+=($!)
   done
   # Each part's output as soon as it ends, in the order they end.
+  # done_parts: 0 while a part runs, then 2 + its exit status.
   local left=$count rc=0 prc verdict done_parts=()
   for i in "${!pids[@]}"; do done_parts+=(0); done
   while [ "$left" -gt 0 ]; do
@@ -213,12 +224,18 @@ calder_run_entry() {
       kill -0 "${pids[$i]}" 2>/dev/null && continue
       prc=0
       wait "${pids[$i]}" || prc=$?
-      done_parts[$i]=1
+      done_parts[$i]=$((prc + 2))
       left=$((left - 1))
       if [ "$prc" = 0 ]; then verdict=passed; else verdict=FAILED; rc=1; fi
       echo "===== $CALDER_TEST_ENTRY.part$((i + 1)) ($verdict): --gtest_filter=${filters[$i]}"
       cat "${outs[$i]}"
     done
+  done
+  # What failed, said again at the end: a long entry's failed part can lie
+  # far above it.
+  for i in "${!pids[@]}"; do
+    [ "${done_parts[$i]}" = 2 ] ||
+      python3 "$calder_scripts_dir/test_recap.py" "$CALDER_TEST_ENTRY.part$((i + 1))" "${outs[$i]}"
   done
   return $rc
 }

@@ -6,10 +6,14 @@
 //   crash   the second suite's first test writes through a null pointer
 //   exit    the second suite's first test ends the process with status 0
 //   fewer   the run leaves out a test its filter selects (its list names it)
+//   fail    the second suite's first test fails, saying so in its own words
+// The last test writes many lines, so that what went wrong lies far above the
+// end of the run's output.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -30,13 +34,16 @@ TEST(ProbeSecond, Misbehaves) {
     *nowhere = 1;
   }
   if (probe == "exit") ExitProcess(0);
-  SUCCEED();
+  EXPECT_NE(probe, "fail") << "the probe's own failure";
 }
 TEST(ProbeSecond, After) { EXPECT_EQ(std::string("ab") + "c", "abc"); }
 
 TEST(ProbeThird, SkipsItself) { GTEST_SKIP() << "a test may skip itself"; }
 TEST(ProbeThird, DISABLED_NeverRuns) { FAIL() << "a disabled test ran"; }
-TEST(ProbeThird, Last) { EXPECT_NE(1, 2); }
+TEST(ProbeThird, Last) {
+  for (int line = 1; line <= 60; ++line) std::printf("the last test's line %d\n", line);
+  EXPECT_NE(1, 2);
+}
 
 }  // namespace
 
