@@ -24,6 +24,8 @@ namespace soundtest {
 
 // Language records of the device label: active, no device.
 constexpr int kLabelActive = 11, kLabelUnactive = 13;
+// The fixture's speaker circle: its centre, radius 110 (d = 88).
+constexpr int kCx = 377, kCy = 277, kRadius = 110;
 
 // Runs the window messages waiting on this thread until done() or the time is up.
 template <class Done>
@@ -56,9 +58,9 @@ class SoundPageTest : public ::testing::Test {
     form_->m_wVID = kVid;
     form_->m_wPID = kPid;
     form_->m_n3DSliderRange = 120;
-    form_->m_nVirtualCenterX = 377;
-    form_->m_nVirtualCenterY = 277;
-    form_->m_nVirtualRadius = 110;
+    form_->m_nVirtualCenterX = kCx;
+    form_->m_nVirtualCenterY = kCy;
+    form_->m_nVirtualRadius = kRadius;
     form_->m_bDeviceActive = 1;
     form_->m_bSync = 1;
     form_->InitConfigImage();

@@ -12,8 +12,6 @@ namespace {
 
 using SpeakerFieldTest = SoundPageTest<>;
 
-constexpr int kCx = 377, kCy = 277;  // the fixture's centre, radius 110
-
 float Distance(int speaker) { return testsupport::VirtualDeviceControl::Get().FeatureFloat(("Distance" + std::to_string(speaker)).c_str()); }
 float Angle(int speaker) { return testsupport::VirtualDeviceControl::Get().FeatureFloat(("Angle" + std::to_string(speaker)).c_str()); }
 

@@ -14,8 +14,6 @@
 namespace soundtest {
 namespace {
 
-constexpr int kCx = 377, kCy = 277;  // the fixture's centre, radius 110: d = 88
-
 // Watches the player's calls and fails them on demand.
 class FakeMediaDriver : public ui::MediaDriver {
  public:

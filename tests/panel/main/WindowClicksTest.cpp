@@ -1,10 +1,13 @@
 // What a user does to the main window beyond the Tag table, through the
 // message loop: the close and minimise pictures, dragging the window by its
-// background, the tray's restore while a plug-in runs, the Close menu's exit
-// broadcast, the About window, what a page switch repaints, the reset pictures and the hardware switch's
-// hold on the virtual 7.1 switch and the speakers.
+// background, the tray's restore while a plug-in runs, the tray menu, the
+// Close menu's exit broadcast, the About window, what a page switch repaints,
+// the reset pictures and the hardware switch's hold on the virtual 7.1 switch
+// and the speakers.
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "panel/device/ConfigImage.h"
 #include "panel/main/USBAudioAboutForm.h"
@@ -228,6 +231,65 @@ TEST_F(WindowClicksTest, CloseMenuBroadcastsTheEffectExitBeforeTheWindowCloses) 
   EXPECT_EQ(1, watch.seen);
   EXPECT_TRUE(watch.formShownThen) << "the broadcast goes out before the window closes";
   EXPECT_FALSE(IsWindowVisible(Window())) << "then it closes";
+}
+
+// The tray menu as it pops up on the screen: its items read from the menu
+// window, then the last one chosen from the keyboard (End, Enter); a menu the
+// keys do not reach is closed after a minute.
+struct TrayMenuSeen {
+  std::vector<std::wstring> items;
+  ULONGLONG deadline = 0;
+};
+TrayMenuSeen* g_trayMenu = nullptr;
+
+// The visible menu window of this thread, null when none shows.
+HWND ShownMenuWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM out) -> BOOL {
+        wchar_t name[16] = {};
+        GetClassNameW(hwnd, name, 16);
+        if (std::wstring(name) != L"#32768" || !IsWindowVisible(hwnd)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void CALLBACK TrayMenuTick(HWND, UINT, UINT_PTR, DWORD) {
+  HWND popup = ShownMenuWindow();
+  if (g_trayMenu == nullptr || popup == nullptr) return;
+  if (!g_trayMenu->items.empty()) {
+    if (GetTickCount64() > g_trayMenu->deadline) EndMenu();
+    return;
+  }
+  const HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+    g_trayMenu->items.push_back(text);
+  }
+  PostMessageW(popup, WM_KEYDOWN, VK_END, 0);
+  PostMessageW(popup, WM_CHAR, L'\r', 0);
+}
+
+TEST_F(WindowClicksTest, TrayIconRightClickPopsUpTheMenuWhoseCloseCloses) {
+  ASSERT_TRUE(IsWindowVisible(Window()));
+  TrayMenuSeen seen;
+  seen.deadline = GetTickCount64() + 60000;
+  g_trayMenu = &seen;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &TrayMenuTick);
+  // The right button's release on the icon, as the shell reports it; the
+  // menu's own loop runs until an item is chosen.
+  form->CTrayIcon->HandleTrayMessage(WM_RBUTTONUP);
+  KillTimer(nullptr, timer);
+  g_trayMenu = nullptr;
+  testsupport::MouseDriver::Pump();
+  EXPECT_EQ((std::vector<std::wstring>{L"Language", L"Skin", L"Plugin", L"Close"}), seen.items)
+      << "the tray menu with the language file's captions";
+  EXPECT_FALSE(IsWindowVisible(Window())) << "Close chosen in the tray menu closes the window";
 }
 
 // The About window takes its texts and logo from the language and skin at

@@ -1,0 +1,61 @@
+// The main frame's two-look pictures (the close and minimise pictures, the
+// three menu pictures, the page tabs) on a page switch: each shows or hides by
+// its own Up record, whatever its Down record names, so a skin that gives
+// only one of the two looks keeps or loses the picture on every page alike.
+#include <cwchar>
+
+#include "tests/panel/main/MainWindowFixture.h"
+
+namespace mainwindow_test {
+namespace {
+
+struct FramePicture {
+  const char* what;
+  ui::TImage* TAudioMainForm::*image;
+  int upRecord;  // the Down record follows it
+};
+
+// Skin records of the frame pictures' Up looks.
+const FramePicture kFramePictures[] = {
+    {"close", &TAudioMainForm::CloseImage, 1},
+    {"minimise", &TAudioMainForm::MinimizeImage, 3},
+    {"menu 1", &TAudioMainForm::Menu1Image, 6},
+    {"menu 2", &TAudioMainForm::Menu2Image, 8},
+    {"menu 3 (About)", &TAudioMainForm::Menu3Image, 10},
+    {"equalizer tab", &TAudioMainForm::PageEQImage, 173},
+    {"effect tab", &TAudioMainForm::PageEffectImage, 175},
+    {"microphone tab", &TAudioMainForm::PageMicImage, 177},
+    {"virtual 7.1 tab", &TAudioMainForm::PageVirtual7p1Image, 179},
+    {"LED tab", &TAudioMainForm::PageLEDImage, 181},
+    {"noise cancellation tab", &TAudioMainForm::PageENCImage, 183},
+    {"voice effect tab", &TAudioMainForm::PageVMEffectImage, 185},
+    {"LED GPIO tab", &TAudioMainForm::PageLEDGPIOImage, 419},
+};
+
+using FramePicturesTest = MainWindowTest;
+
+TEST_F(FramePicturesTest, EachShowsByItsUpRecordAlone) {
+  for (const FramePicture& p : kFramePictures) {
+    SkinImageRecord& up = form->m_ImageRecords[p.upRecord];
+    SkinImageRecord& down = form->m_ImageRecords[p.upRecord + 1];
+    const SkinImageRecord upKept = up, downKept = down;
+    // A skin with only the Up look, then one with only the Down look, both on
+    // every page.
+    for (const bool upOnly : {true, false}) {
+      wcscpy(up.FileName, upOnly ? L"FrameUp.png" : L"");
+      wcscpy(down.FileName, upOnly ? L"" : L"FrameDown.png");
+      up.Page = down.Page = 0;
+      for (int page = 1; page <= 8; ++page) {
+        (form.get()->*p.image)->SetVisible(!upOnly);
+        form->ShowPage(page);
+        EXPECT_EQ(upOnly, (form.get()->*p.image)->Visible())
+            << p.what << " on page " << page << (upOnly ? ": only its Up look named" : ": only its Down look named");
+      }
+    }
+    up = upKept;
+    down = downKept;
+  }
+}
+
+}  // namespace
+}  // namespace mainwindow_test
