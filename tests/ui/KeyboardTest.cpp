@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/KeyPress.h"
 #include "ui/Application.h"
 #include "ui/StdCtrls.h"
@@ -143,6 +144,8 @@ TEST(Keys, EnterAndEscapeEndAModalDialog) {
   } cases[] = {{VK_RETURN, ui::mrOk}, {VK_ESCAPE, ui::mrCancel}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key == VK_RETURN ? "Enter" : "Escape");
+    const testsupport::HangGuard guard(c.key == VK_RETURN ? "the dialog's showing ended by Enter"
+                                                          : "the dialog's showing ended by Escape");
     KeyForm form(ui::bsDialog);
     // Inside the modal loop: the key, then (should the key not end the loop)
     // an end that no key gives.
