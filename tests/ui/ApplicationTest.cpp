@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "tests/support/HangGuard.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
 #include "ui/MessageBox.h"
@@ -182,6 +183,7 @@ TEST(Application, APumpTakesASlowTimersTickOnceAndReturns) {
 }
 
 TEST(Application, ShowModalRunsUntilAModalResultOrTheHookAnswers) {
+  const testsupport::HangGuard guard("the modal showing ended by a timer");
   uitest::HiddenForm form;
   form.SetBorderStyle(ui::bsDialog);
   int shows = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/KeyPress.h"
 #include "ui/Application.h"
 #include "ui/StdCtrls.h"
@@ -99,6 +100,41 @@ TEST(Keys, AFramedFormActsAsADialogAndABorderlessOneLeavesThemToTheControl) {
   }
 }
 
+// A drop-down list chosen from the keyboard, as in the installer's language
+// page: an arrow selects the next item and fires OnChange once; the focus
+// coming and going (the list's other notifications) leaves the choice as it is.
+TEST(Keys, ArrowsChooseInADropDownListAndTheFocusKeepsTheChoice) {
+  KeyForm form(ui::bsDialog);
+  auto* list = new ui::TComboBox(&form);
+  list->SetStyle(ui::csDropDownList);
+  list->SetBounds(180, 10, 120, 21);
+  list->SetParent(&form);
+  for (const wchar_t* item : {L"English", L"Russian", L"SChinese"}) list->Items().Add(item);
+  list->SetItemIndex(0);
+  std::vector<int> changes;
+  list->OnChange = [&](ui::TObject*) { changes.push_back(list->ItemIndex()); };
+  form.Show();
+  SetForegroundWindow(form.Handle());
+  ui::Application->ProcessMessages();
+  list->SetFocus();
+  ui::Application->ProcessMessages();
+  ASSERT_TRUE(list->Focused());
+  EXPECT_EQ(0, list->ItemIndex()) << "the focus alone changes nothing";
+  EXPECT_TRUE(changes.empty());
+
+  testsupport::PressKey(VK_DOWN, form.Handle());
+  EXPECT_EQ(1, list->ItemIndex());
+  EXPECT_EQ(L"Russian", list->SelectedText());
+  EXPECT_EQ(std::vector<int>{1}, changes) << "one change, with the new item already selected";
+
+  form.level->SetFocus();
+  ui::Application->ProcessMessages();
+  ASSERT_FALSE(list->Focused());
+  EXPECT_EQ(1, list->ItemIndex()) << "the focus leaving keeps the choice";
+  EXPECT_EQ(L"Russian", list->SelectedText());
+  EXPECT_EQ(std::vector<int>{1}, changes);
+}
+
 // A modal dialog ends with Enter on its default button and with Escape on its
 // cancel button, as the user pressed them.
 TEST(Keys, EnterAndEscapeEndAModalDialog) {
@@ -108,6 +144,8 @@ TEST(Keys, EnterAndEscapeEndAModalDialog) {
   } cases[] = {{VK_RETURN, ui::mrOk}, {VK_ESCAPE, ui::mrCancel}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key == VK_RETURN ? "Enter" : "Escape");
+    const testsupport::HangGuard guard(c.key == VK_RETURN ? "the dialog's showing ended by Enter"
+                                                          : "the dialog's showing ended by Escape");
     KeyForm form(ui::bsDialog);
     // Inside the modal loop: the key, then (should the key not end the loop)
     // an end that no key gives.

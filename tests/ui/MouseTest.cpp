@@ -84,8 +84,10 @@ TEST_F(MouseTest, PressCapturesUntilReleaseAndClickNeedsTheReleaseInside) {
   // Press on the disabled cover: the enabled picture below it gets the press,
   // in its own coordinates, and keeps the mouse until the release.
   Send(WM_LBUTTONDOWN, 35, 35, MK_LBUTTON);
+  EXPECT_EQ(form.Handle(), GetCapture()) << "the press takes the mouse";
   Send(WM_MOUSEMOVE, 90, 90, MK_LBUTTON);
   Send(WM_LBUTTONUP, 90, 90);
+  EXPECT_EQ(nullptr, GetCapture()) << "the release gives the mouse back to the other windows";
   // A second press released inside clicks, before the release event.
   Send(WM_LBUTTONDOWN, 25, 25, MK_LBUTTON);
   Send(WM_LBUTTONUP, 26, 27);

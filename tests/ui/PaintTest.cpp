@@ -10,12 +10,15 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "tests/support/ScreenCapture.h"
 #include "ui/Application.h"
 #include "ui/ExtCtrls.h"
 #include "ui/StdCtrls.h"
@@ -359,8 +362,9 @@ TEST(Picture, RefusesImplausibleHeadersBeforeDecoding) {
   EXPECT_EQ(2, picture.Height());
 }
 
-// An 8 x 8 icon of one opaque colour (0xRRGGBB), 32 bits a pixel.
-std::string SolidIcon(uint32_t rgb) {
+// An 8 x 8 icon, 32 bits a pixel, every pixel opaque: colour(x, y) gives each
+// pixel's 0xRRGGBB, y counted from the top.
+std::string IconFile(const std::function<uint32_t(int, int)>& colour) {
   const int side = 8;
   const uint32_t pixelsSize = side * side * 4, maskSize = side * 4;  // mask rows padded to 32 bits
   const uint32_t imageSize = 40 + pixelsSize + maskSize;
@@ -378,9 +382,14 @@ std::string SolidIcon(uint32_t rgb) {
   put16(1);
   put16(32);
   for (uint32_t v : {0u, pixelsSize + maskSize, 0u, 0u, 0u, 0u}) put32(v);
-  for (int i = 0; i < side * side; ++i) put32(0xFF000000u | rgb);
+  for (int y = side - 1; y >= 0; --y)  // bottom row first
+    for (int x = 0; x < side; ++x) put32(0xFF000000u | colour(x, y));
   bytes.append(maskSize, '\0');
   return bytes;
+}
+
+std::string SolidIcon(uint32_t rgb) {
+  return IconFile([rgb](int, int) { return rgb; });
 }
 
 // An 8 x 8 GIF of one colour, 0x20C040: each pair of pixels a clear code and
@@ -442,6 +451,108 @@ TEST(Picture, JpegGifAndIconFilesDecode) {
     const uint32_t centre = ui::LoadGraphic(dir / c.name)->Pixels()[4 * 8 + 4];
     EXPECT_EQ(0xFFu, centre >> 24) << "opaque";
     EXPECT_TRUE(Near(centre, c.rgb >> 16, c.rgb >> 8 & 0xFF, c.rgb & 0xFF, c.tolerance)) << std::hex << centre;
+  }
+}
+
+// A picture of a kind the graphics library decodes (an icon here) without
+// any translucent pixel is keyed like a bitmap when transparent: every pixel
+// of its bottom-left colour shows what lies below.
+TEST(Picture, AnOpaqueIconIsKeyedByItsBottomLeftColour) {
+  uitest::TempFolder dir;
+  const std::wstring path = dir / L"keyed.ico";
+  const std::string icon = IconFile([](int x, int y) { return y == 7 || (x == 0 && y == 0) ? 0xFF00FFu : 0x4020C0u; });
+  std::ofstream(path.c_str(), std::ios::binary).write(icon.data(), icon.size());
+  EXPECT_FALSE(ui::LoadGraphic(path)->HasAlpha());
+  uitest::HiddenForm form;
+  for (const bool transparent : {false, true}) {
+    auto* image = new ui::TImage(&form);
+    image->SetParent(&form);
+    image->SetBounds(transparent ? 30 : 10, 10, 8, 8);
+    image->Picture().LoadFromFile(path);
+    image->SetTransparent(transparent);
+  }
+  const ui::TFormImage shot = form.RenderClient();
+  const struct {
+    int x, y, r, g, b;
+    const char* what;
+  } probes[] = {
+      {10, 17, 255, 0, 255, "opaque: the bottom row drawn"},    {10, 10, 255, 0, 255, "opaque: the corner drawn"},
+      {14, 14, 0x40, 0x20, 0xC0, "opaque: the middle"},         {30, 17, 255, 255, 255, "keyed: the bottom row left out"},
+      {30, 10, 255, 255, 255, "keyed: the same colour elsewhere too"}, {34, 14, 0x40, 0x20, 0xC0, "keyed: the middle"},
+  };
+  for (const auto& p : probes) {
+    SCOPED_TRACE(p.what);
+    EXPECT_TRUE(Near(shot.Pixel(p.x, p.y), p.r, p.g, p.b)) << std::hex << shot.Pixel(p.x, p.y);
+  }
+}
+
+// A metafile is drawn into a picture of its own size from its own top-left
+// corner: its first and last columns and rows are its own.
+TEST(Picture, AMetafileFillsItsPictureToTheEdges) {
+  uitest::TempFolder dir;
+  const std::wstring path = dir / L"frame.emf";
+  HDC dc = CreateEnhMetaFileW(nullptr, path.c_str(), nullptr, nullptr);
+  ASSERT_NE(nullptr, dc);
+  HBRUSH brush = CreateSolidBrush(RGB(0x20, 0x60, 0xA0));
+  const RECT all = {0, 0, 40, 20};
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+  std::shared_ptr<const ui::TGraphicData> picture;
+  ASSERT_NO_THROW(picture = ui::LoadGraphic(path));
+  const int w = picture->Width(), h = picture->Height();
+  ASSERT_GT(w, 2);
+  ASSERT_GT(h, 2);
+  const struct {
+    int x, y;
+    const char* what;
+  } probes[] = {{0, h / 2, "left column"}, {w - 1, h / 2, "right column"}, {w / 2, 0, "top row"},
+                {w / 2, h - 1, "bottom row"}, {w / 2, h / 2, "middle"}};
+  for (const auto& p : probes) {
+    SCOPED_TRACE(p.what);
+    const uint32_t pixel = picture->Pixels()[static_cast<size_t>(p.y) * w + p.x];
+    EXPECT_EQ(0xFFu, pixel >> 24) << std::hex << pixel;
+    EXPECT_TRUE(Near(pixel, 0x20, 0x60, 0xA0)) << std::hex << pixel;
+  }
+}
+
+// A picture or icon that cannot be opened is reported with its file and the
+// system's reason, as the error box shows it.
+TEST(Picture, AFileThatCannotBeOpenedIsReportedWithTheSystemsReason) {
+  uitest::TempFolder dir;
+  const auto systemText = [](DWORD error) {
+    wchar_t text[512] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512,
+                             nullptr);
+    std::wstring s(text, n);
+    while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r' || s.back() == L'.')) s.pop_back();
+    return s;
+  };
+  const struct {
+    const char* what;
+    std::wstring path;
+    bool icon;
+    DWORD error;
+  } cases[] = {
+      {"a missing picture", dir / L"missing.png", false, ERROR_FILE_NOT_FOUND},
+      {"a picture in a missing folder", dir / L"nowhere\\logo.bmp", false, ERROR_PATH_NOT_FOUND},
+      {"a missing icon", dir / L"missing.ico", true, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring reason = systemText(c.error);
+    ASSERT_FALSE(reason.empty());
+    try {
+      if (c.icon) {
+        ui::TIcon icon;
+        icon.LoadFromFile(c.path);
+      } else {
+        ui::TPicture().LoadFromFile(c.path);
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const ui::EFOpenError& e) {
+      EXPECT_EQ(L"Cannot open file \"" + c.path + L"\". " + reason, e.Message());
+    }
   }
 }
 
@@ -811,6 +922,42 @@ TEST(Render, WindowedControlsAppearInTheScreenshot) {
   uitest::TempFolder dir;
   EXPECT_TRUE(shot.SaveToPng(dir / L"shot.png"));
   EXPECT_EQ(ui::LoadGraphic(dir / L"shot.png")->Width(), 200);
+}
+
+// A shown window paints through its back buffer: what the screen shows of it
+// is its drawn controls, those inside a group box too, and once the window
+// is made larger, its new part as well.
+TEST(Render, AShownWindowShowsItsDrawnControls) {
+  uitest::HiddenForm form;
+  auto* red = new ui::TShape(&form);
+  red->SetParent(&form);
+  red->SetBounds(10, 10, 40, 20);
+  red->Brush().SetColor(ui::clRed);
+  auto* group = new ui::TGroupBox(&form);
+  group->SetParent(&form);
+  group->SetBounds(100, 20, 80, 80);
+  auto* blue = new ui::TShape(&form);
+  blue->SetParent(group);
+  blue->SetBounds(20, 30, 30, 30);
+  blue->Brush().SetColor(ui::clBlue);
+  form.Show();
+  UpdateWindow(form.Handle());
+  ui::Application->ProcessMessages();
+  ui::TFormImage shown = testsupport::CopyClientArea(form.Handle());
+  ASSERT_EQ(200, shown.width);
+  EXPECT_TRUE(Near(shown.Pixel(30, 20), 255, 0, 0)) << std::hex << shown.Pixel(30, 20);
+  EXPECT_TRUE(Near(shown.Pixel(135, 65), 0, 0, 255)) << std::hex << shown.Pixel(135, 65);
+  EXPECT_TRUE(Near(shown.Pixel(70, 120), 255, 255, 255)) << std::hex << shown.Pixel(70, 120);
+
+  form.SetClientSize(320, 240);
+  red->SetBounds(270, 200, 40, 20);
+  UpdateWindow(form.Handle());
+  ui::Application->ProcessMessages();
+  shown = testsupport::CopyClientArea(form.Handle());
+  ASSERT_EQ(320, shown.width);
+  EXPECT_TRUE(Near(shown.Pixel(290, 210), 255, 0, 0)) << "the part the window grew by: " << std::hex
+                                                      << shown.Pixel(290, 210);
+  EXPECT_TRUE(Near(shown.Pixel(30, 20), 255, 255, 255)) << std::hex << shown.Pixel(30, 20);
 }
 
 TEST(Shape, SixKindsFillTheirOutline) {

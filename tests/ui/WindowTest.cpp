@@ -386,6 +386,35 @@ TEST(TrayIcon, DoubleClickBringsTheMainWindowToTheFront) {
   ui::Application->SetMainForm(mainBefore);
 }
 
+// Going to the tray hides every shown window of the program, not only the
+// main one (a second window left on screen would stand there without its
+// owner); coming back shows them all again.
+TEST(TrayIcon, MinimizeHidesEveryShownWindowAndRestoreShowsThemAgain) {
+  uitest::HiddenForm main, second, neverShown;
+  main.SetBorderStyle(ui::bsSingle);
+  second.SetBorderStyle(ui::bsSingle);
+  ui::TForm* mainBefore = ui::Application->MainForm();
+  ui::Application->SetMainForm(&main);
+  ui::TTrayIcon tray(nullptr);
+  tray.SetVisible(true);
+  main.Show();
+  second.Show();
+  ASSERT_NE(nullptr, neverShown.Handle());
+  tray.Minimize();
+  ui::Application->ProcessMessages();
+  EXPECT_TRUE(ui::Application->Minimized());
+  EXPECT_FALSE(IsWindowVisible(main.Handle()));
+  EXPECT_FALSE(IsWindowVisible(second.Handle())) << "the second window went with the main one";
+  tray.Restore();
+  ui::Application->ProcessMessages();
+  EXPECT_FALSE(ui::Application->Minimized());
+  EXPECT_TRUE(IsWindowVisible(main.Handle()));
+  EXPECT_TRUE(IsWindowVisible(second.Handle())) << "the second window came back";
+  EXPECT_FALSE(IsWindowVisible(neverShown.Handle())) << "a window not shown before stays hidden";
+  tray.SetVisible(false);
+  ui::Application->SetMainForm(mainBefore);
+}
+
 BOOL CALLBACK FindIniNameField(HWND child, LPARAM found) {
   wchar_t text[256] = {};
   SendMessageW(child, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
