@@ -41,17 +41,24 @@ bool IsTheInstalledUninstaller(const std::wstring& self) {
   return _wcsicmp(text, self.c_str()) == 0;
 }
 
-// Ends the running control panel the way the installer does, and waits for it.
+// Ends the running control panel the way the installer does, and waits for it
+// (at most a minute). The broadcast reaches every program of ours, but a
+// window that has not taken it within its second never gets it (Wine drops a
+// sent message at its time-out): a control panel busy for that long would
+// stay, and its files with it. So the control panel is also posted the
+// message, which waits in its queue until it comes to it (one that took the
+// broadcast is only asked to close again).
 void EndControlPanel() {
+  const UINT exitMessage = RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT");
   HWND panel = FindWindowW(L"TAudioMainForm", nullptr);
   DWORD processId = 0;
   if (panel != nullptr) GetWindowThreadProcessId(panel, &processId);
   HANDLE process = processId != 0 ? OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr;
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 1000,
-                      &result);
+  SendMessageTimeoutW(HWND_BROADCAST, exitMessage, 0, 0, SMTO_NORMAL, 1000, &result);
   if (process != nullptr) {
-    WaitForSingleObject(process, 20000);
+    PostMessageW(panel, exitMessage, 0, 0);
+    WaitForSingleObject(process, 60000);
     CloseHandle(process);
   }
 }

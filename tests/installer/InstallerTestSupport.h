@@ -184,6 +184,29 @@ class ReadOnlyMachine {
   bool m_active = false;
 };
 
+// Sends the registered message (an exit message of our programs) to a
+// program's top-level window and waits for its answer, for up to a minute;
+// false when it was not taken. The programs' own broadcasts wait 100 ms or a
+// second for each window, and a window that has not taken the message by then
+// never gets it (Wine drops a sent message at its time-out), so a program
+// still starting or painting would miss a test's broadcast and run on.
+inline bool SendRegisteredMessage(HWND window, const wchar_t* name) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutW(window, RegisterWindowMessageW(name), 0, 0, SMTO_NORMAL, 60000, &answer) != 0;
+}
+
+// The process's top-level window of that class, shown or hidden (one in the
+// tray), or null.
+inline HWND TopLevelWindow(DWORD processId, const wchar_t* className) {
+  for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window != nullptr;
+       window = FindWindowExW(nullptr, window, className, nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId) return window;
+  }
+  return nullptr;
+}
+
 // Ends, when it goes out of scope however the test ends, every process that
 // runs a program from one of the folders (each with its backslash): first the
 // exit broadcast that the installed programs answer, then TerminateProcess

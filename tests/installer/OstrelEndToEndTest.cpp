@@ -270,13 +270,12 @@ TEST(OstrelEndToEnd, InstalledControlPanelRunsOnItsOwnAndTheUninstallerRemovesIt
   }
   EXPECT_TRUE(sdkFromInstallFolder);
 
-  // The exit broadcast ends it, as the uninstaller's would.
+  // The exit message ends it, as the uninstaller's would.
   auto endControlPanel = [](DWORD processId) {
     HANDLE panel = OpenProcess(SYNCHRONIZE, FALSE, processId);
     ASSERT_NE(panel, nullptr);
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 100,
-                        &answer);
+    EXPECT_TRUE(installertest::SendRegisteredMessage(installertest::TopLevelWindow(processId, L"TAudioMainForm"),
+                                                     L"WM_NYX72xxAPP_EXIT"));
     EXPECT_EQ(WaitForSingleObject(panel, 60000), WAIT_OBJECT_0) << "the control panel did not end";
     CloseHandle(panel);
   };

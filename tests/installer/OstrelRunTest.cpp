@@ -122,12 +122,11 @@ TEST_F(OstrelRun, InstallsTheWholeSystemAndTheInstalledControlPanelStarts) {
   EXPECT_EQ(installertest::ShortcutTarget(ShellFolder(CSIDL_DESKTOPDIRECTORY) + L"72xx Audio Control Panel.lnk"), calder);
 
   // Finish started the installed control panel (the driver waited for it to
-  // show the virtual device active); the exit broadcast ends it.
+  // show the virtual device active); the exit message ends it.
   EXPECT_EQ(_wcsicmp(calderctl::ProcessImage(result.panelProcessId).c_str(), calder.c_str()), 0);
   HANDLE panelProcess = OpenProcess(SYNCHRONIZE, FALSE, result.panelProcessId);
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 100,
-                      &answer);
+  const HWND panelWindow = installertest::TopLevelWindow(result.panelProcessId, L"TAudioMainForm");
+  EXPECT_TRUE(installertest::SendRegisteredMessage(panelWindow, L"WM_NYX72xxAPP_EXIT"));
   EXPECT_EQ(WaitForSingleObject(panelProcess, 60000), WAIT_OBJECT_0) << "the control panel did not end";
   CloseHandle(panelProcess);
 }

@@ -64,8 +64,9 @@ TEST(EffectPrograms, EndOnEitherExitMessage) {
     }
     EXPECT_NE(nullptr, window) << "its window is there";
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(process, 100)) << "runs until told";
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(c.message), 0, 0, SMTO_NORMAL, 100, &answer);
+    // To its top-level window, as a broadcast reaches it, however long the
+    // program just started takes to come to its message loop.
+    EXPECT_TRUE(installertest::SendRegisteredMessage(window, c.message));
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 60000));
     if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) TerminateProcess(process, 1);
     CloseHandle(process);

@@ -101,6 +101,10 @@ int Exit(int argc, wchar_t** argv) {
   const UINT message = RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT");
   DWORD_PTR result = 0;
   SendMessageTimeoutW(HWND_BROADCAST, message, 0, 0, SMTO_NORMAL, 100, &result);
+  // A window that has not taken the broadcast within its 100 ms never gets it
+  // (Wine drops a sent message at its time-out), so a control panel busy for
+  // a moment is posted the message as well, to take when it comes to it.
+  PostMessageW(main, message, 0, 0);
   const bool ended = WaitForSingleObject(process, seconds * 1000) == WAIT_OBJECT_0;
   CloseHandle(process);
   if (!ended) return Fail(L"the control panel did not end within " + std::to_wstring(seconds) + L" s");
