@@ -317,7 +317,7 @@ TEST(SkinSettingTest, WidePathsReachFoldersOutsideTheCodePage) {
 
 namespace {
 
-// The skin loader answers keys from a section read once; it must give what a
+// The skin loader answers keys from the file read once; it must give what a
 // read of each key through the private-profile reader gives.
 TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
   TempFolder folder(L"inifile");
