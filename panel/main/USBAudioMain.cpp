@@ -151,6 +151,9 @@ class StartUpComScope {
 void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   StartUpTrace(L"main window built");
   const StartUpComScope com;
+  // The window shows once this is done: what the steps below change in its
+  // controls reaches it as one region to paint, not as one request each.
+  const ui::TInvalidationBatch repaintOnce;
   // The device poll stays off until the very end: no modal box below may let
   // it run on a half-built window.
   Timer1->SetEnabled(false);
