@@ -52,8 +52,8 @@ class IniDocument {
   bool Get(const wchar_t* section, const wchar_t* key, std::wstring* value) const;
   // True when a header, or a key of a section that header opens, is named as
   // section or key only if letters beyond ASCII are compared without their
-  // case as well (CompareStringOrdinal): a reader that folds those ("ı" and
-  // "ſ" fold to the ASCII "I" and "S") may find another line than Get.
+  // case as well (CompareStringOrdinal: "РУС" for "рус"): a reader that
+  // folds those may find another line than Get.
   bool NamedOnlyBeyondAscii(const wchar_t* section, const wchar_t* key) const;
   // True when the text read was UTF-16 with a last byte of its own, which
   // the system's reader takes together with whatever follows it in memory.

@@ -93,7 +93,8 @@ TEST(ProfileIni, WriteThenRead) {
 // way), names in another case, a key twice, a key line without "=" before
 // the key, values too long for the buffer, a section twice, and names that
 // equal the one asked for only when letters beyond ASCII are compared without
-// their case ("ı" and "ſ" fold to "I" and "S"). As the system's reader
+// their case (Cyrillic, as a language folder's name is asked for in
+// [MultiLanguageFolderMap]). As the system's reader
 // (ReadAsSystem) it gives what GetPrivateProfileStringW gives, UTF-32 text
 // included.
 TEST(ProfileIni, FileReaderReadsAsTheKeyReader) {
@@ -111,8 +112,8 @@ TEST(ProfileIni, FileReaderReadsAsTheKeyReader) {
       "[LED]\r\nLater=8\r\nPlain=9\r\n";
   // Names beyond ASCII, in the files that can hold them.
   const std::wstring beyondAscii =
-      L"[led]\r\nDotless\x0131=folded\r\nDotlessI=plain\r\nLong\x017F=folded\r\nLongs=plain\r\n"
-      L"[M\x0131\x017Fc]\r\nKey=folded\r\n[Misc]\r\nKey=plain\r\n";
+      L"[led]\r\n\x0420\x0423\x0421=upper\r\n\x0440\x0443\x0441=lower\r\n\x0416=upper only\r\n"
+      L"[\x041C\x0418\x0420]\r\nKey=upper section\r\n[\x043C\x0438\x0440]\r\nKey=lower section\r\n";
   std::string utf8 = "\xEF\xBB\xBF" + lines, utf16 = "\xFF\xFE", utf32 = std::string("\xFF\xFE\0\0", 4);
   for (char c : lines) {
     utf16 += std::string{c, '\0'};
@@ -132,7 +133,7 @@ TEST(ProfileIni, FileReaderReadsAsTheKeyReader) {
                                  L"SQuoted", L"HalfQuoted", L"LoneQuote", L"Inner", L"Empty",
                                  L"NoEq", L"Dup", L"DupNoEq", L";Comment", L"Comment", L"Long",
                                  L"Fits", L"Cut", L"QuotedFits", L"QuotedEdge", L"QuotedCut", L"Key",
-                                 L"Later", L"DotlessI", L"Longs", L"Missing"};
+                                 L"Later", L"\x0440\x0443\x0441", L"\x0436", L"Missing"};
   const struct {
     const wchar_t* name;
     std::string bytes;
@@ -157,7 +158,7 @@ TEST(ProfileIni, FileReaderReadsAsTheKeyReader) {
       EXPECT_EQ(std::wstring(direct), std::wstring(system));
     };
     for (const wchar_t* key : keys) check(L"LED", key);
-    check(L"Misc", L"Key");
+    check(L"\x043C\x0438\x0440", L"Key");
     check(L"Missing", L"Plain");
   }
   wchar_t value[128];
