@@ -7,9 +7,13 @@
 
 #include <type_traits>
 
+#include "config/ProfileIni.h"
 #include "config/Wow64Helpers.h"
 
 namespace {
+
+// ReadIniValue's buffer: a longer value comes back cut to one less.
+constexpr int kReadIniValueChars = 1024;
 
 // Debug lines are cut to the 256-character buffer they were always meant for.
 constexpr size_t kDebugLineChars = 256;
@@ -31,7 +35,7 @@ std::wstring WithTrailingBackslash(const wchar_t* folder) {
 // two keys more.
 template <class Record>
 void ReadAudioConfigInto(const std::wstring& configFileName, const std::wstring& programPath,
-                         Record* record) {
+                         Record* record, IniFileReader* given) {
   constexpr bool kInstallerRecord = requires(Record r) { r.ShortcutFolderNameUp; };
 
   const size_t slash = programPath.rfind(L'\\');
@@ -47,36 +51,43 @@ void ReadAudioConfigInto(const std::wstring& configFileName, const std::wstring&
   record->SourceFolder = record->SourceFolderFullPath;
 
   const std::wstring cfg = record->SourceFolderFullPath + configFileName;
-  ReadIniValue(cfg, L"Language", L"LanguageFolderName", &record->LanguageFolderName);
-  ReadIniValue(cfg, L"Skin", L"SkinFolderName", &record->SkinFolderName);
-  ReadIniValue(cfg, L"Install", L"InstallAppTitle", &record->InstallAppTitle);
-  ReadIniValue(cfg, L"Install", L"InstallIconFileName", &record->InstallIconFileName);
-  ReadIniValue(cfg, L"Install", L"InstallFolderName", &record->InstallFolderName);
-  ReadIniValue(cfg, L"Install", L"ShortcutFolderName", &record->ShortcutFolderName);
+  // The file is read once for all its keys, each answered as ReadIniValue
+  // answers it.
+  IniFileReader own(cfg);
+  IniFileReader& config = given != nullptr && given->Path() == cfg ? *given : own;
+  const auto read = [&config](const wchar_t* section, const wchar_t* key, std::wstring* value) {
+    wchar_t buffer[kReadIniValueChars];
+    config.ReadAsSystem(section, key, buffer, kReadIniValueChars);
+    if (buffer[0] != L'\0') *value = buffer;
+  };
+  read(L"Language", L"LanguageFolderName", &record->LanguageFolderName);
+  read(L"Skin", L"SkinFolderName", &record->SkinFolderName);
+  read(L"Install", L"InstallAppTitle", &record->InstallAppTitle);
+  read(L"Install", L"InstallIconFileName", &record->InstallIconFileName);
+  read(L"Install", L"InstallFolderName", &record->InstallFolderName);
+  read(L"Install", L"ShortcutFolderName", &record->ShortcutFolderName);
   if constexpr (kInstallerRecord) {
-    ReadIniValue(cfg, L"Install", L"ShortcutFolderNameUp", &record->ShortcutFolderNameUp);
+    read(L"Install", L"ShortcutFolderNameUp", &record->ShortcutFolderNameUp);
   }
-  ReadIniValue(cfg, L"Install", L"AppShortcutName", &record->AppShortcutName);
-  ReadIniValue(cfg, L"Uninstall", L"UninstallAppTitle", &record->UninstallAppTitle);
-  ReadIniValue(cfg, L"Uninstall", L"UninstallIconFileName", &record->UninstallIconFileName);
-  ReadIniValue(cfg, L"Uninstall", L"UninstallShortcutName", &record->UninstallShortcutName);
-  ReadIniValue(cfg, L"Uninstall", L"Publisher", &record->Publisher);
-  ReadIniValue(cfg, L"Uninstall", L"UninstallDisplayName", &record->UninstallDisplayName);
-  ReadIniValue(cfg, L"Application", L"DeviceActiveIconFileName",
-               &record->DeviceActiveIconFileName);
-  ReadIniValue(cfg, L"Application", L"DeviceUnactiveIconFileName",
-               &record->DeviceUnactiveIconFileName);
-  ReadIniValue(cfg, L"Application", L"TrayIconRestorOn", &record->TrayIconRestorOn);
-  ReadIniValue(cfg, L"Install", L"APPFileName", &record->APPFileName);
-  ReadIniValue(cfg, L"Install", L"UserManualShortcutName", &record->UserManualShortcutName);
-  ReadIniValue(cfg, L"Uninstall", L"UninstallFileName", &record->UninstallFileName);
-  ReadIniValue(cfg, L"DebugLevel", L"Application", &record->ApplicationDebugLevel);
-  ReadIniValue(cfg, L"DebugLevel", L"Service", &record->ServiceDebugLevel);
-  ReadIniValue(cfg, L"Install", L"EffectAPPFileName", &record->EffectAPPFileName);
-  ReadIniValue(cfg, L"Install", L"EffectAppShortcutName", &record->EffectAppShortcutName);
-  ReadIniValue(cfg, L"Plugin", L"PluginFolderName", &record->PluginFolderName);
+  read(L"Install", L"AppShortcutName", &record->AppShortcutName);
+  read(L"Uninstall", L"UninstallAppTitle", &record->UninstallAppTitle);
+  read(L"Uninstall", L"UninstallIconFileName", &record->UninstallIconFileName);
+  read(L"Uninstall", L"UninstallShortcutName", &record->UninstallShortcutName);
+  read(L"Uninstall", L"Publisher", &record->Publisher);
+  read(L"Uninstall", L"UninstallDisplayName", &record->UninstallDisplayName);
+  read(L"Application", L"DeviceActiveIconFileName", &record->DeviceActiveIconFileName);
+  read(L"Application", L"DeviceUnactiveIconFileName", &record->DeviceUnactiveIconFileName);
+  read(L"Application", L"TrayIconRestorOn", &record->TrayIconRestorOn);
+  read(L"Install", L"APPFileName", &record->APPFileName);
+  read(L"Install", L"UserManualShortcutName", &record->UserManualShortcutName);
+  read(L"Uninstall", L"UninstallFileName", &record->UninstallFileName);
+  read(L"DebugLevel", L"Application", &record->ApplicationDebugLevel);
+  read(L"DebugLevel", L"Service", &record->ServiceDebugLevel);
+  read(L"Install", L"EffectAPPFileName", &record->EffectAPPFileName);
+  read(L"Install", L"EffectAppShortcutName", &record->EffectAppShortcutName);
+  read(L"Plugin", L"PluginFolderName", &record->PluginFolderName);
   if constexpr (kInstallerRecord) {
-    ReadIniValue(cfg, L"Install", L"SoundEffectAPPFileName", &record->SoundEffectAPPFileName);
+    read(L"Install", L"SoundEffectAPPFileName", &record->SoundEffectAPPFileName);
   }
   if (record->ApplicationDebugLevel.empty()) record->ApplicationDebugLevel = L"0";
   if (record->ServiceDebugLevel.empty()) record->ServiceDebugLevel = L"0";
@@ -107,19 +118,24 @@ void ReadAudioConfigInto(const std::wstring& configFileName, const std::wstring&
 
 void ReadAudioConfig(std::wstring configFileName, std::wstring programPath,
                      calder::_APPLICATION_FOLDER_PATH* record) {
-  ReadAudioConfigInto(configFileName, programPath, record);
+  ReadAudioConfigInto(configFileName, programPath, record, nullptr);
+}
+
+void ReadAudioConfig(std::wstring configFileName, std::wstring programPath,
+                     calder::_APPLICATION_FOLDER_PATH* record, IniFileReader* config) {
+  ReadAudioConfigInto(configFileName, programPath, record, config);
 }
 
 void ReadAudioConfig(std::wstring configFileName, std::wstring programPath,
                      ostrel::_APPLICATION_FOLDER_PATH* record) {
-  ReadAudioConfigInto(configFileName, programPath, record);
+  ReadAudioConfigInto(configFileName, programPath, record, nullptr);
 }
 
 int ReadIniValue(std::wstring filePath, std::wstring section, std::wstring key,
                  std::wstring* value) {
-  wchar_t buffer[1024] = {};
+  wchar_t buffer[kReadIniValueChars] = {};
   const DWORD length = GetPrivateProfileStringW(section.c_str(), key.c_str(), L"", buffer,
-                                                1024, filePath.c_str());
+                                                kReadIniValueChars, filePath.c_str());
   if (length == 0) return 1;
   *value = buffer;
   return 0;

@@ -101,6 +101,13 @@ void ReadAudioConfig(std::wstring configFileName, std::wstring programPath,
                      calder::_APPLICATION_FOLDER_PATH* record);
 void ReadAudioConfig(std::wstring configFileName, std::wstring programPath,
                      ostrel::_APPLICATION_FOLDER_PATH* record);
+// The same, with the configuration file read through config, which a caller
+// that reads more keys of it hands over, so that the file is read once for
+// all of them. config must be of the file the record's reader reads
+// (SourceFolderFullPath + configFileName); another one is not used.
+class IniFileReader;
+void ReadAudioConfig(std::wstring configFileName, std::wstring programPath,
+                     calder::_APPLICATION_FOLDER_PATH* record, IniFileReader* config);
 
 // One key through GetPrivateProfileStringW (default "", a longer value comes
 // back cut to 1023 characters). 0 when a non-empty value was stored in *value;

@@ -150,12 +150,14 @@ std::wstring DecodedText(int encoding, const unsigned char* text, size_t length)
 int IniDocument::LoadLenient(const std::wstring& path) {
   m_lines.clear();
   m_entries.clear();
+  m_loneLastByte = false;
   std::string bytes;
   if (const int read = ReadWholeFile(path, &bytes); read != 0) return read;
   CIniMgr reader;
   int length = static_cast<int>(bytes.size());
   const unsigned char* text = reader.DetectBom(reinterpret_cast<const unsigned char*>(bytes.data()), &length);
   m_encoding = reader.m_nEncoding;
+  m_loneLastByte = length % 2 != 0 && (m_encoding == INI_ENCODING_UTF16LE || m_encoding == INI_ENCODING_UTF16BE);
   SetLines(SplitLines(DecodedText(m_encoding, text, static_cast<size_t>(length))));
   return 0;
 }
@@ -163,6 +165,7 @@ int IniDocument::LoadLenient(const std::wstring& path) {
 int IniDocument::Load(const std::wstring& path) {
   m_lines.clear();
   m_entries.clear();
+  m_loneLastByte = false;
   std::string bytes;
   if (ReadWholeFile(path, &bytes) != 0) return 1;
   // Text that the INI reader's decoder refuses is not taken.
@@ -171,6 +174,7 @@ int IniDocument::Load(const std::wstring& path) {
   const unsigned char* text = reader.DetectBom(reinterpret_cast<const unsigned char*>(bytes.data()), &length);
   if (reader.DecodeTextLines(text, length) != 0) return 1;
   m_encoding = reader.m_nEncoding;
+  m_loneLastByte = length % 2 != 0 && (m_encoding == INI_ENCODING_UTF16LE || m_encoding == INI_ENCODING_UTF16BE);
   SetLines(SplitLines(DecodedText(m_encoding, text, static_cast<size_t>(length))));
   return 0;
 }
@@ -249,6 +253,27 @@ bool IniDocument::Get(const wchar_t* section, const wchar_t* key, std::wstring* 
   if (line < 0 || !m_entries[static_cast<size_t>(line)].hasValue) return false;
   if (value != nullptr) *value = m_entries[static_cast<size_t>(line)].value;
   return true;
+}
+
+bool IniDocument::NamedOnlyBeyondAscii(const wchar_t* section, const wchar_t* key) const {
+  if (section == nullptr || key == nullptr) return false;
+  const std::wstring sectionName = AskedName(section), keyName = AskedName(key);
+  const auto foldedOnly = [](const std::wstring& name, const std::wstring& asked) {
+    return name.size() == asked.size() && !SameName(name, asked) &&
+           CompareStringOrdinal(name.data(), static_cast<int>(name.size()), asked.data(),
+                                static_cast<int>(asked.size()), TRUE) == CSTR_EQUAL;
+  };
+  // The lines above the first header are the section an empty name finds.
+  bool inSection = sectionName.empty();
+  for (const Entry& entry : m_entries) {
+    if (entry.kind == Entry::kHeader) {
+      if (foldedOnly(entry.name, sectionName)) return true;
+      inSection = SameName(entry.name, sectionName);
+    } else if (entry.kind == Entry::kKey && inSection && foldedOnly(entry.name, keyName)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void IniDocument::Set(const wchar_t* section, const wchar_t* key, const std::wstring& value) {

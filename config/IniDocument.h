@@ -50,6 +50,14 @@ class IniDocument {
   // The value of [section] key; false when the section or key is missing, or
   // the key's first line has no "=".
   bool Get(const wchar_t* section, const wchar_t* key, std::wstring* value) const;
+  // True when a header, or a key of a section that header opens, is named as
+  // section or key only if letters beyond ASCII are compared without their
+  // case as well (CompareStringOrdinal: "РУС" for "рус"): a reader that
+  // folds those may find another line than Get.
+  bool NamedOnlyBeyondAscii(const wchar_t* section, const wchar_t* key) const;
+  // True when the text read was UTF-16 with a last byte of its own, which
+  // the system's reader takes together with whatever follows it in memory.
+  bool HasLoneLastByte() const { return m_loneLastByte; }
   // Replaces the line of the first matching key, or adds the key at the end
   // of the first section of that name (a missing section is added at the end
   // of the file).
@@ -90,6 +98,7 @@ class IniDocument {
   std::vector<std::wstring> m_lines;
   std::vector<Entry> m_entries;  // one for each line
   int m_encoding = INI_ENCODING_ANSI;
+  bool m_loneLastByte = false;
 };
 
 // The encoding a file's byte-order mark names (INI_ENCODING_ANSI without

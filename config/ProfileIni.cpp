@@ -25,6 +25,13 @@ bool WidenIniPath(const char* path, std::wstring* wide) {
   return true;
 }
 
+// The value into the caller's buffer, cut to it.
+void CopyCut(const std::wstring& value, wchar_t* buffer, int bufferChars) {
+  const size_t keep = std::min(value.size(), static_cast<size_t>(bufferChars - 1));
+  value.copy(buffer, keep);
+  buffer[keep] = L'\0';
+}
+
 }  // namespace
 
 int ReadIniString(const std::wstring& filePath, const wchar_t* section, const wchar_t* key,
@@ -36,10 +43,7 @@ int ReadIniString(const std::wstring& filePath, const wchar_t* section, const wc
     // The system's reader does not know UTF-32 text.
     IniDocument document;
     std::wstring value;
-    if (document.Load(filePath) == 0 && document.Get(section, key, &value)) {
-      value.copy(buffer, static_cast<size_t>(bufferChars - 1));
-      buffer[std::min(value.size(), static_cast<size_t>(bufferChars - 1))] = L'\0';
-    }
+    if (document.Load(filePath) == 0 && document.Get(section, key, &value)) CopyCut(value, buffer, bufferChars);
     return 0;
   }
   GetPrivateProfileStringW(section, key, L"", buffer, static_cast<DWORD>(bufferChars),
@@ -48,63 +52,55 @@ int ReadIniString(const std::wstring& filePath, const wchar_t* section, const wc
   return 0;
 }
 
-IniFileReader::IniFileReader(std::wstring filePath) : m_path(std::move(filePath)) {
-  m_perKey = m_path.empty() || IsUtf32Encoding(DetectIniFileEncoding(m_path));
-}
+IniFileReader::IniFileReader(std::wstring filePath) : m_path(std::move(filePath)) {}
 
-const IniFileReader::Section& IniFileReader::SectionNamed(const wchar_t* section) {
-  for (const Section& s : m_sections) {
-    if (s.name == section) return s;
-  }
-  Section s;
-  s.name = section;
-  if (!m_perKey) {
-    // The answer fills the buffer (its size less 2) when the buffer is too small.
-    std::vector<wchar_t> text;
-    for (DWORD size = 4096; size <= (1u << 22); size *= 4) {
-      text.assign(size, L'\0');
-      const DWORD length = GetPrivateProfileSectionW(section, text.data(), size, m_path.c_str());
-      if (length + 2 == size) continue;
-      s.read = length > 0;
-      for (const wchar_t* p = text.data(); p < text.data() + length && *p != L'\0'; p += wcslen(p) + 1) {
-        s.entries.emplace_back(p);
-      }
-      break;
-    }
-  }
-  m_sections.push_back(std::move(s));
-  return m_sections.back();
-}
+IniFileReader::~IniFileReader() = default;
 
 int IniFileReader::Read(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int bufferChars) {
-  if (buffer == nullptr || bufferChars <= 0) return 0;
+  Answer(section, key, buffer, bufferChars, false);
+  return 0;
+}
+
+void IniFileReader::ReadAsSystem(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int bufferChars) {
+  Answer(section, key, buffer, bufferChars, true);
+}
+
+void IniFileReader::Answer(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int bufferChars,
+                           bool system) {
+  if (buffer == nullptr || bufferChars <= 0) return;
   buffer[0] = L'\0';
-  if (section == nullptr || key == nullptr) return 0;
-  const Section& s = SectionNamed(section);
-  if (s.read) {
-    const size_t keyLength = wcslen(key);
-    for (const std::wstring& entry : s.entries) {
-      const size_t eq = entry.find(L'=');
-      const size_t nameLength = eq == std::wstring::npos ? entry.size() : eq;
-      if (nameLength != keyLength ||
-          CompareStringOrdinal(entry.c_str(), static_cast<int>(nameLength), key,
-                               static_cast<int>(keyLength), TRUE) != CSTR_EQUAL) {
-        continue;
+  if (section == nullptr || key == nullptr) return;
+  if (m_source == kNotRead) {
+    m_source = kKeyByKey;
+    auto document = std::make_unique<IniDocument>();
+    if (!m_path.empty() && document->LoadLenient(m_path) == 0 && !document->HasLoneLastByte()) {
+      m_source = kDocument;
+      // As ReadIniString reads UTF-32 text: loaded strictly, or not at all.
+      if (IsUtf32Encoding(document->Encoding())) {
+        m_source = kUtf32Document;
+        if (document->Load(m_path) != 0) document.reset();
       }
-      // The first key of that name is the one the key reader finds.
-      if (eq == std::wstring::npos) break;
-      const std::wstring value = entry.substr(eq + 1);
-      const auto plain = [](wchar_t c) {
-        return !iswspace(c) && c != L'\x1A' && c != L'"' && c != L'\'';
-      };
-      if (value.size() > static_cast<size_t>(bufferChars - 1)) break;
-      if (!value.empty() && (!plain(value.front()) || !plain(value.back()))) break;
-      value.copy(buffer, value.size());
-      buffer[value.size()] = L'\0';
-      return 0;
+      m_document = std::move(document);
     }
   }
-  return ReadIniString(m_path, section, key, buffer, bufferChars);
+  std::wstring value;
+  if (m_source == kUtf32Document && !system) {
+    if (m_document != nullptr && m_document->Get(section, key, &value)) CopyCut(value, buffer, bufferChars);
+    return;
+  }
+  if (m_source == kDocument && !m_document->NamedOnlyBeyondAscii(section, key)) {
+    if (!m_document->Get(section, key, &value)) return;
+    if (value.size() + 2 <= static_cast<size_t>(bufferChars)) {
+      CopyCut(value, buffer, bufferChars);
+      return;
+    }
+  }
+  if (system) {
+    GetPrivateProfileStringW(section, key, L"", buffer, static_cast<DWORD>(bufferChars), m_path.c_str());
+    buffer[bufferChars - 1] = L'\0';
+  } else {
+    ReadIniString(m_path, section, key, buffer, bufferChars);
+  }
 }
 
 int ReadIniString(const char* filePath, const wchar_t* section, const wchar_t* key,

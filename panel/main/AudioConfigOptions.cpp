@@ -19,8 +19,19 @@ void ReadStrictList(const wchar_t* text, int* values, int count) {
 
 }  // namespace
 
+void TAudioMainForm::ReadConfigOption(const wchar_t* section, const wchar_t* key, wchar_t* buffer,
+                                      int bufferChars) {
+  if (m_pStartUpConfig != nullptr) {
+    m_pStartUpConfig->Read(section, key, buffer, bufferChars);
+  } else {
+    ReadIniString(m_strProgramPath + L"AudioConfig.cfg", section, key, buffer, bufferChars);
+  }
+}
+
 void TAudioMainForm::LoadAudioConfig_DefaultSet() {
-  IniFileReader config(m_strProgramPath + L"AudioConfig.cfg");  // the section read once
+  // The file read once: the start-up's reading, or one of its own.
+  IniFileReader own(m_strProgramPath + L"AudioConfig.cfg");
+  IniFileReader& config = m_pStartUpConfig != nullptr ? *m_pStartUpConfig : own;
   wchar_t value[32];
   auto read = [&](const wchar_t* key) {
     config.Read(L"DefaultSet", key, value, 32);
@@ -49,7 +60,8 @@ void TAudioMainForm::LoadAudioConfig_GPIO() {
     OutputDebugStringW(L"[LoadAudioConfig_GPIO] config file does not exit!");
     return;
   }
-  IniFileReader config(m_strProgramPath + L"AudioConfig.cfg");  // each section read once
+  IniFileReader own(m_strProgramPath + L"AudioConfig.cfg");
+  IniFileReader& config = m_pStartUpConfig != nullptr ? *m_pStartUpConfig : own;
   wchar_t value[64];
   config.Read(L"GPIO", L"MODE", value, 64);
   m_nGPIOMode = ui::StrToInt(value);

@@ -132,7 +132,6 @@ int TAudioMainForm::BuildPluginMenu() {
   const std::wstring root = m_strProgramPath + m_AppFolderPath.PluginFolderName;
   DirectoryListBox->SetDirectory(root + L"\\");
   const std::wstring prefix = root + L"\\";
-  const std::wstring config = m_strProgramPath + L"AudioConfig.cfg";
   std::vector<ui::TMenuItem*> created;
   for (int i = 0; i < DirectoryListBox->Items().Count(); ++i) {
     const std::wstring entry = DirectoryListBox->GetItemPath(i);
@@ -141,7 +140,7 @@ int TAudioMainForm::BuildPluginMenu() {
     if (name.find(L'\\') != std::wstring::npos) continue;
     const std::wstring key = name.substr(0, 31);
     wchar_t value[32];
-    ReadIniString(config, L"Application", key.c_str(), value, 32);
+    ReadConfigOption(L"Application", key.c_str(), value, 32);
     if (SkinLenientInt(value) == 0) continue;
     auto* item = new ui::TMenuItem(this);
     item->SetCaption(MenuCaptionOf(name));

@@ -91,7 +91,7 @@ int TAudioMainForm::ApplyENCFromMap(const wchar_t* map, int clearSupport) {
   // The switch starts from the configured default in both modes: nothing
   // else keeps it across a removal.
   wchar_t value[256] = {};
-  ReadIniString(m_strProgramPath + L"AudioConfig.cfg", L"DefaultSet", L"EncEnable", value, 256);
+  ReadConfigOption(L"DefaultSet", L"EncEnable", value, 256);
   int enable = 0;
   ui::TryStrToInt(value, enable);
   m_bENCEnable = enable != 0 ? 1 : 0;

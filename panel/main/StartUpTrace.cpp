@@ -9,9 +9,12 @@
 
 namespace {
 
-bool TraceWanted() {
+// 0 no trace; 1 the trace lines; 2 the lines, and each step named in Wine's
+// server log as well.
+int TraceWanted() {
   wchar_t value[8] = {};
-  return GetEnvironmentVariableW(L"CALDER_STARTUP_TRACE", value, 8) > 0 && value[0] == L'1';
+  if (GetEnvironmentVariableW(L"CALDER_STARTUP_TRACE", value, 8) == 0 || value[1] != L'\0') return 0;
+  return value[0] == L'1' ? 1 : value[0] == L'2' ? 2 : 0;
 }
 
 // Milliseconds since this process was created, on the system clock the
@@ -33,8 +36,15 @@ bool g_flushed = false;
 }  // namespace
 
 void StartUpTrace(const wchar_t* step) {
-  static const bool wanted = TraceWanted();
-  if (!wanted) return;
+  static const int wanted = TraceWanted();
+  if (wanted == 0) return;
+  if (wanted == 2) {
+    // An event of the step's name that is not there: its open is one server
+    // request that names the step, so that a server log (WINEDEBUG=+server)
+    // shows which requests each step makes.
+    const std::wstring marker = std::wstring(L"calder-startup-trace ") + step;
+    if (HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, marker.c_str())) CloseHandle(event);
+  }
   wchar_t line[160];
   swprintf(line, 160, L"[Calder] start-up trace: %.1f %ls\n", SinceProcessCreated(), step);
   std::lock_guard<std::mutex> guard(g_lock);

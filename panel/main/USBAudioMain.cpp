@@ -73,6 +73,8 @@ TAudioMainForm::TAudioMainForm(ui::TComponent* owner, const TStartUp& startUp) :
   const int bound = ReadStartUpFiles(startUp);
   BuildWindow();
   StartUp(startUp, bound);
+  // Later reads see the file as it is then.
+  m_pStartUpConfig.reset();
 }
 
 int TAudioMainForm::ReadStartUpFiles(const TStartUp& startUp) {
@@ -95,7 +97,9 @@ int TAudioMainForm::ReadStartUpFiles(const TStartUp& startUp) {
   m_bFormActivated = 0;
   m_bOldOS = LOBYTE(LOWORD(GetVersion())) <= 5 ? 1 : 0;
 
-  ReadAudioConfig(L"AudioConfig.cfg", programFile, &m_AppFolderPath);
+  // The file is read once for the folder record and the options below.
+  m_pStartUpConfig = std::make_unique<IniFileReader>(m_strProgramPath + L"AudioConfig.cfg");
+  ReadAudioConfig(L"AudioConfig.cfg", programFile, &m_AppFolderPath, m_pStartUpConfig.get());
   // The device-ID list is read and checked on a thread of its own while the
   // configuration, the menus and the skin are read; the device search takes
   // it (and waits for it when it is not done).
@@ -111,13 +115,12 @@ int TAudioMainForm::ReadStartUpFiles(const TStartUp& startUp) {
   ChooseResolutionFolder();
   StartSkinPictureDecode();
 
-  const std::wstring config = m_strProgramPath + L"AudioConfig.cfg";
   wchar_t value[32];
-  ReadIniString(config, L"Version", L"OldVersion", value, 32);
+  ReadConfigOption(L"Version", L"OldVersion", value, 32);
   m_nOldVersion = SkinLenientInt(value);
-  ReadIniString(config, L"Version", L"DefaultIni", value, 32);
+  ReadConfigOption(L"Version", L"DefaultIni", value, 32);
   m_nDefaultIni = SkinLenientInt(value);
-  ReadIniString(config, L"Mic", L"Monitor", value, 32);
+  ReadConfigOption(L"Mic", L"Monitor", value, 32);
   m_nMonitor = value[0] == L'\0' ? 1 : SkinLenientInt(value);
   LoadAudioConfig_DefaultSet();
   LoadAudioConfig_GPIO();
@@ -148,6 +151,9 @@ class StartUpComScope {
 void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   StartUpTrace(L"main window built");
   const StartUpComScope com;
+  // The window shows once this is done: what the steps below change in its
+  // controls reaches it as one region to paint, not as one request each.
+  const ui::TInvalidationBatch repaintOnce;
   // The device poll stays off until the very end: no modal box below may let
   // it run on a half-built window.
   Timer1->SetEnabled(false);
@@ -163,9 +169,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   }
 
   LoadTrayIcons();
-  const std::wstring config = m_strProgramPath + L"AudioConfig.cfg";
   wchar_t value[32];
-  ReadIniString(config, L"TrayIconHint", L"HintName", value, 32);
+  ReadConfigOption(L"TrayIconHint", L"HintName", value, 32);
   CTrayIcon->SetHint(value);
   if (!m_AppFolderPath.InstallAppTitle.empty()) ui::Application->SetTitle(m_AppFolderPath.InstallAppTitle);
   // Adding the icon waits for the shell's answer: where the window shows
@@ -182,9 +187,9 @@ void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   if (m_nPluginCount == 0) ModeMenu->SetVisible(false);
   StartUpTrace(L"menus and texts");
 
-  ReadIniString(config, L"Skin", L"RegionCut", value, 32);
+  ReadConfigOption(L"Skin", L"RegionCut", value, 32);
   if (ui::StrToInt(value) != 0) ApplyWindowRegion(SkinFolderPath(m_tcSkin, true) + L"MainForm_Frame.rgn");
-  ReadIniString(config, L"Simple", L"Enable", value, 32);
+  ReadConfigOption(L"Simple", L"Enable", value, 32);
   ui::StrToInt(value);  // checked, not used
 
   StartUpTrace(L"window region");

@@ -22,6 +22,7 @@
 
 #include "config/AudioConfig.h"
 #include "config/DeviceIdMgr.h"
+#include "config/ProfileIni.h"
 #include "panel/device/ConfigImage.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/lighting/RingLED.h"
@@ -588,6 +589,9 @@ class TAudioMainForm : public ui::TForm {
   void Dispatch(ui::TMessage& message) override;
   // Sees every queued message of the program before it is dispatched.
   void AppMessageHook(MSG& msg, bool& handled);
+  // [section] key of the program folder's AudioConfig.cfg into buffer, as
+  // ReadIniString reads it (through the start-up's one read while it runs).
+  void ReadConfigOption(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int bufferChars);
   // [DefaultSet], and [GPIO], [GPIOActive], [GPIOFunction] of AudioConfig.cfg.
   void LoadAudioConfig_DefaultSet();
   void LoadAudioConfig_GPIO();
@@ -880,6 +884,10 @@ class TAudioMainForm : public ui::TForm {
   // The device-ID list, read and checked on a thread of its own from the
   // start-up's first part until the device search takes it.
   std::future<std::unique_ptr<CDeviceIdMgr>> m_StartUpIdList;
+  // The program folder's AudioConfig.cfg, read once for the start-up's many
+  // keys from the configuration read to the end of the construction; null
+  // otherwise, when each key is read from the file as it is then.
+  std::unique_ptr<IniFileReader> m_pStartUpConfig;
   // Device arrival, poll and removal: one runs at a time; device changes
   // that arrive meanwhile wait here and are handled in order afterwards.
   struct PendingDeviceChange {

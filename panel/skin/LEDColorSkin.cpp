@@ -19,11 +19,11 @@ std::wstring LEDPaletteKey(const wchar_t* prefix, int entry, const wchar_t* suff
 namespace {
 
 // One [LED] value cut into the six fields of a skin value.
-int ReadFields(SkinIniFile& ini, const std::wstring& key, SkinField (&fields)[SKIN_IMAGE_FIELDS]) {
+int ReadFields(IniFileReader& ini, const std::wstring& key, SkinField (&fields)[SKIN_IMAGE_FIELDS]) {
   return ini.ReadFields(L"LED", key.c_str(), fields);
 }
 
-void ReadImage(SkinIniFile& ini, const std::wstring& key, SkinImageRecord& record, int page,
+void ReadImage(IniFileReader& ini, const std::wstring& key, SkinImageRecord& record, int page,
                int oldVersion) {
   SkinField fields[SKIN_IMAGE_FIELDS];
   const int count = ReadFields(ini, key, fields);
@@ -34,7 +34,7 @@ void ReadImage(SkinIniFile& ini, const std::wstring& key, SkinImageRecord& recor
 
 void ReadLEDColorSkin(const std::wstring& file, SkinImageRecord* imageRecords,
                       int* displayColour, int* deviceColour, int oldVersion) {
-  SkinIniFile ini(file);
+  IniFileReader ini(file);
   for (int nn = 1; nn <= LED_PALETTE_ENTRIES; ++nn) {
     SkinField fields[SKIN_IMAGE_FIELDS];
     const int count = ReadFields(ini, LEDPaletteKey(L"LED", nn, L"ColorShape"), fields);
@@ -95,7 +95,7 @@ void TAudioMainForm::LoadLEDColorSkin(const wchar_t* skin) {
 void TAudioMainForm::LayoutLEDColorShapes() {
   // The shapes come from the skin folder itself, not from its resolution folder.
   const std::wstring file = SkinFolderPath(m_tcSkin, false) + L"SkinSetting.ini";
-  SkinIniFile ini(file);
+  IniFileReader ini(file);
   const int shown = m_nLEDShapeColorCount;
   for (int nn = 1; nn <= LED_PALETTE_ENTRIES; ++nn) {
     ui::TShape* shape = m_pLEDShapes[10 + nn];

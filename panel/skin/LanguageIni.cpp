@@ -115,7 +115,7 @@ const LanguageLabelKey g_LanguageLabelKeys[LANGUAGE_LABEL_KEY_COUNT] = {
 
 namespace {
 
-std::wstring ReadValue(SkinIniFile& ini, const wchar_t* section, const wchar_t* key) {
+std::wstring ReadValue(IniFileReader& ini, const wchar_t* section, const wchar_t* key) {
   wchar_t value[256];
   ini.Read(section, key, value, 256);
   return value;
@@ -123,7 +123,7 @@ std::wstring ReadValue(SkinIniFile& ini, const wchar_t* section, const wchar_t* 
 
 // A numeric [GlobalFont] key: its first field converted, or fallback when the
 // value or its first field is empty.
-int ReadGlobalNumber(SkinIniFile& ini, const wchar_t* key, int fallback) {
+int ReadGlobalNumber(IniFileReader& ini, const wchar_t* key, int fallback) {
   SkinField fields[SKIN_LABEL_FIELDS];
   const int count = ini.ReadFields(L"GlobalFont", key, fields);
   if (count == 0 || fields[0][0] == L'\0') return fallback;
@@ -142,7 +142,7 @@ void ReadLanguageFile(const std::wstring& file, SkinLabelRecord* records, Langua
   std::memset(records, 0, sizeof(SkinLabelRecord) * SKIN_LABEL_RECORD_COUNT);
   for (size_t i = 0; i < keptTexts.size(); ++i) CopySkinText(records[i].Text, keptTexts[i].c_str());
 
-  SkinIniFile ini(file);  // each section read once
+  IniFileReader ini(file);  // the file read once
   // The global font first; each of the four is overwritten on every load.
   font.clrFontUp = ReadGlobalNumber(ini, L"ColorUp", 0);
   font.clrFontDown = ReadGlobalNumber(ini, L"ColorDown", 0);

@@ -423,7 +423,7 @@ void TAudioMainForm::ApplySkin() {
 
   // Outline: the skin's region, or the background picture's size.
   wchar_t regionCut[256];
-  ReadIniString(m_strProgramPath + L"AudioConfig.cfg", L"Skin", L"RegionCut", regionCut, 256);
+  ReadConfigOption(L"Skin", L"RegionCut", regionCut, 256);
   if (SkinLenientInt(regionCut) != 0) {
     ApplyWindowRegion(SkinFolderPath(m_tcSkin, true) + L"MainForm_Frame.rgn");
   } else if (MainFormImage != nullptr) {
@@ -446,7 +446,7 @@ void TAudioMainForm::LayOutLEDColorPageShapes() {
       {L"Color07Shape", Color07Shape}, {L"ColorSingleShape", ColorSingleShape},
       {L"ColorBreatheShape", ColorBreatheShape},
   };
-  SkinIniFile file(baseFile);
+  IniFileReader file(baseFile);
   for (const auto& entry : shapes) {
     SkinField fields[SKIN_IMAGE_FIELDS];
     const int count = file.ReadFields(L"LED", entry.key, fields);

@@ -214,8 +214,8 @@ class SkinReader {
 
  private:
   TAudioMainForm& m_form;
-  SkinIniFile m_resolutionFile;
-  SkinIniFile m_baseFile;
+  IniFileReader m_resolutionFile;
+  IniFileReader m_baseFile;
   SkinImageRecord* m_records;
 };
 

@@ -8,6 +8,7 @@
 #include "ConfigTestFiles.h"
 #include "tests/support/DebugOutputCapture.h"
 #include "config/AudioConfig.h"
+#include "config/ProfileIni.h"
 
 namespace {
 
@@ -159,6 +160,95 @@ TEST(AudioConfig, ReadIniValue) {
   EXPECT_EQ(L"before", out);
   EXPECT_EQ(0, ReadIniValue(path, L"S", L"long", &out));
   EXPECT_EQ(std::wstring(1023, L'L'), out);
+}
+
+// The record's keys are read from one read of the file; each member must hold
+// what ReadIniValue reads for its key on its own, in files whose lines the
+// system's reader takes its own way: quotes, blanks, a name in another case,
+// a key twice, a key line without "=" before the key, a value longer than
+// ReadIniValue's buffer, a quoted value at the buffer's edge, a section twice,
+// and the same text in UTF-16 and in UTF-32 (which the system does not read).
+TEST(AudioConfig, OneReadGivesWhatEachKeyReadGives) {
+  const std::string text =
+      "[Language]\r\nLanguageFolderName=\"Quoted Language\"\r\n"
+      "[SKIN]\r\n  skinfoldername  =  Spaced Skin  \r\n"
+      "[Install]\r\nInstallAppTitle='Single'\r\nInstallIconFileName=\"Half.ico\r\n"
+      "InstallFolderName\r\nInstallFolderName=Hidden by the line before\r\n"
+      "ShortcutFolderName=First\r\nShortcutFolderName=Second\r\n"
+      "AppShortcutName=\"" + std::string(1022, 'e') + "\"\r\n"
+      "APPFileName=\"" + std::string(1023, 'q') + "\"\r\n"
+      "UserManualShortcutName=" + std::string(1500, 'L') + "\r\n"
+      "EffectAPPFileName=\"\"\r\nEffectAppShortcutName=''\r\n"
+      "[Uninstall]\r\nUninstallAppTitle=a=b\r\nPublisher=\t\"in quotes\"\t\r\n"
+      "[Application]\r\n;DeviceActiveIconFileName=commented.ico\r\nTrayIconRestorOn=On\r\n"
+      "[DebugLevel]\r\nApplication=\r\n[Plugin]\r\nPluginFolderName=Plugin\r\n"
+      "[Uninstall]\r\nUninstallFileName=in the second section of the name\r\n";
+  std::string utf16 = "\xFF\xFE", utf32 = std::string("\xFF\xFE\0\0", 4);
+  for (char c : text) {
+    utf16 += std::string{c, '\0'};
+    utf32 += std::string{c, '\0', '\0', '\0'};
+  }
+  using Record = calder::_APPLICATION_FOLDER_PATH;
+  const struct {
+    const wchar_t* section;
+    const wchar_t* key;
+    std::wstring Record::*member;
+  } keys[] = {
+      {L"Language", L"LanguageFolderName", &Record::LanguageFolderName},
+      {L"Skin", L"SkinFolderName", &Record::SkinFolderName},
+      {L"Install", L"InstallAppTitle", &Record::InstallAppTitle},
+      {L"Install", L"InstallIconFileName", &Record::InstallIconFileName},
+      {L"Install", L"InstallFolderName", &Record::InstallFolderName},
+      {L"Install", L"ShortcutFolderName", &Record::ShortcutFolderName},
+      {L"Install", L"AppShortcutName", &Record::AppShortcutName},
+      {L"Uninstall", L"UninstallAppTitle", &Record::UninstallAppTitle},
+      {L"Uninstall", L"UninstallIconFileName", &Record::UninstallIconFileName},
+      {L"Uninstall", L"UninstallShortcutName", &Record::UninstallShortcutName},
+      {L"Uninstall", L"Publisher", &Record::Publisher},
+      {L"Uninstall", L"UninstallDisplayName", &Record::UninstallDisplayName},
+      {L"Application", L"DeviceActiveIconFileName", &Record::DeviceActiveIconFileName},
+      {L"Application", L"DeviceUnactiveIconFileName", &Record::DeviceUnactiveIconFileName},
+      {L"Application", L"TrayIconRestorOn", &Record::TrayIconRestorOn},
+      {L"Install", L"APPFileName", &Record::APPFileName},
+      {L"Install", L"UserManualShortcutName", &Record::UserManualShortcutName},
+      {L"Uninstall", L"UninstallFileName", &Record::UninstallFileName},
+      {L"Install", L"EffectAPPFileName", &Record::EffectAPPFileName},
+      {L"Install", L"EffectAppShortcutName", &Record::EffectAppShortcutName},
+      {L"Plugin", L"PluginFolderName", &Record::PluginFolderName},
+  };
+  const struct {
+    const wchar_t* folder;
+    std::string bytes;
+  } files[] = {{L"odd-ansi", text}, {L"odd-utf16", utf16}, {L"odd-utf32", utf32}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(cfgtest::Narrow(file.folder));
+    const std::wstring folder = Folder(file.folder);
+    const std::wstring cfg = cfgtest::WriteBytes(std::wstring(file.folder) + L"\\AudioConfig.cfg", file.bytes);
+    Record alone, shared;
+    ReadAudioConfig(L"AudioConfig.cfg", folder + L"Calder.exe", &alone);
+    // A reader of the caller's that has read the file already.
+    IniFileReader config(cfg);
+    wchar_t first[8];
+    config.Read(L"Plugin", L"PluginFolderName", first, 8);
+    ReadAudioConfig(L"AudioConfig.cfg", folder + L"Calder.exe", &shared, &config);
+    for (const auto& k : keys) {
+      SCOPED_TRACE(cfgtest::Narrow(k.key));
+      std::wstring each;
+      ReadIniValue(cfg, k.section, k.key, &each);
+      EXPECT_EQ(each, alone.*k.member);
+      EXPECT_EQ(each, shared.*k.member);
+    }
+  }
+  // What the files give, in the ANSI one.
+  Record r;
+  ReadAudioConfig(L"AudioConfig.cfg", Folder(L"odd-ansi") + L"Calder.exe", &r);
+  EXPECT_EQ(L"Quoted Language", r.LanguageFolderName);
+  EXPECT_EQ(L"Spaced Skin", r.SkinFolderName);
+  EXPECT_EQ(L"", r.InstallFolderName) << "the line without \"=\" hides the key";
+  EXPECT_EQ(L"First", r.ShortcutFolderName);
+  EXPECT_EQ(std::wstring(1022, L'e'), r.AppShortcutName);
+  EXPECT_EQ(std::wstring(1023, L'L'), r.UserManualShortcutName);
+  EXPECT_EQ(L"", r.UninstallFileName) << "only the first section of a name is read";
 }
 
 bool IsFolder(const std::wstring& path) {

@@ -88,7 +88,15 @@ TEST(ProfileIni, WriteThenRead) {
 }
 
 // The one-read reader gives for every key what the key-by-key read gives, for
-// a section of odd lines in each kind of file, and a missing file.
+// a section of odd lines in each kind of file, and a missing file: blanks,
+// quotes (a quoted value at the buffer's edge, which the system cuts its own
+// way), names in another case, a key twice, a key line without "=" before
+// the key, values too long for the buffer, a section twice, and names that
+// equal the one asked for only when letters beyond ASCII are compared without
+// their case (Cyrillic, as a language folder's name is asked for in
+// [MultiLanguageFolderMap]). As the system's reader
+// (ReadAsSystem) it gives what GetPrivateProfileStringW gives, UTF-32 text
+// included.
 TEST(ProfileIni, FileReaderReadsAsTheKeyReader) {
   const std::string lines =
       "[Other]\r\nPlain=wrong\r\n"
@@ -98,41 +106,66 @@ TEST(ProfileIni, FileReaderReadsAsTheKeyReader) {
       "Empty=\r\nNoEq\r\nDup=1\r\nDup=2\r\nDupNoEq\r\nDupNoEq=3\r\n;Comment=4\r\n"
       "Long=" + std::string(200, '0') + "1\r\n"
       "Fits=" + std::string(126, '0') + "1\r\nCut=" + std::string(127, '0') + "1\r\n"
+      "QuotedFits=\"" + std::string(125, '0') + "1\"\r\nQuotedEdge=\"" + std::string(126, '0') + "1\"\r\n"
+      "QuotedCut=\"" + std::string(127, '0') + "1\"\r\n"
       "Key=with=equals\r\n\r\n"
       "[LED]\r\nLater=8\r\nPlain=9\r\n";
-  std::string utf16 = "\xFF\xFE", utf32 = std::string("\xFF\xFE\0\0", 4);
+  // Names beyond ASCII, in the files that can hold them.
+  const std::wstring beyondAscii =
+      L"[led]\r\n\x0420\x0423\x0421=upper\r\n\x0440\x0443\x0441=lower\r\n\x0416=upper only\r\n"
+      L"[\x041C\x0418\x0420]\r\nKey=upper section\r\n[\x043C\x0438\x0440]\r\nKey=lower section\r\n";
+  std::string utf8 = "\xEF\xBB\xBF" + lines, utf16 = "\xFF\xFE", utf32 = std::string("\xFF\xFE\0\0", 4);
   for (char c : lines) {
     utf16 += std::string{c, '\0'};
     utf32 += std::string{c, '\0', '\0', '\0'};
   }
+  for (wchar_t c : beyondAscii) {
+    const auto u = static_cast<unsigned>(c);
+    utf16 += std::string{char(u & 0xFF), char(u >> 8)};
+    utf32 += std::string{char(u & 0xFF), char(u >> 8), '\0', '\0'};
+    if (u < 0x80) {
+      utf8 += char(u);
+    } else {
+      utf8 += std::string{char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F))};
+    }
+  }
   const wchar_t* const keys[] = {L"Plain", L"case", L"Spaced", L"Tabbed", L"Feed", L"DQuoted",
                                  L"SQuoted", L"HalfQuoted", L"LoneQuote", L"Inner", L"Empty",
                                  L"NoEq", L"Dup", L"DupNoEq", L";Comment", L"Comment", L"Long",
-                                 L"Fits", L"Cut", L"Key", L"Later", L"Missing"};
+                                 L"Fits", L"Cut", L"QuotedFits", L"QuotedEdge", L"QuotedCut", L"Key",
+                                 L"Later", L"\x0440\x0443\x0441", L"\x0436", L"Missing"};
   const struct {
     const wchar_t* name;
     std::string bytes;
-  } files[] = {{L"odd-ansi.ini", lines}, {L"odd-utf8.ini", "\xEF\xBB\xBF" + lines},
-               {L"odd-utf16.ini", utf16}, {L"odd-utf32.ini", utf32}};
+  } files[] = {{L"odd-ansi.ini", lines}, {L"odd-utf8.ini", utf8}, {L"odd-utf16.ini", utf16},
+               {L"odd-utf32.ini", utf32},
+               // The system's reader takes a last byte of its own with what follows it in memory.
+               {L"odd-utf16-lone-byte.ini", utf16 + "x"}};
   std::vector<std::wstring> paths;
   for (const auto& f : files) paths.push_back(cfgtest::WriteBytes(f.name, f.bytes));
   paths.push_back(cfgtest::ScratchFolder() + L"none.ini");
   for (const std::wstring& path : paths) {
     SCOPED_TRACE(cfgtest::Narrow(path));
     IniFileReader reader(path);
-    for (const wchar_t* key : keys) {
-      SCOPED_TRACE(cfgtest::Narrow(key));
-      wchar_t once[128] = L"#", each[128] = L"#";
-      EXPECT_EQ(0, reader.Read(L"LED", key, once, 128));
-      ReadIniString(path, L"LED", key, each, 128);
+    const auto check = [&](const wchar_t* section, const wchar_t* key) {
+      SCOPED_TRACE(cfgtest::Narrow(std::wstring(section) + L"] " + key));
+      wchar_t once[128] = L"#", each[128] = L"#", system[128] = L"#", direct[128] = L"#";
+      EXPECT_EQ(0, reader.Read(section, key, once, 128));
+      ReadIniString(path, section, key, each, 128);
       EXPECT_EQ(std::wstring(each), std::wstring(once));
-    }
+      reader.ReadAsSystem(section, key, system, 128);
+      GetPrivateProfileStringW(section, key, L"", direct, 128, path.c_str());
+      EXPECT_EQ(std::wstring(direct), std::wstring(system));
+    };
+    for (const wchar_t* key : keys) check(L"LED", key);
+    check(L"\x043C\x0438\x0440", L"Key");
+    check(L"Missing", L"Plain");
   }
   wchar_t value[128];
   IniFileReader reader(paths[0]);
   reader.Read(L"led", L"Plain", value, 128);
   EXPECT_STREQ(L"12", value);
-  // The section was read once: a change to the file afterwards is not seen.
+  // The file was read once: a change to it afterwards is not seen.
   cfgtest::WriteBytes(files[0].name, "[LED]\r\nPlain=13\r\nCASE=14\r\n");
   reader.Read(L"led", L"case", value, 128);
   EXPECT_STREQ(L"3", value);

@@ -317,7 +317,7 @@ TEST(SkinSettingTest, WidePathsReachFoldersOutsideTheCodePage) {
 
 namespace {
 
-// The skin loader answers keys from a section read once; it must give what a
+// The skin loader answers keys from the file read once; it must give what a
 // read of each key through the private-profile reader gives.
 TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
   TempFolder folder(L"inifile");
@@ -329,7 +329,7 @@ TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
                   "SpacedQuotes=  ' s.png '  \r\nMIXEDcase=e.png\r\nDup=first\r\n"
                   "Dup=second\r\nEmpty=\r\nLong=" + longValue + "\r\n;Hidden=x\r\nNoEquals\r\n"
                   "[main]\r\nSecondSection=z\r\n[EQ]\r\nPlain=eq.png\r\n");
-  SkinIniFile file(path);
+  IniFileReader file(path);
   const wchar_t* keys[][2] = {
       {L"Main", L"Plain"},     {L"Main", L"Spaced"},      {L"Main", L"Quoted"},
       {L"Main", L"HalfQuoted"}, {L"MAIN", L"mixedCASE"},  {L"Main", L"Dup"},
@@ -347,7 +347,7 @@ TEST(SkinIniFileTest, AnswersAsTheProfileReader) {
     EXPECT_EQ(std::wstring(expected), std::wstring(actual));
   }
   wchar_t missing[256];
-  SkinIniFile(folder.Path() + L"none.ini").Read(L"Main", L"Plain", missing, 256);
+  IniFileReader(folder.Path() + L"none.ini").Read(L"Main", L"Plain", missing, 256);
   EXPECT_STREQ(L"", missing);
   wchar_t single[256];
   file.Read(L"Main", L"Single", single, 256);
@@ -368,7 +368,7 @@ TEST(SkinIniFileTest, SectionLongerThanOneReadAnswersAsTheProfileReader) {
   }
   text += "[EQ]\r\nKey1=eq.png\r\n";
   WriteFile(path, text);
-  SkinIniFile file(path);
+  IniFileReader file(path);
   for (int n : {0, 1, 200, 325, 326, 398, 399}) {
     const std::wstring key = L"Key" + std::to_wstring(n);
     SCOPED_TRACE(testing::Message() << "Key" << n);
