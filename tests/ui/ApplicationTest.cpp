@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -267,4 +268,38 @@ TEST(Application, CloseAsksTheFormAndAFreedFormLeavesTheList) {
   ui::Application->ProcessMessages();
   EXPECT_TRUE(destroyed);
   EXPECT_EQ(listed(), 0);
+}
+
+// The application's icon is every form's icon in both sizes (the taskbar and
+// Alt+Tab show the large one): a window made after the icon is set has it, and
+// a window already made takes a new one when the icon changes.
+TEST(Application, FormsShowTheApplicationsIconInBothSizes) {
+  const auto makeIcon = [] {
+    HBITMAP colour = CreateBitmap(16, 16, 1, 32, nullptr), mask = CreateBitmap(16, 16, 1, 1, nullptr);
+    ICONINFO info = {TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    return icon;
+  };
+  struct IconReset {
+    ~IconReset() { ui::Application->SetIcon(nullptr); }
+  } reset;
+  uitest::HiddenForm before;
+  before.Handle();
+  const HICON first = makeIcon(), second = makeIcon();
+  ASSERT_TRUE(first && second);
+  ui::Application->SetIcon(first);
+  uitest::HiddenForm after;
+  const auto expectIcon = [&](HICON icon) {
+    for (auto [form, what] : {std::pair<ui::TForm*, const char*>{&before, "window made before the icon"},
+                              {&after, "window made after the icon"}}) {
+      SCOPED_TRACE(what);
+      EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, ICON_BIG, 0)), icon);
+      EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, ICON_SMALL, 0)), icon);
+    }
+  };
+  expectIcon(first);
+  ui::Application->SetIcon(second);
+  expectIcon(second);
 }

@@ -285,6 +285,30 @@ TEST(Components, WindowedControlsFollowTheirFontAndItems) {
   EXPECT_STREQ(shown.lfFaceName, L"Tahoma");
 }
 
+// A progress bar's window shows the bar's range and position: those set before
+// the window is made, and each one set after.
+TEST(Components, AProgressBarsWindowShowsItsRangeAndPosition) {
+  uitest::HiddenForm form;
+  auto* progress = new ui::TProgressBar(&form);
+  progress->SetParent(&form);
+  progress->SetMax(200);
+  progress->SetPosition(30);
+  const HWND bar = progress->Handle();
+  ASSERT_NE(bar, nullptr);
+  const auto shown = [&] {
+    return std::vector<LRESULT>{SendMessageW(bar, PBM_GETRANGE, TRUE, 0), SendMessageW(bar, PBM_GETRANGE, FALSE, 0),
+                                SendMessageW(bar, PBM_GETPOS, 0, 0)};
+  };
+  EXPECT_EQ(shown(), (std::vector<LRESULT>{0, 200, 30})) << "set before the window";
+  progress->SetPosition(42);
+  EXPECT_EQ(shown(), (std::vector<LRESULT>{0, 200, 42})) << "set";
+  progress->SetPosition(250);
+  EXPECT_EQ(shown(), (std::vector<LRESULT>{0, 200, 200})) << "set past the end";
+  progress->SetMin(20);
+  progress->SetMax(100);
+  EXPECT_EQ(shown(), (std::vector<LRESULT>{20, 100, 100})) << "a new range";
+}
+
 // A drawn control disabled or enabled on a shown form is drawn again in its
 // new look (a disabled label's text greys).
 TEST(Components, EnablingADrawnControlRepaintsIt) {

@@ -26,6 +26,8 @@ TEST(StrToInt, AcceptsSignDecimalAndHexForms) {
       {L"x10", 16, "bare x prefix"},
       {L"X10", 16, "bare X prefix"},
       {L"-$10", -16, "sign before hex"},
+      {L"$01234567", 0x01234567, "hex digits 0 to 7"},
+      {L"0x89ABCDEF", static_cast<int>(0x89ABCDEFu), "hex digits 8 to F"},
       {L"2147483647", 2147483647, "largest int"},
       {L"-2147483648", -2147483647 - 1, "smallest int"},
       {L"$FFFFFFFF", -1, "hex fills all 32 bits"},

@@ -46,6 +46,40 @@ TEST(Region, AppliedToTheWindowBeforeAndAfterItsHandle) {
   DeleteObject(region);
 }
 
+// A form's window stands among other programs' windows as a user expects:
+// above them only when the form is made to stay on top, and with a taskbar
+// button of its own only as the main form (or when there is no main form yet,
+// as while the main form is being built).
+TEST(FormWindow, OnTopOnlyWhenAskedAndOnTheTaskbarAsTheMainForm) {
+  struct MainFormBack {
+    ui::TForm* form = ui::Application->MainForm();
+    ~MainFormBack() { ui::Application->SetMainForm(form); }
+  } back;
+  ui::Application->SetMainForm(nullptr);
+  uitest::HiddenForm first;
+  first.Handle();
+  uitest::HiddenForm main, other, onTop;
+  ui::Application->SetMainForm(&main);
+  onTop.SetFormStyle(ui::fsStayOnTop);
+  const struct {
+    ui::TForm* form;
+    bool topmost, taskbar;
+    const char* what;
+  } cases[] = {
+      {&main, false, true, "the main form"},
+      {&other, false, false, "another form"},
+      {&onTop, true, false, "another form, made to stay on top"},
+      {&first, false, true, "a form made while there is no main form"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LONG ex = GetWindowLongW(c.form->Handle(), GWL_EXSTYLE);
+    EXPECT_EQ((ex & WS_EX_TOPMOST) != 0, c.topmost);
+    EXPECT_EQ((ex & WS_EX_APPWINDOW) != 0, c.taskbar);
+    EXPECT_EQ(GetWindow(c.form->Handle(), GW_OWNER), ui::Application->Handle());
+  }
+}
+
 // A hidden child whose window waits: not made with its parent's, but when it
 // shows, when its handle is asked for, or by the parent's CreateLateHandles,
 // each with the state it was given meanwhile and under its parent.
