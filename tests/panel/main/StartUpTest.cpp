@@ -77,6 +77,17 @@ TEST_F(StartUpTest, BuildsTheWindowFromTheShippedProgramFolder) {
   EXPECT_EQ(1, f.ImageList.Count());
   EXPECT_EQ(0, f.CTrayIcon->IconIndex());
   EXPECT_NE(nullptr, f.CTrayIcon->CurrentIcon());
+  {
+    // The notification area is given the icon file's small picture, 16 x 16.
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(f.CTrayIcon->CurrentIcon(), &info));
+    BITMAP picture = {};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof picture, &picture);
+    EXPECT_EQ(16, picture.bmWidth);
+    EXPECT_EQ(info.hbmColor != nullptr ? 16 : 32, picture.bmHeight);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
   EXPECT_EQ(L"72xx Audio", f.CTrayIcon->Hint());
   EXPECT_FALSE(ui::Application->Icon().Empty());
   EXPECT_EQ(nullptr, AudioMainForm) << "only the application object sets the window pointer";
