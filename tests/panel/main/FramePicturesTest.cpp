@@ -2,6 +2,7 @@
 // three menu pictures, the page tabs) on a page switch: each shows or hides by
 // its own Up record, whatever its Down record names, so a skin that gives
 // only one of the two looks keeps or loses the picture on every page alike.
+// The frame's texts show on the page their language record names.
 #include <cwchar>
 
 #include "tests/panel/main/MainWindowFixture.h"
@@ -54,6 +55,49 @@ TEST_F(FramePicturesTest, EachShowsByItsUpRecordAlone) {
     }
     up = upKept;
     down = downKept;
+  }
+}
+
+// The main frame's text labels and their language records.
+const struct {
+  const char* what;
+  ui::TLabel* TAudioMainForm::*label;
+  int record;
+} kFrameLabels[] = {
+    {"menu 1", &TAudioMainForm::Menu1Label, 0},
+    {"menu 2", &TAudioMainForm::Menu2Label, 1},
+    {"menu 3 (About)", &TAudioMainForm::Menu3Label, 2},
+    {"sync", &TAudioMainForm::SyncLabel, 14},
+    {"setting", &TAudioMainForm::SettingLabel, 15},
+    {"SX", &TAudioMainForm::SXLabel, 16},
+    {"features", &TAudioMainForm::FeaturesLabel, 17},
+    {"company name", &TAudioMainForm::CompanyNameLabel, 18},
+    {"device in", &TAudioMainForm::DeviceInLabel, 19},
+    {"device out", &TAudioMainForm::DeviceOutLabel, 20},
+};
+
+// A language file may give a frame text a page of its own (the record's last
+// field): it shows there only; with page 0 on every page; with no text on none.
+TEST_F(FramePicturesTest, EachFrameTextShowsOnThePageItsRecordNames) {
+  for (const auto& l : kFrameLabels) {
+    SkinLabelRecord& record = form->m_LabelRecords[l.record];
+    const SkinLabelRecord kept = record;
+    const struct {
+      const wchar_t* text;
+      int page;
+    } looks[] = {{L"Text", 3}, {L"Text", 0}, {L"", 0}};
+    for (const auto& look : looks) {
+      wcscpy(record.Text, look.text);
+      record.Page = look.page;
+      for (int page = 1; page <= 8; ++page) {
+        (form.get()->*l.label)->SetVisible(page % 2 == 0);
+        form->ShowPage(page);
+        EXPECT_EQ(look.text[0] != L'\0' && (look.page == 0 || look.page == page), (form.get()->*l.label)->Visible())
+            << l.what << " on page " << page << ", its record's page " << look.page
+            << (look.text[0] ? "" : ", no text");
+      }
+    }
+    record = kept;
   }
 }
 

@@ -98,6 +98,9 @@ class MainWindowTest : public ::testing::Test {
     ListFiles(appData_.Path(), L"", files);
     return files;
   }
+  void DeleteUserFiles() const {
+    for (const std::wstring& file : UserFiles()) DeleteFileW((appData_.Path() + file).c_str());
+  }
 
   testsupport::TempFolder appData_{L"appdata"};
   std::unique_ptr<TAudioMainForm> form_;

@@ -1,6 +1,8 @@
 // Slider dragging through the application's message hook: thumbs dragged,
 // bars pressed, the limits of each travel, the values and registers each move
 // gives, and the presses, moves and releases that must start or move nothing.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "panel/lighting/ULEDForm.h"
@@ -137,6 +139,65 @@ TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
   EXPECT_EQ(top + 30, centre->Top());
   mouse->Release({at.x + 20, at.y - 300});
   EXPECT_TRUE(form->Timer->Enabled());
+}
+
+// A speaker picture keeps 10 pixels inside the speaker field, its left edge
+// strictly, its other edges up to that margin, and its top-left corner in the
+// skin's circle, the circle's edge included; each axis on its own. The device
+// gets the direction and distance of the place the picture shows. A skin's
+// circle may reach past the field's margins (a radius of 250 here).
+TEST_F(SliderDragTest, SpeakerPicturesStayInsideTheFieldAndTheCircle) {
+  TAudioMainForm& f = *form;
+  mouse->Click(*f.PageVirtual7p1Image);
+  ui::TImage* const speaker = f.VirtualLImage;
+  const ui::TImage* const field = f.VirtualPicImage;
+  const int cx = f.m_nVirtualCenterX, cy = f.m_nVirtualCenterY, skinRadius = f.m_nVirtualRadius;
+  ASSERT_EQ(120, skinRadius) << "the default skin's circle";
+  const int leftMargin = field->Left() + 10, topMargin = field->Top() + 10;
+  const int rightMost = field->Left() + field->Width() - 10 - speaker->Width();
+  const int lowest = field->Top() + field->Height() - 10 - speaker->Height();
+  struct Case {
+    const char* what;
+    int radius;
+    int left, top;  // where the drag takes the picture's top-left corner
+    bool leftTaken, topTaken;
+  } const cases[] = {
+      {"on the left margin", 250, leftMargin, cy, false, true},
+      {"a pixel inside the left margin", 250, leftMargin + 1, cy, true, true},
+      {"on the right margin", 250, rightMost, cy, true, true},
+      {"past the right margin", 250, rightMost + 1, cy, false, true},
+      {"on the top margin", 250, cx, topMargin, true, true},
+      {"past the top margin", 250, cx, topMargin - 1, true, false},
+      {"on the bottom margin", 250, cx, lowest, true, true},
+      {"past the bottom margin", 250, cx, lowest + 1, true, false},
+      {"on the circle (72, 96 from its centre)", skinRadius, cx + 72, cy + 96, true, true},
+      {"a pixel past the circle", skinRadius, cx + 73, cy + 96, false, false},
+  };
+  const int startLeft = speaker->Left(), startTop = speaker->Top();  // where the skin puts it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.m_nVirtualRadius = c.radius;
+    speaker->SetLeft(startLeft);
+    speaker->SetTop(startTop);
+    const int blocks = vdev().Feature("Virtual7ch1Blocks");
+    const POINT at = testsupport::MouseDriver::CentreOf(*speaker);
+    mouse->Press(at);
+    mouse->Move({at.x + c.left - startLeft, at.y + c.top - startTop});
+    mouse->Release({at.x + c.left - startLeft, at.y + c.top - startTop});
+    EXPECT_EQ(c.leftTaken ? c.left : startLeft, speaker->Left());
+    EXPECT_EQ(c.topTaken ? c.top : startTop, speaker->Top());
+    if (!c.leftTaken && !c.topTaken) {
+      EXPECT_EQ(blocks, vdev().Feature("Virtual7ch1Blocks")) << "a move out of the circle sends nothing";
+      continue;
+    }
+    EXPECT_EQ(blocks + 1, vdev().Feature("Virtual7ch1Blocks"));
+    const double dx = speaker->Left() - cx, dy = cy - speaker->Top();
+    double angle = std::atan2(dy, dx);
+    if (angle < 0) angle += 2 * 3.14159265358979;
+    const double distance = std::min(1.7, std::sqrt(dx * dx + dy * dy) * 1.7 / c.radius);
+    EXPECT_NEAR(angle, vdev().FeatureFloat("Angle0"), 1e-4) << "the left speaker's direction";
+    EXPECT_NEAR(distance, vdev().FeatureFloat("Distance0"), 1e-4) << "the left speaker's distance";
+  }
 }
 
 // With the hardware switch in charge of virtual 7.1, the release on the

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -41,6 +42,14 @@ int ThreadsOfThisProcess() {
   return count;
 }
 
+// The installer's per-device maps, gone while it lives and after it.
+struct FeatureMapsCleared {
+  FeatureMapsCleared() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software"); }
+  ~FeatureMapsCleared() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software"); }
+  FeatureMapsCleared(const FeatureMapsCleared&) = delete;
+  FeatureMapsCleared& operator=(const FeatureMapsCleared&) = delete;
+};
+
 using StartUpTest = MainWindowTest;
 
 TEST_F(StartUpTest, BuildsTheWindowFromTheShippedProgramFolder) {
@@ -68,6 +77,17 @@ TEST_F(StartUpTest, BuildsTheWindowFromTheShippedProgramFolder) {
   EXPECT_EQ(1, f.ImageList.Count());
   EXPECT_EQ(0, f.CTrayIcon->IconIndex());
   EXPECT_NE(nullptr, f.CTrayIcon->CurrentIcon());
+  {
+    // The notification area is given the icon file's small picture, 16 x 16.
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(f.CTrayIcon->CurrentIcon(), &info));
+    BITMAP picture = {};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof picture, &picture);
+    EXPECT_EQ(16, picture.bmWidth);
+    EXPECT_EQ(info.hbmColor != nullptr ? 16 : 32, picture.bmHeight);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
   EXPECT_EQ(L"72xx Audio", f.CTrayIcon->Hint());
   EXPECT_FALSE(ui::Application->Icon().Empty());
   EXPECT_EQ(nullptr, AudioMainForm) << "only the application object sets the window pointer";
@@ -166,10 +186,7 @@ TEST_F(StartUpTest, TheLEDColourPageSendsItsColoursOnceTheDeviceIsActive) {
 // their switches act when clicked. The shipped configuration reads the
 // shared map; with IndependentEncVMRGB=1 each feature has its own.
 TEST_F(StartUpTest, AFirstStartServesTheNoiseCancellationAndVoiceMapsOfAListedDevice) {
-  struct ClearMaps {
-    ClearMaps() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software"); }
-    ~ClearMaps() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software"); }
-  } clearMaps;
+  const FeatureMapsCleared clearMaps;
   const std::wstring device = L"VID_1D6F&PID_72A4";
   struct Case {
     const char* what;
@@ -226,7 +243,156 @@ TEST_F(StartUpTest, AFirstStartServesTheNoiseCancellationAndVoiceMapsOfAListedDe
     EXPECT_TRUE(boxes_.empty()) << "refused: " << testsupport::Narrow(boxes_.empty() ? L"" : boxes_[0].text);
     EXPECT_EQ(3, f.m_nVoiceMagicMode);
     form_.reset();
-    for (const std::wstring& file : UserFiles()) DeleteFileW((appData_.Path() + file).c_str());
+    DeleteUserFiles();
+  }
+}
+
+// A last profile may leave the equalizer and 3D to the device: at start-up
+// the preset the device keeps (and its 3D flag) then replaces the profile's
+// own, on the page and in the device's registers; with the flags off the
+// profile's values stand.
+TEST_F(StartUpTest, ALastProfileLeavesTheEqualizerAnd3DToTheDeviceWhenItSaysSo) {
+  // The device keeps preset 3 with the gains 0, 512, 2048, 4095, 3072, the
+  // equalizer on and the 3D flag set; the window takes (gain + 1024) / 2.
+  const uint8_t stored[8] = {0x00, 0x00, 0x20, 0x00, 0xF8, 0xFF, 0x00, 0x1C};
+  const int deviceGains[5] = {0x200, 0x300, 0x600, 0x9FF, 0x800};
+  const int profileGains[5] = {0x300, 0x480, 0x500, 0x700, 0x880};
+  struct Case {
+    const char* what;
+    int eqFromDevice, threeDFromDevice;
+    bool deviceGainsShown;
+    int threeDAfter;
+  } const cases[] = {
+      {"both from the profile", 0, 0, false, 0},
+      {"the equalizer from the device", 1, 0, true, 0},
+      {"the equalizer and 3D from the device", 1, 1, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteUserFiles();
+    char profile[512];
+    std::snprintf(profile, sizeof profile,
+                  "[EQ]\r\nS1=0x%X,0x%X,0x%X,0x%X,0x%X,1\r\nEQEN=1\r\nEQFromEEPROM=%d\r\n"
+                  "[3D]\r\n3DEN=0\r\n3DFromEEPROM=%d\r\n",
+                  profileGains[0], profileGains[1], profileGains[2], profileGains[3], profileGains[4],
+                  c.eqFromDevice, c.threeDFromDevice);
+    ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + L"Velmora 72xx Audio\\LastProfile.ini", profile));
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, vdev().SetI2C(0x50, 0x8D, 0x01));  // the stored gains are valid
+    ASSERT_EQ(0, vdev().SetI2C(0x50, 0x8E, 0x12));  // preset 3 selected
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(0, vdev().SetI2C(0x51, static_cast<uint8_t>(0x20 + i), stored[i]));
+
+    StartUp();
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    ASSERT_EQ(0, f.m_bNoLastProfile) << "the last profile was taken";
+    ui::TLabel* const values[5] = {f.EQ60HzValueLabel, f.EQ300HzValueLabel, f.EQ1200HzValueLabel,
+                                   f.EQ3600HzValueLabel, f.EQ12000HzValueLabel};
+    for (int band = 0; band < 5; ++band) {
+      SCOPED_TRACE(band);
+      const int gain = c.deviceGainsShown ? deviceGains[band] : profileGains[band];
+      wchar_t hex[8];
+      swprintf(hex, 8, L"%x", gain);
+      EXPECT_EQ(std::wstring(hex), values[band]->Caption()) << "the page";
+      const uint16_t reg = static_cast<uint16_t>(0x120 + 2 * band);
+      EXPECT_EQ(gain, vdev().Register(reg) | ((vdev().Register(static_cast<uint16_t>(reg + 1)) & 0x0F) << 8))
+          << "the device's band register";
+    }
+    EXPECT_EQ(1, f.m_bEQEnable);
+    EXPECT_EQ(1, vdev().Feature("EqOn"));
+    EXPECT_EQ(c.threeDAfter, f.m_b3DEnable);
+    EXPECT_EQ(c.threeDAfter, vdev().Feature("3DOn"));
+    EXPECT_TRUE(testsupport::ShowsRecord(f, c.threeDAfter ? 30 : 29, f.EQ3DENImage)) << "the 3D switch";
+    form_.reset();
+  }
+}
+
+// The device's buttons reach the window from the start when the configuration
+// gives them work: a switch mode ([GPIO] MODE=1) or a noise-cancellation
+// button (EncButtonMode=1) on a device listed for noise cancellation.
+// Otherwise the device is not asked for its button reports.
+TEST_F(StartUpTest, TheDeviceButtonsReachTheWindowWhenTheConfigurationGivesThemWork) {
+  const FeatureMapsCleared clearMaps;
+  using Report = std::array<uint8_t, 5>;
+  constexpr Report kReleased = {0x00, 0x00, 0xFF, 0x03, 0x00};  // every input pin reads 1
+  constexpr Report kPin2Low = {0x00, 0x00, 0xFB, 0x03, 0x00};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;  // in the shipped AudioConfig.cfg
+    bool listedForENC;
+    int TAudioMainForm::*flag;  // what a press of GPIO 2 switches on; none: no scan
+    const char* feature;        // the same at the device
+  } const cases[] = {
+      {"the shipped configuration", {}, true, nullptr, nullptr},
+      // GPIO 2 switches the equalizer, on at level 0.
+      {"switch mode",
+       {{"\nMODE=0", "\nMODE=1"},
+        {"ENABLE=0,0,0,0,0,0,0,0,0,0", "ENABLE=0,0,1,0,0,0,0,0,0,0"},
+        {"\nBUTTONMODE=0", "\nBUTTONMODE=1"},
+        {"[GPIOFunction]\n", "[GPIOFunction]\n2=F1\n"}},
+       false,
+       &TAudioMainForm::m_bEQEnable,
+       "EqOn"},
+      {"a noise-cancellation button on GPIO 2",
+       {{"EncButtonMode=0", "EncButtonMode=1"}, {"EncGpio=0", "EncGpio=2"}},
+       true,
+       &TAudioMainForm::m_bENCEnable,
+       "EncOn"},
+      {"a noise-cancellation button, the device listed for none",
+       {{"EncButtonMode=0", "EncButtonMode=1"}, {"EncGpio=0", "EncGpio=2"}},
+       false,
+       nullptr,
+       nullptr},
+  };
+  const std::string shipped = testsupport::ReadFileBytes(testsupport::ProgramFolder() + L"AudioConfig.cfg");
+  const std::string icon = testsupport::ReadFileBytes(testsupport::ProgramFolder() + L"Calder.ico");
+  ASSERT_FALSE(icon.empty()) << "the build draws Calder.ico";
+  testsupport::TempFolder program(L"program");
+  CopyTree(testsupport::ProgramFolder() + L"Skin\\", program.Path() + L"Skin\\");
+  CopyTree(testsupport::ProgramFolder() + L"Language\\", program.Path() + L"Language\\");
+  ASSERT_TRUE(testsupport::WriteFile(program / L"Calder.ico", icon));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string config = shipped;
+    for (const auto& [from, to] : c.edits) {
+      const size_t at = config.find(from);
+      ASSERT_NE(std::string::npos, at) << from;
+      config.replace(at, from.size(), to);
+    }
+    ASSERT_TRUE(testsupport::WriteFile(program / L"AudioConfig.cfg", config));
+    DeleteUserFiles();
+    // The GPIO sections are taken once the user's copy exists, as the installer leaves it.
+    ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + L"Velmora 72xx Audio\\AudioConfig.cfg", config));
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software");
+    if (c.listedForENC) {
+      ASSERT_EQ(0, WriteRegDword(L"NYX 72xx Software\\EncValueMap", L"VID_1D6F&PID_72A4", 12));
+    }
+    ASSERT_EQ(0, vdev().Reset());
+
+    StartUp(program.Path());
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    if (c.flag == nullptr) {
+      EXPECT_NE(0, vdev().QueueButtonReport(kReleased)) << "a report has nobody to go to";
+    } else {
+      EXPECT_EQ(0, f.*c.flag);
+      // The window passes over the first noise-cancellation press after the
+      // start (and compares each report with the one before): pressed and
+      // released until it takes a press, twice at most.
+      for (int press = 0; press < 2 && f.*c.flag != 1; ++press) {
+        for (const Report& report : {kReleased, kPin2Low}) {
+          ASSERT_EQ(0, vdev().QueueButtonReport(report)) << "the device was asked for its buttons";
+          ASSERT_EQ(0, vdev().WaitButtonReports());
+          for (int pass = 0; pass < 20; ++pass) {
+            ui::Application->ProcessMessages();
+            Sleep(5);
+          }
+        }
+      }
+      EXPECT_EQ(1, f.*c.flag) << "a press of the button switched it on";
+      EXPECT_EQ(1, vdev().Feature(c.feature));
+    }
+    form_.reset();
   }
 }
 
@@ -430,7 +596,7 @@ TEST_F(StartUpTest, ShowingTheWindowBeforeTheLastStepsKeepsTheDeviceCallsAndThei
     Run result;
     EXPECT_EQ(0, vdev().Reset());
     if (!device) { EXPECT_EQ(0, vdev().Unplug()); }
-    for (const std::wstring& file : UserFiles()) DeleteFileW((appData_.Path() + file).c_str());
+    DeleteUserFiles();
     TStartUp startUp;
     startUp.programFile = testsupport::ProgramFolder() + L"Calder.exe";
     startUp.finishAfterShow = finishAfterShow;
