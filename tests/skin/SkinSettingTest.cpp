@@ -287,6 +287,24 @@ TEST(SkinSettingTest, ConversionErrorEndsTheLoadAtThatKey) {
   EXPECT_EQ(33, form->m_nEQSliderRange);
 }
 
+// A value with fewer fields than its key takes keeps the default of each field
+// it leaves out.
+TEST(SkinSettingTest, ShortValuesKeepTheDefaultsOfTheFieldsLeftOut) {
+  TempFolder folder(L"short");
+  WriteFile(folder.Path() + L"Skin\\S\\SkinSetting.ini",
+            Ini({{"EQ", {"EQSlider=190"}}, {"Mic", {"MicSlider=250"}}, {"Virtual7ch1", {"VirtualCenter=600,300"}}}));
+  auto form = skintest::NewForm(folder.Path());
+  form->m_nOldVersion = 0;
+  form->LoadSkinSetting(L"S");
+  EXPECT_EQ(190, form->m_nEQSliderTop);
+  EXPECT_EQ(120, form->m_nEQSliderRange);
+  EXPECT_EQ(250, form->m_nMicSliderMin);
+  EXPECT_EQ(120, form->m_nMicSliderRange);
+  EXPECT_EQ(600, form->m_nVirtualCenterX);
+  EXPECT_EQ(300, form->m_nVirtualCenterY);
+  EXPECT_EQ(110, form->m_nVirtualRadius);
+}
+
 TEST(SkinSettingTest, ValuesWithMoreFieldsThanTheLoaderAreCut) {
   TempFolder folder(L"fields");
   std::string many = "VirtualCenter=1,2,3";
