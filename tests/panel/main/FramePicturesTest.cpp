@@ -2,7 +2,8 @@
 // three menu pictures, the page tabs) on a page switch: each shows or hides by
 // its own Up record, whatever its Down record names, so a skin that gives
 // only one of the two looks keeps or loses the picture on every page alike.
-// The frame's texts show on the page their language record names.
+// The frame's texts show on the page their language record names, and the
+// lighting page's two effect buttons on that page alone.
 #include <cwchar>
 
 #include "tests/panel/main/MainWindowFixture.h"
@@ -98,6 +99,41 @@ TEST_F(FramePicturesTest, EachFrameTextShowsOnThePageItsRecordNames) {
       }
     }
     record = kept;
+  }
+}
+
+// The lighting page's save and set-default pictures (LED page mode 4) are
+// passed their Down record with the lighting page there and page 0
+// elsewhere: a Down record naming page 1 or 6 shows them on the lighting page
+// in that mode only, one naming page 0 on every page.
+TEST_F(FramePicturesTest, TheLightingEffectButtonsShowOnTheLightingPageInEffectModeOnly) {
+  const struct {
+    const char* what;
+    ui::TImage* TAudioMainForm::*image;
+    int downRecord;
+  } buttons[] = {
+      {"LED effect save", &TAudioMainForm::LEDEffectSaveImage, 268},
+      {"LED effect set default", &TAudioMainForm::LEDEffectSetDefaultImage, 267},
+  };
+  for (const auto& b : buttons) {
+    SkinImageRecord& down = form->m_ImageRecords[b.downRecord];
+    const SkinImageRecord kept = down;
+    wcscpy(down.FileName, L"EffectDown.png");
+    for (const int recordPage : {0, 1, 6}) {
+      down.Page = recordPage;
+      for (const int mode : {4, 3}) {
+        form->m_iLEDPageMode = mode;
+        for (int page = 1; page <= 8; ++page) {
+          (form.get()->*b.image)->SetVisible(recordPage != 0);
+          form->ShowPage(page);
+          const bool effectPage = page == 6 && mode == 4;
+          EXPECT_EQ(recordPage == 0 || (effectPage && recordPage == page), (form.get()->*b.image)->Visible())
+              << b.what << " on page " << page << " in LED page mode " << mode << ", its Down record's page "
+              << recordPage;
+        }
+      }
+    }
+    down = kept;
   }
 }
 

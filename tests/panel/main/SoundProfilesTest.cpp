@@ -535,6 +535,32 @@ TEST_F(SoundProfilesTest, DialogsNameLocateAndReportTheProfile) {
   EXPECT_FALSE(opened);
 }
 
+// The load dialog starts in the folder of [LastINI] Path: the text up to its
+// last backslash, or the whole text when no backslash follows its first
+// character (a hand-written name, a path at the root of the drive).
+TEST_F(SoundProfilesTest, LoadDialogStartsInTheFolderOfTheLastPath) {
+  struct Case {
+    const char* path;
+    const wchar_t* initialDir;
+  } const cases[] = {
+      {"D:\\Profiles\\a.ini", L"D:\\Profiles"},
+      {"D:\\Profiles\\Sub\\b.ini", L"D:\\Profiles\\Sub"},
+      {"c.ini", L"c.ini"},
+      {"\\d.ini", L"\\d.ini"},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(std::string("[LastINI]\r\nPath=") + c.path + "\r\n");
+    std::wstring initialDir = L"<no dialog>";
+    ui::SetDialogHook([&](ui::TCommonDialog& dialog) {
+      initialDir = dynamic_cast<ui::TFileDialog&>(dialog).InitialDir();
+      return false;
+    });
+    EXPECT_EQ(2, form_->LoadProfileDialog()) << c.path;
+    ui::SetDialogHook(nullptr);
+    EXPECT_EQ(std::wstring(c.initialDir), initialDir) << c.path;
+  }
+}
+
 // The system's profile writer destroys a UTF-32 AudioConfig.cfg: the saved
 // profile's path and the language and skin choice keep it whole.
 TEST_F(SoundProfilesTest, ConfigurationWritesKeepAUtf32FileWhole) {

@@ -91,6 +91,14 @@ TEST_F(StartUpTest, BuildsTheWindowFromTheShippedProgramFolder) {
   EXPECT_EQ(L"72xx Audio", f.CTrayIcon->Hint());
   EXPECT_FALSE(ui::Application->Icon().Empty());
   EXPECT_EQ(nullptr, AudioMainForm) << "only the application object sets the window pointer";
+  {
+    // Shown, the window stands in the middle of the screen.
+    f.Show();
+    RECT window = {};
+    ASSERT_TRUE(GetWindowRect(f.Handle(), &window));
+    EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - (window.right - window.left)) / 2, window.left);
+    EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - (window.bottom - window.top)) / 2, window.top);
+  }
 
   // The device after construction.
   EXPECT_EQ(kVid, vdev().Feature("ActiveVendorId"));
