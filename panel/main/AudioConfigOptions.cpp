@@ -31,7 +31,7 @@ void TAudioMainForm::ReadConfigOption(const wchar_t* section, const wchar_t* key
 void TAudioMainForm::LoadAudioConfig_DefaultSet() {
   // The file read once: the start-up's reading, or one of its own.
   IniFileReader own(m_strProgramPath + L"AudioConfig.cfg");
-  IniFileReader& config = m_pStartUpConfig != nullptr ? *m_pStartUpConfig : own;
+  IniFileReader& config = ProgramConfig(own);
   wchar_t value[32];
   auto read = [&](const wchar_t* key) {
     config.Read(L"DefaultSet", key, value, 32);
@@ -61,7 +61,7 @@ void TAudioMainForm::LoadAudioConfig_GPIO() {
     return;
   }
   IniFileReader own(m_strProgramPath + L"AudioConfig.cfg");
-  IniFileReader& config = m_pStartUpConfig != nullptr ? *m_pStartUpConfig : own;
+  IniFileReader& config = ProgramConfig(own);
   wchar_t value[64];
   config.Read(L"GPIO", L"MODE", value, 64);
   m_nGPIOMode = ui::StrToInt(value);

@@ -592,6 +592,9 @@ class TAudioMainForm : public ui::TForm {
   // [section] key of the program folder's AudioConfig.cfg into buffer, as
   // ReadIniString reads it (through the start-up's one read while it runs).
   void ReadConfigOption(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int bufferChars);
+  // The reader of the program folder's AudioConfig.cfg: the start-up's one
+  // read while it runs, else own (a reader of that file the caller made).
+  IniFileReader& ProgramConfig(IniFileReader& own) { return m_pStartUpConfig != nullptr ? *m_pStartUpConfig : own; }
   // [DefaultSet], and [GPIO], [GPIOActive], [GPIOFunction] of AudioConfig.cfg.
   void LoadAudioConfig_DefaultSet();
   void LoadAudioConfig_GPIO();

@@ -100,7 +100,7 @@ void TAudioMainForm::WriteLanguageSkinChoice(const wchar_t* language, const wcha
 int TAudioMainForm::BuildLanguageMenu() {
   if (LanguageMenu == nullptr) return 0;
   IniFileReader own(m_strProgramPath + L"AudioConfig.cfg");
-  IniFileReader& config = m_pStartUpConfig != nullptr ? *m_pStartUpConfig : own;
+  IniFileReader& config = ProgramConfig(own);
   const std::vector<std::wstring> folders = ListedSubFolders(
       DirectoryListBox,
       m_strProgramPath + m_AppFolderPath.LanguageFolderName + L"\\" + m_tcResolutionFolder);
