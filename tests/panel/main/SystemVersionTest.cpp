@@ -1,9 +1,10 @@
 // The system's version as the start-up reads it, under each version this
-// Wine can report. Wine reports one version per process, chosen by the
-// program file's name (HKCU\Software\Wine\AppDefaults\<file name>, value
-// "Version"), so each row runs this test program again under a name of its
-// own, as the child: it builds the main window by the whole start-up over the
-// virtual device and prints what the start-up made of the version there.
+// Wine can report, and a version query the system refuses. Wine reports one
+// version per process, chosen by the program file's name
+// (HKCU\Software\Wine\AppDefaults\<file name>, value "Version"), so each row
+// runs this test program again under a name of its own, as the child: it
+// builds the main window by the whole start-up over the virtual device and
+// prints what the start-up made of the version there.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/panel/main/MainTestSupport.h"
+#include "tests/support/ImportHook.h"
 #include "ui/Graphics.h"
 #include "ui/StdCtrls.h"
 
@@ -129,12 +131,19 @@ class VersionedChild {
     startup.hStdOutput = output;
     startup.hStdError = output;
     std::wstring commandLine = L"\"" + program_ + L"\" --gtest_color=no --gtest_filter=" + filter;
+    // A start that fails under a heavy load (this Wine once said 1359, an
+    // internal error, in some 450 starts) is tried again.
     PROCESS_INFORMATION info = {};
-    const BOOL started = CreateProcessW(program_.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &info);
+    std::string errors;
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+      started = CreateProcessW(program_.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &info);
+      if (!started) errors += " " + std::to_string(GetLastError());
+    }
     CloseHandle(output);
     if (!started) {
-      failure = "it did not start (error " + std::to_string(GetLastError()) + ")";
+      failure = "it did not start (errors" + errors + ")";
       return {};
     }
     CloseHandle(info.hThread);
@@ -265,6 +274,48 @@ TEST_F(SystemVersionTest, StartUpFollowsTheReportedSystem) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testsupport::Narrow(c.wineVersion));
     CheckRow(c, folder, filter, manifest);
+  }
+}
+
+// The version query as an older system answers it: refused for the record
+// sizes listed, else Windows XP (NT 5.1).
+std::vector<DWORD> g_refusedSizes, g_askedSizes;
+
+BOOL WINAPI OlderSystemsVersionQuery(OSVERSIONINFOW* info) {
+  g_askedSizes.push_back(info->dwOSVersionInfoSize);
+  for (const DWORD refused : g_refusedSizes) {
+    if (info->dwOSVersionInfoSize == refused) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  info->dwMajorVersion = 5;
+  info->dwMinorVersion = 1;
+  info->dwBuildNumber = 2600;
+  return TRUE;
+}
+
+// Windows NT 4.0 before its sixth service pack refuses the extended record,
+// the 9x family without its Unicode layer refuses the query whatever its size.
+TEST_F(SystemVersionTest, ARefusedQueryIsAskedAgainWithTheBasicRecord) {
+  testsupport::ImportHook hook("kernel32.dll", "GetVersionExW", &OlderSystemsVersionQuery);
+  ASSERT_TRUE(hook.Active());
+  const DWORD extended = sizeof(OSVERSIONINFOEXW), basic = sizeof(OSVERSIONINFOW);
+  const struct {
+    std::vector<DWORD> refused;
+    int kind;
+    std::vector<DWORD> asked;
+  } cases[] = {
+      {{}, 4, {extended}},
+      {{extended}, 4, {extended, basic}},
+      {{extended, basic}, 0, {extended, basic}},
+  };
+  for (const auto& c : cases) {
+    g_refusedSizes = c.refused;
+    g_askedSizes.clear();
+    EXPECT_EQ(c.kind, GetOSKind()) << c.refused.size() << " sizes refused";
+    EXPECT_EQ(c.asked, g_askedSizes) << c.refused.size() << " sizes refused";
   }
 }
 
