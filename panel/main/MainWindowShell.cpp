@@ -120,10 +120,11 @@ void TAudioMainForm::AppMessageHook(MSG& msg, bool& handled) {
 }
 
 void TAudioMainForm::LoadTrayIcons() {
-  const std::wstring path = m_strProgramPath + m_AppFolderPath.InstallIconFileName;
-  ui::Application->Icon().LoadFromFile(path);
+  // The file is read once for both sizes.
+  const ui::TIconFile file(m_strProgramPath + m_AppFolderPath.InstallIconFileName);
+  ui::Application->Icon().LoadFromFile(file);
   ui::TIcon trayIcon;
-  trayIcon.LoadFromFile(path, 16, 16);
+  trayIcon.LoadFromFile(file, 16, 16);
   CTrayIcon->SetIconIndex(ImageList.AddIcon(trayIcon));
 }
 
