@@ -739,15 +739,73 @@ TIcon::~TIcon() {
 }
 
 void TIcon::LoadFromFile(const std::wstring& path, int width, int height) {
+  LoadFromFile(TIconFile(path), width, height);
+}
+
+void TIcon::LoadFromFile(const TIconFile& file, int width, int height) { SetHandle(file.MakeIcon(width, height)); }
+
+// ---- TIconFile ----
+
+namespace {
+
+#pragma pack(push, 2)
+struct IconFileEntry {  // an entry of an .ico file's directory
+  BYTE width, height, colours, reserved;
+  WORD planes, bitCount;
+  DWORD bytes, offset;
+};
+struct IconGroupEntry {  // the same entry in an icon group resource
+  BYTE width, height, colours, reserved;
+  WORD planes, bitCount;
+  DWORD bytes;
+  WORD id;
+};
+#pragma pack(pop)
+
+}  // namespace
+
+TIconFile::TIconFile(const std::wstring& path) : m_path(path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     DWORD error = GetLastError();
     throw EFOpenError(L"Cannot open file \"" + path + L"\". " + SystemErrorText(error));
   }
-  HICON icon = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, width, height,
-                                             LR_LOADFROMFILE | (width || height ? 0 : LR_DEFAULTSIZE)));
-  if (!icon) throw EInvalidGraphic(L"The icon file \"" + path + L"\" is not valid");
-  SetHandle(icon);
+  m_bits = ReadWholeFile(path);
+  // The header (reserved 0, type 1 for icons, the count) and its entries,
+  // each entry's picture inside the file; the entries are written again as
+  // an icon group's, whose ID is the entry's place from 1.
+  const auto word = [this](size_t at) { return static_cast<WORD>(m_bits[at] | (m_bits[at + 1] << 8)); };
+  const size_t count = m_bits.size() >= 6 && word(0) == 0 && word(2) == 1 ? word(4) : 0;
+  if (count == 0 || m_bits.size() < 6 + count * sizeof(IconFileEntry)) return;
+  m_directory.assign(m_bits.begin(), m_bits.begin() + 6);
+  for (size_t i = 0; i < count; ++i) {
+    IconFileEntry entry;
+    std::memcpy(&entry, m_bits.data() + 6 + i * sizeof(entry), sizeof(entry));
+    if (entry.bytes == 0 || entry.offset > m_bits.size() || entry.bytes > m_bits.size() - entry.offset) {
+      m_directory.clear();
+      return;
+    }
+    const IconGroupEntry group = {entry.width, entry.height,   entry.colours, entry.reserved,
+                                  entry.planes, entry.bitCount, entry.bytes,  static_cast<WORD>(i + 1)};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&group);
+    m_directory.insert(m_directory.end(), bytes, bytes + sizeof(group));
+  }
+}
+
+HICON TIconFile::MakeIcon(int width, int height) const {
+  const UINT flags = width || height ? 0 : LR_DEFAULTSIZE;
+  HICON icon = nullptr;
+  if (!m_directory.empty()) {
+    const int id = LookupIconIdFromDirectoryEx(const_cast<BYTE*>(m_directory.data()), TRUE, width, height, flags);
+    if (id >= 1) {
+      IconFileEntry entry;
+      std::memcpy(&entry, m_bits.data() + 6 + (id - 1) * sizeof(entry), sizeof(entry));
+      icon = CreateIconFromResourceEx(const_cast<BYTE*>(m_bits.data() + entry.offset), entry.bytes, TRUE,
+                                      0x00030000, width, height, flags);
+    }
+  }
+  if (!icon) throw EInvalidGraphic(L"The icon file \"" + m_path + L"\" is not valid");
+  return icon;
 }
 
 void TIcon::SetHandle(HICON icon) {

@@ -208,6 +208,22 @@ void PrepareDisplay();
 // the first picture).
 bool PrepareGraphicDecoder();
 
+// An .ico file read once, from which icons of several sizes are made: for
+// each size the entry the system's own file loader would choose, made as it
+// would make it. Throws EFOpenError / EInvalidGraphic as TIcon::LoadFromFile.
+class TIconFile {
+ public:
+  explicit TIconFile(const std::wstring& path);
+  // A new icon of the size (0: the system's default size), owned by the
+  // caller. Throws EInvalidGraphic.
+  HICON MakeIcon(int width = 0, int height = 0) const;
+
+ private:
+  std::wstring m_path;
+  std::vector<unsigned char> m_bits;
+  std::vector<unsigned char> m_directory;  // as in an icon group resource
+};
+
 // An icon handle owned by the object. Not copyable.
 class TIcon {
  public:
@@ -219,6 +235,7 @@ class TIcon {
   // Loads an .ico file at the given size (0: the system's default size).
   // Throws EFOpenError / EInvalidGraphic.
   void LoadFromFile(const std::wstring& path, int width = 0, int height = 0);
+  void LoadFromFile(const TIconFile& file, int width = 0, int height = 0);
   void SetHandle(HICON icon);  // takes ownership
   HICON Handle() const { return m_icon; }
   bool Empty() const { return m_icon == nullptr; }

@@ -225,9 +225,12 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring calder = Folder() + L"..\\out\\Calder.exe";
   const UINT appExit = RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT");
   // Calder inherits these: the virtual device stands in for the hardware, and
-  // each start-up step writes its time.
+  // each start-up step writes its time (a trace level of 2 given to the bench,
+  // which also marks the steps in Wine's server log, is kept).
   SetEnvironmentVariableW(L"CALDER_VIRTUAL_DEVICE", L"1");
-  SetEnvironmentVariableW(L"CALDER_STARTUP_TRACE", L"1");
+  wchar_t trace[4] = {};
+  if (GetEnvironmentVariableW(L"CALDER_STARTUP_TRACE", trace, 4) != 1 || trace[0] != L'2')
+    SetEnvironmentVariableW(L"CALDER_STARTUP_TRACE", L"1");
 
   std::vector<double> bareTimes, calderTimes, doneTimes;
   std::map<std::string, std::vector<double>> stepTimes;

@@ -120,11 +120,11 @@ void TAudioMainForm::AppMessageHook(MSG& msg, bool& handled) {
 }
 
 void TAudioMainForm::LoadTrayIcons() {
-  const std::wstring path = m_strProgramPath + m_AppFolderPath.InstallIconFileName;
-  ui::Application->Icon().LoadFromFile(path);
-  ui::TIcon trayIcon;
-  trayIcon.LoadFromFile(path, 16, 16);
-  CTrayIcon->SetIconIndex(ImageList.AddIcon(trayIcon));
+  // The file is read once for both sizes; the tray's icon goes to the list
+  // as it is made, not as a copy.
+  const ui::TIconFile file(m_strProgramPath + m_AppFolderPath.InstallIconFileName);
+  ui::Application->Icon().LoadFromFile(file);
+  CTrayIcon->SetIconIndex(ImageList.Add(file.MakeIcon(16, 16)));
 }
 
 int TAudioMainForm::BuildPluginMenu() {

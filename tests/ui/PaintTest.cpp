@@ -362,31 +362,47 @@ TEST(Picture, RefusesImplausibleHeadersBeforeDecoding) {
   EXPECT_EQ(2, picture.Height());
 }
 
-// An 8 x 8 icon, 32 bits a pixel, every pixel opaque: colour(x, y) gives each
-// pixel's 0xRRGGBB, y counted from the top.
-std::string IconFile(const std::function<uint32_t(int, int)>& colour) {
-  const int side = 8;
-  const uint32_t pixelsSize = side * side * 4, maskSize = side * 4;  // mask rows padded to 32 bits
-  const uint32_t imageSize = 40 + pixelsSize + maskSize;
+// An icon file of square images, 32 bits a pixel, every pixel opaque: each
+// image's colour(x, y) gives its pixels' 0xRRGGBB, y counted from the top.
+struct IconImage {
+  int side;
+  std::function<uint32_t(int, int)> colour;
+};
+
+std::string IconFileOf(const std::vector<IconImage>& images) {
   std::string bytes;
   const auto put16 = [&bytes](uint32_t v) { bytes.append({char(v & 0xFF), char(v >> 8 & 0xFF)}); };
   const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
-  for (uint32_t v : {0u, 1u, 1u}) put16(v);  // the icon directory: one image
-  bytes.append({char(side), char(side), 0, 0});
-  put16(1);  // planes
-  put16(32);
-  put32(imageSize);
-  put32(6 + 16);  // where the image starts
-  // The image: its bitmap header (twice the height: the pixels and the mask).
-  for (uint32_t v : {40u, uint32_t(side), uint32_t(side * 2)}) put32(v);
-  put16(1);
-  put16(32);
-  for (uint32_t v : {0u, pixelsSize + maskSize, 0u, 0u, 0u, 0u}) put32(v);
-  for (int y = side - 1; y >= 0; --y)  // bottom row first
-    for (int x = 0; x < side; ++x) put32(0xFF000000u | colour(x, y));
-  bytes.append(maskSize, '\0');
+  const auto sizes = [](int side) {  // the pixels, and the mask's rows padded to 32 bits
+    return std::pair<uint32_t, uint32_t>(side * side * 4, side * ((side + 31) / 32 * 4));
+  };
+  for (uint32_t v : {0u, 1u, uint32_t(images.size())}) put16(v);  // the icon directory
+  uint32_t at = 6 + 16 * images.size();
+  for (const IconImage& image : images) {
+    const auto [pixelsSize, maskSize] = sizes(image.side);
+    bytes.append({char(image.side), char(image.side), 0, 0});
+    put16(1);  // planes
+    put16(32);
+    put32(40 + pixelsSize + maskSize);
+    put32(at);  // where the image starts
+    at += 40 + pixelsSize + maskSize;
+  }
+  for (const IconImage& image : images) {
+    const auto [pixelsSize, maskSize] = sizes(image.side);
+    // Its bitmap header (twice the height: the pixels and the mask).
+    for (uint32_t v : {40u, uint32_t(image.side), uint32_t(image.side * 2)}) put32(v);
+    put16(1);
+    put16(32);
+    for (uint32_t v : {0u, pixelsSize + maskSize, 0u, 0u, 0u, 0u}) put32(v);
+    for (int y = image.side - 1; y >= 0; --y)  // bottom row first
+      for (int x = 0; x < image.side; ++x) put32(0xFF000000u | image.colour(x, y));
+    bytes.append(maskSize, '\0');
+  }
   return bytes;
 }
+
+// An 8 x 8 icon.
+std::string IconFile(const std::function<uint32_t(int, int)>& colour) { return IconFileOf({{8, colour}}); }
 
 std::string SolidIcon(uint32_t rgb) {
   return IconFile([rgb](int, int) { return rgb; });
@@ -513,6 +529,68 @@ TEST(Picture, AMetafileFillsItsPictureToTheEdges) {
     const uint32_t pixel = picture->Pixels()[static_cast<size_t>(p.y) * w + p.x];
     EXPECT_EQ(0xFFu, pixel >> 24) << std::hex << pixel;
     EXPECT_TRUE(Near(pixel, 0x20, 0x60, 0xA0)) << std::hex << pixel;
+  }
+}
+
+// An icon's width and its middle pixel's 0xRRGGBB; width 0 for no icon.
+std::pair<int, uint32_t> IconMiddle(HICON icon) {
+  ICONINFO info = {};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return {0, 0};
+  BITMAP bitmap = {};
+  GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+  std::vector<uint32_t> pixels(static_cast<size_t>(bitmap.bmWidth) * bitmap.bmHeight);
+  BITMAPINFO format = {};
+  format.bmiHeader = {sizeof(BITMAPINFOHEADER), bitmap.bmWidth, -bitmap.bmHeight, 1, 32, BI_RGB};
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, info.hbmColor, 0, bitmap.bmHeight, pixels.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  const size_t middle = static_cast<size_t>(bitmap.bmHeight / 2) * bitmap.bmWidth + bitmap.bmWidth / 2;
+  return {bitmap.bmWidth, pixels.empty() ? 0 : pixels[middle] & 0xFFFFFF};
+}
+
+// An icon file read once gives, for each size, the picture the system's own
+// loader gives for that file and size: the entry it chooses (each entry a
+// colour of its own, listed out of order), at that size. A file whose
+// directory is cut short or names bytes beyond its end is not an icon.
+TEST(Icon, AFileReadOnceGivesEachSizeAsTheSystemsLoaderDoes) {
+  uitest::TempFolder dir;
+  const std::wstring path = dir / L"sizes.ico";
+  const auto solid = [](uint32_t rgb) { return [rgb](int, int) { return rgb; }; };
+  const std::string icon = IconFileOf({{32, solid(0x20C040)}, {16, solid(0xC04020)}, {48, solid(0x4020C0)}});
+  std::ofstream(path.c_str(), std::ios::binary).write(icon.data(), icon.size());
+  const ui::TIconFile file(path);
+  for (const int side : {0, 16, 32, 48, 24}) {
+    SCOPED_TRACE("size " + std::to_string(side));
+    HICON system = static_cast<HICON>(
+        LoadImageW(nullptr, path.c_str(), IMAGE_ICON, side, side, LR_LOADFROMFILE | (side ? 0 : LR_DEFAULTSIZE)));
+    ASSERT_NE(nullptr, system);
+    const auto expected = IconMiddle(system);
+    DestroyIcon(system);
+    ui::TIcon made;
+    made.LoadFromFile(file, side, side);
+    EXPECT_EQ(expected, IconMiddle(made.Handle())) << std::hex << expected.second;
+  }
+
+  const struct {
+    const char* what;
+    size_t keep;  // the bytes of the file kept
+    size_t at;    // where a byte is changed, with its new value
+    char value;
+  } broken[] = {
+      {"its directory cut short", 6 + 16 * 2, 0, 0},
+      {"an entry beyond the end", icon.size() - 1, 0, 0},
+      {"no entries", icon.size(), 4, 0},
+      {"a cursor file", icon.size(), 2, 2},
+  };
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.what);
+    std::string bytes = icon.substr(0, b.keep);
+    bytes[b.at] = b.at == 0 ? bytes[0] : b.value;
+    const std::wstring brokenPath = dir / L"broken.ico";
+    std::ofstream(brokenPath.c_str(), std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+    EXPECT_THROW(ui::TIconFile{brokenPath}.MakeIcon(16, 16), ui::EInvalidGraphic);
   }
 }
 
