@@ -111,6 +111,32 @@ inline HWND ProcessWindow(DWORD processId, const wchar_t* className) {
   return search.found;
 }
 
+struct WindowList {
+  DWORD processId;
+  std::wstring text;
+};
+
+inline BOOL CALLBACK ListProcessWindow(HWND hwnd, LPARAM param) {
+  auto* list = reinterpret_cast<WindowList*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != list->processId) return TRUE;
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  if (!list->text.empty()) list->text += L", ";
+  list->text += name;
+  list->text += IsWindowVisible(hwnd) ? L" (shown)" : L" (hidden)";
+  return TRUE;
+}
+
+// The classes of the process's top-level windows, each with whether it shows,
+// or "none".
+inline std::wstring ProcessWindowsText(DWORD processId) {
+  WindowList list{processId, L""};
+  EnumWindows(&ListProcessWindow, reinterpret_cast<LPARAM>(&list));
+  return list.text.empty() ? L"none" : list.text;
+}
+
 struct ChildSearch {
   const wchar_t* text;
   HWND found;

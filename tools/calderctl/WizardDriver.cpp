@@ -20,6 +20,10 @@ const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active"
 const char kDeviceInactiveLine[] = "[TAudioMainForm] start-up done, no active device";
 // The installer's line once its background window has painted.
 const char kBackgroundPaintedLine[] = "Ostrel: background painted";
+// Limits far above what a loaded machine takes: a window to come up (a first
+// start in a fresh session included), and a window to take a click or close.
+constexpr int kShowSeconds = 300;
+constexpr int kStepSeconds = 60;
 
 struct ClassSearch {
   const wchar_t* className;
@@ -114,6 +118,8 @@ class Driver {
     if (!listener_.Listening()) return Fail(L"the debug output buffer is in use by another program");
     if (!StartInstaller()) return result_;
     const DWORD pid = result_.installerProcessId;
+    // Followed from its start, so that a failure can say what it wrote last.
+    listener_.Follow(pid);
 
     // The wizard, or what came instead: a box, or the installer's end.
     HWND wizard = nullptr;
@@ -123,17 +129,16 @@ class Driver {
           if (wizard != nullptr) return wizard;
           return InstallerEnded() || ProcessWindow(pid, L"#32770") != nullptr ? GetDesktopWindow() : nullptr;
         },
-        60);
-    if (wizard == nullptr) return Fail(L"the wizard did not show" + WhatHappened(pid, 60));
-    HWND next = WaitForWindow([&] { return ChildWithText(wizard, L"Next >"); }, 10);
+        kShowSeconds);
+    if (wizard == nullptr) return Fail(L"the wizard did not show" + WhatHappened(pid, kShowSeconds));
+    HWND next = WaitForWindow([&] { return ChildWithText(wizard, L"Next >"); }, kStepSeconds);
     HWND finish = ChildWithText(wizard, L"Finish");
     if (next == nullptr || finish == nullptr) return Fail(L"the wizard has no Next or Finish button");
     // The first page's picture once the background behind it has painted.
-    listener_.Follow(pid);
     if (WaitForWindow([&] { return listener_.Seen(kBackgroundPaintedLine) || InstallerEnded() ? wizard : nullptr; },
-                      60) == nullptr ||
+                      kShowSeconds) == nullptr ||
         InstallerEnded()) {
-      return Fail(L"the background window did not paint" + WhatHappened(pid, 60));
+      return Fail(L"the background window did not paint" + WhatHappened(pid, kShowSeconds));
     }
     Shot(L"language", wizard);
 
@@ -145,18 +150,18 @@ class Driver {
           if (HWND box = ProcessWindow(pid, L"#32770")) return box;
           return IsWindowEnabled(next) && !InstallerEnded() ? nullptr : wizard;
         },
-        20);
+        kStepSeconds);
     if (tip == nullptr || InstallerEnded()) {
-      return Fail(L"neither the tip nor the install page came after Next" + WhatHappened(pid, 20));
+      return Fail(L"neither the tip nor the install page came after Next" + WhatHappened(pid, kStepSeconds));
     }
     if (tip != wizard) {
       result_.tip = BoxText(tip);
       PostMessageW(tip, WM_COMMAND, IDOK, 0);
-      if (WaitForWindow([&] { return IsWindow(tip) ? nullptr : wizard; }, 10) == nullptr) {
+      if (WaitForWindow([&] { return IsWindow(tip) ? nullptr : wizard; }, kStepSeconds) == nullptr) {
         return Fail(L"the tip box did not close");
       }
       PostMessageW(next, BM_CLICK, 0, 0);
-      if (WaitForWindow([&] { return IsWindowEnabled(next) ? nullptr : wizard; }, 10) == nullptr) {
+      if (WaitForWindow([&] { return IsWindowEnabled(next) ? nullptr : wizard; }, kStepSeconds) == nullptr) {
         return Fail(L"the second Next did not start the install");
       }
     }
@@ -182,7 +187,7 @@ class Driver {
           if (HWND box = ProcessWindow(pid, L"#32770")) {
             result_.boxes += BoxText(box) + L"\n";
             PostMessageW(box, WM_COMMAND, IDOK, 0);
-            WaitForWindow([&] { return IsWindow(box) ? nullptr : box; }, 10);
+            WaitForWindow([&] { return IsWindow(box) ? nullptr : box; }, kStepSeconds);
           }
           return IsWindowEnabled(finish) || InstallerEnded() ? finish : nullptr;
         },
@@ -197,7 +202,9 @@ class Driver {
       SendMessageW(noRestart, BM_CLICK, 0, 0);
     }
     PostMessageW(finish, BM_CLICK, 0, 0);
-    if (WaitForSingleObject(installer_, 30000) != WAIT_OBJECT_0) return Fail(L"the installer did not end after Finish");
+    if (WaitForSingleObject(installer_, kStepSeconds * 1000) != WAIT_OBJECT_0) {
+      return Fail(L"the installer did not end after Finish");
+    }
 
     if (run_.expectedPanel.empty()) return result_;
     return WaitForPanel();
@@ -246,7 +253,17 @@ class Driver {
     if (InstallerEnded() && GetExitCodeProcess(installer_, &exitCode)) {
       return L": the installer ended (exit code " + std::to_wstring(exitCode) + L")";
     }
-    return seconds > 0 ? L" within " + std::to_wstring(seconds) + L" s" : L"";
+    if (seconds <= 0) return L"";
+    // Still running without the page: what it shows and what it wrote last.
+    std::wstring what = L" within " + std::to_wstring(seconds) + L" s (its windows: " + ProcessWindowsText(pid);
+    const std::vector<std::string> lines = listener_.LinesStartingWith("");
+    what += L"; its last debug line: ";
+    if (lines.empty()) {
+      what += L"none";
+    } else {
+      for (const char c : lines.back()) what += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    }
+    return what + L")";
   }
 
   bool InstallerEnded() const {
