@@ -2,6 +2,7 @@
 // three menu pictures, the page tabs) on a page switch: each shows or hides by
 // its own Up record, whatever its Down record names, so a skin that gives
 // only one of the two looks keeps or loses the picture on every page alike.
+// The pages' two-state buttons show by the record of their state instead.
 // The frame's texts show on the page their language record names, and the
 // lighting page's two effect buttons on that page alone.
 #include <cwchar>
@@ -59,11 +60,59 @@ TEST_F(FramePicturesTest, EachShowsByItsUpRecordAlone) {
   }
 }
 
-// The main frame's text labels and their language records.
+// The two-state buttons of the pages show by the record of their state: a
+// skin that names only one of a button's two looks shows the button in that
+// state alone.
+TEST_F(FramePicturesTest, EachStateButtonShowsByTheRecordOfItsState) {
+  const struct {
+    const char* what;
+    ui::TImage* TAudioMainForm::*image;
+    int upRecord;  // the Down record follows it
+    int TAudioMainForm::*state;
+    int page;
+  } buttons[] = {
+      {"equalizer switch", &TAudioMainForm::EQEQENImage, 27, &TAudioMainForm::m_bEQEnable, 1},
+      {"microphone boost", &TAudioMainForm::MicBoostImage, 127, &TAudioMainForm::m_bMicBoost, 3},
+      {"microphone mute", &TAudioMainForm::MicMuteImage, 129, &TAudioMainForm::m_bMicMute, 3},
+      {"microphone monitor", &TAudioMainForm::MicMonitorImage, 139, &TAudioMainForm::m_bMicMonitor, 3},
+      {"virtual 7.1 switch", &TAudioMainForm::VirtualEnableImage, 147, &TAudioMainForm::m_b7ch1Enable, 4},
+      {"clockwise", &TAudioMainForm::VirtualClockwiseImage, 151, &TAudioMainForm::m_bClockwise, 4},
+      {"counter-clockwise", &TAudioMainForm::VirtualCounterclockwiseImage, 153,
+       &TAudioMainForm::m_bCounterclockwise, 4},
+      {"narrow", &TAudioMainForm::VirtualNarrowImage, 155, &TAudioMainForm::m_bNarrow, 4},
+      {"enlarge", &TAudioMainForm::VirtualEnlargeImage, 157, &TAudioMainForm::m_bEnlarge, 4},
+  };
+  for (const auto& b : buttons) {
+    SkinImageRecord& up = form->m_ImageRecords[b.upRecord];
+    SkinImageRecord& down = form->m_ImageRecords[b.upRecord + 1];
+    const SkinImageRecord upKept = up, downKept = down;
+    int& state = form.get()->*b.state;
+    const int stateKept = state;
+    for (const bool upOnly : {true, false}) {
+      wcscpy(up.FileName, upOnly ? L"ButtonUp.png" : L"");
+      wcscpy(down.FileName, upOnly ? L"" : L"ButtonDown.png");
+      for (const int on : {0, 1}) {
+        state = on;
+        const bool shown = (on == 1) != upOnly;
+        (form.get()->*b.image)->SetVisible(!shown);
+        form->ShowPage(b.page);
+        EXPECT_EQ(shown, (form.get()->*b.image)->Visible())
+            << b.what << (on ? " on" : " off") << (upOnly ? ": only its Up look named" : ": only its Down look named");
+      }
+    }
+    state = stateKept;
+    up = upKept;
+    down = downKept;
+  }
+}
+
+// The main frame's text labels and their language records, and page texts
+// whose record alone decides where they show.
 const struct {
   const char* what;
   ui::TLabel* TAudioMainForm::*label;
   int record;
+  bool alikeOnEveryPage = false;  // shown on every page or none: only a record page of 0 shows it
 } kFrameLabels[] = {
     {"menu 1", &TAudioMainForm::Menu1Label, 0},
     {"menu 2", &TAudioMainForm::Menu2Label, 1},
@@ -75,10 +124,13 @@ const struct {
     {"company name", &TAudioMainForm::CompanyNameLabel, 18},
     {"device in", &TAudioMainForm::DeviceInLabel, 19},
     {"device out", &TAudioMainForm::DeviceOutLabel, 20},
+    {"the equalizer page's 3D switch", &TAudioMainForm::EQ3DENLabel, 22},
+    {"lighting tab", &TAudioMainForm::PageLEDLabel, 8, true},
 };
 
 // A language file may give a frame text a page of its own (the record's last
-// field): it shows there only; with page 0 on every page; with no text on none.
+// field): it shows there only (the lighting tab's text then nowhere); with
+// page 0 on every page; with no text on none.
 TEST_F(FramePicturesTest, EachFrameTextShowsOnThePageItsRecordNames) {
   for (const auto& l : kFrameLabels) {
     SkinLabelRecord& record = form->m_LabelRecords[l.record];
@@ -93,7 +145,8 @@ TEST_F(FramePicturesTest, EachFrameTextShowsOnThePageItsRecordNames) {
       for (int page = 1; page <= 8; ++page) {
         (form.get()->*l.label)->SetVisible(page % 2 == 0);
         form->ShowPage(page);
-        EXPECT_EQ(look.text[0] != L'\0' && (look.page == 0 || look.page == page), (form.get()->*l.label)->Visible())
+        const bool onItsPage = look.page == 0 || (!l.alikeOnEveryPage && look.page == page);
+        EXPECT_EQ(look.text[0] != L'\0' && onItsPage, (form.get()->*l.label)->Visible())
             << l.what << " on page " << page << ", its record's page " << look.page
             << (look.text[0] ? "" : ", no text");
       }

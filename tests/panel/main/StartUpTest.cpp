@@ -143,6 +143,47 @@ TEST_F(StartUpTest, DeviceStateDecidesLabelIndicatorsAndPoll) {
   }
 }
 
+// A first start (no last profile) begins with the device's virtual 7.1 off
+// and the microphone's boost and mute buttons off, whatever the device held
+// before: virtual 7.1 that another program left on is switched off, and a
+// microphone without an automatic gain control, whose boost and mute are then
+// not read back, starts with both buttons off all the same.
+TEST_F(StartUpTest, AFirstStartBeginsWithVirtual7ch1AndTheMicrophoneButtonsOff) {
+  struct Case {
+    const char* what;
+    int (*prepare)();
+  };
+  const Case cases[] = {
+      {"the device as it comes", [] { return 0; }},
+      {"virtual 7.1 left on through the maker's library",
+       [] {
+         HMODULE library = LoadLibraryW(DLLQX_LIBRARY_NAME);
+         if (library == nullptr) return -1;
+         using SetOnOff = int(WINAPI*)(int);
+         const auto set = reinterpret_cast<SetOnOff>(
+             reinterpret_cast<void (*)()>(GetProcAddress(library, "DLLQX_SetVirtual7ch1_OnOff")));
+         if (set != nullptr) set(1);
+         FreeLibrary(library);
+         return vdev().Feature("Virtual7ch1On") == 1 ? 0 : -2;
+       }},
+      {"a microphone without an automatic gain control", [] { return vdev().SetAutoGainPresent(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, vdev().Reset());
+    DeleteUserFiles();
+    ASSERT_EQ(0, c.prepare());
+    StartUp();
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(0, vdev().Feature("Virtual7ch1On"));
+    EXPECT_EQ(0, f.m_b7ch1Enable);
+    EXPECT_EQ(0, f.m_bMicBoost);
+    EXPECT_EQ(0, f.m_bMicMute);
+    form_.reset();
+  }
+}
+
 // With the shipped skin (the LED colour page) the start-up hands the page's
 // seven colours to the device once it has one: the colour step first, then
 // the colours in order, whichever of the window and its LED worker sends

@@ -13,7 +13,7 @@ namespace {
 constexpr int kCloseImageUp = 1, kMenu1ImageDown = 7, kMenu3ImageDown = 11;
 constexpr int kEQEnableUp = 27, kEQEnableDown = 28, kEQResetUp = 31, kEQResetDown = 32;
 constexpr int kEQS1Up = 33, kEQS3Down = 38, kVirtualResetUp = 159, kVirtualResetDown = 160;
-constexpr int kMainLeftMic = 17, kPageMicDown = 178, kPageEQUp = 173, kPageENCDown = 184;
+constexpr int kMainLeftMic = 17, kPageMicDown = 178, kPageEQUp = 173, kPageLEDDown = 182, kPageENCDown = 184;
 constexpr int kMicMuteDown = 130;
 constexpr int k3DEnableDown = 30, kD33DENUp = 67, kD33DENDown = 68;
 constexpr int kLabel3DEnable = 33;
@@ -171,6 +171,28 @@ const ClickCase kClickCases[] = {
          EXPECT_TRUE(t.Shows(f.PageENCImage, kPageENCDown));
        }},
       {"lighting tab in LED page mode 2: no page change", [](TAudioMainForm& f) { f.m_iLEDPageMode = 2; },
+       Member(&TAudioMainForm::PageLEDImage), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_nCurrentPage); }},
+      // A skin's tab picture may reach beyond its text: a press there is the picture's own.
+      {"lighting tab picture beside its text, LED page mode 1 (the colour page): page 6, its Down picture",
+       [](TAudioMainForm& f) { f.PageLEDLabel->SetVisible(false); }, Member(&TAudioMainForm::PageLEDImage),
+       ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(6, f.m_nCurrentPage);
+         EXPECT_TRUE(t.Shows(f.PageLEDImage, kPageLEDDown));
+       }},
+      {"lighting tab picture beside its text, LED page mode 4 (the effect page): page 6",
+       [](TAudioMainForm& f) {
+         f.m_iLEDPageMode = 4;
+         f.PageLEDLabel->SetVisible(false);
+       },
+       Member(&TAudioMainForm::PageLEDImage), ui::mbLeft,
+       [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(6, f.m_nCurrentPage); }},
+      {"lighting tab picture beside its text, LED page mode 5: only its text opens the page",
+       [](TAudioMainForm& f) {
+         f.m_iLEDPageMode = 5;
+         f.PageLEDLabel->SetVisible(false);
+       },
        Member(&TAudioMainForm::PageLEDImage), ui::mbLeft,
        [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_nCurrentPage); }},
       {"Load picture: the open dialog on the release", nullptr, Member(&TAudioMainForm::Menu2Label), ui::mbLeft,
