@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "config/AudioConfig.h"
@@ -17,6 +18,7 @@ namespace {
 
 struct Found {
   DWORD processId;
+  const wchar_t* className;
   HWND window;
   bool any;  // any top-level window at all
 };
@@ -29,15 +31,16 @@ BOOL CALLBACK FindMain(HWND hwnd, LPARAM param) {
   found->any = true;
   wchar_t name[64] = {};
   GetClassNameW(hwnd, name, 64);
-  if (std::wstring(name) == L"TAudioMainForm") found->window = hwnd;
+  if (found->className != nullptr && std::wstring(name) == found->className) found->window = hwnd;
   return TRUE;
 }
 
 // One Calder.exe of the program folder, ended and waited for at the end.
 class CalderProcess {
  public:
-  explicit CalderProcess(const std::wstring& arguments = L"") {
-    const std::wstring program = testsupport::ProgramFolder() + L"Calder.exe";
+  explicit CalderProcess(const std::wstring& arguments = L"",
+                         const std::wstring& programFolder = testsupport::ProgramFolder()) {
+    const std::wstring program = programFolder + L"Calder.exe";
     std::wstring commandLine = L"\"" + program + L"\"" + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -56,13 +59,15 @@ class CalderProcess {
   bool Started() const { return info_.hProcess != nullptr; }
   DWORD Id() const { return info_.dwProcessId; }
   // Its main window, shown or not.
-  HWND MainWindow() const {
-    Found found{info_.dwProcessId, nullptr, false};
+  HWND MainWindow() const { return Window(L"TAudioMainForm"); }
+  // Its top-level window of that class, shown or not.
+  HWND Window(const wchar_t* className) const {
+    Found found{info_.dwProcessId, className, nullptr, false};
     EnumWindows(&FindMain, reinterpret_cast<LPARAM>(&found));
     return found.window;
   }
   bool HasWindows() const {
-    Found found{info_.dwProcessId, nullptr, false};
+    Found found{info_.dwProcessId, nullptr, nullptr, false};
     EnumWindows(&FindMain, reinterpret_cast<LPARAM>(&found));
     return found.any;
   }
@@ -97,6 +102,29 @@ class CalderProcess {
 void SendInstallerExit(HWND window) {
   DWORD_PTR result = 0;
   SendMessageTimeoutW(window, RegisterWindowMessageW(L"WM_NYX72xxAPP_EXIT"), 0, 0, SMTO_NORMAL, 60000, &result);
+}
+
+// Follows a Calder.exe just started until it says its start-up ended with the
+// device active (a minute at most), then waits for its window to show; the
+// window, or null.
+HWND StartedWithTheDevice(calderctl::DebugOutputListener& listener, const CalderProcess& calder) {
+  constexpr char kStartUpDone[] = "[TAudioMainForm] start-up done, device active";
+  listener.Follow(calder.Id());
+  SetCursorPos(0, 0);  // the real pointer stays off the window
+  const ULONGLONG end = GetTickCount64() + 60000;
+  while (!listener.Seen(kStartUpDone) && !calder.Ended(50) && GetTickCount64() < end) {
+  }
+  return listener.Seen(kStartUpDone) ? calder.WaitForMainWindow(true) : nullptr;
+}
+
+// Where a program folder's skin places things, read as Calder reads it.
+std::unique_ptr<TAudioMainForm> SkinLayout(const std::wstring& programFolder) {
+  auto layout = std::make_unique<TAudioMainForm>(nullptr);
+  layout->m_strProgramPath = programFolder;
+  ReadAudioConfig(L"AudioConfig.cfg", layout->m_strProgramPath + L"Calder.exe", &layout->m_AppFolderPath);
+  layout->m_byOSKind = 6;
+  layout->LoadSkinSetting(layout->m_tcSkin);
+  return layout;
 }
 
 using ProgramTest = MainWindowTest;
@@ -188,23 +216,12 @@ TEST_F(ProgramTest, TheWindowShowsWhatARepaintOfTheWholeWindowShows) {
   ASSERT_TRUE(listener.Listening()) << "the debug output buffer is in use";
   CalderProcess calder;
   ASSERT_TRUE(calder.Started());
-  listener.Follow(calder.Id());
-  SetCursorPos(0, 0);  // the real pointer stays off the window
-  const ULONGLONG end = GetTickCount64() + 60000;
-  while (!listener.Seen("[TAudioMainForm] start-up done, device active") && !calder.Ended(50) &&
-         GetTickCount64() < end) {
-  }
-  ASSERT_TRUE(listener.Seen("[TAudioMainForm] start-up done, device active"));
-  const HWND main = calder.WaitForMainWindow(true);
-  ASSERT_NE(nullptr, main);
+  const HWND main = StartedWithTheDevice(listener, calder);
+  ASSERT_NE(nullptr, main) << "no start-up with the device active";
 
   // Where the default skin places what is pressed and checked.
-  TAudioMainForm layout(nullptr);
-  layout.m_strProgramPath = testsupport::ProgramFolder();
-  ReadAudioConfig(L"AudioConfig.cfg", layout.m_strProgramPath + L"Calder.exe", &layout.m_AppFolderPath);
-  layout.m_byOSKind = 6;
-  layout.LoadSkinSetting(layout.m_tcSkin);
-  const SkinImageRecord* r = layout.m_ImageRecords;
+  const std::unique_ptr<TAudioMainForm> layout = SkinLayout(testsupport::ProgramFolder());
+  const SkinImageRecord* r = layout->m_ImageRecords;
   auto centre = [&](int record) {
     return POINT{r[record].Left + r[record].Width / 2, r[record].Top + r[record].Height / 2};
   };
@@ -215,7 +232,7 @@ TEST_F(ProgramTest, TheWindowShowsWhatARepaintOfTheWholeWindowShows) {
   };
   constexpr int kPageMicUp = 177, kPageEQUp = 173, kBand = 2;  // the 1.2 kHz band
   const Track& band = kTracks[kBand];
-  const int knobHeight = r[band.knob].Height, travelTop = layout.m_nEQSliderTop;
+  const int knobHeight = r[band.knob].Height, travelTop = layout->m_nEQSliderTop;
   const POINT knobAtTop = {centre(band.knob).x, travelTop + knobHeight / 2};
   const struct Step {
     const char* what;
@@ -230,8 +247,8 @@ TEST_F(ProgramTest, TheWindowShowsWhatARepaintOfTheWholeWindowShows) {
        [&] {
          post(WM_LBUTTONDOWN, knobAtTop, MK_LBUTTON);
          for (int i = 1; i <= 4; ++i)
-           post(WM_MOUSEMOVE, {knobAtTop.x, knobAtTop.y + layout.m_nEQSliderRange / 2 * i / 4}, MK_LBUTTON);
-         post(WM_LBUTTONUP, {knobAtTop.x, knobAtTop.y + layout.m_nEQSliderRange / 2}, 0);
+           post(WM_MOUSEMOVE, {knobAtTop.x, knobAtTop.y + layout->m_nEQSliderRange / 2 * i / 4}, MK_LBUTTON);
+         post(WM_LBUTTONUP, {knobAtTop.x, knobAtTop.y + layout->m_nEQSliderRange / 2}, 0);
        },
        1},
   };
@@ -252,6 +269,47 @@ TEST_F(ProgramTest, TheWindowShowsWhatARepaintOfTheWholeWindowShows) {
     before = whole;
   }
   ASSERT_FALSE(calder.Ended(0));
+}
+
+// A skin whose lighting tab opens the ring-LED window (LED page mode 3): in
+// Calder.exe as started, a click on that tab shows the window, and closing it
+// leaves the program running until the installer's exit.
+TEST_F(ProgramTest, TheLightingTabOfARingLEDSkinOpensTheRingLEDWindow) {
+  testsupport::TempFolder program{L"ring-led-program"};
+  CopyTree(testsupport::ProgramFolder(), program.Path());
+  const std::wstring skin = program / L"Skin\\SkinSetting.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(L"LED", L"LEDPageMode", L"3", skin.c_str()));
+  const std::unique_ptr<TAudioMainForm> layout = SkinLayout(program.Path());
+  ASSERT_EQ(3, layout->m_iLEDPageMode);
+  calderctl::DebugOutputListener listener;
+  ASSERT_TRUE(listener.Listening()) << "the debug output buffer is in use";
+  CalderProcess calder(L"", program.Path());
+  ASSERT_TRUE(calder.Started());
+  const HWND main = StartedWithTheDevice(listener, calder);
+  ASSERT_NE(nullptr, main) << "no start-up with the device active";
+
+  constexpr int kPageLEDUp = 181;
+  const SkinImageRecord& tab = layout->m_ImageRecords[kPageLEDUp];
+  const LPARAM at = MAKELPARAM(tab.Left + tab.Width / 2, tab.Top + tab.Height / 2);
+  PostMessageW(main, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(main, WM_LBUTTONUP, 0, at);
+
+  HWND ring = nullptr;
+  const ULONGLONG shownBy = GetTickCount64() + 60000;
+  while ((ring = calder.Window(L"TRingLEDForm")) == nullptr || !IsWindowVisible(ring)) {
+    if (calder.Ended(0) || GetTickCount64() > shownBy) break;
+    Sleep(20);
+  }
+  ASSERT_NE(nullptr, ring) << "no ring-LED window";
+  ASSERT_TRUE(IsWindowVisible(ring)) << "the ring-LED window is not shown";
+  PostMessageW(ring, WM_CLOSE, 0, 0);
+  const ULONGLONG closedBy = GetTickCount64() + 60000;
+  while (IsWindowVisible(ring) && GetTickCount64() < closedBy) Sleep(20);
+  EXPECT_FALSE(IsWindowVisible(ring));
+  EXPECT_FALSE(calder.Ended(0));
+  SendInstallerExit(main);
+  ASSERT_TRUE(calder.Ended(60000));
+  EXPECT_EQ(0u, calder.ExitCode());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ constexpr int kEQEnableUp = 27, kEQEnableDown = 28, kEQResetUp = 31, kEQResetDow
 constexpr int kEQS1Up = 33, kEQS3Down = 38, kVirtualResetUp = 159, kVirtualResetDown = 160;
 constexpr int kMainLeftMic = 17, kPageMicDown = 178, kPageEQUp = 173, kPageLEDDown = 182, kPageENCDown = 184;
 constexpr int kMicMuteDown = 130;
+constexpr int kPageENCUp = 183;
 constexpr int k3DEnableDown = 30, kD33DENUp = 67, kD33DENDown = 68;
 constexpr int kLabel3DEnable = 33;
 constexpr int kVirtualEnableUp = 147, kVirtualDisableUp = 149;
@@ -169,6 +170,18 @@ const ClickCase kClickCases[] = {
        [](MainWindowTest& t, TAudioMainForm& f) {
          EXPECT_EQ(7, f.m_nCurrentPage);
          EXPECT_TRUE(t.Shows(f.PageENCImage, kPageENCDown));
+       }},
+      {"device inactive, noise cancellation tab picture (a skin may place it beyond its label): the warning, "
+       "and after the release the picture is up, not drawn selected over the page still shown",
+       [](TAudioMainForm& f) {
+         f.m_bDeviceActive = 0;
+         f.PageENCLabel->SetVisible(false);  // the press lands on the picture itself
+       },
+       Member(&TAudioMainForm::PageENCImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_EQ(1u, t.boxes.size());
+         EXPECT_EQ(1, f.m_nCurrentPage);
+         EXPECT_TRUE(t.Shows(f.PageENCImage, kPageENCUp));
        }},
       {"lighting tab in LED page mode 2: no page change", [](TAudioMainForm& f) { f.m_iLEDPageMode = 2; },
        Member(&TAudioMainForm::PageLEDImage), ui::mbLeft,
@@ -449,6 +462,22 @@ TEST_F(TagDispatchTest, HeldButtonsShowTheirDownPictureUntilReleased) {
   mouse->Release(at);
   EXPECT_EQ(2000, form->m_EQSettings.wGain[0]);
 
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The speaker reset on the virtual 7.1 page is held the same way: its Down
+// picture and its label's selected colour until the release.
+TEST_F(TagDispatchTest, SpeakerResetShowsItsDownPictureAndColourWhileHeld) {
+  form->m_nCurrentPage = 4;
+  form->ShowPage(4);
+  ASSERT_NE(Up(kLabel7ch1Reset), Down(kLabel7ch1Reset)) << "the language's two label colours differ";
+  const POINT at = testsupport::MouseDriver::CentreOf(*form->VirtualResetImage);
+  mouse->Press(at);
+  EXPECT_TRUE(Shows(form->VirtualResetImage, kVirtualResetDown));
+  EXPECT_EQ(Down(kLabel7ch1Reset), form->VirtualResetLabel->Font().Color());
+  mouse->Release(at);
+  EXPECT_TRUE(Shows(form->VirtualResetImage, kVirtualResetUp));
+  EXPECT_EQ(Up(kLabel7ch1Reset), form->VirtualResetLabel->Font().Color());
   EXPECT_TRUE(boxes.empty());
 }
 
