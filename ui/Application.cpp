@@ -73,14 +73,9 @@ void TApplication::SetTitle(const std::wstring& title) {
 void TApplication::SetIcon(HICON icon) { m_icon.SetHandle(icon); }
 
 void TApplication::IconChanged() {
-  LPARAM l = reinterpret_cast<LPARAM>(m_icon.Handle());
-  if (m_hwnd) SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, l);
-  for (TForm* form : m_forms) {
-    if (HWND hwnd = form->HandleIfAllocated()) {
-      SendMessageW(hwnd, WM_SETICON, ICON_BIG, l);
-      SendMessageW(hwnd, WM_SETICON, ICON_SMALL, l);
-    }
-  }
+  if (m_hwnd) SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon.Handle()));
+  for (TForm* form : m_forms)
+    if (HWND hwnd = form->HandleIfAllocated()) detail::SetWindowIcons(hwnd, m_icon.Handle());
 }
 
 void TApplication::AddForm(TForm* form) {

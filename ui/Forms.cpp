@@ -156,15 +156,25 @@ void TForm::CreateParamsFor(CreateParams& params) {
   params.parent = Application->Handle();  // owned by the application window
 }
 
+void TForm::CreateWnd() {
+  // A screen-centred form is made at its place rather than made at its
+  // designed one and moved there when it first shows.
+  const bool place = !m_hwnd && !m_placed && !m_visible &&
+                     (m_position == poScreenCenter || m_position == poDesktopCenter);
+  if (place) PlaceAtPosition();
+  TWinControl::CreateWnd();
+  if (place) {
+    m_placedAtCreation = true;
+    m_placedBounds = BoundsRect();
+  }
+}
+
 void TForm::HandleCreated() {
   TWinControl::HandleCreated();
   if (HRGN copy = WindowRgnCopy()) ::SetWindowRgn(m_hwnd, copy, FALSE);
   if (m_transparentColor)
     SetLayeredWindowAttributes(m_hwnd, ColorToRGB(m_transparentColorValue), 255, LWA_COLORKEY);
-  if (!Application->Icon().Empty()) {
-    SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Application->Icon().Handle()));
-    SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Application->Icon().Handle()));
-  }
+  if (!Application->Icon().Empty()) SetWindowIcons(m_hwnd, Application->Icon().Handle());
   // The window manager may have adjusted the size: take what it gave.
   RECT r;
   GetWindowRect(m_hwnd, &r);
@@ -312,8 +322,13 @@ void TForm::SetVisible(bool visible) {
     Handle();
     // Screen-centred forms are placed once; forms centred on another form
     // follow it each time they are shown.
-    if (!m_placed || m_position == poMainFormCenter || m_position == poOwnerFormCenter)
-      if (!m_visible) PlaceAtPosition();
+    if (!m_visible) {
+      const RECT now = BoundsRect();
+      const bool changed = m_placedAtCreation && !EqualRect(&now, &m_placedBounds);
+      if (!m_placed || changed || m_position == poMainFormCenter || m_position == poOwnerFormCenter)
+        PlaceAtPosition();
+      m_placedAtCreation = false;
+    }
     bool was = m_visible;
     m_visible = true;
     if (!was && OnShow) OnShow(this);

@@ -128,6 +128,7 @@ class TForm : public TWinControl {
 
  protected:
   void CreateParamsFor(CreateParams& params) override;
+  void CreateWnd() override;
   void HandleCreated() override;
   bool IsContainer() const override { return true; }
   void PlaceAtPosition();
@@ -145,6 +146,10 @@ class TForm : public TWinControl {
   bool m_created = false;
   bool m_destroying = false;
   bool m_placed = false;
+  // Placed when its window was made, before its first show: that show
+  // places it again only when its bounds have changed since.
+  bool m_placedAtCreation = false;
+  RECT m_placedBounds = {};
   TWindowState m_windowState = wsNormal;
   HRGN m_region = nullptr;  // kept copy of the region given to the window
 };

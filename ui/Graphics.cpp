@@ -32,6 +32,14 @@ std::wstring SystemErrorText(DWORD error) {
   return text;
 }
 
+void SetWindowIcons(HWND hwnd, HICON icon) {
+  // Removed, the other order: the small one removed first would have the
+  // system make a copy of the large one in its place.
+  const WPARAM first = icon ? ICON_SMALL : ICON_BIG, second = icon ? ICON_BIG : ICON_SMALL;
+  SendMessageW(hwnd, WM_SETICON, first, reinterpret_cast<LPARAM>(icon));
+  SendMessageW(hwnd, WM_SETICON, second, reinterpret_cast<LPARAM>(icon));
+}
+
 }  // namespace detail
 
 using detail::Change;

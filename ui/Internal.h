@@ -30,6 +30,11 @@ bool Change(T& field, const T& value) {
 void StartGdiplus();
 // The text of a Win32 error code, without the final period and line break.
 std::wstring SystemErrorText(DWORD error);
+// Gives a window the icon in both sizes. A large icon given to a window
+// without a small one makes the system scale a copy of it for the small one,
+// which the small icon then replaces: a new icon goes in as the small one
+// first.
+void SetWindowIcons(HWND hwnd, HICON icon);
 
 }  // namespace ui::detail
 

@@ -128,29 +128,14 @@ int TAudioMainForm::ReadStartUpFiles(const TStartUp& startUp) {
   return 0;
 }
 
-namespace {
-
-// COM for the window's thread while the start-up runs: the microphone's
-// endpoint calls each initialise it for their own run, and each would
-// otherwise make and tear down the thread's apartment again.
-class StartUpComScope {
- public:
-  StartUpComScope() : m_initialised(SUCCEEDED(CoInitialize(nullptr))) {}
-  ~StartUpComScope() {
-    if (m_initialised) CoUninitialize();
-  }
-  StartUpComScope(const StartUpComScope&) = delete;
-  StartUpComScope& operator=(const StartUpComScope&) = delete;
-
- private:
-  bool m_initialised;
-};
-
-}  // namespace
-
 void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   StartUpTrace(L"main window built");
-  const StartUpComScope com;
+  // COM for the window's thread until the window has painted: the
+  // microphone's endpoint calls each initialise it for their own run, and
+  // the input method's set-up at the window's first activation does too;
+  // each would otherwise make and tear down the thread's apartment and its
+  // window again.
+  HoldStartUpCom(true);
   // The window shows once this is done: what the steps below change in its
   // controls reaches it as one region to paint, not as one request each.
   const ui::TInvalidationBatch repaintOnce;
@@ -165,6 +150,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
     // The loop ends at the quit without showing the window.
     ui::Application->SetShowMainForm(false);
     PostQuitMessage(0);
+    HoldStartUpCom(false);
     return;
   }
 
@@ -337,6 +323,15 @@ void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   FinishStartUp();
 }
 
+void TAudioMainForm::HoldStartUpCom(bool hold) {
+  if (hold && !m_bStartUpCom) {
+    m_bStartUpCom = SUCCEEDED(CoInitialize(nullptr));
+  } else if (!hold && m_bStartUpCom) {
+    m_bStartUpCom = false;
+    CoUninitialize();
+  }
+}
+
 void TAudioMainForm::FinishStartUp() {
   // The icon's add waits for the shell: it runs while the LED colours are
   // sent, and the start-up is done once the icon is there.
@@ -364,6 +359,7 @@ void TAudioMainForm::FinishStartUp() {
   if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
   CTrayIcon->Added();  // waits for the icon's add
   m_bStartUpComplete = 1;
+  HoldStartUpCom(false);
   StartUpTrace(L"start-up done");
   StartUpTraceFlush();
   if (m_bStartUpTailPending == 1) {

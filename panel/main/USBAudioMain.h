@@ -630,6 +630,10 @@ class TAudioMainForm : public ui::TForm {
   // colour page's paced writes, the GPIO thread, the equalizer switch, the
   // ring-LED speeds and the device poll.
   void FinishStartUp();
+  // Initialises COM on the window's thread (hold) or ends what the hold
+  // began; the start-up holds it from its first step to its end.
+  void HoldStartUpCom(bool hold);
+  bool m_bStartUpCom = false;
   bool m_bFirstPaintTraced = false;  // the start-up trace's "main window painted" line was written
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
   std::vector<std::wstring> m_PluginFolders;  // folder of each Plugin item, in menu order

@@ -272,7 +272,8 @@ TEST(Application, CloseAsksTheFormAndAFreedFormLeavesTheList) {
 
 // The application's icon is every form's icon in both sizes (the taskbar and
 // Alt+Tab show the large one): a window made after the icon is set has it, and
-// a window already made takes a new one when the icon changes.
+// a window already made takes a new one when the icon changes, and loses it
+// when the icon is removed.
 TEST(Application, FormsShowTheApplicationsIconInBothSizes) {
   const auto makeIcon = [] {
     HBITMAP colour = CreateBitmap(16, 16, 1, 32, nullptr), mask = CreateBitmap(16, 16, 1, 1, nullptr);
@@ -302,4 +303,6 @@ TEST(Application, FormsShowTheApplicationsIconInBothSizes) {
   expectIcon(first);
   ui::Application->SetIcon(second);
   expectIcon(second);
+  ui::Application->SetIcon(nullptr);
+  expectIcon(nullptr);
 }

@@ -80,6 +80,67 @@ TEST(FormWindow, OnTopOnlyWhenAskedAndOnTheTaskbarAsTheMainForm) {
   }
 }
 
+// A screen-centred form is placed for its first show: made at its place when
+// its window is made before that show (not moved there when it shows), placed
+// again at the show when its bounds changed meanwhile, and never again later.
+TEST(FormWindow, ScreenCentredFormIsMadeAtItsPlaceAndPlacedOnce) {
+  class CountingForm : public uitest::HiddenForm {
+   public:
+    int moves = 0;  // position changes its window was told of
+    void WndProc(ui::TMessage& message) override {
+      if (message.Msg == WM_WINDOWPOSCHANGED &&
+          !(reinterpret_cast<const WINDOWPOS*>(message.LParam)->flags & SWP_NOMOVE))
+        ++moves;
+      uitest::HiddenForm::WndProc(message);
+    }
+  };
+  const auto centred = [](int width, int height) {
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    return RECT{x, y, x + width, y + height};
+  };
+  const auto windowRect = [](ui::TForm& form) {
+    RECT r;
+    GetWindowRect(form.Handle(), &r);
+    return r;
+  };
+  const struct {
+    const char* what;
+    void (*meanwhile)(ui::TForm&);  // between the window made and its first show
+    int width, height;  // its size when shown
+    int movesAtShow;
+  } cases[] = {
+      {"shown as made", [](ui::TForm&) {}, 200, 150, 0},
+      {"resized before it shows", [](ui::TForm& f) { f.SetClientSize(300, 120); }, 300, 120, 1},
+      {"moved before it shows", [](ui::TForm& f) { f.SetBounds(5, 7, f.Width(), f.Height()); }, 200, 150, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingForm form;
+    form.SetPosition(ui::poScreenCenter);
+    form.Handle();
+    RECT made = windowRect(form);
+    const RECT expectedMade = centred(200, 150);
+    EXPECT_TRUE(EqualRect(&made, &expectedMade)) << made.left << "," << made.top;
+    c.meanwhile(form);
+    form.moves = 0;
+    form.Show();
+    EXPECT_EQ(form.moves, c.movesAtShow);
+    RECT shown = windowRect(form);
+    const RECT expectedShown = centred(c.width, c.height);
+    EXPECT_TRUE(EqualRect(&shown, &expectedShown)) << shown.left << "," << shown.top;
+    // Moved while shown, it stays there when it shows again.
+    form.SetBounds(11, 13, form.Width(), form.Height());
+    form.Hide();
+    form.Show();
+    EXPECT_EQ(form.Left(), 11);
+    EXPECT_EQ(form.Top(), 13);
+    RECT again = windowRect(form);
+    EXPECT_EQ(again.left, 11);
+    EXPECT_EQ(again.top, 13);
+    form.Hide();
+  }
+}
+
 // A hidden child whose window waits: not made with its parent's, but when it
 // shows, when its handle is asked for, or by the parent's CreateLateHandles,
 // each with the state it was given meanwhile and under its parent.
