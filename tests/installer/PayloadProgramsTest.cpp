@@ -124,8 +124,8 @@ TEST(Uninstaller, EndsTheControlPanelInTheTrayBeforeRemovingItsFiles) {
         if (!listener.Seen("[TAudioMainForm] start-up done")) return nullptr;
         return calderctl::ProcessWindow(GetProcessId(panel), L"TAudioMainForm");
       },
-      60);
-  ASSERT_NE(nullptr, main) << "the control panel did not come up";
+      300);
+  ASSERT_NE(nullptr, main) << "the control panel did not come up within 5 minutes";
   PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_NE(nullptr, calderctl::WaitForWindow([&] { return IsWindowVisible(main) ? nullptr : main; }, 60))
       << "the control panel did not go to the tray";

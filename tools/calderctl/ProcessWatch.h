@@ -25,7 +25,9 @@ class DebugOutputListener {
     dataReady_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
     mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"DBWIN_BUFFER");
     if (mapping_ != nullptr) view_ = MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 4096);
-    if (bufferReady_ && dataReady_ && view_) thread_ = std::thread([this] { Run(); });
+    // Writers hold this while they take the buffer, fill it and say so.
+    writers_ = CreateMutexW(nullptr, FALSE, L"DBWinMutex");
+    if (bufferReady_ && dataReady_ && view_ && writers_) thread_ = std::thread([this] { Run(); });
   }
   ~DebugOutputListener() {
     stop_ = true;
@@ -34,6 +36,7 @@ class DebugOutputListener {
     if (mapping_) CloseHandle(mapping_);
     if (dataReady_) CloseHandle(dataReady_);
     if (bufferReady_) CloseHandle(bufferReady_);
+    if (writers_) CloseHandle(writers_);
   }
   bool Listening() const { return thread_.joinable(); }
   void Follow(DWORD processId) { processId_ = processId; }
@@ -60,23 +63,41 @@ class DebugOutputListener {
   }
 
  private:
+  // The buffer is offered to the next writer only once the line in it has
+  // been taken: offered again while a writer fills it, the next writer would
+  // write over a line not yet read. When no line comes, it is offered again
+  // only with the writers' lock held (no write under way), so that a writer
+  // that took the buffer and ended before filling it stops no later line.
   void Run() {
+    SetEvent(bufferReady_);
     while (!stop_) {
+      if (WaitForSingleObject(dataReady_, 100) == WAIT_OBJECT_0) {
+        TakeLine();
+        SetEvent(bufferReady_);
+        continue;
+      }
+      const DWORD lock = WaitForSingleObject(writers_, 0);
+      if (lock != WAIT_OBJECT_0 && lock != WAIT_ABANDONED) continue;  // a write is under way
+      // A writer may have finished between the wait above and the lock.
+      if (WaitForSingleObject(dataReady_, 0) == WAIT_OBJECT_0) TakeLine();
       SetEvent(bufferReady_);
-      if (WaitForSingleObject(dataReady_, 100) != WAIT_OBJECT_0) continue;
-      const auto* block = static_cast<const char*>(view_);
-      DWORD pid;
-      std::memcpy(&pid, block, sizeof(pid));
-      std::string text(block + sizeof(pid), strnlen(block + sizeof(pid), 4096 - sizeof(pid)));
-      std::lock_guard<std::mutex> lock(lock_);
-      lines_ += '\n';
-      lines_ += std::to_string(pid);
-      lines_ += '|';
-      lines_ += text;
+      ReleaseMutex(writers_);
     }
   }
 
-  HANDLE bufferReady_ = nullptr, dataReady_ = nullptr, mapping_ = nullptr;
+  void TakeLine() {
+    const auto* block = static_cast<const char*>(view_);
+    DWORD pid;
+    std::memcpy(&pid, block, sizeof(pid));
+    std::string text(block + sizeof(pid), strnlen(block + sizeof(pid), 4096 - sizeof(pid)));
+    std::lock_guard<std::mutex> lock(lock_);
+    lines_ += '\n';
+    lines_ += std::to_string(pid);
+    lines_ += '|';
+    lines_ += text;
+  }
+
+  HANDLE bufferReady_ = nullptr, dataReady_ = nullptr, mapping_ = nullptr, writers_ = nullptr;
   void* view_ = nullptr;
   std::thread thread_;
   std::atomic<bool> stop_{false};
