@@ -356,6 +356,33 @@ TEST_F(StartUpTest, ALastProfileLeavesTheEqualizerAnd3DToTheDeviceWhenItSaysSo) 
   }
 }
 
+// The equalizer's reset without a default profile takes the factory gains,
+// which the start-up loads: flat, on the page and in the device's registers,
+// whatever the last profile gave the preset.
+TEST_F(StartUpTest, TheEqualizerResetWithoutADefaultProfileGivesTheFactoryGains) {
+  DeleteUserFiles();
+  ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + L"Velmora 72xx Audio\\LastProfile.ini",
+                                     "[EQ]\r\nS1=0x300,0x480,0x500,0x700,0x880,1\r\nEQEN=1\r\n"));
+  StartUp();
+  TAudioMainForm& f = *form_;
+  ASSERT_EQ(1, f.m_bDeviceActive);
+  ASSERT_EQ(1, f.m_bEQEnable);
+  ASSERT_EQ(1, f.m_nEQPreset);
+  ASSERT_EQ(0x300, vdev().Register(0x120) | ((vdev().Register(0x121) & 0x0F) << 8)) << "the profile's gain";
+  f.m_nDefaultIni = 0;
+  f.m_bSync = 1;
+  f.EQResetImageClick(nullptr);
+  ui::TLabel* const values[5] = {f.EQ60HzValueLabel, f.EQ300HzValueLabel, f.EQ1200HzValueLabel,
+                                 f.EQ3600HzValueLabel, f.EQ12000HzValueLabel};
+  for (int band = 0; band < 5; ++band) {
+    SCOPED_TRACE(band);
+    EXPECT_EQ(L"400", values[band]->Caption()) << "the page";
+    const uint16_t reg = static_cast<uint16_t>(0x120 + 2 * band);
+    EXPECT_EQ(0x400, vdev().Register(reg) | ((vdev().Register(static_cast<uint16_t>(reg + 1)) & 0x0F) << 8))
+        << "the device's band register";
+  }
+}
+
 // The device's buttons reach the window from the start when the configuration
 // gives them work: a switch mode ([GPIO] MODE=1) or a noise-cancellation
 // button (EncButtonMode=1) on a device listed for noise cancellation.
