@@ -13,6 +13,9 @@
 //   RegisterDelayMs  the /Service run waits this long first, or until the test
 //                    clears the value
 //   RefuseStart      non-zero: the service stops at once with an error
+//   StartLateMs      the service reports start-pending and waits this long, or
+//                    until the test clears the value, before it does anything
+//                    else (a start slowed by a busy machine: nothing recorded yet)
 //   StartDelayMs     the service stays start-pending this long, or until the
 //                    test clears the value
 //   StopDelayMs      the service stays stop-pending this long, or until the
@@ -163,8 +166,15 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void*) {
 }
 
 void WINAPI ServiceMain(DWORD, wchar_t**) {
+  // Made before the handler can be called, so that no stop request is lost.
+  g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_status = RegisterServiceCtrlHandlerExW(kServiceName, ControlHandler, nullptr);
   if (g_status == nullptr) return;
+  const DWORD late = TestSwitch(L"StartLateMs");
+  if (late != 0) {
+    Report(SERVICE_START_PENDING, NO_ERROR, late + 1000);
+    PendWhileSwitched(L"StartLateMs", late);
+  }
   CountInTestKey(L"Starts");
   RecordControl(L"start");
   if (TestSwitch(L"RefuseStart") != 0) {
@@ -176,7 +186,6 @@ void WINAPI ServiceMain(DWORD, wchar_t**) {
     Report(SERVICE_START_PENDING, NO_ERROR, startDelay + 1000);
     PendWhileSwitched(L"StartDelayMs", startDelay);
   }
-  g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   RecordString(L"StartCommand", ReadStartCommand(L"UserPrivilegeExecution_C0"));
   Report(SERVICE_RUNNING);
 

@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <string>
+#include <vector>
 
 #include "config/RegistryHelpers.h"
 #include "installer/InstallerSystem.h"
@@ -39,10 +40,20 @@ void ChangeStartType(DWORD startType) {
   CloseServiceHandle(manager);
 }
 
-// Waits for the state (a minute at most, a safety net for a stuck service).
-bool WaitForState(DWORD state) {
-  for (const ULONGLONG end = GetTickCount64() + 60000; ServiceState() != state && GetTickCount64() < end;) Sleep(50);
-  return ServiceState() == state;
+// A minute: far above any start or stop of the service on a busy machine.
+const DWORD kLimitMs = 60000;
+// The installer's wait with as many rounds of its pause as make that minute,
+// for rows that check what a start or stop leads to, not how fast it is.
+const int kRoundsAboveAnyLoad = 200;
+
+// Waits for the state, a minute at most; a wait that runs out says so.
+testing::AssertionResult WaitForState(DWORD state) {
+  for (const ULONGLONG end = GetTickCount64() + kLimitMs; ServiceState() != state && GetTickCount64() < end;)
+    Sleep(50);
+  const DWORD now = ServiceState();
+  if (now == state) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the Quillon service did not reach state " << state << " within "
+                                     << kLimitMs << " ms (state now " << now << ")";
 }
 
 // The service's process, or null when it runs none.
@@ -62,33 +73,46 @@ HANDLE ServiceProcess() {
   return process;
 }
 
-// Whether a Quillon.exe runs: the service, or a registration run of it.
-bool QuillonRuns() {
+// The ids of the Quillon.exe processes that run: the service, or a
+// registration run of it.
+std::vector<DWORD> QuillonProcesses() {
+  std::vector<DWORD> ids;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
-  bool runs = false;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more && !runs; more = Process32NextW(snapshot, &entry))
-    runs = lstrcmpiW(entry.szExeFile, L"Quillon.exe") == 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, L"Quillon.exe") == 0) ids.push_back(entry.th32ProcessID);
+  }
   CloseHandle(snapshot);
-  return runs;
+  return ids;
 }
 
 // Stops and deletes the service and waits until its program (and any
 // registration run) has ended, so that the next test can write the program
-// file again.
+// file again. Each wait has its minute; one that runs out fails the test
+// saying what it waited for, and a Quillon.exe still running then is ended,
+// so that the next test neither waits for it again nor meets its records.
 void DeleteQuillon() {
   HANDLE process = ServiceProcess();
   // A pending start or stop settles first.
-  for (const ULONGLONG end = GetTickCount64() + 60000; GetTickCount64() < end;) {
-    const DWORD state = ServiceState();
-    if (state != SERVICE_START_PENDING && state != SERVICE_STOP_PENDING) break;
+  ULONGLONG end = GetTickCount64() + kLimitMs;
+  DWORD state = ServiceState();
+  for (; (state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING) && GetTickCount64() < end;
+       state = ServiceState()) {
     Sleep(50);
   }
-  ControlServiceAndWait(kService, SERVICE_CODE_STOP);
+  if (state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING) {
+    ADD_FAILURE() << "the Quillon service still pending (state " << state << ") " << kLimitMs
+                  << " ms later, before its stop";
+  }
+  const int stopped = ControlServiceAndWait(kService, SERVICE_CODE_STOP, kRoundsAboveAnyLoad);
+  if (stopped != SERVICE_WAIT_OK && stopped != SERVICE_WAIT_NO_SERVICE) {
+    ADD_FAILURE() << "the Quillon service not stopped within a minute (result " << stopped << ")";
+  }
   if (process != nullptr) {
-    WaitForSingleObject(process, 60000);
+    if (WaitForSingleObject(process, kLimitMs) != WAIT_OBJECT_0)
+      ADD_FAILURE() << "the Quillon service's process still runs " << kLimitMs << " ms after its stop";
     CloseHandle(process);
   }
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
@@ -98,7 +122,18 @@ void DeleteQuillon() {
     CloseServiceHandle(service);
   }
   CloseServiceHandle(manager);
-  for (const ULONGLONG end = GetTickCount64() + 60000; QuillonRuns() && GetTickCount64() < end;) Sleep(50);
+  end = GetTickCount64() + kLimitMs;
+  while (!QuillonProcesses().empty() && GetTickCount64() < end) Sleep(50);
+  for (DWORD id : QuillonProcesses()) {
+    ADD_FAILURE() << "Quillon.exe (process " << id << ") still runs " << kLimitMs
+                  << " ms after the service was deleted: ended";
+    HANDLE left = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (left != nullptr) {
+      TerminateProcess(left, 1);
+      WaitForSingleObject(left, kLimitMs);
+      CloseHandle(left);
+    }
+  }
 }
 
 // The service stand-in keeps its switches and records in the 32-bit view,
@@ -119,7 +154,7 @@ struct Build {
 class QuillonService : public testing::TestWithParam<Build> {
  protected:
   void SetUp() override {
-    DeleteQuillon();
+    ASSERT_NO_FATAL_FAILURE(DeleteQuillon());
     installertest::DeleteTree(HKEY_LOCAL_MACHINE, kSwitchKey, KEY_WOW64_32KEY);
     Switch(L"Starts", 0);  // the key exists: the service records what it sees
     DWORD size = 0;
@@ -147,6 +182,11 @@ TEST_P(QuillonService, RegistersStartsTakesCode128AndStops) {
   WriteRegString(L"NYX 72xx Software", L"UserPrivilegeExecution_C0", L"\"C:\\P\\Calder.exe\" -servicestart");
 
   ASSERT_EQ(SERVICE_RUN_OK, Register());
+  // The first start takes longer than the installer's own rounds (30 of
+  // 300 ms), as on a busy machine: the rows wait for the outcome with a limit
+  // far above any load, so what they read does not depend on the machine's
+  // speed. (That the installer gives up after its rounds is tested below.)
+  Switch(L"StartLateMs", 10000);
 
   // Each row runs after the one before it on the same service.
   const struct {
@@ -165,7 +205,7 @@ TEST_P(QuillonService, RegistersStartsTakesCode128AndStops) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
-    EXPECT_EQ(step.result, ControlServiceAndWait(kService, step.code));
+    EXPECT_EQ(step.result, ControlServiceAndWait(kService, step.code, kRoundsAboveAnyLoad));
     EXPECT_EQ(step.state, ServiceState());
     EXPECT_EQ(step.starts, Recorded(L"Starts"));
     EXPECT_EQ(step.control128, Recorded(L"Control128"));
@@ -185,7 +225,7 @@ TEST_P(QuillonService, SlowAndRefusingServicesGiveTheirResults) {
   // A stop that takes longer than the rounds allow: the service stays
   // stop-pending until the switch is cleared.
   Switch(L"StopDelayMs", 120000);
-  ASSERT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_START));
+  ASSERT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_START, kRoundsAboveAnyLoad));
   const ULONGLONG before = GetTickCount64();
   EXPECT_EQ(SERVICE_WAIT_NOT_STOPPED, ControlServiceAndWait(kService, SERVICE_CODE_STOP, 3, 100));
   EXPECT_GE(GetTickCount64() - before, 300u) << "waits its three rounds";
@@ -195,11 +235,11 @@ TEST_P(QuillonService, SlowAndRefusingServicesGiveTheirResults) {
 
   // A stop the service does not accept; code 128 makes it read its switch again.
   Switch(L"RefuseStop", 1);
-  ASSERT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_START));
+  ASSERT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_START, kRoundsAboveAnyLoad));
   EXPECT_EQ(SERVICE_WAIT_STOP_REFUSED, ControlServiceAndWait(kService, SERVICE_CODE_STOP));
   Switch(L"RefuseStop", 0);
   EXPECT_EQ(0, ControlServiceAndWait(kService, 128));
-  EXPECT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_STOP));
+  EXPECT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_STOP, kRoundsAboveAnyLoad));
 
   // A start that takes longer than the rounds allow.
   Switch(L"StartDelayMs", 120000);
@@ -207,7 +247,7 @@ TEST_P(QuillonService, SlowAndRefusingServicesGiveTheirResults) {
   EXPECT_EQ(static_cast<DWORD>(SERVICE_START_PENDING), ServiceState()) << "gives up while the start is pending";
   Switch(L"StartDelayMs", 0);
   EXPECT_TRUE(WaitForState(SERVICE_RUNNING)) << "running in the end";
-  EXPECT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_STOP));
+  EXPECT_EQ(0, ControlServiceAndWait(kService, SERVICE_CODE_STOP, kRoundsAboveAnyLoad));
 
   // A service that stops at once with an error: its start is refused.
   Switch(L"RefuseStart", 1);
