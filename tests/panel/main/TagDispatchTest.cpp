@@ -238,6 +238,10 @@ const ClickCase kClickCases[] = {
          EXPECT_EQ(1u, t.boxes.size());
          EXPECT_EQ(0, f.m_bEQEnable);
        }},
+      // The window's own buttons work with no device.
+      {"device inactive, close picture: no warning", [](TAudioMainForm& f) { f.m_bDeviceActive = 0; },
+       Member(&TAudioMainForm::CloseImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm&) { EXPECT_TRUE(t.boxes.empty()); }},
       {"close: the Up picture after the click", nullptr, Member(&TAudioMainForm::CloseImage), ui::mbLeft,
        [](MainWindowTest& t, TAudioMainForm& f) { EXPECT_TRUE(t.Shows(f.CloseImage, kCloseImageUp)); }},
       {"EQ reset while the equalizer is off: the button clicks, nothing is reset",
