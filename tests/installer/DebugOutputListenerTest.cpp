@@ -42,10 +42,17 @@ struct Writer {
   char* view;
 };
 
-TEST(DebugOutputListener, ALineBeingWrittenIsNotWrittenOver) {
+// A listener following this process's lines.
+class DebugOutputListenerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(listener.Listening());
+    listener.Follow(GetCurrentProcessId());
+  }
   calderctl::DebugOutputListener listener;
-  ASSERT_TRUE(listener.Listening());
-  listener.Follow(GetCurrentProcessId());
+};
+
+TEST_F(DebugOutputListenerTest, ALineBeingWrittenIsNotWrittenOver) {
   Writer writer;
   ASSERT_TRUE(writer.Open());
 
@@ -53,7 +60,7 @@ TEST(DebugOutputListener, ALineBeingWrittenIsNotWrittenOver) {
   // machine: meanwhile the buffer must not be offered to the next writer.
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(writer.lock, 60000));
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(writer.bufferReady, 60000));
-  Sleep(400);  // several of the listener's rounds
+  Sleep(1000);  // ten of the listener's rounds
   EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(writer.bufferReady, 0))
       << "the buffer was offered again while a line was being written into it";
   writer.Fill("slow writer's line");
@@ -64,11 +71,8 @@ TEST(DebugOutputListener, ALineBeingWrittenIsNotWrittenOver) {
   EXPECT_TRUE(SeenWithin(listener, "next writer's line"));
 }
 
-TEST(DebugOutputListener, AWriterWaitsForTheWritersLock) {
+TEST_F(DebugOutputListenerTest, AWriterWaitsForTheWritersLock) {
   // The listener relies on it: no write is under way while it holds the lock.
-  calderctl::DebugOutputListener listener;
-  ASSERT_TRUE(listener.Listening());
-  listener.Follow(GetCurrentProcessId());
   Writer writer;
   ASSERT_TRUE(writer.Open());
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(writer.lock, 60000));
@@ -80,10 +84,7 @@ TEST(DebugOutputListener, AWriterWaitsForTheWritersLock) {
   EXPECT_TRUE(SeenWithin(listener, "line written once the lock is free"));
 }
 
-TEST(DebugOutputListener, AWriterThatEndedWithTheBufferStopsNoLaterLine) {
-  calderctl::DebugOutputListener listener;
-  ASSERT_TRUE(listener.Listening());
-  listener.Follow(GetCurrentProcessId());
+TEST_F(DebugOutputListenerTest, AWriterThatEndedWithTheBufferStopsNoLaterLine) {
   // A writer ended (a program terminated) after taking the buffer, before
   // filling it: its lock is left abandoned.
   std::thread ended([] {
