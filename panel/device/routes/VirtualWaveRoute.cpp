@@ -7,7 +7,8 @@
 // switch to and from its page); the worker ends with the route. Playback
 // counts what it is given with the device. Opens and buffer deliveries are
 // logged with the device ("Wave.InOpen", "Wave.OutOpen", "Wave.CaptureRead",
-// "Wave.PlaybackWrite") so that tests can make them fail.
+// "Wave.PlaybackWrite") so that tests can make them fail; a playback's close
+// is logged too ("Wave.OutClose"), so that a test sees an output left open.
 #include <windows.h>
 
 #include <algorithm>
@@ -166,8 +167,12 @@ class VirtualWaveRoute : public WaveRoute {
     return outputs_.count(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
   }
   UINT OutClose(HWAVEOUT handle) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return outputs_.erase(handle) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!outputs_.erase(handle)) return MMSYSERR_INVALHANDLE;
+    }
+    Enter("Wave.OutClose");  // logged only: a close is never failed on purpose
+    return MMSYSERR_NOERROR;
   }
 
  private:

@@ -310,6 +310,8 @@ TEST_F(MicrophoneTest, SoftwareMonitorPlaysWhatItRecords) {
   EXPECT_TRUE(PumpUntil([&] { return sound().PlaybackBytes() >= played + 3200; }));
   SoftwareMicMonitor(0);
   EXPECT_FALSE(SoftwareMicMonitorRunning());
+  EXPECT_EQ(1, CallsOf("Wave.OutOpen"));
+  EXPECT_EQ(1, CallsOf("Wave.OutClose")) << "the playback device is given back when the monitor stops";
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(L"RecordTest.pcm")) << "the file lives while it runs";
   SoftwareMicMonitor(0);  // off twice is harmless
   sound().SetCapture(false, 0);
