@@ -51,8 +51,7 @@ if [ $install -eq 1 ]; then
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     set -u
     . "$CALDER_ROOT/scripts/wine-env.sh"
-    wineserver -p
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    calder_warm_wineserver
     shots="Z:${CALDER_BUILD_DIR//\//\\}\\screenshots"
     rc=0
     if wine "$CALDER_BUILD_DIR/tools/calderctl.exe" install "C:\\setup" "$shots" </dev/null; then

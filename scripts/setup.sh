@@ -12,7 +12,7 @@ packages=(
   mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine64 wine32:i386
   fonts-wine
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps x11-utils
   cmake ninja-build
   googletest
   python3 python3-pil

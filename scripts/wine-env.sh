@@ -141,9 +141,30 @@ calder_wine_setup() {
 # background processes keep the output of the wine that started them, so that
 # one writes to /dev/null (a pipe reader would never finish). End it with
 # `wineserver -k`.
+# With a display, the prefix's desktop (Wine's explorer, the virtual desktop
+# of the template) is started here too and waited for: a program's first
+# window otherwise starts it and waits only 10 s for it, and on a busy machine
+# the program is then left without a display for the rest of its life (Wine:
+# "The explorer process failed to start"; its windows are never made). The
+# desktop shows as an X window named "<name> - Wine desktop".
 calder_warm_wineserver() {
   wineserver -p || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  [ -n "${DISPLAY:-}" ] && calder_start_desktop
+  return 0
+}
+
+# Starts the prefix's desktop and waits up to CALDER_DESKTOP_WAIT seconds
+# (300) for it; says so when it did not come up.
+calder_start_desktop() {
+  local n limit=${CALDER_DESKTOP_WAIT:-300}
+  wine explorer /desktop </dev/null >/dev/null 2>&1 &
+  for n in $(seq $((limit * 10))); do
+    xwininfo -root -children 2>/dev/null | grep -q ' - Wine desktop"' && return 0
+    sleep 0.1
+  done
+  echo "wine: the prefix's desktop did not come up within $limit s (display $DISPLAY)" >&2
+  return 1
 }
 
 # Removes the prefix (after ending its wineserver) and makes it again.

@@ -9,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/Internal.h"
 #include "ui/StdCtrls.h"
+#include "ui/SysUtils.h"
 
 namespace ui {
 
@@ -317,9 +318,17 @@ void TForm::PlaceAtPosition() {
   SetBounds(x, y, m_width, m_height);
 }
 
+HWND TForm::MadeHandle() {
+  if (HWND hwnd = Handle()) return hwnd;
+  // A form that shows nothing would leave its program running unseen.
+  const std::wstring error = detail::SystemErrorText(GetLastError());
+  throw Exception(L"The window " + (m_caption.empty() ? L"" : L"\"" + m_caption + L"\" ") + L"could not be made" +
+                  (error.empty() ? L"" : L": " + error));
+}
+
 void TForm::SetVisible(bool visible) {
   if (visible) {
-    Handle();
+    MadeHandle();
     // Screen-centred forms are placed once; forms centred on another form
     // follow it each time they are shown.
     if (!m_visible) {
@@ -383,8 +392,8 @@ int TForm::ShowModal() {
     return m_modalResult;
   }
   // Disable the thread's other windows while the form runs.
+  HWND self = MadeHandle();
   std::vector<HWND> disabled;
-  HWND self = Handle();
   EnumThreadWindows(GetCurrentThreadId(), &CollectEnabledWindow,
                     reinterpret_cast<LPARAM>(&disabled));
   disabled.erase(std::remove(disabled.begin(), disabled.end(), self), disabled.end());

@@ -132,6 +132,8 @@ class TForm : public TWinControl {
   void HandleCreated() override;
   bool IsContainer() const override { return true; }
   void PlaceAtPosition();
+  // The form's window, made if need be; throws when it cannot be made.
+  HWND MadeHandle();
 
   TFormBorderStyle m_borderStyle = bsSizeable;
   TBorderIcons m_borderIcons = biSystemMenu | biMinimize | biMaximize;

@@ -20,6 +20,7 @@
 #include "ui/MediaPlayer.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
+#include "ui/SysUtils.h"
 #include "ui/Threads.h"
 #include "ui/TrayIcon.h"
 
@@ -139,6 +140,45 @@ TEST(FormWindow, ScreenCentredFormIsMadeAtItsPlaceAndPlacedOnce) {
     EXPECT_EQ(again.top, 13);
     form.Hide();
   }
+}
+
+// A form whose window the system refuses (here: a window class nobody
+// registered) says so when it is shown, plainly or as a modal window, instead
+// of leaving its program running with nothing on the screen; a modal one
+// leaves the other windows as they were.
+TEST(FormWindow, AFormWhoseWindowCannotBeMadeSaysSoWhenShown) {
+  class RefusedForm : public uitest::HiddenForm {
+   protected:
+    void CreateParamsFor(CreateParams& params) override {
+      uitest::HiddenForm::CreateParamsFor(params);
+      params.className = L"NoWindowClassOfThatName";
+    }
+  };
+  uitest::HiddenForm other;
+  other.Show();
+  const struct {
+    const char* how;
+    void (*show)(ui::TForm&);
+  } cases[] = {
+      {"shown", [](ui::TForm& f) { f.Show(); }},
+      {"shown as a modal window", [](ui::TForm& f) { f.ShowModal(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    RefusedForm form;
+    form.SetCaption(L"Setup");
+    std::wstring message;
+    try {
+      c.show(form);
+    } catch (const ui::Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message.rfind(L"The window \"Setup\" could not be made: ", 0), 0u) << std::string(message.begin(), message.end());
+    EXPECT_GT(message.size(), std::wstring(L"The window \"Setup\" could not be made: ").size()) << "the system's reason";
+    EXPECT_FALSE(form.Visible());
+    EXPECT_TRUE(IsWindowEnabled(other.Handle()));
+  }
+  other.Hide();
 }
 
 // A hidden child whose window waits: not made with its parent's, but when it

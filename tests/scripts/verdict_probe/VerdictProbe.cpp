@@ -7,6 +7,8 @@
 //   exit    the second suite's first test ends the process with status 0
 //   fewer   the run leaves out a test its filter selects (its list names it)
 //   fail    the second suite's first test fails, saying so in its own words
+//   window  the second suite's first test makes a top-level window, and fails
+//           when the system refuses it (the program has no display)
 // The last test writes many lines, so that what went wrong lies far above the
 // end of the run's output.
 #include <windows.h>
@@ -34,6 +36,11 @@ TEST(ProbeSecond, Misbehaves) {
     *nowhere = 1;
   }
   if (probe == "exit") ExitProcess(0);
+  if (probe == "window") {
+    HWND window = CreateWindowExW(0, L"STATIC", L"probe", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(nullptr, window) << "no window made (error " << GetLastError() << "): the program has no display";
+    if (window != nullptr) DestroyWindow(window);
+  }
   EXPECT_NE(probe, "fail") << "the probe's own failure";
 }
 TEST(ProbeSecond, After) { EXPECT_EQ(std::string("ab") + "c", "abc"); }
