@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,62 @@ TEST_F(MicrophoneTest, AFailedEndpointIsLookedUpAgain) {
   EXPECT_EQ(1, boost);
   EXPECT_EQ(0, form_->RefreshMic());
   EXPECT_EQ(1, form_->m_bMicBoost);
+}
+
+// The read hands the device's mute over from a value the caller holds the
+// other way; a read that fails leaves the caller's value alone.
+TEST_F(MicrophoneTest, MuteReadHandsTheDevicesStateOver) {
+  struct {
+    bool muted;
+    int failures, held, result, read;
+  } const cases[] = {{true, 0, 0, 0, 1}, {false, 0, 1, 0, 0}, {true, 3, 7, -1, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "device muted " << c.muted << ", " << c.failures << " reads failing");
+    ASSERT_EQ(0, form_->SetMicMute(c.muted ? 1 : 0));
+    ASSERT_EQ(c.muted, vdev().MicrophoneMuted());
+    vdev().FailNext("Endpoint.GetMute", c.failures);
+    int read = c.held;
+    const int result = form_->GetMicMute(&read);
+    if (c.result < 0) {
+      EXPECT_NE(0, result);
+    } else {
+      EXPECT_EQ(c.result, result);
+    }
+    EXPECT_EQ(c.read, read);
+    vdev().FailNext("Endpoint.GetMute", 0);
+  }
+}
+
+// Every microphone operation notes whether it found the capture endpoint,
+// but the volume change: device arrival and the poll set the microphone up
+// again only while none was found.
+TEST_F(MicrophoneTest, EachOperationButTheVolumeChangeNotesTheEndpointFound) {
+  int value = 0;
+  struct {
+    const char* what;
+    std::function<int()> operation;
+    bool notes;
+  } const cases[] = {
+      {"ShowMicVolume", [&] { return form_->ShowMicVolume(); }, true},
+      {"ShowMicBoostMute", [&] { return form_->ShowMicBoostMute(); }, true},
+      {"SetMicMute", [&] { return form_->SetMicMute(0); }, true},
+      {"GetMicMute", [&] { return form_->GetMicMute(&value); }, true},
+      {"SetMicBoost", [&] { return form_->SetMicBoost(0); }, true},
+      {"GetMicBoost", [&] { return form_->GetMicBoost(&value); }, true},
+      {"SetMicVolume", [&] { return form_->SetMicVolume(40); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(nullptr, form_->m_pAudioEndpoint);
+    vdev().Unplug();
+    form_->m_bEndpointFound = 1;
+    EXPECT_EQ(1, c.operation());
+    EXPECT_EQ(c.notes ? 0 : 1, form_->m_bEndpointFound) << "with the endpoint gone";
+    vdev().Plug();
+    form_->m_bEndpointFound = 0;
+    EXPECT_EQ(0, c.operation());
+    EXPECT_EQ(c.notes ? 1 : 0, form_->m_bEndpointFound) << "with the endpoint back";
+  }
 }
 
 TEST_F(MicrophoneTest, MonitorMethods) {

@@ -20,6 +20,7 @@
 #include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
 #include "ui/ExtCtrls.h"
+#include "ui/MediaPlayer.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "ui/SysUtils.h"
@@ -472,6 +473,34 @@ TEST_F(StartUpTest, TheDeviceButtonsReachTheWindowWhenTheConfigurationGivesThemW
   }
 }
 
+// A skin may put the two LED target checks on the main frame (page 0): the
+// window then opens with the current-effect check in its Down look and the
+// start-effect check in its Up look.
+TEST_F(StartUpTest, LEDTargetChecksOnTheFrameOpenWithTheCurrentEffectChosen) {
+  testsupport::TempFolder program(L"program");
+  CopyTree(testsupport::ProgramFolder() + L"Skin\\", program.Path() + L"Skin\\");
+  CopyTree(testsupport::ProgramFolder() + L"Language\\", program.Path() + L"Language\\");
+  for (const wchar_t* file : {L"AudioConfig.cfg", L"Calder.ico"})
+    ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + file).c_str(), (program / file).c_str(), FALSE));
+  std::string skin = testsupport::ReadFileBytes(program / L"Skin\\SkinSetting.ini");
+  for (const std::string key : {"LEDCurrentEffectCheckUpImage", "LEDCurrentEffectCheckDownImage",
+                                "LEDStartEffectCheckUpImage", "LEDStartEffectCheckDownImage"}) {
+    const size_t at = skin.find("\n" + key + "=");
+    ASSERT_NE(std::string::npos, at) << key;
+    skin.insert(skin.find_first_of("\r\n", at + 1), ",0");
+  }
+  ASSERT_TRUE(testsupport::WriteFile(program / L"Skin\\SkinSetting.ini", skin));
+
+  StartUp(program.Path());
+  TAudioMainForm& f = *form_;
+  ASSERT_EQ(0, f.m_ImageRecords[241].Page);
+  ASSERT_EQ(1, f.m_nCurrentPage);
+  EXPECT_TRUE(f.LEDCurrentEffectCheckImage->Visible());
+  EXPECT_TRUE(testsupport::ShowsRecord(f, 241, f.LEDCurrentEffectCheckImage)) << "LEDCurrentEffectCheckDownImage";
+  EXPECT_TRUE(f.LEDStartEffectCheckImage->Visible());
+  EXPECT_TRUE(testsupport::ShowsRecord(f, 244, f.LEDStartEffectCheckImage)) << "LEDStartEffectCheckUpImage";
+}
+
 TEST_F(StartUpTest, FailedBindingShowsItsMessageAndWritesNothing) {
   struct Case {
     const char* what;
@@ -604,6 +633,49 @@ TEST_F(StartUpTest, ShutDownLeavesEffectsOffAndNoThreadRunning) {
   EXPECT_EQ(0, vdev().Feature("EqOn")) << "the equalizer was on when the shut-down began";
   EXPECT_EQ(0, vdev().Feature("3DOn"));
   EXPECT_EQ(threadsBefore, ThreadsOfThisProcess()) << "every thread of the window ended with it";
+}
+
+// The test sound ends first: a user closing the window while it plays does
+// not hear its effects switched off before it stops.
+TEST_F(StartUpTest, ShutDownEndsTheTestSoundBeforeTheDeviceIsPutBack) {
+  // Notes whether 3D was still on at the device when the sound closed.
+  struct Player : ui::MediaDriver {
+    unsigned Open(const std::wstring&, const std::wstring&) override { return 0; }
+    unsigned Play(const std::wstring&) override { return 0; }
+    unsigned Close(const std::wstring&) override {
+      threeDAtClose.push_back(vdev().Feature("3DOn"));
+      return 0;
+    }
+    unsigned Position(const std::wstring&, unsigned& position) override {
+      position = 0;
+      return 0;
+    }
+    unsigned Length(const std::wstring&, unsigned& length) override {
+      length = 2000;
+      return 0;
+    }
+    std::vector<int> threeDAtClose;
+  } player;
+  ui::SetMediaDriverForTesting(&player);
+  // The window goes before the player it calls.
+  struct Uninstall {
+    std::unique_ptr<TAudioMainForm>& form;
+    ~Uninstall() {
+      form.reset();
+      ui::SetMediaDriverForTesting(nullptr);
+    }
+  } const uninstall{form_};
+  StartUp();
+  ASSERT_EQ(1, form_->m_bDeviceActive);
+  form_->Set3DOnOff(1);
+  ASSERT_EQ(1, vdev().Feature("3DOn"));
+  form_->BeeCheckBox->SetChecked(true);
+  ASSERT_EQ(1, form_->m_bBeeRunning);
+  ASSERT_TRUE(player.threeDAtClose.empty());
+
+  form_.reset();
+  EXPECT_EQ(std::vector<int>{1}, player.threeDAtClose) << "closed once, while 3D was still on";
+  EXPECT_EQ(0, vdev().Feature("3DOn"));
 }
 
 TEST_F(StartUpTest, ShutDownWithTheDeviceUnpluggedLeavesItAlone) {
