@@ -106,6 +106,50 @@ TEST_F(FramePicturesTest, EachStateButtonShowsByTheRecordOfItsState) {
   }
 }
 
+// The 3D page's one-look pictures each show on their page by their own skin
+// record: a skin that leaves one of them out hides that one alone.
+TEST_F(FramePicturesTest, EachThreeDPictureShowsByItsOwnRecord) {
+  const struct {
+    const char* what;
+    ui::TImage* TAudioMainForm::*image;
+    int record;
+  } pictures[] = {
+      {"page background", &TAudioMainForm::Back_3DImage, 66},
+      {"reset", &TAudioMainForm::D3ResetImage, 71},
+      {"left channel", &TAudioMainForm::D3LChannelImage, 73},
+      {"right channel", &TAudioMainForm::D3RChannelImage, 74},
+      {"connection", &TAudioMainForm::D3ConnectionImage, 75},
+      {"alpha coupling (its independent look)", &TAudioMainForm::D3AlphaImage, 77},
+      {"beta coupling (its independent look)", &TAudioMainForm::D3BetaImage, 80},
+      {"button line 1", &TAudioMainForm::D3ButtonLineImage1, 82},
+      {"button line 2", &TAudioMainForm::D3ButtonLineImage2, 83},
+      {"left alpha graduation", &TAudioMainForm::D3LAlphaGraduationImage, 84},
+      {"left beta graduation", &TAudioMainForm::D3LBetaGraduationImage, 85},
+      {"right alpha graduation", &TAudioMainForm::D3RAlphaGraduationImage, 86},
+      {"right beta graduation", &TAudioMainForm::D3RBetaGraduationImage, 87},
+      {"left alpha bar", &TAudioMainForm::D3LAlphaBarImage, 88},
+      {"left beta bar", &TAudioMainForm::D3LBetaBarImage, 89},
+      {"right alpha bar", &TAudioMainForm::D3RAlphaBarImage, 90},
+      {"right beta bar", &TAudioMainForm::D3RBetaBarImage, 91},
+      {"left alpha thumb", &TAudioMainForm::D3LAlphaSliderImage, 92},
+      {"left beta thumb", &TAudioMainForm::D3LBetaSliderImage, 93},
+      {"right alpha thumb", &TAudioMainForm::D3RAlphaSliderImage, 94},
+      {"right beta thumb", &TAudioMainForm::D3RBetaSliderImage, 95},
+  };
+  form->m_nCurrentPage = 5;
+  for (const auto& left : pictures) {
+    SkinImageRecord& record = form->m_ImageRecords[left.record];
+    const SkinImageRecord kept = record;
+    record.FileName[0] = L'\0';
+    form->ShowPage(5);
+    for (const auto& p : pictures) {
+      EXPECT_EQ(&p != &left, (form.get()->*p.image)->Visible())
+          << p.what << ", with the skin's " << left.what << " left out";
+    }
+    record = kept;
+  }
+}
+
 // The main frame's text labels and their language records, and page texts
 // whose record alone decides where they show.
 const struct {

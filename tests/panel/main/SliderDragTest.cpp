@@ -391,6 +391,39 @@ TEST_F(SliderDragTest, TravelsOfNoLength) {
   EXPECT_EQ(form->m_nMicSliderMin, form->MicSliderImage->Top());
 }
 
+// A skin's equalizer travel of one pixel still has a top and a bottom: each
+// end gives its own gain, to the device and on the value label; a travel of
+// no length holds the thumb at the top, the top gain.
+TEST_F(SliderDragTest, ShortEqualizerTravelsGiveTheGainOfTheirEnd) {
+  const struct {
+    const char* what;
+    int range;
+    int dy;  // rows dragged from the thumb's centre
+    int top;
+    int gain;
+  } cases[] = {
+      {"one pixel, dragged down: the bottom", 1, 50, kEQTop + 1, 0x200},
+      {"one pixel, dragged up: the top", 1, -50, kEQTop, 0x9FF},
+      {"no length, dragged down: the top", 0, 50, kEQTop, 0x9FF},
+  };
+  form->m_bEQEnable = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->m_nEQSliderRange = c.range;
+    form->m_EQSettings.wGain[1] = 1024;
+    form->EncodeEQPreset(0);
+    form->ShowEQPreset(0);
+    const POINT from = testsupport::MouseDriver::CentreOf(*form->EQ300HzSliderImage);
+    mouse->Drag(*form->EQ300HzSliderImage, {from.x, from.y + c.dy}, 4);
+    EXPECT_EQ(c.top, form->EQ300HzSliderImage->Top());
+    EXPECT_EQ(c.gain, form->m_EQSettings.wGain[1]);
+    EXPECT_EQ(c.gain, BandRegister(1));
+    wchar_t hex[8];
+    swprintf(hex, 8, L"%x", c.gain);
+    EXPECT_EQ(std::wstring(hex), form->EQ300HzValueLabel->Caption());
+  }
+}
+
 // Gains beyond the sliders' own (from a profile or the device) stand the
 // thumb at the end of its travel.
 TEST_F(SliderDragTest, GainsOutsideTheTravelStayOnIt) {
