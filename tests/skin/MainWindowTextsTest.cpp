@@ -153,9 +153,10 @@ TEST_F(TextsFixture, TrayMenuCaptions) {
   EXPECT_FALSE(form->Menu1Label->Visible());
 }
 
-// The tabs follow each other along their separators; the ENC tab keeps ten
-// pixels, the others five. Without Bevel7 the LED tab follows the Virtual 7.1
-// tab and the ENC and voice tabs stay where they were.
+// The tabs follow each other along their separators, each separator right
+// after its tab at the strip's top; the ENC tab keeps ten pixels, the others
+// five. Without Bevel7 the LED tab follows the Virtual 7.1 tab and the ENC
+// and voice tabs stay where they were.
 TEST_F(TextsFixture, TabStrip) {
   LoadLanguage(L"one", kTabs);
   for (bool bevel7 : {true, false}) {
@@ -178,7 +179,11 @@ TEST_F(TextsFixture, TabStrip) {
     EXPECT_EQ(form->Bevel5->Top(), 70);
     if (bevel7) {
       EXPECT_EQ(form->PageENCLabel->Left(), right(form->Bevel5) + 10);
+      EXPECT_EQ(form->Bevel6->Left(), right(form->PageENCLabel));
+      EXPECT_EQ(form->Bevel6->Top(), 70);
       EXPECT_EQ(form->PageVMEffectLabel->Left(), right(form->Bevel6) + 5);
+      EXPECT_EQ(form->Bevel7->Left(), right(form->PageVMEffectLabel));
+      EXPECT_EQ(form->Bevel7->Top(), 70);
       EXPECT_EQ(form->PageLEDLabel->Left(), right(form->Bevel7) + 5);
     } else {
       EXPECT_EQ(form->PageLEDLabel->Left(), right(form->Bevel5) + 5);

@@ -76,6 +76,7 @@ TEST_F(SkinPassTest, StateChoosesTheRecord) {
       {"effect 3: none up", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonNonImage, 97},
       {"effect 3: stone gallery up, on Tag 20", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectButtonBathroomImage,
        101},
+      {"effect 1: no-effect room", [](F& f) { f.m_nCurrentEffect = 1; }, &F::EffectPicImage, 111},
       {"effect 3: bathroom room", [](F& f) { f.m_nCurrentEffect = 3; }, &F::EffectPicImage, 113},
       {"effect 5: stone gallery down, on Tag 20", [](F& f) { f.m_nCurrentEffect = 5; }, &F::EffectButtonBathroomImage,
        102},
