@@ -155,12 +155,17 @@ calder_warm_wineserver() {
 }
 
 # Starts the prefix's desktop and waits up to CALDER_DESKTOP_WAIT seconds
-# (300) for it; says so when it did not come up.
+# (300) for it; says so when it did not come up. The desktop's process is
+# started again whenever it ended without its window showing (it can crash as
+# it starts on a busy machine, or end with a desktop closed at once).
 calder_start_desktop() {
-  local n limit=${CALDER_DESKTOP_WAIT:-300}
-  wine explorer /desktop </dev/null >/dev/null 2>&1 &
+  local n limit=${CALDER_DESKTOP_WAIT:-300} desktop=
   for n in $(seq $((limit * 10))); do
     xwininfo -root -children 2>/dev/null | grep -q ' - Wine desktop"' && return 0
+    if [ -z "$desktop" ] || ! kill -0 "$desktop" 2>/dev/null; then
+      wine explorer /desktop </dev/null >/dev/null 2>&1 &
+      desktop=$!
+    fi
     sleep 0.1
   done
   echo "wine: the prefix's desktop did not come up within $limit s (display $DISPLAY)" >&2

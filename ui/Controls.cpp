@@ -341,6 +341,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl() {
   DestroyHandle();
   while (!m_controls.empty()) delete m_controls.back();  // each removes itself
+  if (m_backPagesIn.joinable()) m_backPagesIn.join();
   if (m_backDC) DeleteDC(m_backDC);
   if (m_backBuffer) DeleteObject(m_backBuffer);
 }
@@ -653,7 +654,7 @@ namespace {
 
 // A back buffer: a 32-bit DIB, drawn into in memory (a bitmap compatible with
 // the window's DC costs far more to fill at the first paint).
-HBITMAP MakeBackBuffer(SIZE size) {
+HBITMAP MakeBackBuffer(SIZE size, void** pixels = nullptr) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = size.cx;
@@ -662,10 +663,40 @@ HBITMAP MakeBackBuffer(SIZE size) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP buffer = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (pixels) *pixels = buffer ? bits : nullptr;
+  return buffer;
 }
 
 }  // namespace
+
+void TWinControl::PrepareBackBuffer() {
+  if (!IsContainer()) return;
+  if (m_backPagesIn.joinable()) m_backPagesIn.join();
+  // The window need not exist yet: its client size is known before.
+  RECT client = {0, 0, ClientWidth(), ClientHeight()};
+  if (m_hwnd) GetClientRect(m_hwnd, &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  if (m_backBuffer && m_backSize.cx >= client.right && m_backSize.cy >= client.bottom) return;
+  void* pixels = nullptr;
+  HBITMAP buffer = MakeBackBuffer(SIZE{client.right, client.bottom}, &pixels);
+  if (!buffer) return;
+  if (m_backDC) {
+    // The DC holds the old buffer: it lets go of it with the old DC.
+    DeleteDC(m_backDC);
+    m_backDC = nullptr;
+  }
+  if (m_backBuffer) DeleteObject(m_backBuffer);
+  m_backBuffer = buffer;
+  m_backSize = {client.right, client.bottom};
+  // Only memory is written there: no drawing call touches the buffer until
+  // the thread has ended.
+  const size_t bytes = static_cast<size_t>(client.right) * client.bottom * 4;
+  m_backPagesIn = std::thread([pixels, bytes] {
+    volatile char* page = static_cast<char*>(pixels);
+    for (size_t at = 0; at < bytes; at += 4096) page[at] = 0;
+  });
+}
 
 void TWinControl::PaintBackground(HDC dc, const RECT& clip) {
   FillRect(dc, &clip, SolidBrushFor(ColorToRGB(Color())));
@@ -774,6 +805,7 @@ void TWinControl::Dispatch(TMessage& message) {
         RECT client;
         GetClientRect(m_hwnd, &client);
         if (client.right > 0 && client.bottom > 0) {
+          if (m_backPagesIn.joinable()) m_backPagesIn.join();
           if (!m_backBuffer || m_backSize.cx < client.right || m_backSize.cy < client.bottom) {
             if (!m_backDC) m_backDC = CreateCompatibleDC(dc);
             HBITMAP buffer = MakeBackBuffer(SIZE{client.right, client.bottom});
@@ -781,6 +813,9 @@ void TWinControl::Dispatch(TMessage& message) {
             if (m_backBuffer) DeleteObject(m_backBuffer);
             m_backBuffer = buffer;
             m_backSize = {client.right, client.bottom};
+          } else if (!m_backDC) {
+            m_backDC = CreateCompatibleDC(dc);  // a prepared buffer's first paint
+            SelectObject(m_backDC, m_backBuffer);
           }
           // Only what lies in the update region is drawn: controls in its
           // bounding rectangle but outside it are left out.

@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ui/Graphics.h"
@@ -257,6 +258,12 @@ class TWinControl : public TControl {
   void SetHandleLate(bool late) { m_handleLate = late; }
   // Makes the windows that were put off among the children (and theirs).
   void CreateLateHandles();
+  // Makes the back buffer of a window with controls drawn in it at the
+  // window's client size now (made or not), and has its memory brought in on a thread of
+  // its own, so that the first paint does not wait for the system to bring in
+  // a fresh buffer's pages (some milliseconds for a window's size under Wine).
+  // The first paint waits for that thread.
+  void PrepareBackBuffer();
 
   // Children in z-order, bottom first.
   int ControlCount() const { return static_cast<int>(m_controls.size()); }
@@ -331,8 +338,9 @@ class TWinControl : public TControl {
   bool m_tabStop = false;
   bool m_handleLate = false;
   HBITMAP m_backBuffer = nullptr;
-  HDC m_backDC = nullptr;  // holds m_backBuffer
+  HDC m_backDC = nullptr;  // holds m_backBuffer once a paint has used it
   SIZE m_backSize = {0, 0};
+  std::thread m_backPagesIn;  // brings a prepared buffer's memory in
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -186,6 +186,8 @@ void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   ApplySkin();
   StartUpTrace(L"skin pictures applied");
   ApplyMainWindowTexts();
+  // The window has its size: its back buffer's memory comes in meanwhile.
+  PrepareBackBuffer();
   StartUpTrace(L"skin applied");
 
   // The device search.

@@ -1004,38 +1004,47 @@ TEST(Render, WindowedControlsAppearInTheScreenshot) {
 
 // A shown window paints through its back buffer: what the screen shows of it
 // is its drawn controls, those inside a group box too, and once the window
-// is made larger, its new part as well.
+// is made larger, its new part as well; the same with a back buffer prepared
+// before the window was made (its memory brought in on a thread of its own).
 TEST(Render, AShownWindowShowsItsDrawnControls) {
-  uitest::HiddenForm form;
-  auto* red = new ui::TShape(&form);
-  red->SetParent(&form);
-  red->SetBounds(10, 10, 40, 20);
-  red->Brush().SetColor(ui::clRed);
-  auto* group = new ui::TGroupBox(&form);
-  group->SetParent(&form);
-  group->SetBounds(100, 20, 80, 80);
-  auto* blue = new ui::TShape(&form);
-  blue->SetParent(group);
-  blue->SetBounds(20, 30, 30, 30);
-  blue->Brush().SetColor(ui::clBlue);
-  form.Show();
-  UpdateWindow(form.Handle());
-  ui::Application->ProcessMessages();
-  ui::TFormImage shown = testsupport::CopyClientArea(form.Handle());
-  ASSERT_EQ(200, shown.width);
-  EXPECT_TRUE(Near(shown.Pixel(30, 20), 255, 0, 0)) << std::hex << shown.Pixel(30, 20);
-  EXPECT_TRUE(Near(shown.Pixel(135, 65), 0, 0, 255)) << std::hex << shown.Pixel(135, 65);
-  EXPECT_TRUE(Near(shown.Pixel(70, 120), 255, 255, 255)) << std::hex << shown.Pixel(70, 120);
+  for (bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "back buffer prepared before the window was made" : "back buffer made at the first paint");
+    uitest::HiddenForm form;
+    auto* red = new ui::TShape(&form);
+    red->SetParent(&form);
+    red->SetBounds(10, 10, 40, 20);
+    red->Brush().SetColor(ui::clRed);
+    auto* group = new ui::TGroupBox(&form);
+    group->SetParent(&form);
+    group->SetBounds(100, 20, 80, 80);
+    auto* blue = new ui::TShape(&form);
+    blue->SetParent(group);
+    blue->SetBounds(20, 30, 30, 30);
+    blue->Brush().SetColor(ui::clBlue);
+    if (prepared) {
+      ASSERT_FALSE(form.HandleAllocated());
+      form.PrepareBackBuffer();
+    }
+    form.Show();
+    UpdateWindow(form.Handle());
+    ui::Application->ProcessMessages();
+    ui::TFormImage shown = testsupport::CopyClientArea(form.Handle());
+    ASSERT_EQ(200, shown.width);
+    EXPECT_TRUE(Near(shown.Pixel(30, 20), 255, 0, 0)) << std::hex << shown.Pixel(30, 20);
+    EXPECT_TRUE(Near(shown.Pixel(135, 65), 0, 0, 255)) << std::hex << shown.Pixel(135, 65);
+    EXPECT_TRUE(Near(shown.Pixel(70, 120), 255, 255, 255)) << std::hex << shown.Pixel(70, 120);
 
-  form.SetClientSize(320, 240);
-  red->SetBounds(270, 200, 40, 20);
-  UpdateWindow(form.Handle());
-  ui::Application->ProcessMessages();
-  shown = testsupport::CopyClientArea(form.Handle());
-  ASSERT_EQ(320, shown.width);
-  EXPECT_TRUE(Near(shown.Pixel(290, 210), 255, 0, 0)) << "the part the window grew by: " << std::hex
-                                                      << shown.Pixel(290, 210);
-  EXPECT_TRUE(Near(shown.Pixel(30, 20), 255, 255, 255)) << std::hex << shown.Pixel(30, 20);
+    form.SetClientSize(320, 240);
+    red->SetBounds(270, 200, 40, 20);
+    UpdateWindow(form.Handle());
+    ui::Application->ProcessMessages();
+    shown = testsupport::CopyClientArea(form.Handle());
+    ASSERT_EQ(320, shown.width);
+    EXPECT_TRUE(Near(shown.Pixel(290, 210), 255, 0, 0)) << "the part the window grew by: " << std::hex
+                                                        << shown.Pixel(290, 210);
+    EXPECT_TRUE(Near(shown.Pixel(30, 20), 255, 255, 255)) << std::hex << shown.Pixel(30, 20);
+    form.Hide();
+  }
 }
 
 TEST(Shape, SixKindsFillTheirOutline) {
