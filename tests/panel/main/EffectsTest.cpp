@@ -165,13 +165,7 @@ TEST_F(EffectsByMouseTest, AfterASkinChangeEachRoomIsPressedWhereItIsDrawn) {
     }
   }
   ASSERT_TRUE(testsupport::WriteFile(program / L"Skin\\Tall\\SkinSetting.ini", ini));
-  form->m_strProgramPath = program.Path();
-  form->m_AppFolderPath.SkinFolderName = L"Skin";
-  form->m_tcResolutionFolder[0] = L'\0';
-  const int first = form->SkinMenu->Count();
-  form->m_nSkinCount = form->BuildSkinMenu();
-  ASSERT_EQ(1, form->m_nSkinCount);
-  form->SkinMenu->Items(first)->Click();
+  ChooseOnlySkin(program.Path());
   ASSERT_STREQ(L"Tall", form->m_tcSkin);
 
   constexpr int kUp[5] = {97, 99, 105, 103, 101};

@@ -18,6 +18,7 @@
 #include "ui/Dialogs.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Graphics.h"
+#include "ui/Menus.h"
 #include "ui/MessageBox.h"
 #include "ui/StdCtrls.h"
 
@@ -72,6 +73,17 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
            ((vdev().Register(static_cast<uint16_t>(0x121 + 2 * band)) & 0x0F) << 8);
   }
   size_t HidReports() { return vdev().CallsOf("Hid.SetOutputReport").size(); }
+  // Chooses, through the skin menu, the one skin of a program folder's Skin
+  // folder (program ends with its backslash).
+  void ChooseOnlySkin(const std::wstring& program) {
+    form->m_strProgramPath = program;
+    form->m_AppFolderPath.SkinFolderName = L"Skin";
+    form->m_tcResolutionFolder[0] = L'\0';
+    const int first = form->SkinMenu->Count();
+    form->m_nSkinCount = form->BuildSkinMenu();
+    ASSERT_EQ(1, form->m_nSkinCount);
+    form->SkinMenu->Items(first)->Click();
+  }
 
   std::unique_ptr<TAudioMainForm> form;
   std::unique_ptr<testsupport::MouseDriver> mouse;

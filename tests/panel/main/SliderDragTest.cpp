@@ -141,6 +141,47 @@ TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
   EXPECT_TRUE(form->Timer->Enabled());
 }
 
+// A skin whose microphone bar is wider than tall lays the slider on its side,
+// 0 % at the left: a press on the bar puts the thumb's middle under the
+// pointer, and the volume is the share of the travel left of it.
+TEST_F(SliderDragTest, MicrophoneBarOnItsSide) {
+  testsupport::TempFolder program(L"micwide");
+  const std::string files[][2] = {{"Main.bmp", "MainFormImage=Main.bmp,0,0,800,520"},
+                                  {"MicBar.bmp", "MicBarImage=MicBar.bmp,200,300,240,20"},
+                                  {"MicSlider.bmp", "MicSliderImage=MicSlider.bmp,200,296,12,28"}};
+  const int sizes[][2] = {{800, 520}, {240, 20}, {12, 28}};
+  std::string ini = "[Main]\r\n" + files[0][1] + "\r\n[Mic]\r\n" + files[1][1] + "\r\n" + files[2][1] +
+                    "\r\nMicSlider=200,228\r\n";
+  for (int i = 0; i < 3; ++i) {
+    const std::wstring name(files[i][0].begin(), files[i][0].end());
+    ASSERT_TRUE(testsupport::WriteFile(program / (L"Skin\\Wide\\" + name),
+                                       testsupport::SolidBitmap(sizes[i][0], sizes[i][1], 0x303030u + 0x40u * i)));
+  }
+  ASSERT_TRUE(testsupport::WriteFile(program / L"Skin\\Wide\\SkinSetting.ini", ini));
+  ChooseOnlySkin(program.Path());
+  ASSERT_STREQ(L"Wide", form->m_tcSkin);
+  ASSERT_EQ(1, form->m_bMicSliderHorizontal);
+  form->m_nCurrentPage = 3;
+  form->ShowPage(3);
+  ASSERT_EQ(0, form->SetMicVolume(0));
+  ASSERT_EQ(0, form->ShowMicVolume());
+  ASSERT_EQ(200, form->MicSliderImage->Left()) << "0 % at the left";
+
+  struct Case {
+    int x;  // the press, from the bar's left
+    int left;
+    unsigned volume;
+  } const cases[] = {{120, 314, 50}, {63, 257, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    const POINT at = {200 + c.x, 310};
+    mouse->Press(at);
+    mouse->Release(at);
+    EXPECT_EQ(c.left, form->MicSliderImage->Left());
+    EXPECT_EQ(c.volume, vdev().MicrophoneStep());
+  }
+}
+
 // A speaker picture keeps 10 pixels inside the speaker field, its left edge
 // strictly, its other edges up to that margin, and its top-left corner in the
 // skin's circle, the circle's edge included; each axis on its own. The device
