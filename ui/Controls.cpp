@@ -654,7 +654,7 @@ namespace {
 
 // A back buffer: a 32-bit DIB, drawn into in memory (a bitmap compatible with
 // the window's DC costs far more to fill at the first paint).
-HBITMAP MakeBackBuffer(SIZE size, void** pixels = nullptr) {
+HBITMAP MakeBackBuffer(SIZE size, void** pixels) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = size.cx;
@@ -664,7 +664,7 @@ HBITMAP MakeBackBuffer(SIZE size, void** pixels = nullptr) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP buffer = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (pixels) *pixels = buffer ? bits : nullptr;
+  *pixels = buffer ? bits : nullptr;
   return buffer;
 }
 
@@ -678,17 +678,8 @@ void TWinControl::PrepareBackBuffer() {
   if (m_hwnd) GetClientRect(m_hwnd, &client);
   if (client.right <= 0 || client.bottom <= 0) return;
   if (m_backBuffer && m_backSize.cx >= client.right && m_backSize.cy >= client.bottom) return;
-  void* pixels = nullptr;
-  HBITMAP buffer = MakeBackBuffer(SIZE{client.right, client.bottom}, &pixels);
-  if (!buffer) return;
-  if (m_backDC) {
-    // The DC holds the old buffer: it lets go of it with the old DC.
-    DeleteDC(m_backDC);
-    m_backDC = nullptr;
-  }
-  if (m_backBuffer) DeleteObject(m_backBuffer);
-  m_backBuffer = buffer;
-  m_backSize = {client.right, client.bottom};
+  void* pixels = ReplaceBackBuffer(SIZE{client.right, client.bottom});
+  if (!pixels) return;
   // Only memory is written there: no drawing call touches the buffer until
   // the thread has ended.
   const size_t bytes = static_cast<size_t>(client.right) * client.bottom * 4;
@@ -696,6 +687,21 @@ void TWinControl::PrepareBackBuffer() {
     volatile char* page = static_cast<char*>(pixels);
     for (size_t at = 0; at < bytes; at += 4096) page[at] = 0;
   });
+}
+
+void* TWinControl::ReplaceBackBuffer(SIZE size) {
+  void* pixels = nullptr;
+  HBITMAP buffer = MakeBackBuffer(size, &pixels);
+  if (!buffer) return nullptr;
+  if (m_backDC) {
+    // The DC holds the old buffer: it lets go of it with the old DC.
+    DeleteDC(m_backDC);
+    m_backDC = nullptr;
+  }
+  if (m_backBuffer) DeleteObject(m_backBuffer);
+  m_backBuffer = buffer;
+  m_backSize = size;
+  return pixels;
 }
 
 void TWinControl::PaintBackground(HDC dc, const RECT& clip) {
@@ -806,16 +812,11 @@ void TWinControl::Dispatch(TMessage& message) {
         GetClientRect(m_hwnd, &client);
         if (client.right > 0 && client.bottom > 0) {
           if (m_backPagesIn.joinable()) m_backPagesIn.join();
-          if (!m_backBuffer || m_backSize.cx < client.right || m_backSize.cy < client.bottom) {
-            if (!m_backDC) m_backDC = CreateCompatibleDC(dc);
-            HBITMAP buffer = MakeBackBuffer(SIZE{client.right, client.bottom});
-            SelectObject(m_backDC, buffer);
-            if (m_backBuffer) DeleteObject(m_backBuffer);
-            m_backBuffer = buffer;
-            m_backSize = {client.right, client.bottom};
-          } else if (!m_backDC) {
-            m_backDC = CreateCompatibleDC(dc);  // a prepared buffer's first paint
-            SelectObject(m_backDC, m_backBuffer);
+          if (!m_backBuffer || m_backSize.cx < client.right || m_backSize.cy < client.bottom)
+            ReplaceBackBuffer(SIZE{client.right, client.bottom});
+          if (!m_backDC) {
+            m_backDC = CreateCompatibleDC(dc);
+            if (m_backBuffer) SelectObject(m_backDC, m_backBuffer);
           }
           // Only what lies in the update region is drawn: controls in its
           // bounding rectangle but outside it are left out.

@@ -343,6 +343,12 @@ class TWinControl : public TControl {
   std::thread m_backPagesIn;  // brings a prepared buffer's memory in
 
  private:
+  // A new back buffer of the size in place of the old one (the DC that held
+  // the old one goes with it); its pixels, or null when none could be made
+  // (the old one then stays).
+  void* ReplaceBackBuffer(SIZE size);
+
+ private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   friend LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM);
 };
