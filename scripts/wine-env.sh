@@ -157,19 +157,39 @@ calder_warm_wineserver() {
 # Starts the prefix's desktop and waits up to CALDER_DESKTOP_WAIT seconds
 # (300) for it; says so when it did not come up. The desktop's process is
 # started again whenever it ended without its window showing (it can crash as
-# it starts on a busy machine, or end with a desktop closed at once).
+# it starts on a busy machine, or end with a desktop closed at once), and
+# ended and started again when it has not shown its window within 30 s (at
+# load 25-30 one sat for 15 minutes waiting on Wine's server; the next one
+# came up at once).
 calder_start_desktop() {
-  local n limit=${CALDER_DESKTOP_WAIT:-300} desktop=
+  local n limit=${CALDER_DESKTOP_WAIT:-300} desktop= started=0
   for n in $(seq $((limit * 10))); do
     xwininfo -root -children 2>/dev/null | grep -q ' - Wine desktop"' && return 0
+    if [ -n "$desktop" ] && [ $((n - started)) -ge 300 ]; then
+      calder_end_desktop_process
+      kill -KILL "$desktop" 2>/dev/null
+      wait "$desktop" 2>/dev/null
+      desktop=
+    fi
     if [ -z "$desktop" ] || ! kill -0 "$desktop" 2>/dev/null; then
       wine explorer /desktop </dev/null >/dev/null 2>&1 &
       desktop=$!
+      started=$n
     fi
     sleep 0.1
   done
   echo "wine: the prefix's desktop did not come up within $limit s (display $DISPLAY)" >&2
   return 1
+}
+
+# Ends the desktop's process of this prefix (Wine's explorer.exe /desktop),
+# whatever state it is in.
+calder_end_desktop_process() {
+  local p
+  for p in $(pgrep -f 'explorer.exe /desktop'); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && kill -KILL "$p" 2>/dev/null
+  done
+  return 0
 }
 
 # Removes the prefix (after ending its wineserver) and makes it again.
