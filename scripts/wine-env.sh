@@ -162,10 +162,10 @@ calder_warm_wineserver() {
 # load 25-30 one sat for 15 minutes waiting on Wine's server; the next one
 # came up at once).
 calder_start_desktop() {
-  local n limit=${CALDER_DESKTOP_WAIT:-300} desktop= started=0
-  for n in $(seq $((limit * 10))); do
+  local limit=${CALDER_DESKTOP_WAIT:-300} desktop= started=$SECONDS begin=$SECONDS
+  while [ $((SECONDS - begin)) -lt "$limit" ]; do
     xwininfo -root -children 2>/dev/null | grep -q ' - Wine desktop"' && return 0
-    if [ -n "$desktop" ] && [ $((n - started)) -ge 300 ]; then
+    if [ -n "$desktop" ] && [ $((SECONDS - started)) -ge 30 ]; then
       calder_end_desktop_process
       kill -KILL "$desktop" 2>/dev/null
       wait "$desktop" 2>/dev/null
@@ -174,7 +174,7 @@ calder_start_desktop() {
     if [ -z "$desktop" ] || ! kill -0 "$desktop" 2>/dev/null; then
       wine explorer /desktop </dev/null >/dev/null 2>&1 &
       desktop=$!
-      started=$n
+      started=$SECONDS
     fi
     sleep 0.1
   done
@@ -187,7 +187,7 @@ calder_start_desktop() {
 calder_end_desktop_process() {
   local p
   for p in $(pgrep -f 'explorer.exe /desktop'); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && kill -KILL "$p" 2>/dev/null
+    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" && kill -KILL "$p" 2>/dev/null
   done
   return 0
 }
