@@ -360,7 +360,7 @@ TEST_F(WindowClicksTest, AboutPictureOpensTheAboutWindowOnlyWithTheDeviceActive)
 
 // Presses on the pictures of the 3D and virtual 7.1 pages, each on a fresh
 // window: the reset pictures' own click events, and what the hardware switch
-// holds back while it controls virtual 7.1.
+// holds back while it controls virtual 7.1 (and what it leaves to the user).
 struct PressCase {
   const char* what;
   std::function<void(TAudioMainForm&)> arrange;
@@ -457,6 +457,25 @@ const PressCase kPressCases[] = {
        EXPECT_FALSE(f.Timer->Enabled());
        EXPECT_TRUE(t.vdev().Calls().empty());
      }},
+    {"the hardware switch off holds the speaker reset alone: the equalizer switch turns on",
+     [](TAudioMainForm& f) {
+       SwitchHolds(f);
+       f.m_nGPIOOnOff = 0;
+       OnPage(f, 1);
+       f.EQEQENLabel->SetVisible(false);  // the press lands on the picture itself
+     },
+     [](TAudioMainForm& f) { return f.EQEQENImage; },
+     [](MainWindowTest& t, TAudioMainForm& f) {
+       EXPECT_EQ(1, f.m_bEQEnable);
+       EXPECT_EQ(0x04, t.vdev().Register(0x100) & 0x04);
+     }},
+    {"the hardware switch off: narrow, beside the held pictures, still toggles",
+     [](TAudioMainForm& f) {
+       SwitchHolds(f);
+       f.m_nGPIOOnOff = 0;
+     },
+     [](TAudioMainForm& f) { return f.VirtualNarrowImage; },
+     [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_bNarrow); }},
     {"a speaker picture without the hardware switch: its release starts the motion timer",
      [](TAudioMainForm& f) {
        OnPage(f, 4);
