@@ -170,6 +170,14 @@ const struct {
     {"device out", &TAudioMainForm::DeviceOutLabel, 20},
     {"the equalizer page's 3D switch", &TAudioMainForm::EQ3DENLabel, 22},
     {"lighting tab", &TAudioMainForm::PageLEDLabel, 8, true},
+    {"equalizer tab", &TAudioMainForm::PageEQLabel, 3},
+    {"3D tab", &TAudioMainForm::Page3DLabel, 4},
+    {"effect tab", &TAudioMainForm::PageEffectLabel, 5},
+    {"microphone tab", &TAudioMainForm::PageMicLabel, 6},
+    {"virtual 7.1 tab", &TAudioMainForm::PageVirtual7p1Label, 7},
+    {"noise cancellation tab", &TAudioMainForm::PageENCLabel, 9},
+    {"voice effect tab", &TAudioMainForm::PageVMEffectLabel, 10},
+    {"LED GPIO tab", &TAudioMainForm::LabelPageLEDGPIO, 118},
 };
 
 // A language file may give a frame text a page of its own (the record's last
