@@ -679,8 +679,9 @@ std::shared_ptr<const TGraphicData> LoadGraphic(const std::wstring& path) {
   return data;
 }
 
-void PrepareDisplay() {
+void PrepareDisplay(HANDLE driverLoaded) {
   GetSystemMetrics(SM_CXSCREEN);
+  if (driverLoaded != nullptr) SetEvent(driverLoaded);
   // A text measured in the layer's default font: the font is found, loaded
   // and kept in the font table that every control's font comes from.
   const TFont font;

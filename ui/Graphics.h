@@ -201,7 +201,10 @@ void ClearGraphicCache();
 // Makes the display ready, and the default font with it: the first window,
 // drawing or text measure of the process waits for them, so a start-up can
 // have this done on a thread of its own meanwhile. Safe from any thread.
-void PrepareDisplay();
+// driverLoaded, when given, is an event set as soon as the display's driver
+// has loaded (before the font), for work that should not load libraries
+// beside it.
+void PrepareDisplay(HANDLE driverLoaded = nullptr);
 // Loads the picture decoder (by decoding one pixel of its own), so that the
 // first picture decoded afterwards does not wait for it. Safe from any
 // thread. False when that pixel did not decode (the decoder then loads with

@@ -52,8 +52,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The display is made ready on a thread of its own (the first window or
     // drawing would wait for it) while the main window reads its files, and
     // the picture decoder loads meanwhile; the skin pass then decodes at once.
-    std::jthread displayWarmUp(ui::PrepareDisplay);
-    std::jthread decoderWarmUp(ui::PrepareGraphicDecoder);
+    // The decoder's libraries load once the display's driver is in: loading
+    // beside it they held the library lock that the driver's load waits for.
+    // The wait's limit only keeps a thread from waiting for ever.
+    const HANDLE driverLoaded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::jthread displayWarmUp([driverLoaded] { ui::PrepareDisplay(driverLoaded); });
+    std::jthread decoderWarmUp([driverLoaded] {
+      if (driverLoaded != nullptr) WaitForSingleObject(driverLoaded, 60000);
+      ui::PrepareGraphicDecoder();
+    });
     TStartUp startUp;
     startUp.finishAfterShow = true;
     startUp.startsInTray = StartedForServiceBoot();
