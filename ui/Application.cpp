@@ -114,11 +114,13 @@ bool TApplication::ProcessMessage(MSG& msg) {
     TimerRun& run = m_timerRuns[key];
     run.serial = ++m_timerSerial;
     ++run.active;
+    ++m_timerHandlers;
     struct Done {
       TApplication& app;
       const TimerKey& key;
       TimerRun& run;
       ~Done() {
+        --app.m_timerHandlers;
         if (--run.active == 0 && app.m_pumps == 0) app.m_timerRuns.erase(key);
       }
     } done{*this, key, run};
@@ -169,13 +171,22 @@ void TApplication::ProcessMessages() {
         run = run->second.active > 0 ? std::next(run) : app.m_timerRuns.erase(run);
     }
   } pump(*this);
+  // Each look at the queue is a trip to the window server: until this pump
+  // has taken a tick, and while no timer's handler runs, any message may be
+  // taken at once, so each is taken in one look; after that a message is
+  // looked at first, and a timer's second tick is left in the queue.
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-    if (msg.message == WM_TIMER) {
-      if (TickTakenSince(msg, since)) break;
-      if (!PeekMessageW(&msg, msg.hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) continue;
-    } else if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      continue;
+  for (;;) {
+    if (m_timerSerial == since && m_timerHandlers == 0) {
+      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+    } else {
+      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) break;
+      if (msg.message == WM_TIMER) {
+        if (TickTakenSince(msg, since)) break;
+        if (!PeekMessageW(&msg, msg.hwnd, WM_TIMER, WM_TIMER, PM_REMOVE)) continue;
+      } else if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        continue;
+      }
     }
     if (!ProcessMessage(msg)) break;
   }

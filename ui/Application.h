@@ -141,6 +141,7 @@ class TApplication : public TComponent {
   std::map<TimerKey, TimerRun> m_timerRuns;
   unsigned long long m_timerSerial = 0;
   int m_pumps = 0;  // ProcessMessages calls running
+  int m_timerHandlers = 0;  // timer handlers running, on this thread's stack
 };
 
 // The process's application object: made when the program starts, never null,
