@@ -43,6 +43,8 @@ int CompareNoCase(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
+void PrepareCommonControls() { InitCommonControlClasses(); }
+
 // ---- TLabel ----
 
 TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {

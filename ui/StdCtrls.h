@@ -298,4 +298,10 @@ class TProgressBar : public TWinControl {
   bool m_smooth = false;
 };
 
+// Loads the common controls library, which the lists, check boxes, track bars
+// and progress bars are made from, so that the first of them made afterwards
+// does not wait for it (tens of milliseconds under Wine). Safe from any
+// thread: a start-up can have it done on a thread of its own meanwhile.
+void PrepareCommonControls();
+
 }  // namespace ui

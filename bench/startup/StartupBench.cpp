@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/BenchClock.h"
@@ -33,6 +34,7 @@ const char kDeviceActiveLine[] = "[TAudioMainForm] start-up done, device active"
 const char kNoDeviceLine[] = "[TAudioMainForm] start-up done, no active device";
 const char kPaintedActiveLine[] = "[TAudioMainForm] window painted, device active";
 const char kTraceLine[] = "[Calder] start-up trace: ";
+const char kTraceDoneStep[] = " start-up done";
 
 std::wstring Folder() {
   wchar_t path[MAX_PATH] = {};
@@ -62,6 +64,17 @@ double FileTimeMs(const FILETIME& t) {
 // painted and, when line is given, the program wrote that debug line; then,
 // when doneLine is given, until it wrote that one too. A program that ends,
 // writes failLine, or takes longer than the limit is reported in failure.
+// Whether one of the trace lines is of the step (its text ends the line).
+bool HasStep(const std::vector<std::string>& trace, const char* step) {
+  const std::string_view wanted(step);
+  for (const std::string& line : trace) {
+    std::string_view text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    if (text.size() >= wanted.size() && text.substr(text.size() - wanted.size()) == wanted) return true;
+  }
+  return false;
+}
+
 Started Start(const std::wstring& program, const wchar_t* windowClass, const char* line,
               const char* doneLine = nullptr, const char* failLine = nullptr) {
   DebugOutputListener listener;
@@ -105,8 +118,13 @@ Started Start(const std::wstring& program, const wchar_t* windowClass, const cha
       started.milliseconds = NowMs() - t0;
     }
     if (doneLine != nullptr && !listener.Seen(doneLine)) continue;
-    started.doneMilliseconds = NowMs() - t0;
+    if (started.doneMilliseconds < 0) started.doneMilliseconds = NowMs() - t0;
+    // Calder writes its trace after the done line (so that writing it does
+    // not lengthen the start): it is whole with its "start-up done" step.
     started.trace = listener.LinesStartingWith(kTraceLine);
+    if (doneLine != nullptr && !HasStep(started.trace, kTraceDoneStep) &&
+        WaitForSingleObject(started.process.hProcess, 0) != WAIT_OBJECT_0 && NowMs() - t0 <= kWaitLimitMs)
+      continue;
     return started;
   }
 }

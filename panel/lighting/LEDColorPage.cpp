@@ -269,6 +269,8 @@ void TAudioMainForm::StartMultiColorLED() {
     return;
   }
 
+  // During the start-up the pauses below are when its library load runs.
+  StartCommonControlsLoad();
   SendLEDCommand([this] {
     if (m_bLEDById == 1)
       return ledproto::CallSdk(fnDLLQX_SetRGB_Step_ById, m_byLEDMicroAddress, uint8_t{7}, m_nLEDTimeout, uint8_t{0});

@@ -77,7 +77,6 @@ void TAudioMainForm::WndProc(ui::TMessage& message) {
     StartUpTrace(L"main window painted");
     OutputDebugStringW(m_bDeviceActive == 1 ? L"[TAudioMainForm] window painted, device active\n"
                                             : L"[TAudioMainForm] window painted, no active device\n");
-    StartUpTraceFlush();
   }
 }
 

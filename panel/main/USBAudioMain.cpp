@@ -334,12 +334,16 @@ void TAudioMainForm::HoldStartUpCom(bool hold) {
   }
 }
 
+void TAudioMainForm::StartCommonControlsLoad() {
+  if (m_bStartUpComplete == 1 || m_bCommonControlsLoadStarted) return;
+  m_bCommonControlsLoadStarted = true;
+  m_CommonControlsLoad = std::jthread(ui::PrepareCommonControls);
+}
+
 void TAudioMainForm::FinishStartUp() {
   // The icon's add waits for the shell: it runs while the LED colours are
   // sent, and the start-up is done once the icon is there.
   if (!CTrayIcon->Visible()) CTrayIcon->SetVisible(true);
-  // The hidden windows put off until the window had painted (BuildWindow).
-  CreateLateHandles();
   if (m_bDeviceActive == 1) {
     StartMultiColorLED();
     StartUpTrace(L"LED colour page");
@@ -347,6 +351,11 @@ void TAudioMainForm::FinishStartUp() {
   m_nArrivalCount = 0;
   StartGPIOThread();
   if (m_bDeviceActive == 1 && m_bEQEnable != 0) SetEQOnOff(m_bEQEnable);
+  // The hidden windows put off until the window had painted (BuildWindow),
+  // once the library they are made from has loaded.
+  StartCommonControlsLoad();
+  if (m_CommonControlsLoad.joinable()) m_CommonControlsLoad.join();
+  CreateLateHandles();
 
   m_RingLED.m_nDefaultBreatheSpeed = m_nSkinBreatheSpeed;
   m_RingLED.m_nDefaultRainbowSpeed = m_nSkinRainbowSpeed;
@@ -363,7 +372,6 @@ void TAudioMainForm::FinishStartUp() {
   m_bStartUpComplete = 1;
   HoldStartUpCom(false);
   StartUpTrace(L"start-up done");
-  StartUpTraceFlush();
   if (m_bStartUpTailPending == 1) {
     m_bStartUpTailPending = 0;
     OnShow = [this](ui::TObject* sender) { FormShow(sender); };
@@ -376,6 +384,9 @@ void TAudioMainForm::FinishStartUp() {
   }
   OutputDebugStringW(m_bDeviceActive == 1 ? L"[TAudioMainForm] start-up done, device active\n"
                                           : L"[TAudioMainForm] start-up done, no active device\n");
+  // The trace's lines go out after the done line: each debug line waits for
+  // its reader, so written earlier they would lengthen the start they time.
+  StartUpTraceFlush();
 }
 
 void TAudioMainForm::FormCreate(ui::TObject* Sender) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -634,6 +635,13 @@ class TAudioMainForm : public ui::TForm {
   // began; the start-up holds it from its first step to its end.
   void HoldStartUpCom(bool hold);
   bool m_bStartUpCom = false;
+  // The common controls, which the windows put off until the first paint are
+  // made from, load on a thread of their own while the start-up's last steps
+  // pause between the LED colours (a thread started while a library loads
+  // waits for the load, so the LED worker is started first); once only.
+  void StartCommonControlsLoad();
+  std::jthread m_CommonControlsLoad;
+  bool m_bCommonControlsLoadStarted = false;
   bool m_bFirstPaintTraced = false;  // the start-up trace's "main window painted" line was written
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
   std::vector<std::wstring> m_PluginFolders;  // folder of each Plugin item, in menu order
