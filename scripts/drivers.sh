@@ -201,12 +201,19 @@ fail() {
   exit 1
 }
 target="$WINEPREFIX/drive_c/windows/system32/drivers/$service.sys"
-# One value of the control-device driver's service key.
+# One value of the control-device driver's service key. A write that fails is
+# tried again (twice at most, the value written whole each time): one failed
+# once in a clean run's first minutes, beside nine other entries starting,
+# and never again alone or under load; what reg said goes to the log.
 service_value() {
-  local name=$1
+  local name=$1 try
   shift
-  wine reg add "$key" /v "$name" "$@" /f </dev/null >/dev/null 2>&1 ||
-    fail "the value $name of the driver's service key could not be written"
+  for try in 1 2 3; do
+    wine reg add "$key" /v "$name" "$@" /f </dev/null >>"$log" 2>&1 && return 0
+    echo "drivers.sh: writing $name failed (try $try of 3)" >>"$log"
+    sleep 2
+  done
+  fail "the value $name of the driver's service key could not be written"
 }
 
 case "${1:-}" in
