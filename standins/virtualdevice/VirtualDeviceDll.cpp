@@ -589,8 +589,16 @@ VDEV_EXPORT int VDev_HidInterfacePath(int index, wchar_t* path, int chars) {
 VDEV_EXPORT int VDev_HidOpen(const wchar_t* path, uint32_t* handle) {
   if (!handle) return vdev::kBadArgument;
   *handle = 0;
-  Call call("Hid.Open");
-  if (call.Failed()) return vdev::kInjected;
+  uint32_t delayMs = 0;
+  {
+    Call call("Hid.Open");
+    if (call.Failed()) return vdev::kInjected;
+    delayMs = call->TakeDelay("Hid.Open", GetCurrentThreadId());
+    if (delayMs == 0) return call->HidOpen(path, *handle);
+  }
+  // Held up after being logged, holding nothing, as a slow device would be.
+  WaitOut(delayMs);
+  Call call;
   return call->HidOpen(path, *handle);
 }
 

@@ -66,10 +66,11 @@ class VirtualDeviceControl {
   int DelayNext(const char* operation, uint32_t ms, int count);
   // The next count HID output reports writing the register wait ms before they act.
   int DelayReportTo(uint16_t reg, uint32_t ms, int count);
-  // Holds: the next count SDK calls of the entry point, or HID output reports
-  // writing the register, wait at the device after being logged until
-  // ReleaseHeld (a safety limit of two minutes lets them go on by themselves,
-  // and HeldRanOut counts them). Calls made on this thread pass a hold by.
+  // Holds: the next count SDK calls of the entry point (or HID opens, named
+  // "Hid.Open"), or HID output reports writing the register, wait at the
+  // device after being logged until ReleaseHeld (a safety limit of two
+  // minutes lets them go on by themselves, and HeldRanOut counts them).
+  // Calls made on this thread pass a hold by.
   int HoldNext(const char* operation, int count = 1);
   int HoldReportTo(uint16_t reg, int count = 1);
   int ReleaseHeld();

@@ -131,7 +131,19 @@ TEST_P(ColourPageMode1, KnobsAtTheStartTheRealColourDialogAndTheChoices) {
                      std::to_string(KnobPlace(g.ColorPulsatingBarImage, g.ColorPulsatingSliderImage, 3)) + "\n");
        }},
       {"the device removed and back: the worker starts and reads the knobs",
-       [this] { WithOneWorkerPass([this] { RemoveAndBringBack(); }); },
+       [this] {
+         // The new worker's first call on the device waits there until the
+         // arrival's own colour pass is over, so that the arrival sends the
+         // colours on every run, however late a busy machine lets it come to
+         // them after waking the worker.
+         ASSERT_EQ(0, vdev().HoldNext("Hid.Open"));
+         WithOneWorkerPass([this] {
+           RemoveAndBringBack();
+           const bool held = vdev().WaitHeld();
+           vdev().ReleaseHeld();
+           ASSERT_TRUE(held) << "the worker's HID open";
+         });
+       },
        true},
       {"pulsating at the speed its knob shows", [this] { mouse->Click(*form->ColorPulsatingCheckImage); }},
       {"breathe at the speed its knob shows", [this] { mouse->Click(*form->ColorBreatheCheckImage); }},

@@ -81,12 +81,20 @@ class ColorPage : public VirtualDeviceTest {
   }
 
   // Starts the worker and waits for its first pass (the start's colour pass
-  // is over when StartMultiColorLED returns).
+  // is over when StartMultiColorLED returns). The worker's first call on the
+  // device (the HID open of its bracket, before it looks at the colour pass)
+  // waits there until the start has returned, so that the start claims the
+  // pass on every run, however late a busy machine lets it come to it after
+  // waking the worker.
   void StartWorker() {
     const int passes = form->m_nLEDWorkerPasses;
+    ASSERT_EQ(0, vdev().HoldNext("Hid.Open"));
     form->StartMultiColorLED();
     ASSERT_NE(nullptr, form->m_hLEDThread);
     ASSERT_NE(nullptr, g_hLEDEvent);
+    const bool held = vdev().WaitHeld();
+    vdev().ReleaseHeld();
+    ASSERT_TRUE(held) << "the worker's HID open";
     ASSERT_TRUE(WaitUntil([&] { return form->m_nLEDWorkerPasses > passes; })) << "the worker's first pass";
     // The start read the speeds from the knobs; the tests' own again.
     form->m_iLEDBreatheSpeed = 30;
@@ -361,7 +369,9 @@ struct PostsWhenFreed : ui::TForm {
 };
 
 // The worker claims the one-time colour pass while the start is held between
-// its look at the claim and its own claim: the colours go out once, by the worker.
+// its look at the claim and its own claim: the colours go out once, by the
+// worker. The worker's first call on the device waits there until the start
+// is held, so that it cannot claim the pass before the start has looked.
 TEST_F(ColorPage, ColourPassClaimedByTheWorkerMeanwhileGoesOutOnce) {
   const ui::TMessageEvent before = ui::Application->OnMessage;
   bool held = false;
@@ -372,6 +382,9 @@ TEST_F(ColorPage, ColourPassClaimedByTheWorkerMeanwhileGoesOutOnce) {
     }
     handled = true;
     held = true;
+    const bool workerHeld = vdev().WaitHeld();
+    vdev().ReleaseHeld();
+    EXPECT_TRUE(workerHeld) << "the worker's HID open";
     const uint32_t worker = WorkerId();
     EXPECT_TRUE(WaitForCall([worker](const LoggedCall& c) {
       return c.operation == "DLLQX_SetRGB_Color_ById" && c.threadId == worker;
@@ -379,6 +392,7 @@ TEST_F(ColorPage, ColourPassClaimedByTheWorkerMeanwhileGoesOutOnce) {
   };
   (new PostsWhenFreed)->Release();
   const int passes = form->m_nLEDWorkerPasses;
+  ASSERT_EQ(0, vdev().HoldNext("Hid.Open"));
   form->StartMultiColorLED();
   ui::Application->OnMessage = before;
   ASSERT_TRUE(held) << "the start was held in its knob reading";
