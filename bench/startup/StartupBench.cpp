@@ -60,21 +60,18 @@ double FileTimeMs(const FILETIME& t) {
   return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
 }
 
+// Whether one of the trace lines is of the step (its text ends the line).
+bool HasStep(const std::vector<std::string>& trace, const char* step) {
+  const std::string_view wanted(step);
+  for (const std::string& line : trace)
+    if (std::string_view(line).ends_with(wanted)) return true;
+  return false;
+}
+
 // Starts the program and waits until its window of that class shows and has
 // painted and, when line is given, the program wrote that debug line; then,
 // when doneLine is given, until it wrote that one too. A program that ends,
 // writes failLine, or takes longer than the limit is reported in failure.
-// Whether one of the trace lines is of the step (its text ends the line).
-bool HasStep(const std::vector<std::string>& trace, const char* step) {
-  const std::string_view wanted(step);
-  for (const std::string& line : trace) {
-    std::string_view text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    if (text.size() >= wanted.size() && text.substr(text.size() - wanted.size()) == wanted) return true;
-  }
-  return false;
-}
-
 Started Start(const std::wstring& program, const wchar_t* windowClass, const char* line,
               const char* doneLine = nullptr, const char* failLine = nullptr) {
   DebugOutputListener listener;

@@ -2,6 +2,7 @@
 // message loop, all inside the top-level exception box.
 #include <windows.h>
 
+#include <memory>
 #include <thread>
 
 #include "panel/lighting/ULEDColorForm.h"
@@ -55,7 +56,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The decoder's libraries load once the display's driver is in: loading
     // beside it they held the library lock that the driver's load waits for.
     // The wait's limit only keeps a thread from waiting for ever.
-    const HANDLE driverLoaded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const std::unique_ptr<void, decltype(&CloseHandle)> driverEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                                                                      &CloseHandle);
+    const HANDLE driverLoaded = driverEvent.get();
     std::jthread displayWarmUp([driverLoaded] { ui::PrepareDisplay(driverLoaded); });
     std::jthread decoderWarmUp([driverLoaded] {
       if (driverLoaded != nullptr) WaitForSingleObject(driverLoaded, 60000);

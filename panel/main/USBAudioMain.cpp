@@ -335,8 +335,7 @@ void TAudioMainForm::HoldStartUpCom(bool hold) {
 }
 
 void TAudioMainForm::StartCommonControlsLoad() {
-  if (m_bStartUpComplete == 1 || m_bCommonControlsLoadStarted) return;
-  m_bCommonControlsLoadStarted = true;
+  if (m_bStartUpComplete == 1 || m_CommonControlsLoad.joinable()) return;
   m_CommonControlsLoad = std::jthread(ui::PrepareCommonControls);
 }
 

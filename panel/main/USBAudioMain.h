@@ -638,10 +638,9 @@ class TAudioMainForm : public ui::TForm {
   // The common controls, which the windows put off until the first paint are
   // made from, load on a thread of their own while the start-up's last steps
   // pause between the LED colours (a thread started while a library loads
-  // waits for the load, so the LED worker is started first); once only.
+  // waits for the load, so the LED worker is started first).
   void StartCommonControlsLoad();
   std::jthread m_CommonControlsLoad;
-  bool m_bCommonControlsLoadStarted = false;
   bool m_bFirstPaintTraced = false;  // the start-up trace's "main window painted" line was written
   bool m_bAppHookInstalled = false;  // AppMessageHook is the application's hook
   std::vector<std::wstring> m_PluginFolders;  // folder of each Plugin item, in menu order
