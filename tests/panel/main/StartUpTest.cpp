@@ -605,6 +605,34 @@ TEST_F(StartUpTest, AnErrorDuringStartUpEndsItWithoutTouchingDeviceOrFiles) {
   }
 }
 
+// With the device active the start-up asks the filter driver for its state,
+// sets its parameter 0 to 0 and applies the effect, in that order: a value an
+// earlier run left in the driver does not carry over into this one.
+TEST_F(StartUpTest, TheFilterDriverIsQueriedSetAndAppliedInOrder) {
+  StartUp();
+  ASSERT_EQ(1, form_->m_bDeviceActive);
+  uint32_t left = 0x5A5A;
+  ASSERT_EQ(0, ExchangeExtensionParameter(0, &left));
+  ASSERT_EQ(0x5A5A, vdev().Feature("ExtensionParam0"));
+  form_.reset();
+
+  ASSERT_EQ(0, vdev().ClearCallLog());
+  StartUp();
+  ASSERT_EQ(1, form_->m_bDeviceActive);
+  std::vector<uint32_t> codes;
+  for (const testsupport::LoggedCall& call : vdev().Calls())
+    if (call.operation == "Control.IoControl" && call.threadId == GetCurrentThreadId()) codes.push_back(call.args[1]);
+  const auto first = [&codes](uint32_t code) { return std::find(codes.begin(), codes.end(), code) - codes.begin(); };
+  const ptrdiff_t query = first(0x223190), param = first(0x223028), apply = first(0x8232000);
+  const ptrdiff_t none = static_cast<ptrdiff_t>(codes.size());
+  ASSERT_LT(query, none) << "the query";
+  ASSERT_LT(param, none) << "the parameter";
+  ASSERT_LT(apply, none) << "the apply";
+  EXPECT_LT(query, param);
+  EXPECT_LT(param, apply);
+  EXPECT_EQ(0, vdev().Feature("ExtensionParam0")) << "the parameter the earlier run left";
+}
+
 TEST_F(StartUpTest, ShutDownLeavesEffectsOffAndNoThreadRunning) {
   const int threadsBefore = ThreadsOfThisProcess();
   StartUp();
