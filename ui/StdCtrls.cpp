@@ -3,7 +3,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include "ui/Forms.h"
 #include "ui/Internal.h"
@@ -103,6 +105,30 @@ void TLabel::FontChanged() {
 
 void TLabel::BoundsChanged() {}
 
+SIZE TLabel::MeasuredSize(const Measure& measure) {
+  // Labels of a window mostly measure the same few texts in the same font
+  // (every new label its empty caption): each is measured once. The fonts'
+  // handles are never freed, so a handle always names the same font.
+  static std::mutex lock;
+  static std::map<std::tuple<std::wstring, HFONT, UINT, int>, SIZE> measured;
+  const auto key = std::make_tuple(measure.text, measure.font, measure.format, measure.width);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (const auto found = measured.find(key); found != measured.end()) return found->second;
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, measure.font);
+  RECT calc = {0, 0, measure.width, 0};
+  DrawTextW(dc, measure.text.c_str(), static_cast<int>(measure.text.size()), &calc, measure.format | DT_CALCRECT);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  const SIZE size = {calc.right, calc.bottom};
+  std::lock_guard<std::mutex> guard(lock);
+  if (measured.size() >= 4096) measured.clear();  // a bound for texts that keep changing
+  measured.emplace(key, size);
+  return size;
+}
+
 void TLabel::AdjustBounds() {
   if (!m_autoSize || m_adjusting) return;
   m_adjusting = true;
@@ -112,14 +138,8 @@ void TLabel::AdjustBounds() {
   // measures the same: a colour change measures nothing.
   const Measure measure{text, m_font.Handle(), TextFormat(), m_wordWrap ? m_width : 0};
   if (!(measure == m_measured)) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, measure.font);
-    RECT calc = {0, 0, measure.width, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, measure.format | DT_CALCRECT);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    m_measuredSize = MeasuredSize(measure);
     m_measured = measure;
-    m_measuredSize = {calc.right, calc.bottom};
   }
   const RECT r = {0, 0, m_measuredSize.cx, m_measuredSize.cy};
   int x = m_left;

@@ -66,6 +66,7 @@ class TLabel : public TGraphicControl {
       return font == other.font && format == other.format && width == other.width && text == other.text;
     }
   };
+  static SIZE MeasuredSize(const Measure& measure);
   Measure m_measured;
   SIZE m_measuredSize = {0, 0};
 };

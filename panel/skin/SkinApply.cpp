@@ -388,9 +388,14 @@ void TAudioMainForm::StartSkinPictureDecode() {
   try {
     std::vector<SkinImageRecord> records(SKIN_IMAGE_RECORD_COUNT);
     ReadSkinPictureRecords(m_tcSkin, records.data());
+    // The start-up sets its default effect (the plain room) after the pass
+    // and shows that room's picture then: decoded ahead with the pass's, the
+    // picture cache hands it over.
+    std::vector<SkinPassStep> steps = SkinPassSteps(records.data());
+    steps.push_back({&records[111], EffectPicImage});
     // Two threads: the display is made ready meanwhile, and more decoding
     // threads slow that more than they speed the decoding up.
-    m_pSkinPictureDecode = std::make_unique<SkinPictureDecode>(SkinPassFiles(SkinPassSteps(records.data())),
+    m_pSkinPictureDecode = std::make_unique<SkinPictureDecode>(SkinPassFiles(steps),
                                                                LoadSkinPicture, std::min(2u, SkinDecodeThreads()));
   } catch (...) {
     m_pSkinPictureDecode.reset();
