@@ -91,7 +91,13 @@ TEST_F(SkinPassTest, StateChoosesTheRecord) {
       {"page 1 left picture", [](F& f) { f.m_nCurrentPage = 1; }, &F::MainLeftImage, 15},
       {"page 4 left picture", [](F& f) { f.m_nCurrentPage = 4; }, &F::MainLeftImage, 18},
       {"page 7 tab", [](F& f) { f.m_nCurrentPage = 7; }, &F::PageENCImage, 184},
-      {"page 7: left picture hidden", [](F& f) { f.m_nCurrentPage = 7; }, &F::MainLeftImage, -1},
+      // An earlier page's left picture is showing (a skin chosen on the ENC page).
+      {"page 7: left picture hidden",
+       [](F& f) {
+         f.m_nCurrentPage = 7;
+         f.MainLeftImage->SetVisible(true);
+       },
+       &F::MainLeftImage, -1},
       {"page 7: EQ tab up", [](F& f) { f.m_nCurrentPage = 7; }, &F::PageEQImage, 173},
       {"ENC shows its normal picture", [](F& f) { f.m_bENCEnable = 1; }, &F::ENCFunctionImage, 209},
       {"voice magic normal picture", [](F& f) { f.m_nVoiceMagicMode = 2; }, &F::VMEffect2Image, 218},
