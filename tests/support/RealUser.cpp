@@ -125,6 +125,21 @@ void PointerStill(POINT screen) {
   }
 }
 
+// Waits (up to five seconds) until the active window has stayed the same for
+// a few looks: the X server's echoes of an activation (a window shown, hidden
+// or brought forward) come late, and one taken between a press and its
+// release moves the focus and takes the press away from its control.
+void ForegroundStill() {
+  HWND last = GetForegroundWindow();
+  int still = 0;
+  for (const ULONGLONG end = GetTickCount64() + 5000; still < 3 && GetTickCount64() < end;) {
+    Sleep(10);
+    const HWND now = GetForegroundWindow();
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+}
+
 }  // namespace
 
 void RealUser::ClickAt(const ui::TControl& control, POINT at, ui::TMouseButton button) {
@@ -135,6 +150,7 @@ void RealUser::ClickAt(const ui::TControl& control, POINT at, ui::TMouseButton b
   // Pressed, and released only once the press has been taken whole, as a
   // user's hand does it: a press and a release that come together would be
   // taken in whatever order a handler's own pump happens to meet them.
+  ForegroundStill();
   INPUT press[] = {PointerAt(screen, 0), PointerAt(screen, down)};
   EXPECT_EQ(2u, SendInput(2, press, sizeof(INPUT))) << "the press did not go in";
   Settle();
@@ -160,6 +176,7 @@ void RealUser::Keys(std::initializer_list<UINT> keys) {
     input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
     inputs.push_back(input);
   };
+  ForegroundStill();
   for (const UINT vk : keys) key(vk, true);
   for (auto it = keys.end(); it != keys.begin();) key(*--it, false);
   EXPECT_EQ(inputs.size(), SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)))
