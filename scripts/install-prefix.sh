@@ -17,9 +17,15 @@ CALDER_DRIVERS_PREFIX="$prefix" CALDER_FRESH_PREFIX=1 BUILD_DIR="$build" bash "$
 export CALDER_BUILD_DIR="$build"
 export CALDER_WINEPREFIX="$prefix"
 . "$root/scripts/wine-env.sh"
-wine reg add 'HKCR\.msu' /ve /d Microsoft.Update.Msu /f >/dev/null 2>&1
-wine reg add 'HKCR\Microsoft.Update.Msu\shell\open\command' /ve /d 'C:\windows\system32\wusa.exe "%1"' /f \
-  >/dev/null 2>&1
+# Each key is written and checked: under a heavy load a fresh prefix's first
+# programs can fail to start, so a failed write is tried once more with its
+# messages shown, and a second failure ends the script saying which key.
+reg_add() {
+  wine reg add "$@" >/dev/null 2>&1 && return 0
+  wine reg add "$@" >/dev/null || { echo "install-prefix: the registry key $1 could not be written" >&2; exit 1; }
+}
+reg_add 'HKCR\.msu' /ve /d Microsoft.Update.Msu /f
+reg_add 'HKCR\Microsoft.Update.Msu\shell\open\command' /ve /d 'C:\windows\system32\wusa.exe "%1"' /f
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w || true
 
