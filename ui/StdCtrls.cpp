@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <tuple>
 
 #include "ui/Forms.h"
 #include "ui/Internal.h"
@@ -110,11 +109,10 @@ SIZE TLabel::MeasuredSize(const Measure& measure) {
   // (every new label its empty caption): each is measured once. The fonts'
   // handles are never freed, so a handle always names the same font.
   static std::mutex lock;
-  static std::map<std::tuple<std::wstring, HFONT, UINT, int>, SIZE> measured;
-  const auto key = std::make_tuple(measure.text, measure.font, measure.format, measure.width);
+  static std::map<Measure, SIZE> measured;
   {
     std::lock_guard<std::mutex> guard(lock);
-    if (const auto found = measured.find(key); found != measured.end()) return found->second;
+    if (const auto found = measured.find(measure); found != measured.end()) return found->second;
   }
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, measure.font);
@@ -125,7 +123,7 @@ SIZE TLabel::MeasuredSize(const Measure& measure) {
   const SIZE size = {calc.right, calc.bottom};
   std::lock_guard<std::mutex> guard(lock);
   if (measured.size() >= 4096) measured.clear();  // a bound for texts that keep changing
-  measured.emplace(key, size);
+  measured.emplace(measure, size);
   return size;
 }
 
@@ -136,12 +134,8 @@ void TLabel::AdjustBounds() {
   if (text.empty() || (m_showAccelChar && text == L"&")) text += L' ';
   // The same text in the same font (one handle per font) and format
   // measures the same: a colour change measures nothing.
-  const Measure measure{text, m_font.Handle(), TextFormat(), m_wordWrap ? m_width : 0};
-  if (!(measure == m_measured)) {
-    m_measuredSize = MeasuredSize(measure);
-    m_measured = measure;
-  }
-  const RECT r = {0, 0, m_measuredSize.cx, m_measuredSize.cy};
+  const SIZE size = MeasuredSize({text, m_font.Handle(), TextFormat(), m_wordWrap ? m_width : 0});
+  const RECT r = {0, 0, size.cx, size.cy};
   int x = m_left;
   if (m_alignment == taRightJustify) x += m_width - r.right;
   SetBounds(x, m_top, r.right, r.bottom);

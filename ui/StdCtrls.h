@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ui/Controls.h"
@@ -56,19 +57,18 @@ class TLabel : public TGraphicControl {
  private:
   // Paint without putting the DC's font back.
   void PaintText(HDC dc);
-  // What the text was last measured for, and its size then.
+  // What a text is measured for: the same text, font, format and wrapping
+  // width measure the same.
   struct Measure {
     std::wstring text;
     HFONT font = nullptr;
     UINT format = 0;
     int width = 0;  // the width wrapped at (0: no wrapping)
-    bool operator==(const Measure& other) const {
-      return font == other.font && format == other.format && width == other.width && text == other.text;
+    bool operator<(const Measure& other) const {
+      return std::tie(text, font, format, width) < std::tie(other.text, other.font, other.format, other.width);
     }
   };
   static SIZE MeasuredSize(const Measure& measure);
-  Measure m_measured;
-  SIZE m_measuredSize = {0, 0};
 };
 
 class TButton : public TWinControl {

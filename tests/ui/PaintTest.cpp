@@ -862,6 +862,15 @@ TEST(Label, AutoSizeFollowsTheTextAndTheAcceleratorMark) {
   wrapped.SetCaption(L"ab cd ef gh ij kl mn");
   EXPECT_LE(wrapped.Width(), 40);
   EXPECT_GE(wrapped.Height(), 3 * oneLine);
+  // The same text wrapped at a width it fits in takes one line.
+  ui::TLabel wider(nullptr);
+  wider.SetParent(&form);
+  wider.SetAutoSize(false);
+  wider.SetCaption(L"ab cd ef gh ij kl mn");
+  wider.SetWidth(400);
+  wider.SetWordWrap(true);
+  wider.SetAutoSize(true);
+  EXPECT_EQ(oneLine, wider.Height());
 
   // A larger or bold font resizes it, and back; its colour does not.
   ui::TLabel sized(nullptr);
