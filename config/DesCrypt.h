@@ -1,45 +1,44 @@
 #pragma once
-// DES decryption of the device-ID signatures through the platform's CryptoAPI
-// (the Enhanced provider, DES in CBC mode with a zero IV and PKCS #5 padding).
-#include <windows.h>
-#include <wincrypt.h>
+// DES decryption of the device-ID signatures: DES in CBC mode with a zero IV
+// and PKCS #5 padding, computed here (no cryptographic provider is loaded).
+#include <cstdint>
 
 // The key of every signature: its 8 character codes are the DES key bytes.
 extern const char g_szDeviceIdKey[];
 constexpr int DEVICEID_KEY_LENGTH = 8;
 
-// Acquires a verify-only context of the Enhanced provider and imports the
-// first min(nKeyLength, 8) key bytes as a plain-text DES key.
-// Returns 0 (the caller destroys *phKey and releases *phProv), 1 no
-// cryptographic context, 2 the key import failed (nothing left to release).
-int AcquireDesKey(const unsigned char* pKey, int nKeyLength, HCRYPTPROV* phProv, HCRYPTKEY* phKey);
+// One DES key's round keys. The key is the first min(nKeyLength, 8) bytes,
+// zero-filled after a short key; each byte's lowest bit (parity) is unused.
+class CDesKey {
+ public:
+  CDesKey(const unsigned char* pKey, int nKeyLength);
+  // One 8-byte block (big-endian: byte 0 holds bits 1 to 8), decrypted.
+  uint64_t DecryptBlock(uint64_t block) const;
 
-// Decrypts nLength bytes block by block. On entry *pnSize is the capacity of
-// pOut, on success the plain length.
-// Returns 0 ok; -1 length not a multiple of 8; 1 no cryptographic context;
-// 2 key import failed; 3 a block failed to decrypt (bad padding among
-// others); 4 capacity smaller than the input length; 5 the working buffer
-// cannot be allocated.
+ private:
+  uint64_t m_roundKeys[16];  // 48 bits each, round 1 first
+};
+
+// Decrypts nLength bytes. On entry *pnSize is the capacity of pOut, on
+// success the plain length; pOut is written only on success.
+// Returns 0 ok (no input: an empty plain text); -1 length not a multiple of
+// 8; 3 the padding of the last block is not PKCS #5; 4 capacity
+// smaller than the input length; 5 the working buffer cannot be allocated.
+// (1 and 2, no cryptographic context and a refused key, belonged to the
+// provider this replaced and are no longer returned.)
 int DesDecrypt(const unsigned char* pData, int nLength, unsigned char* pOut, int* pnSize,
                const unsigned char* pKey, int nKeyLength);
 
-// A DES key held for many decryptions: the cryptographic context is acquired
-// and the key imported once. Status() is AcquireDesKey's result; a session
-// that is not 0 decrypts nothing.
+// A DES key held for many decryptions: its round keys are made once.
 class CDesKeySession {
  public:
-  CDesKeySession(const unsigned char* pKey, int nKeyLength);
-  ~CDesKeySession();
-  CDesKeySession(const CDesKeySession&) = delete;
-  CDesKeySession& operator=(const CDesKeySession&) = delete;
-  int Status() const { return m_nStatus; }
+  CDesKeySession(const unsigned char* pKey, int nKeyLength) : m_key(pKey, nKeyLength) {}
+  int Status() const { return 0; }
   // As DesDecrypt with this session's key.
   int Decrypt(const unsigned char* pData, int nLength, unsigned char* pOut, int* pnSize);
 
  private:
-  HCRYPTPROV m_hProv = 0;
-  HCRYPTKEY m_hKey = 0;
-  int m_nStatus = 1;
+  CDesKey m_key;
 };
 
 // Base64-decodes nLength characters of pText and decrypts them with the

@@ -1,7 +1,7 @@
 // Loading device-ID lists of 600, 6,000 and 60,000 signed entries from a
-// configuration file: the list load (one cryptographic context and key for the
-// whole list) should grow linearly with the entries; for the 600-entry list it
-// is set against checking each entry with a context and key of its own.
+// configuration file: the list load (one DES key, its round keys made once,
+// for the whole list) should grow linearly with the entries; for the 600-entry
+// list it is set against checking each entry with a key made for it.
 //   deviceid_bench [ENTRIES...]   (default 600 6000 60000)
 #include <windows.h>
 
@@ -68,11 +68,11 @@ int wmain(int argc, wchar_t** argv) {
 
     std::printf("device-ID list of %d entries (%d accepted, load result %d)\n", entries,
                 static_cast<int>(list.m_mapIds.size()), loaded);
-    std::printf("  list load, one context for the list   %8.1f ms  (%.3f ms an entry; %.2f times the first list's)\n",
+    std::printf("  list load, one key for the list       %8.1f ms  (%.3f ms an entry; %.2f times the first list's)\n",
                 listMs, listMs / entries, listMs / entries / firstPerEntry);
 
     if (n == 0) {
-      // The same entries, each decrypted with a context and key of its own.
+      // The same entries, each decrypted with a key made for it.
       t0 = NowMs();
       int accepted = 0;
       for (const std::wstring& value : list.m_vecIdValues) {
@@ -83,7 +83,7 @@ int wmain(int argc, wchar_t** argv) {
         if (DecryptConfigValue(signature.data(), static_cast<int>(signature.size()), plain, &size) == 0) ++accepted;
       }
       const double eachMs = NowMs() - t0;
-      std::printf("  a context and key for each entry      %8.1f ms  (%.3f ms an entry, %d decrypted)\n", eachMs,
+      std::printf("  a key made for each entry             %8.1f ms  (%.3f ms an entry, %d decrypted)\n", eachMs,
                   eachMs / entries, accepted);
     }
     DeleteFileW(path.c_str());

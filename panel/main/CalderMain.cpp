@@ -53,10 +53,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The display is made ready on a thread of its own (the first window or
     // drawing would wait for it) while the main window reads its files, and
     // the picture decoder loads meanwhile; the skin pass then decodes at once.
-    // The decoder's libraries load once the display's driver is in, and so do
-    // those of the device-ID list's decryption: loading beside it they held
-    // the library lock that the driver's load waits for. The wait's limit
-    // only keeps a thread from waiting for ever.
+    // The decoder's libraries load once the display's driver is in: loading
+    // beside it they held the library lock that the driver's load waits for.
+    // The wait's limit only keeps a thread from waiting for ever.
     const std::unique_ptr<void, decltype(&CloseHandle)> driverEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr),
                                                                       &CloseHandle);
     const HANDLE driverLoaded = driverEvent.get();
@@ -69,7 +68,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     TStartUp startUp;
     startUp.finishAfterShow = true;
     startUp.startsInTray = StartedForServiceBoot();
-    startUp.displayDriverLoaded = driverLoaded;
     ui::Application->CreateForm(AudioMainForm, startUp);
     ui::Application->CreateForm(AboutForm);
     ui::Application->CreateForm(LEDForm);

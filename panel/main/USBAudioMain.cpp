@@ -101,12 +101,9 @@ int TAudioMainForm::ReadStartUpFiles(const TStartUp& startUp) {
   m_pStartUpConfig = std::make_unique<IniFileReader>(m_strProgramPath + L"AudioConfig.cfg");
   ReadAudioConfig(L"AudioConfig.cfg", programFile, &m_AppFolderPath, m_pStartUpConfig.get());
   // The device-ID list is read and checked on a thread of its own while the
-  // configuration, the menus and the skin are read (once the display's
-  // driver is in, where it loads meanwhile); the device search takes it (and
-  // waits for it when it is not done).
-  m_StartUpIdList = std::async(std::launch::async, [file = m_AppFolderPath.SourceFolderFullPath + L"AudioConfig.cfg",
-                                                    driverLoaded = startUp.displayDriverLoaded] {
-    if (driverLoaded != nullptr) WaitForSingleObject(driverLoaded, 60000);
+  // configuration, the menus and the skin are read; the device search takes
+  // it (and waits for it when it is not done).
+  m_StartUpIdList = std::async(std::launch::async, [file = m_AppFolderPath.SourceFolderFullPath + L"AudioConfig.cfg"] {
     auto list = std::make_unique<CDeviceIdMgr>();
     list->LoadIdGroupFromConfig(file, L"USB_VID_PID");
     return list;

@@ -90,10 +90,6 @@ struct TStartUp {
   // The window goes to the tray as soon as it shows ("-serviceboot"): the
   // tray icon is added before it shows, never after.
   bool startsInTray = false;
-  // Set once the display's driver has loaded, where it loads on a thread of
-  // its own: the device-ID list's decryption loads its libraries after it,
-  // not beside it (each load waits for the other). None: no wait.
-  HANDLE displayDriverLoaded = nullptr;
 };
 
 // Whether this process was started with "-serviceboot" (at the user's

@@ -1,8 +1,12 @@
-// Base64 decoding, DES decryption through the Enhanced provider, and the
-// signing tool's encoder, which must produce what the decoder accepts.
+// Base64 decoding, DES decryption (against the standard's known answers and
+// against the platform's cryptographic provider, which the signing tool
+// encrypts with), and the signing tool's encoder, which must produce what
+// the decoder accepts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "config/Base64.h"
@@ -117,11 +121,63 @@ TEST(DesDecrypt, ResultCodes) {
   EXPECT_EQ(-1, DesDecrypt(data, 15, out, &size, DeviceIdKey(), 8)) << "length not a multiple of 8";
   // The first block alone ends in 'h', which is no padding.
   EXPECT_EQ(3, DesDecrypt(data, 8, out, &size, DeviceIdKey(), 8)) << "bad padding";
+  // One that ends in 1 then 2 ends in a padding count but not in its padding.
+  std::string halfPadded;
+  ASSERT_EQ(0, DesEncrypt(std::string("abcdef\x01\x02", 8), &halfPadded));
+  EXPECT_EQ(3, DesDecrypt(reinterpret_cast<const unsigned char*>(halfPadded.data()), 8, out, &size, DeviceIdKey(), 8))
+      << "padding bytes that differ from their count";
+  // Sixteen bytes of 16: a padding longer than a block is none.
+  std::string overPadded;
+  ASSERT_EQ(0, DesEncrypt(std::string(16, '\x10'), &overPadded));
+  size = 32;
+  EXPECT_EQ(3, DesDecrypt(reinterpret_cast<const unsigned char*>(overPadded.data()), 16, out, &size, DeviceIdKey(), 8))
+      << "a padding count above the block's length";
   size = 15;
   EXPECT_EQ(4, DesDecrypt(data, 16, out, &size, DeviceIdKey(), 8)) << "capacity below the input length";
   size = 32;
   EXPECT_EQ(3, DesDecrypt(data, 16, out, &size, reinterpret_cast<const unsigned char*>("Tq4wLm9y"), 8))
       << "another key";
+}
+
+TEST(DesKey, DecryptsTheStandardsKnownAnswers) {
+  struct Case {
+    const char* what;
+    uint64_t key, cipher, plain;
+  };
+  const Case cases[] = {
+      {"worked example", 0x133457799BBCDFF1, 0x85E813540F0AB405, 0x0123456789ABCDEF},
+      {"\"Now is t\"", 0x0123456789ABCDEF, 0x3FA40E8A984D4815, 0x4E6F772069732074},
+      {"\"he time \"", 0x0123456789ABCDEF, 0x6A271787AB8883F9, 0x68652074696D6520},
+      {"\"for all \"", 0x0123456789ABCDEF, 0x893D51EC4B563B53, 0x666F7220616C6C20},
+      {"the parity bits of the key are not used", 0x0022446688AACCEE, 0x3FA40E8A984D4815, 0x4E6F772069732074},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsigned char key[8];
+    for (int i = 0; i < 8; ++i) key[i] = static_cast<unsigned char>(c.key >> (56 - 8 * i));
+    EXPECT_EQ(c.plain, CDesKey(key, 8).DecryptBlock(c.cipher));
+  }
+}
+
+// Whatever the platform's provider encrypts under the device-ID key, of any
+// length and any bytes, decrypts back to it: every block of the chain, the
+// padding block a whole block of plain text adds, and a short last block.
+TEST(DesDecrypt, ReadsWhatThePlatformEncrypts) {
+  std::mt19937 random(7211);
+  CDesKeySession session(DeviceIdKey(), DEVICEID_KEY_LENGTH);
+  for (int round = 0; round < 100; ++round) {
+    std::string plain(round % 41, '\0');
+    for (char& ch : plain) ch = static_cast<char>(random());
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << plain.size() << " bytes");
+    std::string cipher;
+    ASSERT_EQ(0, DesEncrypt(plain, &cipher));
+    ASSERT_EQ((plain.size() / 8 + 1) * 8, cipher.size());
+    unsigned char out[64];
+    int size = sizeof out;
+    ASSERT_EQ(0, session.Decrypt(reinterpret_cast<const unsigned char*>(cipher.data()),
+                                 static_cast<int>(cipher.size()), out, &size));
+    EXPECT_EQ(plain, std::string(reinterpret_cast<char*>(out), size));
+  }
 }
 
 TEST(DecryptConfigValue, FailuresNameTheirStage) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <cstring>
 #include <vector>
 
 #include "config/DesCrypt.h"
@@ -23,6 +24,32 @@ std::string Base64Encode(const unsigned char* pData, size_t nLength) {
 }
 
 namespace {
+
+// A verify-only context of the Enhanced provider and the device-ID key
+// imported as a plain-text DES key (the provider's DES defaults: CBC, zero
+// IV, PKCS #5). Returns 0 (the caller destroys *phKey and releases *phProv),
+// 1 no cryptographic context, 2 the key import failed.
+int AcquireDesKey(HCRYPTPROV* phProv, HCRYPTKEY* phKey) {
+  // PLAINTEXTKEYBLOB: BLOBHEADER, key size, key bytes.
+  BYTE blob[20] = {};
+  blob[0] = PLAINTEXTKEYBLOB;
+  blob[1] = CUR_BLOB_VERSION;
+  const DWORD algId = CALG_DES;
+  const DWORD keySize = DEVICEID_KEY_LENGTH;
+  std::memcpy(blob + 4, &algId, sizeof(algId));
+  std::memcpy(blob + 8, &keySize, sizeof(keySize));
+  std::memcpy(blob + 12, g_szDeviceIdKey, DEVICEID_KEY_LENGTH);
+  HCRYPTPROV hProv = 0;
+  if (!CryptAcquireContextW(&hProv, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) return 1;
+  HCRYPTKEY hKey = 0;
+  if (!CryptImportKey(hProv, blob, sizeof(blob), 0, 0, &hKey)) {
+    CryptReleaseContext(hProv, 0);
+    return 2;
+  }
+  *phProv = hProv;
+  *phKey = hKey;
+  return 0;
+}
 
 // Encrypts the bytes with an acquired key; 0 ok, 3 the encryption failed.
 int EncryptWithKey(HCRYPTKEY hKey, const std::string& plain, std::string* pCipher) {
@@ -51,8 +78,7 @@ bool PatternBytes(const std::wstring& pattern, std::string* pBytes) {
 int DesEncrypt(const std::string& plain, std::string* pCipher) {
   HCRYPTPROV hProv = 0;
   HCRYPTKEY hKey = 0;
-  const int nAcquire = AcquireDesKey(reinterpret_cast<const unsigned char*>(g_szDeviceIdKey), DEVICEID_KEY_LENGTH,
-                                     &hProv, &hKey);
+  const int nAcquire = AcquireDesKey(&hProv, &hKey);
   if (nAcquire != 0) return nAcquire;
   const int nResult = EncryptWithKey(hKey, plain, pCipher);
   CryptDestroyKey(hKey);
@@ -67,8 +93,7 @@ int SignDeviceIds(const std::vector<std::wstring>& patterns, std::vector<std::ws
   }
   HCRYPTPROV hProv = 0;
   HCRYPTKEY hKey = 0;
-  const int nAcquire = AcquireDesKey(reinterpret_cast<const unsigned char*>(g_szDeviceIdKey), DEVICEID_KEY_LENGTH,
-                                     &hProv, &hKey);
+  const int nAcquire = AcquireDesKey(&hProv, &hKey);
   if (nAcquire != 0) return 1 + nAcquire;
   std::vector<std::wstring> entries;
   int nResult = 0;

@@ -8,7 +8,9 @@
 // Base64 with the standard alphabet and "=" padding.
 std::string Base64Encode(const unsigned char* pData, size_t nLength);
 
-// Encrypts the bytes with the device-ID key (DES, CBC, zero IV, PKCS #5).
+// Encrypts the bytes with the device-ID key (DES, CBC, zero IV, PKCS #5)
+// through the platform's cryptographic provider, an implementation apart from
+// the lists' own decryption.
 // Returns 0 ok; 1 no cryptographic context; 2 key import failed; 3 the
 // encryption failed.
 int DesEncrypt(const std::string& plain, std::string* pCipher);
