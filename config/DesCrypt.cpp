@@ -174,7 +174,6 @@ int CDesKeySession::Decrypt(const unsigned char* pData, int nLength, unsigned ch
 
 int DesDecrypt(const unsigned char* pData, int nLength, unsigned char* pOut, int* pnSize,
                const unsigned char* pKey, int nKeyLength) {
-  if (nLength < 0 || nLength % DES_BLOCK != 0) return -1;
   CDesKeySession session(pKey, nKeyLength);
   return session.Decrypt(pData, nLength, pOut, pnSize);
 }
