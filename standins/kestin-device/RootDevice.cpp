@@ -239,7 +239,12 @@ constexpr DWORD kWaitLimitMs = 60000;
 int BusCommand(uint32_t op, uint32_t faces, const std::wstring& folder) {
   HANDLE bus = OpenBus(folder.empty() || Exists(kBus) ? kWaitLimitMs : 0);
   if (bus == INVALID_HANDLE_VALUE && !folder.empty()) {
-    if (const int installed = InstallBus(folder)) return installed;
+    if (const int installed = InstallBus(folder)) {
+      const DWORD error = GetLastError();
+      std::fwprintf(stderr, L"RootDevice: the bus did not open and installing it failed (%d, error %lu; %ls)\n",
+                    installed, error, Exists(kBus) ? L"its root device is listed now" : L"no root device of it");
+      return installed;
+    }
     bus = OpenBus(kWaitLimitMs);
   }
   if (bus == INVALID_HANDLE_VALUE) {

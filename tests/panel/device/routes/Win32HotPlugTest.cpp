@@ -52,6 +52,8 @@ int RootDevice(const std::wstring& arguments) {
   }
   runner.join();
   if (polling) form->Timer1->SetEnabled(true);
+  // The tool says why on most of its failing paths; its code tells the rest.
+  if (code != 0) std::fprintf(stderr, "RootDevice.exe %ls: exit code %d\n", arguments.c_str(), code.load());
   return code;
 }
 
