@@ -147,6 +147,12 @@ void RealUser::ClickAt(const ui::TControl& control, POINT at, ui::TMouseButton b
   DWORD down = MOUSEEVENTF_LEFTDOWN, up = MOUSEEVENTF_LEFTUP;
   if (button == ui::mbRight) down = MOUSEEVENTF_RIGHTDOWN, up = MOUSEEVENTF_RIGHTUP;
   if (button == ui::mbMiddle) down = MOUSEEVENTF_MIDDLEDOWN, up = MOUSEEVENTF_MIDDLEUP;
+  // A point beside it, inside the control where it has room.
+  int width = 0;
+  OnWindowThread([&] { width = control.ClientWidth(); });
+  POINT beside = screen;
+  if (at.x + 1 < width) ++beside.x;
+  else if (at.x > 0) --beside.x;
   // Pressed, and released only once the press has been taken whole, as a
   // user's hand does it: a press and a release that come together would be
   // taken in whatever order a handler's own pump happens to meet them.
@@ -154,8 +160,23 @@ void RealUser::ClickAt(const ui::TControl& control, POINT at, ui::TMouseButton b
   INPUT press[] = {PointerAt(screen, 0), PointerAt(screen, down)};
   EXPECT_EQ(2u, SendInput(2, press, sizeof(INPUT))) << "the press did not go in";
   Settle();
-  INPUT release = PointerAt(screen, up);
-  EXPECT_EQ(1u, SendInput(1, &release, sizeof(INPUT))) << "the release did not go in";
+  // Every move given makes Wine's X11 driver warp the X pointer, and the X
+  // server's reports of the warp come back later as moves of their own (the
+  // desktop's process reports the point the pointer left). One that comes
+  // between the press and the release takes the pointer off a push button,
+  // which then shows itself not pushed; the release's own move puts it back
+  // only if it reaches the button, and the Wine server merges a move into the
+  // one the window's thread is still handling, where it is lost: the release
+  // then finds the button not pushed and makes no click. So the release goes
+  // in from the window's thread, between two of its messages, after a move to
+  // the point beside, so that a move to the point itself always goes in just
+  // before the release and is the last one the control takes.
+  UINT released = 0;
+  OnWindowThread([&] {
+    INPUT release[] = {PointerAt(beside, 0), PointerAt(screen, up)};
+    released = SendInput(2, release, sizeof(INPUT));
+  });
+  EXPECT_EQ(2u, released) << "the release did not go in";
   Settle();
   PointerStill(screen);
 }
