@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "InstallerTestSupport.h"
@@ -29,14 +30,30 @@ const wchar_t kPackagesKey[] =
 const wchar_t kPresentPackage[] = L"Package_for_KB3033929~31bf3856ad364e35~amd64~~6.1.1.1";
 const wchar_t kControlDeviceService[] = L"KestinScenario";
 
+// Stops and deletes the service and waits until the service manager has let
+// it go: on a loaded machine a driver's stop can outlast the installer's own
+// wait, and a service still marked for deletion cannot be made again under
+// its name by the next row. The limits are far above any load.
 void StopAndDeleteService(const wchar_t* name) {
   ControlServiceAndWait(name, SERVICE_CODE_STOP, 30, 100);
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (manager == nullptr) return;
   SC_HANDLE service = OpenServiceW(manager, name, SERVICE_ALL_ACCESS);
   if (service != nullptr) {
+    SERVICE_STATUS status = {};
+    for (const ULONGLONG end = GetTickCount64() + 120000; QueryServiceStatus(service, &status) &&
+                                                          status.dwCurrentState != SERVICE_STOPPED &&
+                                                          GetTickCount64() < end;
+         Sleep(50)) {
+      if (status.dwCurrentState == SERVICE_RUNNING) ControlService(service, SERVICE_CONTROL_STOP, &status);
+    }
     DeleteService(service);
     CloseServiceHandle(service);
+    for (const ULONGLONG end = GetTickCount64() + 120000; GetTickCount64() < end; Sleep(50)) {
+      SC_HANDLE still = OpenServiceW(manager, name, SERVICE_QUERY_STATUS);
+      if (still == nullptr) break;
+      CloseServiceHandle(still);
+    }
   }
   CloseServiceHandle(manager);
 }
@@ -70,6 +87,9 @@ bool LoadFilterDriver() {
                                      SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
                                      file.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
   const bool started = service != nullptr && StartServiceW(service, 0, nullptr);
+  if (!started)
+    std::fprintf(stderr, "the filter driver's service %s (error %lu)\n",
+                 service == nullptr ? "was not made" : "did not start", GetLastError());
   if (service) CloseServiceHandle(service);
   CloseServiceHandle(manager);
   return started;
