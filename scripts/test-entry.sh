@@ -107,6 +107,13 @@ calder_isolated() {
   # output, a debugger writing a backtrace included).
   rc=0
   calder_kept_run "$dir/output.txt" wine "$@" || rc=$?
+  # A run that failed or left no report: what still ran right after it, to
+  # tell a program that ended by itself from one whose X server or Wine
+  # ended under it.
+  local after=
+  if [ "$rc" != 0 ] || { [ -z "${CALDER_TEST_CLOSING:-}" ] && ! [ -s "$dir/report.xml" ]; }; then
+    after="the X server $(kill -0 "$xpid" 2>/dev/null && echo running || echo ended); $(calder_prefix_state)"
+  fi
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
   calder_kept_end
@@ -118,6 +125,14 @@ calder_isolated() {
   fi
   local verdict vrc=0
   verdict=$(calder_verdict "$tag" "$rc" "$dir/output.txt" "${judged[@]}") || vrc=$?
+  if [ "$vrc" != 0 ] && [ -n "$after" ]; then
+    [ -s "$dir/output.txt" ] || echo "test: $tag: the program printed nothing"
+    echo "test: $tag: right after the program ended: $after"
+    case "$after" in "the X server ended"*)
+      echo "test: $tag: the X server's log ($dir/xvfb.log) ends:"
+      tail -n 5 "$dir/xvfb.log" ;;
+    esac
+  fi
   echo "$verdict"
   # A whole entry's failure said again at its end (a part's is said at the
   # end of its entry's output).

@@ -182,14 +182,42 @@ calder_start_desktop() {
   return 1
 }
 
+# calder_prefix_pids [PATTERN]: the processes of this prefix (their
+# environment names it) whose command line the pattern (grep) matches
+# (default: all).
+calder_prefix_pids() {
+  local f p
+  for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    p=${f#/proc/}
+    p=${p%/environ}
+    [ -z "${1:-}" ] || tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -q -- "$1" || continue
+    echo "$p"
+  done
+  return 0
+}
+
 # Ends the desktop's process of this prefix (Wine's explorer.exe /desktop),
 # whatever state it is in.
 calder_end_desktop_process() {
   local p
-  for p in $(pgrep -f 'explorer.exe /desktop'); do
-    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" && kill -KILL "$p" 2>/dev/null
-  done
+  for p in $(calder_prefix_pids 'explorer.exe /desktop'); do kill -KILL "$p" 2>/dev/null; done
   return 0
+}
+
+# What of this prefix's Wine runs, on one line: its server, the desktop's
+# window (on DISPLAY) and the programs (Windows names, without folders).
+calder_prefix_state() {
+  local p line server=ended programs=()
+  for p in $(calder_prefix_pids); do
+    line=$(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline") || continue
+    case "$line" in
+      */wineserver*) server=running ;;
+      [A-Za-z]:\\*) line=${line%%.exe*}; programs+=("${line##*\\}.exe") ;;
+    esac
+  done
+  local desktop="no desktop window"
+  xwininfo -root -children 2>/dev/null | grep -q ' - Wine desktop"' && desktop="the desktop's window shown"
+  echo "Wine's server $server; $desktop; programs running: ${programs[*]:-none}"
 }
 
 # Removes the prefix (after ending its wineserver) and makes it again.

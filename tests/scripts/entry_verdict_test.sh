@@ -5,7 +5,8 @@
 # in three parts (CALDER_TEST_PARTS), with a GTEST_FILTER that leaves a test
 # out. A program that crashes mid-run, ends with status 0 before its summary
 # or runs fewer tests than its filter selects fails the entry, whatever its
-# exit status, and a crash's entry shows Wine's report of it; a failed test or
+# exit status, and a crash's entry shows Wine's report of it; a run that
+# prints nothing says what of its Wine and X server still ran after it; a failed test or
 # a crash is said again at the end of the entry's output; the sound program,
 # which skips a test itself and has a disabled one, passes.
 #   CALDER_BUILD_DIR  build folder (default: build)
@@ -72,6 +73,8 @@ case_ fail   parts   fail   'part1 passed' 'part3 passed' "tail:the probe's own 
                             'tail:^----- scripts_entry_verdict.fail.parts.part2: what failed' 'tail:part2 FAILED'
 case_ exit   whole   fail   "$ended_early"
 case_ exit   parts   fail   "part2 $ended_early" 'part1 passed' 'part3 passed'
+case_ quiet  whole   fail   "$ended_early" 'the program printed nothing' \
+                            "right after the program ended: the X server running; Wine's server running; the desktop's window shown"
 case_ fewer  whole   fail   'FAILED: 4 of 5 tests selected ran .*: not run ProbeThird.Last'
 case_ fewer  parts   fail   'part3 FAILED: 1 of 2 tests selected ran .*: not run ProbeThird.Last' 'part1 passed' \
                             'part2 passed'

@@ -9,6 +9,8 @@
 //   fail    the second suite's first test fails, saying so in its own words
 //   window  the second suite's first test makes a top-level window, and fails
 //           when the system refuses it (the program has no display)
+//   quiet   the run ends with status 1 before it prints anything (its list
+//           of tests is sound)
 // The last test writes many lines, so that what went wrong lies far above the
 // end of the run's output.
 #include <windows.h>
@@ -56,6 +58,7 @@ TEST(ProbeThird, Last) {
 
 int wmain(int argc, wchar_t** argv) {
   testing::InitGoogleTest(&argc, argv);
+  if (Probe() == "quiet" && !GTEST_FLAG_GET(list_tests)) ExitProcess(1);
   if (Probe() == "fewer" && !GTEST_FLAG_GET(list_tests)) {
     std::string filter = GTEST_FLAG_GET(filter);
     filter += filter.find('-') == std::string::npos ? "-ProbeThird.Last" : ":ProbeThird.Last";
