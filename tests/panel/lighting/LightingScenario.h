@@ -42,6 +42,10 @@ class LightingScenario {
     // The LED workers send with the controller's time-out as the window's
     // commands have just left it, which depends on when they wake.
     m_record.IgnoreOtherThreadsTimeout(true);
+    // The level meter's reads follow the clock: an arrival starts the meter
+    // and stops it again off its page, and a slow stretch between the two
+    // lets its first buffers be read.
+    m_record.IgnoreOperation("Wave.CaptureRead");
     ui::SetMessageBoxHook([this](const ui::MessageBoxCall& call) {
       m_record.Note(testsupport::WindowRecord::Describe(call));
       return IDOK;

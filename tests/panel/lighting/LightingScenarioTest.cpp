@@ -503,6 +503,9 @@ class LEDModeScenario : public LEDWindowScenario, public ::testing::WithParamInt
             [this] {
               ASSERT_EQ(0, vdev().Unplug());
               ASSERT_TRUE(vdev().PumpDeviceChanges());
+              // The arrival starts the level meter and stops it again off its
+              // page; held between the two, its first buffer is read.
+              ASSERT_EQ(0, vdev().DelayNext("Endpoint.ActivateVolume", 200, 1));
               ASSERT_EQ(0, vdev().Plug(true));
               ASSERT_TRUE(vdev().PumpDeviceChanges(60000));
             }};
