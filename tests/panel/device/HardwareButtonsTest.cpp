@@ -110,6 +110,10 @@ TEST_F(HardwareButtons, GPIOFunctionsFollowTheChangedPin) {
        &TAudioMainForm::m_b3DEnable, 1, 1},
       {"a change only in byte 4 acts as GPIO 9", 1, 9, 0, 6, {Report{0x00, 0x00, 0xFF, 0x03, 0x80}}, 3,
        &TAudioMainForm::m_bMicMonitor, 1, 0},
+      {"a change only in byte 0 acts as GPIO 9", 1, 9, 0, 6, {Report{0xA5, 0x00, 0xFF, 0x03, 0x00}}, 3,
+       &TAudioMainForm::m_bMicMonitor, 1, 0},
+      {"a change only in byte 1 acts as GPIO 9", 1, 9, 0, 6, {Report{0x00, 0x5A, 0xFF, 0x03, 0x00}}, 3,
+       &TAudioMainForm::m_bMicMonitor, 1, 0},
       {"switch mode: a pin that is not enabled leaves the switch state", 1, 5, 1, -1, {WithPin(kReleased, 6, 0)}, 1,
        &TAudioMainForm::m_bEQEnable, 0, 1},
       {"button mode: code 3 shows the Effect page", 0, 3, 0, 3, {WithPin(kReleased, 3, 0)}, 2,
@@ -394,6 +398,10 @@ TEST_F(StartUpInGPIOMode, TheSwitchOnTheHighestEnabledPinDecidesVirtual7ch1) {
     EXPECT_TRUE(f.Back_Virtual7p1Image->Visible());
     EXPECT_FALSE(f.Back_EQImage->Visible());
     EXPECT_EQ(1, f.m_bGPIOModeSet);
+    // The pins' set-up, once: all ten pins to mode 0.
+    const auto modes = maintest::vdev().CallsOf("DLLQX_SetGpioMode_ById");
+    ASSERT_EQ(1u, modes.size());
+    EXPECT_EQ(10u, modes[0].args[0]) << "pins set";
     form_.reset();
   }
 }
