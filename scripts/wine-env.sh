@@ -5,7 +5,10 @@
 : "${CALDER_BUILD_DIR:?}"
 export WINEPREFIX="${CALDER_WINEPREFIX:-$CALDER_BUILD_DIR/wineprefix}"
 export WINEARCH=win64
-export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine's own debug output off, but for its reports on the machine's set-up
+# (no X server, no driver, the desktop's process not started), which say why
+# a program got no window or ended.
+export WINEDEBUG="${WINEDEBUG:--all,err+winediag}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME="$CALDER_BUILD_DIR/home"
 export XDG_RUNTIME_DIR="$CALDER_BUILD_DIR/xdg"
