@@ -35,18 +35,11 @@ const wchar_t kControlDeviceService[] = L"KestinScenario";
 // wait, and a service still marked for deletion cannot be made again under
 // its name by the next row. The limits are far above any load.
 void StopAndDeleteService(const wchar_t* name) {
-  ControlServiceAndWait(name, SERVICE_CODE_STOP, 30, 100);
+  ControlServiceAndWait(name, SERVICE_CODE_STOP, 2400, 50);
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (manager == nullptr) return;
   SC_HANDLE service = OpenServiceW(manager, name, SERVICE_ALL_ACCESS);
   if (service != nullptr) {
-    SERVICE_STATUS status = {};
-    for (const ULONGLONG end = GetTickCount64() + 120000; QueryServiceStatus(service, &status) &&
-                                                          status.dwCurrentState != SERVICE_STOPPED &&
-                                                          GetTickCount64() < end;
-         Sleep(50)) {
-      if (status.dwCurrentState == SERVICE_RUNNING) ControlService(service, SERVICE_CONTROL_STOP, &status);
-    }
     DeleteService(service);
     CloseServiceHandle(service);
     for (const ULONGLONG end = GetTickCount64() + 120000; GetTickCount64() < end; Sleep(50)) {
