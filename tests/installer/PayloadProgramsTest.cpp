@@ -56,7 +56,7 @@ TEST(EffectPrograms, EndOnEitherExitMessage) {
     const std::wstring program = WriteProgram(folder, c.id, L"APP", std::wstring(c.title) + L".exe");
     ASSERT_FALSE(program.empty());
     HANDLE process = Start(program, L"");
-    ASSERT_NE(nullptr, process);
+    ASSERT_NE(nullptr, process) << "not started (error " << GetLastError() << ")";
     HWND window = nullptr;
     for (const ULONGLONG end = GetTickCount64() + 60000; window == nullptr && GetTickCount64() < end;) {
       window = FindWindowW(L"BriscaEffectWindow", c.title);
@@ -228,7 +228,7 @@ TEST(Uninstaller, RemovesOnlyTheMenuFoldersTheInstallMade) {
     ASSERT_TRUE(installertest::FileExists(group + L"\\72xx Audio Control Panel.lnk"));
 
     HANDLE process = Start(uninstaller, L"");
-    ASSERT_NE(nullptr, process);
+    ASSERT_NE(nullptr, process) << "not started (error " << GetLastError() << ")";
     ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 60000));
     CloseHandle(process);
 
