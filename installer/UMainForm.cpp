@@ -231,9 +231,12 @@ void TMainForm::FormShow(ui::TObject* Sender) {
                 {m_HidIdMgr, L"NYX HID DeviceId Group", L"HID_VID_PID"}};
   for (const auto& g : groups) {
     const int saved = SaveDeviceIdGroup(g.ids, g.group, g.section, L"AudioConfig.cfg");
-    if (saved != 0) {
-      // The program ends here without a message; the reason goes to the log.
-      LogResult(std::wstring(L"SaveDeviceIdGroup ") + g.group, static_cast<unsigned>(saved));
+    if (saved != 0) LogResult(std::wstring(L"SaveDeviceIdGroup ") + g.group, static_cast<unsigned>(saved));
+    // A list that cannot be read ends the program here without a message. A
+    // registry that refuses the list (no administrator rights) does not: the
+    // wizard goes on, and the install's first step, which writes there too,
+    // stops with its error box, which tells the user why.
+    if (saved == 1) {
       PostMessageW(Handle(), WM_QUIT, 0, 0);
       return;
     }

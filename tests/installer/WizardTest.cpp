@@ -119,6 +119,33 @@ TEST_F(WizardShow, UnloadableDeviceIdGroupQuitsWithoutAMessage) {
   (void)wizard;
 }
 
+// Without administrator rights the machine's keys refuse the lists: the
+// wizard still shows, and the install says why it cannot go on.
+TEST_F(WizardShow, RefusedDeviceIdGroupsLeaveItToTheInstallToSayWhy) {
+  installertest::ReadOnlyMachine readOnly(
+      {L"SOFTWARE\\NYX USB DeviceId Group", L"SOFTWARE\\NYX HID DeviceId Group", L"SYSTEM"});
+  ASSERT_TRUE(readOnly.Active());
+  testsupport::DebugOutputCapture log;
+  TMainForm& wizard = ShownWizard();
+  const std::vector<std::wstring> lines = log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      L"===== SaveDeviceIdGroup NYX USB DeviceId Group result = 0x00000002 =====\n"),
+            lines.end());
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+  EXPECT_FALSE(quit);
+  EXPECT_EQ(wizard.Notebook->PageIndex(), 0);
+  EXPECT_EQ(wizard.NextBitBtn->Caption(), L"Next >");
+  EXPECT_TRUE(m_boxes.Calls().empty());
+
+  wizard.m_bAntivirusTipShown = 1;
+  EXPECT_EQ(RunInstall(wizard), std::vector<int>{1});
+  EXPECT_EQ(wizard.Notebook->PageIndex(), 2);
+  ASSERT_EQ(m_boxes.Calls().size(), 1u);
+  EXPECT_NE(m_boxes.Calls()[0].text.find(L"(Code = 0x80000001)"), std::wstring::npos);
+}
+
 TEST_F(WizardShow, BadNumberInALanguageRecordStillWritesTheDefaults) {
   installertest::DeleteSoftwareKey(L"NYX 72xx Software");
   WriteUnicodeIni(InstallerFolder() + L"Language\\English\\Language.ini", L"[Setup]\nLabelInstall=Busy,red\n");
