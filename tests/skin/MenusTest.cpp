@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "config/IniDocument.h"
 #include "panel/lighting/LEDPalette.h"
 #include "panel/main/USBAudioMain.h"
 #include "panel/skin/LanguageSkinMenus.h"
@@ -250,4 +252,37 @@ TEST_F(SkinMenuFixture, SwitchingTheSkinReloadsTheLEDPalette) {
   EXPECT_EQ(PaletteDisplayToDevice(0x0000FF), 0x0000FF);  // the old skin's colour is gone
   EXPECT_EQ(form->m_pLEDShapes[11]->Brush().Color(), 0x00FF00);
   EXPECT_EQ(ReadProfileText(UserFile(), L"Skin", L"DefaultSkin"), L"rock&roll");
+}
+
+// The LED colours are the user's, taken from the last profile: a skin switch
+// keeps them on the colour page and in the profile saved at the close.
+TEST_F(SkinMenuFixture, SwitchingTheSkinKeepsTheUsersLEDColours) {
+  MakeUserFile();
+  wcscpy(form->m_tcSkin, L"Dark");
+  form->m_nSkinCount = form->BuildSkinMenu();
+  form->LoadSkinSetting(form->m_tcSkin);
+  // A colour of its own for every key, none of them a default.
+  std::vector<std::pair<std::wstring, int>> colours = {
+      {L"LEDSingleColorRGB", 0x123456}, {L"LEDBlinkColorRGB", 0x234567}, {L"LEDBreatheColorRGB", 0x345678}};
+  for (int i = 1; i <= 7; ++i) colours.push_back({L"LEDColor" + std::to_wstring(i) + L"RGB", 0x010203 * i + 0x40});
+  for (int i = 1; i <= 11; ++i) colours.push_back({L"LEDRingColor" + std::to_wstring(i) + L"RGB", 0x030201 * i + 0x80});
+  std::wstring profileText = L"[LED]\n";
+  for (const auto& [key, colour] : colours) profileText += key + L"=" + std::to_wstring(colour) + L"\n";
+  const std::wstring profilePath = program.Path() + L"profile.ini";
+  ASSERT_TRUE(WriteTextFile(profilePath, profileText));
+  IniDocument profile;
+  ASSERT_EQ(0, profile.LoadLenient(profilePath));
+  form->LoadLEDSettings(profile);
+
+  form->SkinMenu->Items(1)->Click();
+  ASSERT_STREQ(form->m_tcSkin, L"rock&roll");
+  EXPECT_EQ(form->ColorSingleShape->Brush().Color(), 0x123456);
+  EXPECT_EQ(form->ColorBreatheShape->Brush().Color(), 0x345678);
+  EXPECT_EQ(form->Color01Shape->Brush().Color(), 0x010243);
+  EXPECT_EQ(form->Color07Shape->Brush().Color(), 0x070E15 + 0x40);
+  ASSERT_EQ(0, form->SaveLastProfile(kUserFolder));
+  const std::wstring saved = appData.Path() + kUserFolder + L"\\LastProfile.ini";
+  for (const auto& [key, colour] : colours) {
+    EXPECT_EQ(ReadProfileText(saved, L"LED", key.c_str()), std::to_wstring(colour)) << testing::PrintToString(key);
+  }
 }
