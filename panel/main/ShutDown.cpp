@@ -91,5 +91,5 @@ TAudioMainForm::~TAudioMainForm() {
     m_hDevNotify = nullptr;
   }
   if (m_bAppHookInstalled) ui::Application->OnMessage = nullptr;
-  HoldStartUpCom(false);  // a start-up that never reached its end
+  HoldWindowCom(false);
 }

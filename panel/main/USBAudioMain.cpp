@@ -130,12 +130,13 @@ int TAudioMainForm::ReadStartUpFiles(const TStartUp& startUp) {
 
 void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   StartUpTrace(L"main window built");
-  // COM for the window's thread until the window has painted: the
-  // microphone's endpoint calls each initialise it for their own run, and
-  // the input method's set-up at the window's first activation does too;
-  // each would otherwise make and tear down the thread's apartment and its
-  // window again.
-  HoldStartUpCom(true);
+  // COM for the window's thread while the window lives: the microphone's
+  // endpoint is looked up on this thread at the start-up and at every
+  // arrival of the device, and the lookup needs it. The endpoint's other
+  // calls, and the input method's set-up at the window's first activation,
+  // initialise it for their own run; held here, they do not make and tear
+  // down the thread's apartment and its window each time.
+  HoldWindowCom(true);
   // The window shows once this is done: what the steps below change in its
   // controls reaches it as one region to paint, not as one request each.
   const ui::TInvalidationBatch repaintOnce;
@@ -150,7 +151,7 @@ void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
     // The loop ends at the quit without showing the window.
     ui::Application->SetShowMainForm(false);
     PostQuitMessage(0);
-    HoldStartUpCom(false);
+    HoldWindowCom(false);
     return;
   }
 
@@ -325,11 +326,11 @@ void TAudioMainForm::StartUp(const TStartUp& startUp, int bound) {
   FinishStartUp();
 }
 
-void TAudioMainForm::HoldStartUpCom(bool hold) {
-  if (hold && !m_bStartUpCom) {
-    m_bStartUpCom = SUCCEEDED(CoInitialize(nullptr));
-  } else if (!hold && m_bStartUpCom) {
-    m_bStartUpCom = false;
+void TAudioMainForm::HoldWindowCom(bool hold) {
+  if (hold && !m_bWindowCom) {
+    m_bWindowCom = SUCCEEDED(CoInitialize(nullptr));
+  } else if (!hold && m_bWindowCom) {
+    m_bWindowCom = false;
     CoUninitialize();
   }
 }
@@ -369,7 +370,6 @@ void TAudioMainForm::FinishStartUp() {
   if (m_bDeviceActive == 0) Timer1->SetEnabled(true);
   CTrayIcon->Added();  // waits for the icon's add
   m_bStartUpComplete = 1;
-  HoldStartUpCom(false);
   StartUpTrace(L"start-up done");
   if (m_bStartUpTailPending == 1) {
     m_bStartUpTailPending = 0;

@@ -632,9 +632,9 @@ class TAudioMainForm : public ui::TForm {
   // ring-LED speeds and the device poll.
   void FinishStartUp();
   // Initialises COM on the window's thread (hold) or ends what the hold
-  // began; the start-up holds it from its first step to its end.
-  void HoldStartUpCom(bool hold);
-  bool m_bStartUpCom = false;
+  // began; held from the start-up's first step until the window goes.
+  void HoldWindowCom(bool hold);
+  bool m_bWindowCom = false;
   // The common controls, which the windows put off until the first paint are
   // made from, load on a thread of their own while the start-up's last steps
   // pause between the LED colours (a thread started while a library loads

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "panel/device/AudioCommand.h"
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
+#include "panel/device/routes/EndpointRoute.h"
 #include "tests/panel/main/MainTestSupport.h"
 #include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
@@ -52,6 +54,26 @@ struct FeatureMapsCleared {
 };
 
 using StartUpTest = MainWindowTest;
+
+// The microphone's endpoint is looked up on the window's thread at every
+// arrival of the device, long after the start-up, and the lookup's
+// enumerator needs COM there: the thread keeps it while the window lives.
+TEST_F(StartUpTest, TheWindowsThreadKeepsCOMWhileTheWindowLives) {
+  auto threadHasCom = [] {
+    const HRESULT result = CoInitialize(nullptr);
+    if (SUCCEEDED(result)) CoUninitialize();
+    return result == S_FALSE;
+  };
+  ASSERT_FALSE(threadHasCom()) << "the thread starts without COM";
+  StartUp();
+  ASSERT_EQ(1, form_->m_bStartUpComplete);
+  EXPECT_TRUE(threadHasCom());
+  const std::unique_ptr<device::EndpointRoute> endpoint = device::CreateWin32EndpointRoute();
+  std::vector<device::CaptureEndpointInfo> endpoints;
+  EXPECT_EQ(device::kRouteOk, endpoint->ListActiveCaptureEndpoints(endpoints));
+  form_.reset();
+  EXPECT_FALSE(threadHasCom()) << "the window's hold ends with it";
+}
 
 TEST_F(StartUpTest, BuildsTheWindowFromTheShippedProgramFolder) {
   StartUp();
