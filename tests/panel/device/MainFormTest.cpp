@@ -237,27 +237,62 @@ TEST_F(MainFormTest, ReadBackHandsTheStoredPresetOver) {
   EXPECT_EQ(1, vdev().Feature("EqOn")) << "the equalizer was switched on";
 }
 
+// Flags of 0x00 or 0xFF mean no stored preset: the window keeps its own
+// equalizer and 3D state, and switches the equalizer on, as a flat curve,
+// when it had it on.
 TEST_F(MainFormTest, ReadBackWithoutStoredPreset) {
-  ASSERT_EQ(0, vdev().SetI2C(0x51, 0x07, 0xFF));
+  struct Case {
+    uint8_t flags;
+    int eqBefore, storedFlagBefore;
+  } const cases[] = {{0xFF, 0, 0}, {0xFF, 1, 1}, {0x00, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << int{c.flags} << ", equalizer on before " << c.eqBefore);
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, vdev().SetI2C(0x51, 0x07, c.flags));
+    ASSERT_EQ(0, vdev().SetI2C(0x50, 0x8E, 0x10));
+    Activate();
+    form_->m_bEQEnable = c.eqBefore;
+    form_->m_bEEPROM3DFlag = c.storedFlagBefore;
+    EXPECT_EQ(2, form_->ReadEQData());
+    EXPECT_EQ(1, form_->m_bEQFlat);
+    EXPECT_EQ(c.eqBefore, form_->m_bEQEnable);
+    EXPECT_EQ(c.storedFlagBefore, form_->m_bEEPROM3DFlag);
+    vdev().ClearCallLog();
+    EXPECT_EQ(0, form_->SyncEQFromDevice());
+    if (c.eqBefore == 0) {
+      EXPECT_TRUE(vdev().CallsOf("Hid.SetOutputReport").empty()) << "disabled: the equalizer is not switched";
+    } else {
+      // Flat: switched on as the flat curve, its bands written.
+      EXPECT_FALSE(vdev().CallsOf("Hid.SetOutputReport").empty()) << "enabled: the equalizer is switched";
+    }
+  }
+}
+
+// A preset whose gains were never stored reads as flat, also with the
+// equalizer off (no preset is written then to tell it).
+TEST_F(MainFormTest, ReadBackOfUnstoredGainsIsFlat) {
+  ASSERT_EQ(0, vdev().SetI2C(0x51, 0x07, 0x94));  // equalizer off, 3D on
+  ASSERT_EQ(0, vdev().SetI2C(0x50, 0x8D, 0x00));
   ASSERT_EQ(0, vdev().SetI2C(0x50, 0x8E, 0x10));
   Activate();
-  form_->m_bEQEnable = 0;
-  EXPECT_EQ(2, form_->ReadEQData());
+  form_->m_bEQFlat = 0;
+  ASSERT_EQ(0, form_->ReadEQData());
   EXPECT_EQ(1, form_->m_bEQFlat);
   EXPECT_EQ(0, form_->m_bEQEnable);
-  EXPECT_EQ(0, form_->SyncEQFromDevice());
-  EXPECT_TRUE(vdev().CallsOf("Hid.SetOutputReport").empty()) << "disabled: the equalizer is not switched";
+  EXPECT_EQ(1, form_->m_bEEPROM3DFlag);
 }
 
 TEST_F(MainFormTest, ThreeDStateTakenOver) {
   struct Case {
     const char* what;
     int device3D, storedFlag, before, after;
+    int failedQueries = 0;
   } const cases[] = {
       {"the device reports 3D on", 1, 0, 0, 1},
       {"the stored preset has 3D on", 0, 1, 0, 1},
       {"neither: the window's state stays", 0, 0, 1, 1},
       {"neither, off stays off", 0, 0, 0, 0},
+      {"the first query fails: the second one tells", 1, 0, 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,6 +303,9 @@ TEST_F(MainFormTest, ThreeDStateTakenOver) {
     form_->m_bEEPROM3DFlag = c.storedFlag;
     form_->m_b3DEnable = c.before;
     form_->m_bFBM = 0;
+    if (c.failedQueries > 0) {
+      ASSERT_EQ(0, vdev().FailNext("DLLQX_Is3D_Enable_ById", c.failedQueries));
+    }
     EXPECT_EQ(0, form_->Sync3DFromDevice());
     EXPECT_EQ(c.device3D, form_->m_bDevice3DEnable);
     EXPECT_EQ(c.after, form_->m_b3DEnable);
