@@ -84,6 +84,7 @@ std::string FixtureIni(const std::vector<std::string>& extraEQ = {}) {
   add("LED", "Color04Shape=11,21,31,41,6");
   add("LED", "LED02Shape=5,6,7,8,2");
   add("LED", "ColorSingleShape=50,60,20,20,3");
+  add("LED", "ColorBreatheShape=70,80,24,26,4");
   return Ini(sections);
 }
 
@@ -94,6 +95,9 @@ TEST(SkinSettingTest, FixtureSkinFillsSlotsAndLayoutNumbers) {
   form->m_nOldVersion = 0;
   form->m_nVirtualRadius = 77;  // the radius of the skin before
   form->m_ImageRecords[300].Left = 5;  // LED palette slots are cleared too
+  form->m_clrLEDBreathe = 0x345678;    // a user's colour: the load puts the default back
+  form->ColorBreatheShape->Brush().SetColor(0x654321);
+  form->ColorBreatheShape->Pen().SetColor(0x0F0F0F);
   form->LoadSkinSetting(L"Blue");
 
   for (const KeySlot& k : kFixtureKeys) {
@@ -149,6 +153,13 @@ TEST(SkinSettingTest, FixtureSkinFillsSlotsAndLayoutNumbers) {
   EXPECT_EQ(ui::stEllipse, form->LED02Shape->Shape());
   EXPECT_EQ(0x0000FF, form->LED02Shape->Brush().Color());
   EXPECT_EQ(ui::stRectangle, form->ColorSingleShape->Shape());
+  EXPECT_EQ(70, form->ColorBreatheShape->Left());
+  EXPECT_EQ(80, form->ColorBreatheShape->Top());
+  EXPECT_EQ(24, form->ColorBreatheShape->Width());
+  EXPECT_EQ(26, form->ColorBreatheShape->Height());
+  EXPECT_EQ(ui::stRoundRect, form->ColorBreatheShape->Shape());
+  EXPECT_EQ(0x0000FF, form->ColorBreatheShape->Brush().Color());
+  EXPECT_EQ(0, form->ColorBreatheShape->Pen().Color());
   EXPECT_EQ(0, form->Color03Shape->Pen().Color());
   EXPECT_EQ(0x000080, form->m_clrLEDRing[10]);
 }
@@ -159,7 +170,18 @@ TEST(SkinSettingTest, MissingFileGivesTheDefaults) {
     SCOPED_TRACE(oldVersion);
     auto form = skintest::NewForm(folder.Path());
     form->m_nOldVersion = oldVersion;
-    form->m_clrLEDColor[0] = 0x123456;  // a colour set before the load is lost
+    // Colours set before the load are lost, each of them.
+    ui::TShape* const colourShapes[7] = {form->Color01Shape, form->Color02Shape, form->Color03Shape,
+                                         form->Color04Shape, form->Color05Shape, form->Color06Shape,
+                                         form->Color07Shape};
+    for (int i = 0; i < 7; ++i) {
+      form->m_clrLEDColor[i] = 0x123450 + i;
+      colourShapes[i]->Brush().SetColor(0x654320 + i);
+    }
+    for (int i = 0; i < 11; ++i) form->m_clrLEDRing[i] = 0x223340 + i;
+    form->m_clrLEDSingle = 0x111111;
+    form->m_clrLEDBreathe = 0x222222;
+    form->m_clrLEDBlink = 0x333333;
     form->LoadSkinSetting(L"None");
     for (int slot = 0; slot < SKIN_IMAGE_RECORD_COUNT; ++slot)
       ASSERT_STREQ(L"", form->m_ImageRecords[slot].FileName) << slot;
@@ -186,8 +208,72 @@ TEST(SkinSettingTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(81, form->m_nSkinRingSpeed);
     EXPECT_EQ(0, form->m_nSkinLEDRingSpeed);
     EXPECT_EQ(0, form->m_iLEDPageMode);
-    EXPECT_EQ(0x0000FF, form->m_clrLEDColor[0]);
+    // Red, yellow, green, blue, magenta, purple, lime; the ring adds aqua,
+    // teal, navy and maroon.
+    const ui::TColor ledColours[7] = {0x0000FF, 0x00FFFF, 0x008000, 0xFF0000, 0xFF00FF, 0x800080, 0x00FF00};
+    const ui::TColor ringColours[11] = {0x0000FF, 0x00FFFF, 0x008000, 0xFF0000, 0xFF00FF, 0x800080,
+                                        0x00FF00, 0xFFFF00, 0x808000, 0x800000, 0x000080};
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(ledColours[i], form->m_clrLEDColor[i]) << "LED colour " << i;
+      EXPECT_EQ(ledColours[i], colourShapes[i]->Brush().Color()) << "Color0" << i + 1 << "Shape";
+    }
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(ringColours[i], form->m_clrLEDRing[i]) << "ring colour " << i;
+    EXPECT_EQ(0x0000FF, form->m_clrLEDSingle);
+    EXPECT_EQ(0x0000FF, form->m_clrLEDBreathe);
     EXPECT_EQ(0x0000FF, form->m_clrLEDBlink);
+
+    // A window that had a skin before: an empty ENCSlider keeps its numbers,
+    // and an empty VirtualCenter hands the radius in force to the default
+    // radius before it takes 110.
+    form->m_nENCSliderTop = 40;
+    form->m_nENCSliderLength = 90;
+    form->m_nVirtualRadius = 77;
+    form->m_nVirtualDefaultRadius = 55;
+    form->LoadSkinSetting(L"None");
+    EXPECT_EQ(40, form->m_nENCSliderTop);
+    EXPECT_EQ(90, form->m_nENCSliderLength);
+    EXPECT_EQ(77, form->m_nVirtualDefaultRadius);
+    EXPECT_EQ(110, form->m_nVirtualRadius);
+  }
+}
+
+// Bevel2-4 follow BevelLine; Bevel5-7 follow BevelLine2, except that a
+// BevelLine2 of exactly 1 lets BevelLine3 (1 when empty) decide Bevel6 and
+// Bevel7. nullptr: the key is not in the file.
+TEST(SkinSettingTest, BevelLinesFollowTheThreeBevelKeys) {
+  struct Case {
+    const char* line;
+    const char* line2;
+    const char* line3;
+    bool visible[6];  // Bevel2 .. Bevel7
+  } const cases[] = {
+      {nullptr, nullptr, nullptr, {false, false, false, false, false, false}},
+      {"1", "1", nullptr, {true, true, true, true, true, true}},
+      {"1", "1", "", {true, true, true, true, true, true}},
+      {"2", "1", "0", {true, true, true, true, false, false}},
+      {"0", "1", "7", {false, false, false, true, true, true}},
+      {"0", "2", "0", {false, false, false, true, true, true}},
+      {"-1", "0", "1", {true, true, true, false, false, false}},
+      {"", "", "0", {false, false, false, false, false, false}},
+  };
+  TempFolder folder(L"bevels");
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "BevelLine " << (c.line ? c.line : "missing") << ", BevelLine2 "
+                                    << (c.line2 ? c.line2 : "missing") << ", BevelLine3 "
+                                    << (c.line3 ? c.line3 : "missing"));
+    std::vector<std::string> lines;
+    if (c.line) lines.push_back(std::string("BevelLine=") + c.line);
+    if (c.line2) lines.push_back(std::string("BevelLine2=") + c.line2);
+    if (c.line3) lines.push_back(std::string("BevelLine3=") + c.line3);
+    const std::wstring skin = L"Bevel" + std::to_wstring(++row);
+    WriteFile(folder.Path() + L"Skin\\" + skin + L"\\SkinSetting.ini", Ini({{"Main", lines}}));
+    auto form = skintest::NewForm(folder.Path());
+    ui::TBevel* const bevels[6] = {form->Bevel2, form->Bevel3, form->Bevel4,
+                                   form->Bevel5, form->Bevel6, form->Bevel7};
+    for (int i = 0; i < 6; ++i) bevels[i]->SetVisible(!c.visible[i]);  // each one must be set
+    form->LoadSkinSetting(skin.c_str());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(c.visible[i], bevels[i]->Visible()) << "Bevel" << i + 2;
   }
 }
 
