@@ -135,6 +135,35 @@ TEST_F(LanguageFixture, LabelValues) {
   EXPECT_EQ(records[120].bColorUpGiven, 0);
 }
 
+// Keys whose records are shown outside the tab pages (the device state, the
+// warning and message boxes, the About form, the colour picker): each key is
+// read from its own section into its own entry, on that section's page.
+TEST_F(LanguageFixture, BoxFormAndStateKeysFillTheirEntries) {
+  struct Case {
+    const wchar_t* section;
+    const wchar_t* key;
+    int entry;
+    int page;
+  } const cases[] = {
+      {L"Main", L"LabelUnDriver", 12, 0},       {L"Main", L"LabelWarning", 57, 0},
+      {L"Main", L"LabelWarning1", 58, 0},       {L"About", L"LabelAbout", 55, 0},
+      {L"About", L"LabelWeb", 56, 0},           {L"LED", L"LEDEffectSaveOKLabel", 111, 6},
+      {L"LED", L"LEDColorOKLabel", 112, 6},     {L"LED", L"LEDColorCancelLabel", 113, 6},
+  };
+  std::wstring text, section;
+  for (const Case& c : cases) {  // the rows come section by section
+    if (section != c.section) text += std::wstring(L"[") + (section = c.section) + L"]\n";
+    text += std::wstring(c.key) + L"=" + c.key + L" text," + std::to_wstring(c.entry) + L"\n";
+  }
+  Load(text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.key, c.key + wcslen(c.key)));
+    EXPECT_EQ(std::wstring(records[c.entry].Text), std::wstring(c.key) + L" text");
+    EXPECT_EQ(records[c.entry].ColorUp, c.entry);
+    EXPECT_EQ(records[c.entry].Page, c.page);
+  }
+}
+
 TEST_F(LanguageFixture, OldLayoutMovesOnlyLabelsOfPageSections) {
   Load(L"[Main]\nLabelMenu1=Save,,,,,10,20\n[EQ]\nLabelEQReset=Reset,,,,,10,20\n", Encoding::Utf16LE,
        /*oldVersion=*/1);

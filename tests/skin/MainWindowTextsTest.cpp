@@ -60,6 +60,26 @@ TEST_F(TextsFixture, BadGlobalFontValueLeavesTheMembersAfterIt) {
   EXPECT_EQ(9, form->m_nFontSize);
 }
 
+// The language tree follows the skin's screen-size folder: with one in use
+// the language is read under it, without one from the language root, even
+// where the other tree holds the same language.
+TEST_F(TextsFixture, LanguageFileFollowsTheResolutionFolder) {
+  const std::wstring sized = program.MakeFolder(L"Language\\1366x768\\Deutsch");
+  ASSERT_TRUE(WriteTextFile(sized + L"Language.ini", L"[Main]\nLabelMenu1=Speichern breit\n"));
+  const std::wstring root = program.MakeFolder(L"Language\\Deutsch");
+  ASSERT_TRUE(WriteTextFile(root + L"Language.ini", L"[Main]\nLabelMenu1=Speichern schmal\n"));
+  struct Case {
+    const wchar_t* resolutionFolder;
+    const wchar_t* text;
+  } const cases[] = {{L"1366x768\\", L"Speichern breit"}, {L"", L"Speichern schmal"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.resolutionFolder ? "1366x768 folder" : "no resolution folder");
+    wcscpy(form->m_tcResolutionFolder, c.resolutionFolder);
+    form->LoadLanguageIni(L"Deutsch");
+    EXPECT_STREQ(c.text, form->m_LabelRecords[0].Text);
+  }
+}
+
 namespace {
 
 const wchar_t kTabs[] =
