@@ -121,25 +121,44 @@ TEST_F(InstallOptions, LevelMapsAndDefaultsReachTheRegistry) {
   for (const auto& e : ownEntries) {
     SetConfig(e.map, e.key, (std::wstring(e.valueName) + L"," + std::to_wstring(e.level)).c_str());
   }
+  // The device defaults, each given a number no other has (the installer
+  // copies the numbers as they are; only the first field counts). Then all
+  // taken away again, some empty, some missing: nothing is written, so an
+  // earlier installation's value stays, except EncEnable, which becomes 0.
+  const struct {
+    const wchar_t* key;        // in [DefaultSet]
+    const wchar_t* valueName;  // under "NYX 72xx Software"
+    const wchar_t* given;
+    DWORD written;
+    const wchar_t* takenAway;  // "" empty, null missing
+    DWORD earlier;             // in the registry before the second run
+    DWORD afterwards;
+  } defaults[] = {
+      {L"EncEnable", L"EncEnable", L"2, copied as it is", 2, nullptr, 41, 0},
+      {L"VoiceMagicEnable", L"VoiceMagicEnable", L"4", 4, nullptr, 42, 42},
+      {L"VoiceMagicLevel", L"VoiceMagicLevel", L"6,level", 6, L"", 43, 43},
+      {L"V7ch1Scalar", L"Virtual7ch1Scalar", L"20, the speaker field", 20, L"", 44, 44},
+      {L"EncScalar", L"EncScalar", L"7", 7, nullptr, 45, 45},
+      {L"EncGpio", L"EncGpio", L"3", 3, L"", 46, 46},
+  };
   SetConfig(L"DefaultSet", nullptr, nullptr);
-  SetConfig(L"DefaultSet", L"V7ch1Scalar", L"20, the speaker field");
-  SetConfig(L"DefaultSet", L"EncGpio", L"3");
-  // A value of an earlier installation stays when the configuration has none.
-  WriteRegDword(kSoftware, L"VoiceMagicEnable", 5);
+  for (const auto& d : defaults) SetConfig(L"DefaultSet", d.key, d.given);
 
   TMainForm& wizard = Wizard();
-  testsupport::DebugOutputCapture log;
-  EXPECT_EQ(wizard.SaveDefaultsToRegistry(), 0);
   // Each default written leaves its line; one not written leaves none.
-  const std::vector<std::wstring> lines = log.Lines();
-  const struct {
-    const wchar_t* valueName;
-    bool written;
-  } logged[] = {{L"EncEnable", true},        {L"Virtual7ch1Scalar", true}, {L"EncGpio", true},
-                {L"VoiceMagicEnable", false}, {L"VoiceMagicLevel", false},  {L"EncScalar", false}};
-  for (const auto& l : logged) {
-    const std::wstring line = L"===== WriteRegDword " + std::wstring(l.valueName) + L" result = 0x00000000 =====\n";
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), line) != lines.end(), l.written) << testsupport::Narrow(line);
+  auto logged = [](const std::vector<std::wstring>& lines, const wchar_t* valueName) {
+    const std::wstring line = L"===== WriteRegDword " + std::wstring(valueName) + L" result = 0x00000000 =====\n";
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  {
+    testsupport::DebugOutputCapture log;
+    EXPECT_EQ(wizard.SaveDefaultsToRegistry(), 0);
+    const std::vector<std::wstring> lines = log.Lines();
+    for (const auto& d : defaults) {
+      SCOPED_TRACE(testsupport::Narrow(d.key));
+      EXPECT_EQ(ReadSoftwareDword(kSoftware, d.valueName, 99), d.written);
+      EXPECT_TRUE(logged(lines, d.valueName));
+    }
   }
 
   const std::wstring enc = std::wstring(kSoftware) + L"\\EncValueMap";
@@ -159,12 +178,21 @@ TEST_F(InstallOptions, LevelMapsAndDefaultsReachTheRegistry) {
       }
     }
   }
-  EXPECT_EQ(ReadSoftwareDword(kSoftware, L"EncEnable", 99), 0u);  // missing: 0
-  EXPECT_EQ(ReadSoftwareDword(kSoftware, L"Virtual7ch1Scalar", 99), 20u);
-  EXPECT_EQ(ReadSoftwareDword(kSoftware, L"EncGpio", 99), 3u);
-  EXPECT_EQ(ReadSoftwareDword(kSoftware, L"VoiceMagicEnable", 99), 5u);
-  EXPECT_FALSE(SoftwareValueExists(kSoftware, L"VoiceMagicLevel"));
-  EXPECT_FALSE(SoftwareValueExists(kSoftware, L"EncScalar"));
+
+  for (const auto& d : defaults) {
+    SetConfig(L"DefaultSet", d.key, d.takenAway);
+    WriteRegDword(kSoftware, d.valueName, d.earlier);
+  }
+  {
+    testsupport::DebugOutputCapture log;
+    EXPECT_EQ(wizard.SaveDefaultsToRegistry(), 0);
+    const std::vector<std::wstring> lines = log.Lines();
+    for (const auto& d : defaults) {
+      SCOPED_TRACE(testsupport::Narrow(d.key));
+      EXPECT_EQ(ReadSoftwareDword(kSoftware, d.valueName, 99), d.afterwards);
+      EXPECT_EQ(logged(lines, d.valueName), d.afterwards != d.earlier);
+    }
+  }
   DeleteSoftwareKey(kSoftware);
 }
 

@@ -57,9 +57,11 @@ class WizardTexts : public installertest::WizardFixture {
 };
 
 TEST_F(WizardTexts, RecordsReachTheirControls) {
+  // The bounds differ from the label's design place and from each other, so
+  // a bound left out or put in another's place shows.
   Language(L"English",
            L"LabelNextBtn=Go on,255,,Tahoma,10\n"
-           L"LabelSelectLang=Pick one,$FF0000,,Arial,12,16,52,103,16\n"
+           L"LabelSelectLang=Pick one,$FF0000,,Arial,12,23,61,117,27\n"
            L"LabelVersion=(null)\n"
            L"LabelRebootRadioBtn=(null)\n"
            L"LabelTitle=Setup\n"
@@ -79,10 +81,10 @@ TEST_F(WizardTexts, RecordsReachTheirControls) {
   EXPECT_EQ(wizard.SelectLangLabel->Font().Color(), 0xFF0000);
   EXPECT_EQ(wizard.SelectLangLabel->Font().Name(), L"Arial");
   EXPECT_EQ(wizard.SelectLangLabel->Font().Size(), 12);
-  EXPECT_EQ(wizard.SelectLangLabel->Left(), 16);
-  EXPECT_EQ(wizard.SelectLangLabel->Top(), 52);
-  EXPECT_EQ(wizard.SelectLangLabel->Width(), 103);
-  EXPECT_EQ(wizard.SelectLangLabel->Height(), 16);
+  EXPECT_EQ(wizard.SelectLangLabel->Left(), 23);
+  EXPECT_EQ(wizard.SelectLangLabel->Top(), 61);
+  EXPECT_EQ(wizard.SelectLangLabel->Width(), 117);
+  EXPECT_EQ(wizard.SelectLangLabel->Height(), 27);
   // "(null)" hides a label but is shown as it is elsewhere; a missing key empties its text.
   EXPECT_FALSE(wizard.VersionLabel->Visible());
   EXPECT_EQ(wizard.RebootRadioButton->Caption(), L"(null)");
@@ -97,7 +99,8 @@ TEST_F(WizardTexts, RecordsReachTheirControls) {
   wizard.ApplyLanguageTexts();
   EXPECT_EQ(wizard.SelectLangLabel->Caption(), L"Vyberite");
   EXPECT_EQ(wizard.SelectLangLabel->Font().Name(), L"Arial");
-  EXPECT_EQ(wizard.SelectLangLabel->Left(), 16);
+  EXPECT_EQ(wizard.SelectLangLabel->Left(), 23);
+  EXPECT_EQ(wizard.SelectLangLabel->Top(), 61);
   EXPECT_EQ(wizard.Caption(), L" (V1.2.3.4)");
 }
 

@@ -40,14 +40,20 @@ class WizardShow : public installertest::WizardFixture {
 };
 
 TEST_F(WizardShow, PreparesEverythingBeforeNext) {
-  installertest::DeleteSoftwareKey(L"NYX 72xx Software");
+  for (const wchar_t* key : {L"NYX 72xx Software", L"NYX USB DeviceId Group", L"NYX HID DeviceId Group"}) {
+    installertest::DeleteSoftwareKey(key);
+  }
   TMainForm& wizard = ShownWizard();
   EXPECT_EQ(wizard.Notebook->PageIndex(), 0);
   EXPECT_EQ(wizard.m_strUserDataFolder, m_userFolder);
   EXPECT_TRUE(FileExists(m_userFolder + L"AudioConfig.cfg"));
   EXPECT_EQ(UserFile(L"DefaultProfile.ini"), "[Profile]\r\nShipped=1\r\n");
-  EXPECT_TRUE(installertest::SoftwareValueExists(L"NYX USB DeviceId Group", L"1"));
-  EXPECT_TRUE(installertest::SoftwareValueExists(L"NYX HID DeviceId Group", L"1"));
+  // Each group from its own list: the first pattern of the shipped list, by
+  // plain id, with its signature after the comma.
+  EXPECT_EQ(installertest::ReadSoftwareString(L"NYX USB DeviceId Group", L"1").substr(0, 37),
+            L"USB\\VID_1D6F&PID_72A4&REV_XXXX&MI_00,");
+  EXPECT_EQ(installertest::ReadSoftwareString(L"NYX HID DeviceId Group", L"1").substr(0, 37),
+            L"HID\\VID_1D6F&PID_72A4&REV_XXXX&MI_03,");
   EXPECT_TRUE(installertest::SoftwareValueExists(L"NYX 72xx Software", L"EncEnable"));
   // The shipped DefaultLanguage is selected and its texts are shown.
   EXPECT_GT(wizard.ComboBox->Items().Count(), 0);
@@ -164,6 +170,26 @@ TEST_F(WizardShow, MultiDisplayFallsBackToTheLanguageFolder) {
   EXPECT_FALSE(std::wstring(wizard.m_LabelInfo[LABEL_NEXT_BTN].Text).empty());
 }
 
+// The resolution sub-folder holds the current language (and only that one)
+// while the language folder itself has it no more: the list and the texts
+// come from the sub-folder.
+TEST_F(WizardShow, MultiDisplayTakesTheLanguageFromTheScreensFolder) {
+  const std::wstring resolution =
+      ResolutionFolderForScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  if (resolution.empty()) GTEST_SKIP() << "this screen is too small for any resolution sub-folder";
+  SetConfig(L"Install", L"MultiDisplaySetting", L"1");
+  installertest::RemoveTree(InstallerFolder() + L"Language\\English");
+  ASSERT_FALSE(installertest::FolderExists(InstallerFolder() + L"Language\\English"));
+  WriteUnicodeIni(InstallerFolder() + L"Language\\" + resolution + L"English\\Language.ini",
+                  L"[Setup]\nLabelNextBtn=Onward >\n");
+  TMainForm& wizard = ShownWizard();
+  EXPECT_EQ(std::wstring(wizard.m_tcResolutionFolder), resolution);
+  EXPECT_EQ(wizard.ComboBox->Items().Items(), std::vector<std::wstring>{L"English"});
+  EXPECT_EQ(wizard.ComboBox->ItemIndex(), 0);
+  EXPECT_EQ(wizard.NextBitBtn->Caption(), L"Onward >");
+  EXPECT_TRUE(m_boxes.Calls().empty());
+}
+
 class WizardButtons : public WizardShow {};
 
 TEST_F(WizardButtons, FirstNextShowsTheTipAndTheSecondInstalls) {
@@ -233,6 +259,11 @@ TEST_F(WizardButtons, FinishedMessageShowsTheFinishPage) {
     wizard.m_nRebootRequired = c.rebootRequired;
     wizard.m_nShowRebootScreen = c.showRebootScreen;
     wizard.m_bInstalling = true;
+    // Next greyed the title bar's Close; the finish page gives it back.
+    HMENU systemMenu = GetSystemMenu(wizard.Handle(), FALSE);
+    ASSERT_NE(systemMenu, nullptr);
+    EnableMenuItem(systemMenu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    ASSERT_NE(GetMenuState(systemMenu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED, 0u);
     SendMessageW(wizard.Handle(), WM_INSTALL_FINISHED, 0, 0);
     EXPECT_EQ(wizard.Notebook->PageIndex(), 2);
     EXPECT_EQ(wizard.RebootRadioButton->Checked(), c.rebootChecked);
@@ -240,6 +271,7 @@ TEST_F(WizardButtons, FinishedMessageShowsTheFinishPage) {
     EXPECT_FALSE(wizard.NextBitBtn->Visible());
     EXPECT_FALSE(wizard.CancelBitBtn->Visible());
     EXPECT_FALSE(wizard.m_bInstalling);
+    EXPECT_EQ(GetMenuState(systemMenu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED), 0u);
   }
 }
 
