@@ -336,21 +336,30 @@ TEST(SkinSettingTest, PictureRecordsReadAheadAreThoseTheLoadReads) {
     std::wstring program;
     const wchar_t* skin;
     int oldVersion;
+    const wchar_t* resolutionFolder = L"";
   };
+  // The skin's settings for the screen's size name pictures of their own.
+  WriteFile(folder.Path() + L"Skin\\1366x768\\Blue\\SkinSetting.ini",
+            Ini({{"Main", {"MainFormImage=sized.png"}}}));
   const Case cases[] = {
       {"fixture", folder.Path(), L"Blue", 0},
       {"fixture, old version", folder.Path(), L"Blue", 1},
+      {"fixture with a resolution folder", folder.Path(), L"Blue", 0, L"1366x768\\"},
       {"the shipped skin", testsupport::ProgramFolder(), L"", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto form = skintest::NewForm(c.program);
     form->m_nOldVersion = c.oldVersion;
+    wcscpy(form->m_tcResolutionFolder, c.resolutionFolder);
     std::vector<SkinImageRecord> ahead(SKIN_IMAGE_RECORD_COUNT);
     std::memset(ahead.data(), 0x5A, ahead.size() * sizeof(SkinImageRecord));  // all of it is written
     form->ReadSkinPictureRecords(c.skin, ahead.data());
     form->LoadSkinSetting(c.skin);
     EXPECT_NE(L'\0', form->m_ImageRecords[0].FileName[0]) << "the skin names a background";
+    if (*c.resolutionFolder != L'\0') {
+      EXPECT_STREQ(L"sized.png", form->m_ImageRecords[0].FileName);
+    }
     for (int slot = 0; slot < SKIN_IMAGE_RECORD_COUNT; ++slot)
       EXPECT_EQ(0, std::memcmp(&ahead[slot], &form->m_ImageRecords[slot], sizeof(SkinImageRecord))) << slot;
   }
