@@ -343,6 +343,18 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LP
         }
         break;
       }
+      case WM_ENDSESSION:
+        // Windows ends the session (log-off, restart) and with it the
+        // program once this returns: the forms are destroyed now, as at the
+        // end of Run, so that each does its own shut-down, and the program
+        // ends here (a modal loop or handler below this message must not
+        // run on with its forms gone).
+        if (wParam != FALSE) {
+          app->Terminate();
+          app->DestroyComponents();
+          ExitProcess(0);
+        }
+        return 0;
       case WM_CLOSE:
         if (app->m_mainForm) {
           app->m_mainForm->Close();

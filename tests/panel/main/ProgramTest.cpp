@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/AudioConfig.h"
+#include "panel/skin/SkinIni.h"
 #include "tests/panel/main/MainTestSupport.h"
 #include "tests/support/ScreenCapture.h"
 #include "tools/calderctl/ProcessWatch.h"
@@ -86,6 +88,27 @@ class CalderProcess {
   // Waits until the main window's visibility is as asked; its handle or null.
   HWND WaitForMainWindow(bool visible) const {
     return WaitForMainWindowAs([visible](HWND main) { return (IsWindowVisible(main) != FALSE) == visible; });
+  }
+  // Every top-level window of the program, shown or not.
+  std::vector<HWND> TopLevelWindows() const {
+    struct Listed {
+      DWORD processId;
+      std::vector<HWND> windows;
+    } listed{info_.dwProcessId, {}};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+          auto* l = reinterpret_cast<Listed*>(param);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(hwnd, &pid);
+          if (pid == l->processId) l->windows.push_back(hwnd);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&listed));
+    return listed.windows;
+  }
+  void Kill() const {
+    if (!Ended(0)) TerminateProcess(info_.hProcess, 1);
+    Ended(60000);
   }
   bool Ended(DWORD timeoutMs) const { return WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0; }
   DWORD ExitCode() const {
@@ -165,6 +188,40 @@ TEST_F(ProgramTest, ASecondStartBringsTheFirstBackAndEndsWithoutWindows) {
   SendInstallerExit(main);
   ASSERT_TRUE(first.Ended(60000));
   EXPECT_EQ(0u, first.ExitCode());
+}
+
+// Windows ends a session (log-off, restart) by asking each top-level window,
+// then telling each, and then ends the program: what the user had set is
+// saved before that, as at any other close.
+TEST_F(ProgramTest, TheSessionsEndSavesTheSettingsBeforeTheProgramGoes) {
+  calder::_APPLICATION_FOLDER_PATH paths;
+  ReadAudioConfig(L"AudioConfig.cfg", testsupport::ProgramFolder() + L"Calder.exe", &paths);
+  const std::wstring userFolder = appData_.Path() + paths.InstallFolderName + L"\\";
+  ASSERT_TRUE(CreateDirectoryW(userFolder.c_str(), nullptr));
+  const std::wstring lastProfile = userFolder + L"LastProfile.ini";
+  testsupport::WriteFile(lastProfile, "[LED]\r\nLEDColor3RGB=1193046\r\n");  // 0x123456, no default
+  calderctl::DebugOutputListener listener;
+  CalderProcess calder;
+  ASSERT_TRUE(calder.Started());
+  ASSERT_NE(nullptr, StartedWithTheDevice(listener, calder));
+  ASSERT_TRUE(DeleteFileW(lastProfile.c_str())) << "read at the start-up, gone until the program saves it";
+
+  const std::vector<HWND> windows = calder.TopLevelWindows();
+  ASSERT_FALSE(windows.empty());
+  for (HWND window : windows) {
+    DWORD_PTR mayEnd = FALSE;
+    if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &mayEnd)) {
+      EXPECT_NE(FALSE, static_cast<BOOL>(mayEnd)) << "no window holds the session up";
+    }
+  }
+  for (HWND window : windows) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &result);
+  }
+  const bool endedByItself = calder.Ended(60000);
+  calder.Kill();  // what Windows does to a program still there
+  EXPECT_TRUE(endedByItself);
+  EXPECT_EQ(ReadProfileText(lastProfile, L"LED", L"LEDColor3RGB"), L"1193046");
 }
 
 // The tracks of the default skin's sliders, by skin record: the bar, the
