@@ -393,7 +393,10 @@ void TRingLEDForm::SaveEEPROM() {
     SetHIDRegFunctionBIT(0);
     DelayTime(m_nDelayTime);
   }
+  // What is stored is no longer taken back: neither by this window nor by
+  // the controller (the program's close replays the controller's edits).
   ClearExectItemVector();
+  led->ClearExectItemVector();
   m_nDelayTime = 10;
   led->TimeOut = 50;
 }

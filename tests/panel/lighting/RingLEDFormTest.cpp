@@ -286,6 +286,7 @@ TEST_F(RingLEDFormTest, SaveStoresTheSpeedJustSetAndKeepsIt) {
       }
       form->WriteToEEPROMBitBtnClick(nullptr);
     }
+    EXPECT_TRUE(led->m_vecExectItem.empty()) << "stored: the program's close takes none of it back";
     EXPECT_EQ(speed, vdev().I2C(0x3A, 0xAB)) << "the speed the ring runs at";
     EXPECT_EQ(speed, vdev().LedEeprom(0xAB)) << "the speed stored";
     EXPECT_EQ(speed, led->m_nRingSpeed) << "the ring's own speed";
