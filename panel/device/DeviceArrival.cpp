@@ -287,7 +287,13 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
   if (arrival && hidArrival) {
     if (m_iLEDPageMode == 3) {
       Sleep(100);
-      if (m_bLEDFromMCU == 1) m_RingLED.LoadFromEEPROM(1);
+      if (m_bLEDFromMCU == 1) {
+        m_RingLED.LoadFromEEPROM(1);
+        // The effect the device runs is the current one, as at the start-up:
+        // the window opens on it and does not switch the LEDs to another.
+        m_nLEDEffect = m_RingLED.m_nEEPROMCurrentEffect;
+        m_RingLED.ChangeCurEffect(m_nLEDEffect);
+      }
       if (RingLEDForm != nullptr) RingLEDForm->SetLEDData();
     } else if (m_iLEDPageMode == 4) {
       Sleep(20);
