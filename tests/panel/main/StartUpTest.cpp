@@ -18,6 +18,7 @@
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/EndpointRoute.h"
+#include "panel/skin/SkinIni.h"
 #include "tests/panel/main/MainTestSupport.h"
 #include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
@@ -671,12 +672,22 @@ TEST_F(StartUpTest, ShutDownLeavesEffectsOffAndNoThreadRunning) {
   ASSERT_EQ(0, SetExtensionEffect(3));
   ASSERT_EQ(0, ApplyExtensionEffect(1));
   form_->SetEQOnOff(1);
+  form_->m_b3DEnable = 1;
   form_->Set3DOnOff(1);
+  form_->m_b7ch1Enable = 1;
+  fnDLLQX_SetVirtual7ch1_OnOff(1);
   ASSERT_EQ(1, vdev().Feature("EncOn"));
   ASSERT_EQ(1, vdev().Feature("EqOn"));
+  ASSERT_EQ(1, vdev().Feature("Virtual7ch1On"));
   ASSERT_EQ(1, form_->m_bEQEnable);
+  const std::wstring lastProfile = form_->UserFolderFile(L"LastProfile.ini");
 
   form_.reset();
+  // Saved as the user left it, before the device is put back.
+  EXPECT_EQ(L"1", ReadProfileText(lastProfile, L"EQ", L"EQEN"));
+  EXPECT_EQ(L"1", ReadProfileText(lastProfile, L"3D", L"3DEN"));
+  EXPECT_EQ(L"1", ReadProfileText(lastProfile, L"Virtual7ch1", L"7ch1EN"));
+  EXPECT_EQ(0, vdev().Feature("Virtual7ch1On"));
   EXPECT_EQ(0, vdev().Feature("EncOn"));
   EXPECT_EQ(0, vdev().Feature("VoiceMagicOn"));
   EXPECT_EQ(0, vdev().Feature("EnvironmentEffect"));
