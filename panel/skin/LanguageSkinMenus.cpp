@@ -204,19 +204,27 @@ void TAudioMainForm::SkinMenuClick(ui::TObject* Sender) {
   ui::TColor colours[7], ring[11];
   std::copy(std::begin(m_clrLEDColor), std::end(m_clrLEDColor), colours);
   std::copy(std::begin(m_clrLEDRing), std::end(m_clrLEDRing), ring);
-  LoadSkinSetting(m_tcSkin);
-  m_clrLEDSingle = single;
-  m_clrLEDBreathe = breathe;
-  m_clrLEDBlink = blink;
-  std::copy(std::begin(colours), std::end(colours), m_clrLEDColor);
-  std::copy(std::begin(ring), std::end(ring), m_clrLEDRing);
-  const std::pair<ui::TShape*, ui::TColor> swatches[] = {
-      {ColorSingleShape, single},     {ColorBreatheShape, breathe},   {Color01Shape, colours[0]},
-      {Color02Shape, colours[1]},     {Color03Shape, colours[2]},     {Color04Shape, colours[3]},
-      {Color05Shape, colours[4]},     {Color06Shape, colours[5]},     {Color07Shape, colours[6]}};
-  for (const auto& [shape, colour] : swatches) {
-    if (shape != nullptr) shape->Brush().SetColor(colour);
+  const auto keepColours = [&] {
+    m_clrLEDSingle = single;
+    m_clrLEDBreathe = breathe;
+    m_clrLEDBlink = blink;
+    std::copy(std::begin(colours), std::end(colours), m_clrLEDColor);
+    std::copy(std::begin(ring), std::end(ring), m_clrLEDRing);
+    const std::pair<ui::TShape*, ui::TColor> swatches[] = {
+        {ColorSingleShape, single}, {ColorBreatheShape, breathe}, {Color01Shape, colours[0]},
+        {Color02Shape, colours[1]}, {Color03Shape, colours[2]},   {Color04Shape, colours[3]},
+        {Color05Shape, colours[4]}, {Color06Shape, colours[5]},   {Color07Shape, colours[6]}};
+    for (const auto& [shape, colour] : swatches) {
+      if (shape != nullptr) shape->Brush().SetColor(colour);
+    }
+  };
+  try {
+    LoadSkinSetting(m_tcSkin);
+  } catch (...) {
+    keepColours();  // a skin file that stops the load keeps them too
+    throw;
   }
+  keepColours();
   // The LED palette belongs to the skin: take the new one at once, so that
   // the picker and the colour conversions never work from the old skin's.
   LoadLEDColorSkin(m_tcSkin);

@@ -285,4 +285,18 @@ TEST_F(SkinMenuFixture, SwitchingTheSkinKeepsTheUsersLEDColours) {
   for (const auto& [key, colour] : colours) {
     EXPECT_EQ(ReadProfileText(saved, L"LED", key.c_str()), std::to_wstring(colour)) << testing::PrintToString(key);
   }
+
+  // A skin whose file stops the load after the colours' reset keeps them too.
+  const std::wstring broken = program.MakeFolder(L"Skin\\Broken");
+  ASSERT_TRUE(WriteTextFile(broken + L"SkinSetting.ini", L"[LED]\nColorSingleShape=1,2,3,4q\n"));
+  form->m_nSkinCount = form->BuildSkinMenu();
+  ui::TMenuItem* brokenItem = nullptr;
+  for (int i = 0; i < form->SkinMenu->Count(); ++i) {
+    if (form->SkinMenu->Items(i)->Caption() == L"Broken") brokenItem = form->SkinMenu->Items(i);
+  }
+  ASSERT_NE(nullptr, brokenItem);
+  EXPECT_ANY_THROW(form->SkinMenuClick(brokenItem));
+  EXPECT_EQ(form->m_clrLEDSingle, 0x123456);
+  EXPECT_EQ(form->m_clrLEDRing[10], 0x030201 * 11 + 0x80);
+  EXPECT_EQ(form->Color01Shape->Brush().Color(), 0x010243);
 }
