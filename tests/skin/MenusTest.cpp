@@ -273,9 +273,14 @@ TEST_F(SkinMenuFixture, SwitchingTheSkinKeepsTheUsersLEDColours) {
   IniDocument profile;
   ASSERT_EQ(0, profile.LoadLenient(profilePath));
   form->LoadLEDSettings(profile);
+  // The single colour runs: the LED preview shows its colour (one of no palette).
+  form->m_nLEDEffect = 2;
+  form->m_RingLED.m_clrSingle = 0x0A0B0C;
 
   form->SkinMenu->Items(1)->Click();
   ASSERT_STREQ(form->m_tcSkin, L"rock&roll");
+  ASSERT_NE(nullptr, form->m_pLEDShapes[0]);
+  EXPECT_EQ(form->m_pLEDShapes[0]->Brush().Color(), 0x0A0B0C) << "the new skin's preview shows the running effect";
   EXPECT_EQ(form->ColorSingleShape->Brush().Color(), 0x123456);
   EXPECT_EQ(form->ColorBreatheShape->Brush().Color(), 0x345678);
   EXPECT_EQ(form->Color01Shape->Brush().Color(), 0x010243);
