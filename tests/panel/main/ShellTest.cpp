@@ -146,10 +146,15 @@ TEST_F(ShellTest, OptionsOfDefaultSetAndGpio) {
        }},
       {"scalar in tenths, lenient numbers",
        "[DefaultSet]\r\nV7ch1Scalar=25\r\nEncGpio= 7x\r\nEncEnable=1\r\n3DV7ch1MutuallyExclusive=1\r\n"
-       "LEDFromMCU=1\r\nIndependentEncVMRGB=0x1\r\n",
+       "LEDFromMCU=1\r\nIndependentEncVMRGB=0x1\r\nEQGpio=1\r\nEQGpioNumber=4\r\nLEDGpioNumber=6\r\n"
+       "EncButtonMode=3\r\n",
        false,
        [](TAudioMainForm& f) {
          EXPECT_FLOAT_EQ(2.5f, f.m_fV7ch1Scalar);
+         EXPECT_EQ(1, f.m_iEQGpio);
+         EXPECT_EQ(4, f.m_iEQGpioNumber);
+         EXPECT_EQ(6, f.m_iLEDGpioNumber);
+         EXPECT_EQ(3, f.m_iEncButtonMode);
          EXPECT_EQ(7, f.m_iEncGpio);
          EXPECT_EQ(1, f.m_bENCEnable);
          EXPECT_EQ(1, f.m_b3DV7ch1MutuallyExclusive);
@@ -165,8 +170,8 @@ TEST_F(ShellTest, OptionsOfDefaultSetAndGpio) {
          EXPECT_EQ(0, f.m_nGPIOEnable[0]);
        }},
       {"GPIO lists, levels and functions",
-       "[GPIO]\r\nMODE=1\r\nENABLE=1,0,1\r\nDIRECTION=1,1,1,1,1,1,1,1,1,1,1,1\r\nBUTTONMODE=1\r\n"
-       "[GPIOActive]\r\n0=1\r\n1=0\r\n2=1\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n8=0\r\n9=1\r\n"
+       "[GPIO]\r\nMODE=1\r\nENABLE=1,0,1\r\nDIRECTION=1,1,1,1,1,1,1,1,1,1,1,1\r\nBUTTONMODE=1\r\nDIPSWMODE=2\r\n"
+       "[GPIOActive]\r\n0=1\r\n1=0\r\n2=1\r\n3=1\r\n4=0\r\n5=0\r\n6=1\r\n7=0\r\n8=0\r\n9=1\r\n"
        "[GPIOFunction]\r\n3=F12\r\n4=12\r\n",
        true,
        [](TAudioMainForm& f) {
@@ -177,7 +182,9 @@ TEST_F(ShellTest, OptionsOfDefaultSetAndGpio) {
          for (int i = 0; i < 10; ++i) EXPECT_EQ(1, f.m_nGPIODirection[i]) << "twelve items: ten taken";
          EXPECT_EQ(-1, f.m_nGPIOFunction[0]) << "nothing written past the list's array";
          EXPECT_EQ(-1, f.m_nGPIOFunction[1]);
-         EXPECT_EQ(1, f.m_nGPIOActive[9]);
+         const int active[10] = {1, 0, 1, 1, 0, 0, 1, 0, 0, 1};
+         for (int i = 0; i < 10; ++i) EXPECT_EQ(active[i], f.m_nGPIOActive[i]) << "pin " << i << "'s level";
+         EXPECT_EQ(2, f.m_nDipSwMode);
          EXPECT_EQ(12, f.m_nGPIOFunction[3]);
          EXPECT_EQ(-1, f.m_nGPIOFunction[4]) << "no F: unset";
          EXPECT_EQ(1, f.m_nButtonMode);
