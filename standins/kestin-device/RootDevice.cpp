@@ -290,7 +290,11 @@ int Check() {
   const DWORD limitMs = kWaitLimitMs;
   const DWORD start = GetTickCount();
   HANDLE bus = OpenBus(limitMs);
-  if (bus == INVALID_HANDLE_VALUE) return 5;
+  if (bus == INVALID_HANDLE_VALUE) {
+    std::fwprintf(stderr, L"RootDevice: the bus did not open within %lu s (error %lu; %ls)\n", limitMs / 1000,
+                  GetLastError(), Exists(kBus) ? L"its root device is listed" : L"no root device of it");
+    return 5;
+  }
   // The interfaces with short reports plugged: their root devices are there
   // from the start of Wine, their HID interfaces once Wine has started them.
   std::vector<unsigned> lengthIds;
