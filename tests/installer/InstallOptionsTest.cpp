@@ -150,10 +150,14 @@ TEST_F(InstallOptions, LevelMapsAndDefaultsReachTheRegistry) {
     const std::wstring line = L"===== WriteRegDword " + std::wstring(valueName) + L" result = 0x00000000 =====\n";
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
-  {
+  // The defaults saved; the lines they logged.
+  auto save = [&wizard] {
     testsupport::DebugOutputCapture log;
     EXPECT_EQ(wizard.SaveDefaultsToRegistry(), 0);
-    const std::vector<std::wstring> lines = log.Lines();
+    return log.Lines();
+  };
+  {
+    const std::vector<std::wstring> lines = save();
     for (const auto& d : defaults) {
       SCOPED_TRACE(testsupport::Narrow(d.key));
       EXPECT_EQ(ReadSoftwareDword(kSoftware, d.valueName, 99), d.written);
@@ -184,9 +188,7 @@ TEST_F(InstallOptions, LevelMapsAndDefaultsReachTheRegistry) {
     WriteRegDword(kSoftware, d.valueName, d.earlier);
   }
   {
-    testsupport::DebugOutputCapture log;
-    EXPECT_EQ(wizard.SaveDefaultsToRegistry(), 0);
-    const std::vector<std::wstring> lines = log.Lines();
+    const std::vector<std::wstring> lines = save();
     for (const auto& d : defaults) {
       SCOPED_TRACE(testsupport::Narrow(d.key));
       EXPECT_EQ(ReadSoftwareDword(kSoftware, d.valueName, 99), d.afterwards);
