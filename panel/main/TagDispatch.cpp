@@ -258,6 +258,7 @@ void TAudioMainForm::OnImageMouseDown(ui::TObject* Sender, ui::TMouseButton Butt
       // The LED button line is high while the button is held.
       TwoStatusButtonChange(51, &m_bLEDOn);
       SetLEDButtonGpio(1);
+      m_bLEDButtonHeld = true;
       break;
     default:
       break;
@@ -306,8 +307,10 @@ void TAudioMainForm::OnImageMouseUp(ui::TObject* Sender, ui::TMouseButton, ui::T
       }
       break;
     case 51:
-      // Back as before the press; a press the inactive device refused changed nothing.
-      if (m_bDeviceActive == 0) break;
+      // Back as before the press, whatever the device did meanwhile; a press
+      // the inactive device refused changed nothing.
+      if (!m_bLEDButtonHeld) break;
+      m_bLEDButtonHeld = false;
       TwoStatusButtonChange(51, &m_bLEDOn);
       SetLEDButtonGpio(0);
       break;

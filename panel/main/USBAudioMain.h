@@ -269,6 +269,8 @@ class TAudioMainForm : public ui::TForm {
   int m_bSavingProfile = 0;
   int m_bDeviceActive = 0;
   int m_bLEDOn = 1;
+  // The LED button's press flipped m_bLEDOn and raised its line: its release takes that back.
+  bool m_bLEDButtonHeld = false;
   int m_nEQPreset = 1;
   int m_n3DAlphaState = -1, m_n3DBetaState = -1;
   int m_nCurrentEffect = 0;
