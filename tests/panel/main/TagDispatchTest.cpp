@@ -373,6 +373,46 @@ const ClickCase kClickCases[] = {
        },
        Member(&TAudioMainForm::D3AlphaImage), ui::mbLeft,
        [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_n3DAlphaState); }},
+      // The 3D page's coupling pictures and the Sync switch need no device;
+      // the speaker reset does.
+      {"device inactive, 3D alpha coupling picture: no warning, the next coupling state",
+       [](TAudioMainForm& f) {
+         f.m_n3DAlphaState = 1;
+         f.m_nCurrentPage = 5;
+         f.ShowPage(5);
+         f.m_bDeviceActive = 0;
+       },
+       Member(&TAudioMainForm::D3AlphaImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_TRUE(t.boxes.empty());
+         EXPECT_EQ(2, f.m_n3DAlphaState);
+       }},
+      {"device inactive, 3D beta coupling picture: no warning, the next coupling state",
+       [](TAudioMainForm& f) {
+         f.m_n3DBetaState = 0;
+         f.m_nCurrentPage = 5;
+         f.ShowPage(5);
+         f.m_bDeviceActive = 0;
+       },
+       Member(&TAudioMainForm::D3BetaImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_TRUE(t.boxes.empty());
+         EXPECT_EQ(1, f.m_n3DBetaState);
+       }},
+      {"device inactive, Sync label: no warning, Sync stays", [](TAudioMainForm& f) { f.m_bDeviceActive = 0; },
+       Member(&TAudioMainForm::SyncLabel), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm& f) {
+         EXPECT_TRUE(t.boxes.empty());
+         EXPECT_EQ(1, f.m_bSync) << "as the device left it";
+       }},
+      {"device inactive, speaker reset picture: the warning",
+       [](TAudioMainForm& f) {
+         f.m_nCurrentPage = 4;
+         f.ShowPage(4);
+         f.m_bDeviceActive = 0;
+       },
+       Member(&TAudioMainForm::VirtualResetImage), ui::mbLeft,
+       [](MainWindowTest& t, TAudioMainForm&) { EXPECT_EQ(1u, t.boxes.size()); }},
       {"theater button: effect 2, the driver's effect 1",
        [](TAudioMainForm& f) {
          NYX_Set_DEVICE_SYMBOLIC_NAME(f.m_wVID, f.m_wPID);  // the driver's control device, also run alone
@@ -450,6 +490,63 @@ const ClickCase kClickCases[] = {
        [](MainWindowTest&, TAudioMainForm& f) { EXPECT_EQ(1, f.m_bFBM); }},
 };
 INSTANTIATE_TEST_SUITE_P(Tags, TagClickTest, testing::ValuesIn(kClickCases));
+
+// The speaker field's four motion buttons exclude each other: with virtual
+// 7.1 on, a click on one while any one runs leaves only the clicked one on
+// (or none, when it was the one running), each label in its own colours.
+TEST_F(TagDispatchTest, SpeakerMotionButtonsExcludeEachOther) {
+  struct Motion {
+    const char* name;
+    int TAudioMainForm::*member;
+    ui::TImage* TAudioMainForm::*image;
+    ui::TLabel* TAudioMainForm::*label;
+    int labelRecord;
+  } const motions[] = {
+      {"clockwise", &TAudioMainForm::m_bClockwise, &TAudioMainForm::VirtualClockwiseImage,
+       &TAudioMainForm::VirtualClockwiseLabel, 50},
+      {"counter-clockwise", &TAudioMainForm::m_bCounterclockwise, &TAudioMainForm::VirtualCounterclockwiseImage,
+       &TAudioMainForm::VirtualCounterclockwiseLabel, 51},
+      {"narrow", &TAudioMainForm::m_bNarrow, &TAudioMainForm::VirtualNarrowImage,
+       &TAudioMainForm::VirtualNarrowLabel, 52},
+      {"enlarge", &TAudioMainForm::m_bEnlarge, &TAudioMainForm::VirtualEnlargeImage,
+       &TAudioMainForm::VirtualEnlargeLabel, 53},
+  };
+  TAudioMainForm& f = *form;
+  for (int i = 0; i < 4; ++i) {
+    f.m_LabelRecords[motions[i].labelRecord].ColorUp = 0x101010 * (i + 1);
+    f.m_LabelRecords[motions[i].labelRecord].ColorDown = 0x0A0B0C + 0x010000 * i;
+  }
+  mouse->Click(*f.PageVirtual7p1Image);
+  ASSERT_EQ(4, f.m_nCurrentPage);
+  for (const Motion& running : motions) {
+    for (const Motion& clicked : motions) {
+      SCOPED_TRACE(testing::Message() << running.name << " runs, " << clicked.name << " clicked");
+      f.m_b7ch1Enable = 1;
+      for (const Motion& m : motions) f.*m.member = 0;
+      f.*running.member = 1;
+      mouse->Click(*(f.*clicked.image));
+      for (const Motion& m : motions) {
+        const bool on = &m == &clicked && &clicked != &running;
+        EXPECT_EQ(on ? 1 : 0, f.*m.member) << m.name;
+        if (&m == &clicked || &m == &running) {
+          const SkinLabelRecord& colours = f.m_LabelRecords[m.labelRecord];
+          EXPECT_EQ(on ? colours.ColorDown : colours.ColorUp, (f.*m.label)->Font().Color()) << m.name;
+        }
+      }
+    }
+  }
+  // Virtual 7.1 switched off stops a rotation that runs.
+  for (const Motion& running : {motions[0], motions[1]}) {
+    SCOPED_TRACE(testing::Message() << running.name << " runs, virtual 7.1 switched off");
+    f.m_b7ch1Enable = 0;
+    mouse->Click(*f.VirtualEnableImage);
+    ASSERT_EQ(1, f.m_b7ch1Enable);
+    f.*running.member = 1;
+    mouse->Click(*f.VirtualEnableImage);
+    ASSERT_EQ(0, f.m_b7ch1Enable);
+    EXPECT_EQ(0, f.*running.member);
+  }
+}
 
 // The press shows the Down picture and colour while the button is held.
 TEST_F(TagDispatchTest, HeldButtonsShowTheirDownPictureUntilReleased) {
