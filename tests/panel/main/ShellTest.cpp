@@ -2,12 +2,16 @@
 // starting a plug-in, the About window's link, and the options read from
 // AudioConfig.cfg.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "panel/main/USBAudioAboutForm.h"
 #include "panel/skin/SkinRecords.h"
 #include "tests/panel/main/MainTestSupport.h"
+#include "tests/support/ImportHook.h"
+#include "tests/support/MouseDriver.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
@@ -127,6 +131,60 @@ TEST_F(ShellTest, AboutLinkOpensOnlyWebAddresses) {
   about.WebLabelClick(about.WebLabel);
   Sleep(1500);
   EXPECT_FALSE(Exists(mark));
+}
+
+// What the About window hands the system to open, not passed on: no browser
+// starts in a test.
+struct OpenCall {
+  HWND owner;
+  std::wstring verb, file;
+  bool parameters, folder;
+  int show;
+};
+std::vector<OpenCall>* g_opened = nullptr;
+
+HINSTANCE WINAPI SeenShellExecute(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                                  const wchar_t* folder, int show) {
+  if (g_opened != nullptr)
+    g_opened->push_back({owner, verb != nullptr ? verb : L"<none>", file != nullptr ? file : L"<none>",
+                         parameters != nullptr, folder != nullptr, show});
+  return reinterpret_cast<HINSTANCE>(42);  // success
+}
+
+TEST_F(ShellTest, ClickingTheAboutLinkOpensItsWebAddress) {
+  testsupport::ImportHook hook("shell32.dll", "ShellExecuteW", &SeenShellExecute);
+  ASSERT_TRUE(hook.Active());
+  std::vector<OpenCall> opened;
+  g_opened = &opened;
+  const struct {
+    const wchar_t* text;
+    bool opens;
+  } cases[] = {
+      {L"https://www.example.com/72xx/support", true},
+      {L"http://example.org/", true},
+      {L"C:\\Windows\\notepad.exe", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testsupport::Narrow(c.text));
+    opened.clear();
+    TAboutForm about(nullptr);
+    about.WebLabel->SetCaption(c.text);
+    about.Show();
+    testsupport::MouseDriver mouse(about);
+    mouse.Click(*about.WebLabel);
+    if (!c.opens) {
+      EXPECT_TRUE(opened.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ(nullptr, opened[0].owner);
+    EXPECT_EQ(L"open", opened[0].verb);
+    EXPECT_EQ(c.text, opened[0].file);
+    EXPECT_FALSE(opened[0].parameters);
+    EXPECT_FALSE(opened[0].folder);
+    EXPECT_EQ(SW_SHOW, opened[0].show);
+  }
+  g_opened = nullptr;
 }
 
 TEST_F(ShellTest, OptionsOfDefaultSetAndGpio) {
