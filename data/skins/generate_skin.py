@@ -802,8 +802,9 @@ def generate(out):
     sk.key("Virtual7ch1", "VirtualCenter", "%d,%d,%d" % (cxs, cys, rad))
 
     # ---------------------------------------------------------- [About]
-    ab = Pic(240, 64)
-    ab.img.alpha_composite(logo().img.resize((int(180 * SS * 1.3), int(36 * SS * 1.3))), (0, 8 * SS))
+    # The mark alone, in the column left of the window's texts (they begin at 88).
+    ab = Pic(56, 56)
+    ab.img.alpha_composite(logo().img.crop((0, 0, 36 * SS, 36 * SS)).resize((56 * SS, 56 * SS)), (0, 0))
     pic("About", "LogoImage", "AboutLogo.png", ab, 16, 16)
 
     # ---------------------------------------------------------- [Main] page tabs

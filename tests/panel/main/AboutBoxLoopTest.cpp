@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "panel/main/USBAudioAboutForm.h"
 #include "tests/panel/main/MainWindowRecordFixture.h"
 #include "tests/support/RealUser.h"
 #include "ui/Application.h"
+#include "ui/StdCtrls.h"
 
 namespace mainwindow_test {
 namespace {
@@ -36,6 +38,34 @@ TEST_F(MainWindowRecordTest, AboutBoxThroughItsOwnLoop) {
     step("Alt+F4 closes the box: the main window takes input again");
     user.Click(*f.PageENCImage);
     step("the noise cancellation tab clicked");
+  });
+}
+
+
+// The About box as the shipped skin and texts make it: the logo keeps to its
+// place beside the texts and covers neither of them.
+TEST_F(MainWindowRecordTest, AboutBoxLogoLeavesItsTextsClear) {
+  TAudioMainForm& f = *form;
+  previousAbout = AboutForm;
+  about = std::make_unique<TAboutForm>(nullptr);
+  AboutForm = about.get();
+  ui::Application->SetMainForm(form.get());
+  if (ui::Application->Minimized()) ui::Application->Restore();  // as an earlier test may leave it
+  RealUser::Play([&](RealUser& user) {
+    user.Click(*f.Menu3Image);
+    user.OnWindowThread([&] {
+      ASSERT_TRUE(IsWindowVisible(AboutForm->Handle()));
+      const RECT logo = AboutForm->LOGOQXImage->BoundsRect();
+      ASSERT_FALSE(IsRectEmpty(&logo)) << "the logo shows";
+      for (const ui::TLabel* text : {AboutForm->AboutLabel, AboutForm->WebLabel}) {
+        const RECT r = text->BoundsRect();
+        RECT both = {};
+        EXPECT_FALSE(IntersectRect(&both, &logo, &r))
+            << std::string(text->Name().begin(), text->Name().end()) << " lies under the logo from " << both.left
+            << "," << both.top << " to " << both.right << "," << both.bottom;
+      }
+    });
+    user.Keys({VK_MENU, VK_F4});
   });
 }
 
