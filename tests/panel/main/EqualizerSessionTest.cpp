@@ -121,7 +121,8 @@ TEST_F(EqualizerSessionTest, EveryPresetAndBandByMouseThenReset) {
 }
 
 // Reset from the per-user defaults file: its curve when it is there; when it
-// is not, the gains and the switch stay as they were.
+// is not, the gains and the switch stay as they were. The bands move the
+// device's curve after it as before.
 TEST_F(EqualizerSessionTest, ResetFromTheDefaultsFile) {
   testsupport::TempFolder appData(L"appdata");
   wchar_t saved[MAX_PATH] = {};
@@ -146,6 +147,10 @@ TEST_F(EqualizerSessionTest, ResetFromTheDefaultsFile) {
     EXPECT_EQ(expected[b], Preset(0).wGain[b]);
     EXPECT_EQ(expected[b], BandRegister(b));
   }
+  // The sliders still reach the device after the reset.
+  DragBand(4, -200);
+  EXPECT_EQ(2559, Preset(0).wGain[4]);
+  EXPECT_EQ(2559, BandRegister(4)) << "a band moved after the reset";
   SetEnvironmentVariableW(L"APPDATA", hadAppData ? saved : nullptr);
 }
 

@@ -1,6 +1,8 @@
 // Sound profiles: a round trip over every key, damaged profiles, saves that
 // fail part-way, the dialogs, wide paths and the per-user files.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -311,6 +313,125 @@ TEST_F(SoundProfilesTest, RoundTripOverEveryKey) {
   }
 }
 
+// A profile written by hand, a value of its own in every key: each value the
+// load takes reaches the window and the device; noise cancellation and the
+// voice effect come from the configuration and the registry instead; the
+// file itself is not written.
+TEST_F(SoundProfilesTest, EachValueOfAHandWrittenProfileReachesTheWindowAndTheDevice) {
+  // Gains 0xGBP: G the preset's hundreds, B the band, P the preset.
+  const uint16_t gains[4][5] = {{0x211, 0x321, 0x431, 0x541, 0x651},
+                                {0x282, 0x392, 0x4A2, 0x5B2, 0x6C2},
+                                {0x713, 0x823, 0x933, 0x643, 0x253},
+                                {0x2F4, 0x3E4, 0x4D4, 0x5C4, 0x6B4}};
+  // Top-left corners of the speaker pictures around the centre (200, 150),
+  // each at a distance and direction of its own; L, R, C, SUB, LS, RS, LB, RB
+  // (the device's order).
+  struct Speaker {
+    const char* key;
+    ui::TImage* TAudioMainForm::*image;
+    int left, top;
+  } const speakers[8] = {
+      {"L", &TAudioMainForm::VirtualLImage, 140, 100},    {"R", &TAudioMainForm::VirtualRImage, 270, 110},
+      {"C", &TAudioMainForm::VirtualCImage, 200, 70},     {"SUB", &TAudioMainForm::VirtualSUBImage, 230, 190},
+      {"LS", &TAudioMainForm::VirtualLSImage, 105, 160},  {"RS", &TAudioMainForm::VirtualRSImage, 300, 145},
+      {"LB", &TAudioMainForm::VirtualLBImage, 150, 230},  {"RB", &TAudioMainForm::VirtualRBImage, 260, 235},
+  };
+  std::string text = "[EQ]\r\n";
+  for (int p = 0; p < 4; ++p) {
+    char line[96];
+    std::snprintf(line, sizeof line, "S%d=0x%X,0x%X,0x%X,0x%X,0x%X,1\r\n", p + 1, gains[p][0], gains[p][1],
+                  gains[p][2], gains[p][3], gains[p][4]);
+    text += line;
+  }
+  text += "EQEN=1\r\nEQFromEEPROM=5\r\n"
+          "[3D]\r\nLeftAlpha=4\r\nLeftBeta=5\r\nRightAlpha=6\r\nRightBeta=7\r\nFBM=1\r\n3DEN=1\r\n3DFromEEPROM=6\r\n"
+          "[Effect]\r\nCurrentEffect=4\r\n[Virtual7ch1]\r\n";
+  for (const Speaker& s : speakers) text += std::string(s.key) + "=" + std::to_string(s.left) + "," + std::to_string(s.top) + "\r\n";
+  text += "7ch1EN=1\r\n[LED]\r\nLEDON=0\r\nLEDPageMode=4\r\n"
+          "[ENC]\r\nENCEN=0\r\nENCValue=23\r\n[VoiceMagic]\r\nVoiceMagicEN=0\r\nVoiceMagicMode=4\r\n";
+  const std::wstring path = folder_->Path() + L"handmade.ini";
+  ASSERT_TRUE(testsupport::WriteFile(path, text));
+
+  // The registry and configuration say otherwise for noise cancellation and
+  // the voice effect.
+  WriteConfig("[DefaultSet]\r\nEncEnable=1\r\n");
+  SetRegDword(kEncMap, kValueName, 9);
+  SetRegDword(kSoftware, L"VoiceMagicEnable", 1);
+  SetRegDword(kSoftware, L"VoiceMagicLevel", 19);  // effect 2
+
+  TAudioMainForm& f = *form_;
+  f.m_nEQPreset = 3;
+  f.m_nVirtualCenterX = 200;
+  f.m_nVirtualCenterY = 150;
+  f.m_nVirtualRadius = 120;
+  f.m_nCurrentEffect = 1;
+  f.m_bLEDOn = 1;
+  f.m_iLEDPageMode = 2;
+  ASSERT_EQ(0, f.LoadFromINI(path));
+
+  // The equalizer: four presets, the current one shown and in the device.
+  ui::TLabel* const values[5] = {f.EQ60HzValueLabel, f.EQ300HzValueLabel, f.EQ1200HzValueLabel,
+                                 f.EQ3600HzValueLabel, f.EQ12000HzValueLabel};
+  for (int p = 0; p < 4; ++p) {
+    const EQSettings eq = Preset(f, p);
+    for (int b = 0; b < 5; ++b) EXPECT_EQ(gains[p][b], eq.wGain[b]) << "preset " << p + 1 << " band " << b + 1;
+  }
+  for (int b = 0; b < 5; ++b) {
+    SCOPED_TRACE(testing::Message() << "band " << b + 1);
+    wchar_t hex[8];
+    swprintf(hex, 8, L"%x", gains[2][b]);
+    EXPECT_EQ(std::wstring(hex), values[b]->Caption()) << "the page";
+    const uint16_t reg = static_cast<uint16_t>(0x120 + 2 * b);
+    EXPECT_EQ(gains[2][b], vdev().Register(reg) | ((vdev().Register(static_cast<uint16_t>(reg + 1)) & 0x0F) << 8))
+        << "the device's band register";
+  }
+  EXPECT_EQ(1, f.m_bEQEnable);
+  EXPECT_EQ(0x04, vdev().Register(0x100) & 0x04);
+  EXPECT_EQ(1, vdev().Feature("EqOn"));
+  EXPECT_EQ(5, f.m_bEQFromEEPROM);
+
+  EXPECT_EQ(1, f.m_b3DEnable);
+  EXPECT_EQ(1, vdev().Feature("3DOn"));
+  EXPECT_EQ(6, f.m_b3DFromEEPROM);
+
+  EXPECT_EQ(4, f.m_nCurrentEffect);
+  EXPECT_EQ(3, vdev().Feature("EnvironmentEffect"));
+
+  // Each speaker where the file puts it, and the device hears it from there.
+  EXPECT_EQ(1, f.m_b7ch1Enable);
+  EXPECT_EQ(1, vdev().Feature("Virtual7ch1On"));
+  for (int k = 0; k < 8; ++k) {
+    const Speaker& s = speakers[k];
+    SCOPED_TRACE(s.key);
+    EXPECT_EQ(s.left, (f.*s.image)->Left());
+    EXPECT_EQ(s.top, (f.*s.image)->Top());
+    const double dx = s.left - 200, dy = 150 - s.top;
+    double angle = std::atan2(dy, dx);
+    if (angle < 0) angle += 2 * 3.14159265358979;
+    const std::string n = std::to_string(k);
+    EXPECT_NEAR(angle, vdev().FeatureFloat(("Angle" + n).c_str()), 1e-4);
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy) * 1.7 / 120, vdev().FeatureFloat(("Distance" + n).c_str()), 1e-4);
+  }
+
+  EXPECT_EQ(0, f.m_bLEDOn);
+  EXPECT_EQ(4, f.m_iLEDPageMode);
+
+  // Noise cancellation and the voice effect as the configuration and the
+  // registry keep them, not as the file has them.
+  EXPECT_EQ(1, f.m_bENCEnable);
+  EXPECT_EQ(9, f.m_nENCValue);
+  EXPECT_EQ(1, vdev().Feature("EncOn"));
+  EXPECT_EQ(9, vdev().Feature("EncLevel"));
+  EXPECT_EQ(1, f.m_bVoiceMagicEnable);
+  EXPECT_EQ(2, f.m_nVoiceMagicMode);
+  EXPECT_EQ(1, vdev().Feature("VoiceMagicOn"));
+  EXPECT_EQ(7, vdev().Feature("VoiceMagicLevel"));
+
+  EXPECT_EQ(path, f.m_strProfilePath);
+  EXPECT_EQ(text, testsupport::ReadFileBytes(path)) << "a load writes nothing";
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(SoundProfilesTest, ShippedDefaultProfileHoldsEveryKey) {
   IniDocument shipped, saved;
   ASSERT_EQ(0, shipped.Load(testsupport::ProgramFolder() + L"DefaultProfile.ini"));
@@ -368,6 +489,7 @@ TEST_F(SoundProfilesTest, DamagedKeysKeepTheirSettingAndTheRestLoads) {
       {L"Effect", L"CurrentEffect", {L"", L"0", L"6", L"three", L"3.0"}},
       {L"Virtual7ch1", L"7ch1EN", {L"", L"7", L"x"}},
       {L"LED", L"LEDON", {L"", L"-1", L"on"}},
+      {L"Virtual7ch1", L"LB", {L"", L"303", L"303,13,1", L"a,13", L"303,b", L"99999,13", L"-303,13"}},
       {L"EQ", L"S2",
        {L"", L"0x1000,0x400,0x400,0x400,0x400,1", L"-5,0x400,0x400,0x400,0x400,1",
         L"0x400,0x400,0x400,0x400,1", L"0x400,0x400,,0x400,0x400,1",
@@ -384,6 +506,7 @@ TEST_F(SoundProfilesTest, DamagedKeysKeepTheirSettingAndTheRestLoads) {
       ASSERT_TRUE(testsupport::WriteFile(path, damaged.Encode()));
       auto target = MakeForm();
       const EQSettings presetBefore = Preset(*target, 1);
+      const POINT lbBefore = {target->VirtualLBImage->Left(), target->VirtualLBImage->Top()};
       ASSERT_NO_THROW(target->LoadFromINI(path));
       const std::wstring key = g.key;
       EXPECT_EQ(key == L"EQFromEEPROM" ? 0 : 1, target->m_bEQFromEEPROM);
@@ -395,6 +518,9 @@ TEST_F(SoundProfilesTest, DamagedKeysKeepTheirSettingAndTheRestLoads) {
       const uint16_t s2 = Preset(*target, 1).wGain[0];
       EXPECT_EQ(key == L"S2" ? presetBefore.wGain[0] : 0x300, s2);
       EXPECT_EQ(0x500, Preset(*target, 3).wGain[0]) << "the lines after it load";
+      EXPECT_EQ(key == L"LB" ? lbBefore.x : 303, target->VirtualLBImage->Left());
+      EXPECT_EQ(key == L"LB" ? lbBefore.y : 13, target->VirtualLBImage->Top());
+      EXPECT_EQ(304, target->VirtualRBImage->Left()) << "the speaker line after it loads";
       EXPECT_EQ(path, target->m_strProfilePath);
     }
   }
