@@ -195,5 +195,29 @@ TEST_F(EqualizerSessionTest, IndicatorPinFollowsTheSwitchWithFlatAndCurvedPreset
   }
 }
 
+// The library's equalizer switch that does not take is asked once more, by
+// mouse: switched off, the state read back still on.
+TEST_F(EqualizerSessionTest, ASwitchTheLibraryRefusesIsSentOnceMore) {
+  mouse->Click(*form->PageEQImage);
+  const struct {
+    const char* what;
+    int failures;
+    size_t calls;
+  } cases[] = {{"taken at once", 0, 1}, {"refused once", 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (form->m_bEQEnable == 0) mouse->Click(*form->EQEQENImage);
+    ASSERT_EQ(1, form->m_bEQEnable);
+    vdev().ClearCallLog();
+    if (c.failures > 0) vdev().FailNext("DLLQX_SetEQ_OnOff_ById", c.failures);
+    mouse->Click(*form->EQEQENImage);
+    ASSERT_EQ(0, form->m_bEQEnable);
+    const auto calls = vdev().CallsOf("DLLQX_SetEQ_OnOff_ById");
+    ASSERT_EQ(c.calls, calls.size());
+    for (const auto& call : calls) EXPECT_EQ(0u, call.args[0]) << "off each time";
+    EXPECT_EQ(0, vdev().Register(0x100) & 0x04);
+  }
+}
+
 }  // namespace
 }  // namespace mainwindow_test
