@@ -4,6 +4,8 @@
 // input and where the focus is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "tests/panel/main/MainWindowRecordFixture.h"
 #include "tests/support/RealUser.h"
 #include "ui/Application.h"
+#include "ui/Graphics.h"
 #include "ui/StdCtrls.h"
 
 namespace mainwindow_test {
@@ -41,10 +44,20 @@ TEST_F(MainWindowRecordTest, AboutBoxThroughItsOwnLoop) {
   });
 }
 
+// Relative luminance of a colour (0 black to 1 white), as contrast is judged.
+double Luminance(COLORREF colour) {
+  auto channel = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(GetRValue(colour)) + 0.7152 * channel(GetGValue(colour)) +
+         0.0722 * channel(GetBValue(colour));
+}
 
 // The About box as the shipped skin and texts make it: the logo keeps to its
-// place beside the texts and covers neither of them.
-TEST_F(MainWindowRecordTest, AboutBoxLogoLeavesItsTextsClear) {
+// place beside the texts and covers neither of them, and each text reads
+// clearly on the box's background.
+TEST_F(MainWindowRecordTest, AboutBoxTextsShowClearOfTheLogoAndReadable) {
   TAudioMainForm& f = *form;
   previousAbout = AboutForm;
   about = std::make_unique<TAboutForm>(nullptr);
@@ -63,6 +76,12 @@ TEST_F(MainWindowRecordTest, AboutBoxLogoLeavesItsTextsClear) {
         EXPECT_FALSE(IntersectRect(&both, &logo, &r))
             << std::string(text->Name().begin(), text->Name().end()) << " lies under the logo from " << both.left
             << "," << both.top << " to " << both.right << "," << both.bottom;
+        const double back = Luminance(ui::ColorToRGB(AboutForm->Color()));
+        const double fore = Luminance(ui::ColorToRGB(text->Font().Color()));
+        const double contrast = (std::max(back, fore) + 0.05) / (std::min(back, fore) + 0.05);
+        EXPECT_GE(contrast, 4.5) << std::string(text->Name().begin(), text->Name().end()) << " in colour 0x"
+                                 << std::hex << text->Font().Color() << " on 0x"
+                                 << ui::ColorToRGB(AboutForm->Color());
       }
     });
     user.Keys({VK_MENU, VK_F4});
