@@ -391,6 +391,32 @@ TEST_F(RingLEDFormTest, ShowingClampsTheStoredSpeeds) {
   Settle();
 }
 
+// The ring's LED count as the window opens on the running ring: a count of 6
+// to 11 stays, anything else becomes 11; the shapes shown and the LEDs
+// written follow it.
+TEST_F(RingLEDFormTest, OpeningOnTheRingBringsItsCountIntoSixToEleven) {
+  const int bases[11] = {0x51, 0x54, 0x57, 0x5A, 0x5D, 0x61, 0x64, 0x67, 0x6A, 0x6D, 0x71};
+  struct Case {
+    int stored, used;
+  } const cases[] = {{5, 11}, {12, 11}, {0, 11}, {-1, 11}, {6, 6}, {7, 7}, {10, 10}, {11, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("stored count " + std::to_string(c.stored));
+    led->m_nColorCount[8] = c.stored;
+    led->m_nCurEffect = 8;
+    form->ClearExectItemVector();
+    vdev().ClearCallLog();
+    form->ShowModal();
+    EXPECT_EQ(c.used, led->m_nColorCount[8]);
+    std::string ring;
+    for (int n = 0; n < c.used; ++n) ring += Span(bases[n], bases[n] + 2) + " ";
+    EXPECT_EQ(ring + "WAB", Registers()) << "the ring's LEDs, then its speed";
+    int shown = 0;
+    for (ui::TShape* shape : form->Shapes) shown += shape->Visible() ? 1 : 0;
+    EXPECT_EQ(c.used, shown);
+    ASSERT_NO_FATAL_FAILURE(Settle());
+  }
+}
+
 TEST_F(RingLEDFormTest, LEDShapes) {
   form->ShowModal();
   Settle();
@@ -491,6 +517,44 @@ TEST_F(RingLEDFormTest, SavingTheStartEffect) {
   // The memory save empties the window's queue: the next change replays nothing.
   form->WriteToEEPROMBitBtnClick(nullptr);
   EXPECT_TRUE(form->m_vecExectItem.empty());
+}
+
+// A store or start-effect write the device refuses is sent once more: one
+// refusal still leaves the memory holding what was saved; after two the
+// window gives up (no third try) and the memory keeps what it held.
+TEST_F(RingLEDFormTest, ARefusedSaveIsTriedOnceMore) {
+  struct Case {
+    const char* what;
+    bool startEffect;  // the start effect's Save (ring chosen), else the memory's
+    int refusals;      // of the first write
+    std::string registers;
+    bool startStored, speedStored;
+  } const cases[] = {
+      {"store refused once", false, 1, "WF7 WF7", false, true},
+      {"store refused twice", false, 2, "WF7 WF7", false, false},
+      {"start effect refused once", true, 1, "WFB WFB WF7", true, true},
+      {"start effect refused twice", true, 2, "WFB WFB WF7", false, true},
+  };
+  form->ShowModal();
+  ASSERT_NO_FATAL_FAILURE(Settle());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The memory holds rainbow as the start effect and breathe speed 0x33;
+    // the device runs breathe at 0x44.
+    ASSERT_EQ(0, vdev().SetLedEeprom(0xFB, 5));
+    ASSERT_EQ(0, vdev().SetI2C(0x3A, 0xFB, 5));
+    ASSERT_EQ(0, vdev().SetLedEeprom(0xA4, 0x33));
+    ASSERT_EQ(0, vdev().SetI2C(0x3A, 0xA4, 0x44));
+    form->SAEffectModeComboBox->SetItemIndex(6);
+    vdev().ClearCallLog();
+    ASSERT_EQ(0, vdev().FailNext("DLLQX_Write_I2C_ById", c.refusals));
+    if (c.startEffect) form->SaveStartEffectBitBtnClick(nullptr);
+    else form->WriteToEEPROMBitBtnClick(nullptr);
+    EXPECT_EQ(c.registers, Registers());
+    EXPECT_EQ(c.startStored ? 6 : 5, vdev().LedEeprom(0xFB)) << "the ring as the start effect";
+    EXPECT_EQ(c.speedStored ? 0x44 : 0x33, vdev().LedEeprom(0xA4)) << "the breathe speed the device runs";
+    EXPECT_TRUE(form->m_vecExectItem.empty()) << "saved or not, nothing is taken back";
+  }
 }
 
 TEST_F(RingLEDFormTest, ShownAHundredTimesWithOneWorkerAndAnArrivalMeanwhile) {
