@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -18,10 +19,12 @@
 #include "panel/device/ExtensionControl.h"
 #include "panel/device/SdkBinding.h"
 #include "panel/device/routes/EndpointRoute.h"
+#include "panel/main/MicrophonePage.h"
 #include "panel/skin/SkinIni.h"
 #include "tests/panel/main/MainTestSupport.h"
 #include "tests/support/MainWindowSetup.h"
 #include "tests/support/MouseDriver.h"
+#include "tests/support/VirtualSoundControl.h"
 #include "ui/ExtCtrls.h"
 #include "ui/MediaPlayer.h"
 #include "ui/Menus.h"
@@ -881,6 +884,301 @@ TEST_F(StartUpTest, TheTrayIconIsThereWhenTheStartUpIsDoneAndBeforeATrayStartSho
     EXPECT_TRUE(form_->CTrayIcon->Visible());
     EXPECT_TRUE(form_->CTrayIcon->Added()) << "the notification area took the icon";
     EXPECT_EQ(L"72xx Audio", form_->CTrayIcon->Hint());
+    form_.reset();
+  }
+}
+
+// A program folder as the build ships it (skins, languages, the icon), its
+// AudioConfig.cfg the shipped one with each given text replaced.
+bool ShippedProgramWith(const testsupport::TempFolder& program,
+                        const std::vector<std::pair<std::string, std::string>>& edits) {
+  CopyTree(testsupport::ProgramFolder() + L"Skin\\", program.Path() + L"Skin\\");
+  CopyTree(testsupport::ProgramFolder() + L"Language\\", program.Path() + L"Language\\");
+  if (!CopyFileW((testsupport::ProgramFolder() + L"Calder.ico").c_str(), (program / L"Calder.ico").c_str(), FALSE))
+    return false;
+  std::string config = testsupport::ReadFileBytes(testsupport::ProgramFolder() + L"AudioConfig.cfg");
+  for (const auto& [from, to] : edits) {
+    const size_t at = config.find(from);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "the shipped configuration has no " << from;
+      return false;
+    }
+    config.replace(at, from.size(), to);
+  }
+  return testsupport::WriteFile(program / L"AudioConfig.cfg", config);
+}
+
+// [Version] OldVersion, any number but 0, moves the controls of the pages to
+// the older skin layout: their pictures by (392, 104), the slider travels
+// and the speaker circle with them; the frame's own controls stay. The speakers keep their places around the listener, so the device
+// is sent the same field.
+TEST_F(StartUpTest, OldVersionMovesThePageControlsToTheOlderLayout) {
+  struct Placed {
+    POINT eqSwitch, eqKnob, micKnob, centreSpeaker, pageTab, deviceLabel;
+    float centreDistance, centreAngle;
+  };
+  struct Case {
+    const char* what;
+    const char* line;  // in place of the shipped OldVersion=0
+    bool older;
+  } const cases[] = {
+      {"the shipped OldVersion=0", "OldVersion=0", false},
+      {"OldVersion=3", "OldVersion=3", true},
+      {"OldVersion not a number", "OldVersion=yes", false},
+  };
+  const auto at = [](const ui::TControl* control) { return POINT{control->Left(), control->Top()}; };
+  Placed shipped = {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempFolder program(L"program");
+    // DefaultIni and Monitor are set too: neither moves anything.
+    ASSERT_TRUE(ShippedProgramWith(program, {{"OldVersion=0", c.line}, {"DefaultIni=0", "DefaultIni=2"}, {"Monitor=1", "Monitor=3"}}));
+    DeleteUserFiles();
+    ASSERT_EQ(0, vdev().Reset());
+    StartUp(program.Path());
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    ASSERT_EQ(1, f.SkinPageOf(f.EQEQENImage));
+    ASSERT_EQ(0, f.SkinPageOf(f.PageEQImage));
+    const Placed placed = {at(f.EQEQENImage), at(f.EQ60HzSliderImage), at(f.MicSliderImage),
+                           at(f.VirtualCImage), at(f.PageEQImage), at(f.DeviceActiveLabel),
+                           vdev().FeatureFloat("Distance2"), vdev().FeatureFloat("Angle2")};
+    form_.reset();
+    if (&c == &cases[0]) shipped = placed;
+    const int dx = c.older ? 392 : 0, dy = c.older ? 104 : 0;
+    const auto expectMoved = [](const char* what, POINT from, POINT to, int dx, int dy) {
+      EXPECT_EQ(from.x + dx, to.x) << what;
+      EXPECT_EQ(from.y + dy, to.y) << what;
+    };
+    expectMoved("the equalizer switch", shipped.eqSwitch, placed.eqSwitch, dx, dy);
+    expectMoved("the 60 Hz knob", shipped.eqKnob, placed.eqKnob, dx, dy);
+    EXPECT_EQ(shipped.micKnob.y + dy, placed.micKnob.y) << "the microphone knob, on its travel";
+    expectMoved("the centre speaker, with its circle", shipped.centreSpeaker, placed.centreSpeaker, dx, dy);
+    expectMoved("the equalizer tab, on the frame", shipped.pageTab, placed.pageTab, 0, 0);
+    expectMoved("the device label, on the frame", shipped.deviceLabel, placed.deviceLabel, 0, 0);
+    EXPECT_FLOAT_EQ(shipped.centreDistance, placed.centreDistance) << "the same field reached the device";
+    EXPECT_FLOAT_EQ(shipped.centreAngle, placed.centreAngle);
+  }
+}
+
+// [Version] DefaultIni=1 lets the user's DefaultProfile.ini give a first
+// start (no last profile) its settings and the speakers their places, on the
+// page and at the device; with 0 the file is not looked at.
+TEST_F(StartUpTest, DefaultIniLetsTheDefaultProfileGiveAFirstStartItsSettings) {
+  // Gains the sliders show exactly (a reset takes them through the sliders).
+  const int defaultGains[5] = {0x280, 0x380, 0x57F, 0x6FF, 0x300};
+  const POINT defaultL = {347, 237};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;
+    bool fromDefaults;
+  } const cases[] = {
+      // OldVersion and Monitor are set too: neither brings the file in.
+      {"DefaultIni=1", {{"DefaultIni=0", "DefaultIni=1"}}, true},
+      {"DefaultIni=0", {{"OldVersion=0", "OldVersion=1"}, {"Monitor=1", "Monitor=2"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempFolder program(L"program");
+    ASSERT_TRUE(ShippedProgramWith(program, c.edits));
+    DeleteUserFiles();
+    char profile[256];
+    std::snprintf(profile, sizeof profile, "[EQ]\r\nS1=0x%X,0x%X,0x%X,0x%X,0x%X,1\r\nEQEN=1\r\n[Virtual7ch1]\r\nL=%d,%d\r\n",
+                  defaultGains[0], defaultGains[1], defaultGains[2], defaultGains[3], defaultGains[4],
+                  static_cast<int>(defaultL.x), static_cast<int>(defaultL.y));
+    ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + L"Velmora 72xx Audio\\DefaultProfile.ini", profile));
+    ASSERT_EQ(0, vdev().Reset());
+
+    StartUp(program.Path());
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    ASSERT_EQ(1, f.m_bNoLastProfile);
+    EXPECT_EQ(c.fromDefaults ? 1 : 0, f.m_bEQEnable);
+    if (c.fromDefaults) {
+      EXPECT_EQ(1, vdev().Feature("EqOn"));
+    }
+    for (int band = 0; band < 5; ++band) {
+      const uint16_t reg = static_cast<uint16_t>(0x120 + 2 * band);
+      const int gain = vdev().Register(reg) | ((vdev().Register(static_cast<uint16_t>(reg + 1)) & 0x0F) << 8);
+      if (c.fromDefaults) {
+        EXPECT_EQ(defaultGains[band], gain) << "band " << band;
+      } else {
+        EXPECT_NE(defaultGains[band], gain) << "band " << band;
+      }
+    }
+    // The left speaker: its place in the file, or the computed one up and
+    // left of the listener at 1.6 half-radii.
+    const int cx = f.m_nVirtualCenterX, cy = f.m_nVirtualCenterY;
+    const double d = 1.6 * (f.m_nVirtualRadius / 2);
+    const POINT expected = c.fromDefaults ? defaultL
+                                          : POINT{static_cast<int>(cx + std::cos(2.3561944875) * d),
+                                                  static_cast<int>(cy - std::sin(2.3561944875) * d)};
+    EXPECT_EQ(expected.x, f.VirtualLImage->Left());
+    EXPECT_EQ(expected.y, f.VirtualLImage->Top());
+    const double dx = expected.x - cx, dy = cy - expected.y;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy) * 1.7 / f.m_nVirtualRadius, vdev().FeatureFloat("Distance0"), 1e-4)
+        << "the device was sent that place";
+    EXPECT_NEAR(std::atan2(dy, dx), vdev().FeatureFloat("Angle0"), 1e-4);
+    form_.reset();
+  }
+}
+
+// With DefaultIni set, the equalizer's reset and the speakers' reset take
+// the user's DefaultProfile.ini, not the factory curve and the computed
+// layout; what the last profile gave is replaced at the device.
+TEST_F(StartUpTest, DefaultIniGivesTheResetButtonsTheDefaultProfile) {
+  // Gains the sliders show exactly (a reset takes them through the sliders).
+  const int defaultGains[5] = {0x280, 0x380, 0x57F, 0x6FF, 0x300};
+  const POINT defaultL = {347, 237};
+  for (const bool defaultIni : {true, false}) {
+    SCOPED_TRACE(defaultIni ? "DefaultIni=1" : "DefaultIni=0");
+    testsupport::TempFolder program(L"program");
+    ASSERT_TRUE(ShippedProgramWith(program, {{"DefaultIni=0", defaultIni ? "DefaultIni=1" : "DefaultIni=0"}}));
+    DeleteUserFiles();
+    char profile[256];
+    std::snprintf(profile, sizeof profile, "[EQ]\r\nS1=0x%X,0x%X,0x%X,0x%X,0x%X,1\r\nEQEN=1\r\n[Virtual7ch1]\r\nL=%d,%d\r\n",
+                  defaultGains[0], defaultGains[1], defaultGains[2], defaultGains[3], defaultGains[4],
+                  static_cast<int>(defaultL.x), static_cast<int>(defaultL.y));
+    ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + L"Velmora 72xx Audio\\DefaultProfile.ini", profile));
+    ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + L"Velmora 72xx Audio\\LastProfile.ini",
+                                       "[EQ]\r\nS1=0x300,0x480,0x500,0x700,0x880,1\r\nEQEN=1\r\n"
+                                       "[Virtual7ch1]\r\nL=300,180\r\n"));
+    ASSERT_EQ(0, vdev().Reset());
+
+    StartUp(program.Path());
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    ASSERT_EQ(0, f.m_bNoLastProfile);
+    ASSERT_EQ(0x300, vdev().Register(0x120) | ((vdev().Register(0x121) & 0x0F) << 8)) << "the last profile's gain";
+    ASSERT_EQ(300, f.VirtualLImage->Left()) << "the last profile's place";
+    testsupport::MouseDriver mouse(f);
+    mouse.Click(*f.EQResetImage);
+    for (int band = 0; band < 5; ++band) {
+      const uint16_t reg = static_cast<uint16_t>(0x120 + 2 * band);
+      EXPECT_EQ(defaultIni ? defaultGains[band] : 0x400,
+                vdev().Register(reg) | ((vdev().Register(static_cast<uint16_t>(reg + 1)) & 0x0F) << 8))
+          << "band " << band;
+    }
+    mouse.Click(*f.PageVirtual7p1Label);
+    ASSERT_EQ(4, f.m_nCurrentPage);
+    mouse.Click(*f.VirtualResetImage);
+    const int cx = f.m_nVirtualCenterX, cy = f.m_nVirtualCenterY;
+    const double d = 1.6 * (f.m_nVirtualRadius / 2);
+    const POINT expected = defaultIni ? defaultL
+                                      : POINT{static_cast<int>(cx + std::cos(2.3561944875) * d),
+                                              static_cast<int>(cy - std::sin(2.3561944875) * d)};
+    EXPECT_EQ(expected.x, f.VirtualLImage->Left());
+    EXPECT_EQ(expected.y, f.VirtualLImage->Top());
+    const double dx = expected.x - cx, dy = cy - expected.y;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy) * 1.7 / f.m_nVirtualRadius, vdev().FeatureFloat("Distance0"), 1e-4)
+        << "the device was sent that place";
+    EXPECT_TRUE(boxes_.empty());
+    form_.reset();
+  }
+}
+
+// [Mic] Monitor chooses how the monitor button lets the user hear the
+// microphone: 1 (also when empty or missing) the system's listen setting of
+// the device's microphone, 2 the program's own loop-back, 3 the chip's
+// monitor register and the listen setting.
+TEST_F(StartUpTest, TheMonitorMethodOfTheConfigurationIsWhatTheMonitorButtonUses) {
+  const wchar_t kListen[] = L"{24dbb0fc-9311-4b3d-9cf0-18ff155639d4},1";
+  constexpr int kOwnMic = 1;
+  testsupport::VirtualSoundControl& sound = testsupport::VirtualSoundControl::Get();
+  // The listen value (0xFFFF on, 0 off) of the device's microphone; -1 none written.
+  const auto listen = [&] {
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    if (!sound.ReadProperty(kOwnMic, kListen, type, data)) return -1;
+    return data.size() == 16 ? data[8] | (data[9] << 8) : -2;
+  };
+  struct Case {
+    const char* what;
+    const char* line;  // in place of the shipped Monitor=1
+    int method;
+    int listenOn;     // -1: not written
+    int registerOn;   // 0x230 while on; -1 untouched
+    bool software;
+  } const cases[] = {
+      {"method 3, the chip", "Monitor=3", 3, 0xFFFF, 0x20, false},
+      {"method 2, the loop-back", "Monitor=2", 2, -1, -1, true},
+      {"empty: method 1", "Monitor=", 1, 0xFFFF, -1, false},
+      {"missing: method 1", "; no Monitor", 1, 0xFFFF, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempFolder program(L"program");
+    // DefaultIni is set too, to a value of its own.
+    ASSERT_TRUE(ShippedProgramWith(program, {{"DefaultIni=0", "DefaultIni=4"}, {"Monitor=1", c.line}}));
+    DeleteUserFiles();
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, sound.SetCapture(true, 20));
+    StartUp(program.Path());
+    TAudioMainForm& f = *form_;
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(c.method, f.m_nMonitor);
+    ASSERT_EQ(0, vdev().SetRegister(0x230, 0x55));
+    testsupport::MouseDriver mouse(f);
+    mouse.Click(*f.PageMicLabel);
+    ASSERT_EQ(3, f.m_nCurrentPage);
+
+    mouse.Click(*f.MicMonitorImage);
+    ASSERT_EQ(1, f.m_bMicMonitor);
+    EXPECT_EQ(c.listenOn, listen()) << "the listen setting";
+    EXPECT_EQ(c.registerOn < 0 ? 0x55 : c.registerOn, vdev().Register(0x230)) << "the monitor register";
+    EXPECT_EQ(c.software, SoftwareMicMonitorRunning()) << "the loop-back";
+
+    mouse.Click(*f.MicMonitorImage);
+    ASSERT_EQ(0, f.m_bMicMonitor);
+    EXPECT_EQ(c.listenOn < 0 ? -1 : 0, listen());
+    EXPECT_EQ(c.registerOn < 0 ? 0x55 : 0, vdev().Register(0x230));
+    EXPECT_FALSE(SoftwareMicMonitorRunning());
+    SoftwareMicMonitor(0);
+    form_.reset();
+  }
+  sound.SetCapture(false, 0);
+}
+
+// [DefaultSet] V7ch1Scalar, in tenths, is what the device's virtual 7.1 is
+// given at the start (2.0 when empty); a device that is not there at the
+// start keeps the value it had.
+TEST_F(StartUpTest, TheVirtual7ch1ScalarOfTheConfigurationReachesTheDevice) {
+  struct Case {
+    const char* what;
+    const char* line;  // in place of the shipped V7ch1Scalar=20
+    bool device;
+    float expected;
+  } const cases[] = {
+      {"35 tenths", "V7ch1Scalar=35", true, 3.5f},
+      {"empty: 2.0", "V7ch1Scalar=", true, 2.0f},
+      {"not a number: 0", "V7ch1Scalar=loud", true, 0.0f},
+      {"no device at the start", "V7ch1Scalar=35", false, 9.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempFolder program(L"program");
+    // Its neighbours are set too, to values of their own.
+    ASSERT_TRUE(ShippedProgramWith(program, {{"V7ch1Scalar=20", c.line}, {"EncGpio=0", "EncGpio=5"}, {"EncEnable=0", "EncEnable=1"}}));
+    DeleteUserFiles();
+    ASSERT_EQ(0, vdev().Reset());
+    {
+      // The device holds another value, left by an earlier program.
+      HMODULE library = LoadLibraryW(DLLQX_LIBRARY_NAME);
+      ASSERT_NE(nullptr, library);
+      using SetScalar = int(WINAPI*)(float);
+      const auto set = reinterpret_cast<SetScalar>(
+          reinterpret_cast<void (*)()>(GetProcAddress(library, "DLLQX_SetVirtual7ch1_Scalar")));
+      ASSERT_NE(nullptr, set);
+      EXPECT_EQ(0, set(9.0f));
+      FreeLibrary(library);
+      ASSERT_FLOAT_EQ(9.0f, vdev().FeatureFloat("Virtual7ch1Scalar"));
+    }
+    if (!c.device) {
+      ASSERT_EQ(0, vdev().Unplug());
+    }
+    StartUp(program.Path());
+    ASSERT_EQ(c.device ? 1 : 0, form_->m_bDeviceActive);
+    EXPECT_FLOAT_EQ(c.expected, vdev().FeatureFloat("Virtual7ch1Scalar"));
     form_.reset();
   }
 }
