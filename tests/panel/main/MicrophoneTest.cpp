@@ -130,27 +130,43 @@ TEST_F(MicrophoneTest, AFailedEndpointIsLookedUpAgain) {
   EXPECT_EQ(1, form_->m_bMicBoost);
 }
 
-// The read hands the device's mute over from a value the caller holds the
-// other way; a read that fails leaves the caller's value alone.
-TEST_F(MicrophoneTest, MuteReadHandsTheDevicesStateOver) {
+// The reads of mute and boost hand the device's state over from a value the
+// caller holds the other way; a read that fails leaves the caller's value
+// alone (device arrival reads into the buttons' own states).
+TEST_F(MicrophoneTest, MuteAndBoostReadsHandTheDevicesStateOver) {
+  struct Feature {
+    const char* what;
+    int (TAudioMainForm::*set)(int);
+    int (TAudioMainForm::*get)(int*);
+    const char* read;  // the endpoint call a failure is put on
+    bool (testsupport::VirtualDeviceControl::*device)();
+  } const features[] = {
+      {"mute", &TAudioMainForm::SetMicMute, &TAudioMainForm::GetMicMute, "Endpoint.GetMute",
+       &testsupport::VirtualDeviceControl::MicrophoneMuted},
+      {"boost", &TAudioMainForm::SetMicBoost, &TAudioMainForm::GetMicBoost, "Endpoint.GetAutoGain",
+       &testsupport::VirtualDeviceControl::MicrophoneAutoGain},
+  };
   struct {
-    bool muted;
+    bool on;
     int failures, held, result, read;
-  } const cases[] = {{true, 0, 0, 0, 1}, {false, 0, 1, 0, 0}, {true, 3, 7, -1, 7}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "device muted " << c.muted << ", " << c.failures << " reads failing");
-    ASSERT_EQ(0, form_->SetMicMute(c.muted ? 1 : 0));
-    ASSERT_EQ(c.muted, vdev().MicrophoneMuted());
-    vdev().FailNext("Endpoint.GetMute", c.failures);
-    int read = c.held;
-    const int result = form_->GetMicMute(&read);
-    if (c.result < 0) {
-      EXPECT_NE(0, result);
-    } else {
-      EXPECT_EQ(c.result, result);
+  } const cases[] = {{true, 0, 0, 0, 1}, {false, 0, 1, 0, 0}, {true, 3, 7, -1, 7}, {false, 3, 1, -1, 1}};
+  for (const auto& f : features) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << f.what << " on at the device " << c.on << ", " << c.failures
+                                      << " reads failing");
+      ASSERT_EQ(0, (form_.get()->*f.set)(c.on ? 1 : 0));
+      ASSERT_EQ(c.on, (vdev().*f.device)());
+      vdev().FailNext(f.read, c.failures);
+      int read = c.held;
+      const int result = (form_.get()->*f.get)(&read);
+      if (c.result < 0) {
+        EXPECT_NE(0, result);
+      } else {
+        EXPECT_EQ(c.result, result);
+      }
+      EXPECT_EQ(c.read, read);
+      vdev().FailNext(f.read, 0);
     }
-    EXPECT_EQ(c.read, read);
-    vdev().FailNext("Endpoint.GetMute", 0);
   }
 }
 
