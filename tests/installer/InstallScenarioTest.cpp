@@ -352,6 +352,68 @@ TEST_F(InstallScenario, On32BitWindows) {
   Run(k32BitWindows);
 }
 
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A step after the control panel's fails: its box names that step (the two
+// effect programs share one code), the progress stops at that step's, the
+// steps after it (the update among them) do not run, and what the earlier
+// steps installed stays.
+TEST_F(InstallScenario, LaterStepFailuresNameTheirStep) {
+  const struct {
+    const char* what;
+    const wchar_t* folderInTheWay;  // made under the install folder, or null
+    const wchar_t* missingBeside;   // removed beside the installer, or null
+    const wchar_t* boxCode;
+    std::vector<int> progress;
+    const wchar_t* kept;     // under the install folder: left by an earlier step
+    const wchar_t* notMade;  // under the install folder: a later step's, not there
+  } cases[] = {
+      {"a folder in the way of the uninstaller", L"Tollan.exe", nullptr, L"(Code = 0x80000004)",
+       {1, 10, 20, 30, 40, 50, 60, 70}, L"Calder.exe", L"Skin"},
+      {"a file beside the installer missing", nullptr, L"bee.wav", L"(Code = 0x80000005)",
+       {1, 10, 20, 30, 40, 50, 60, 70, 80, 90}, L"Skin\\SkinSetting.ini", L"Plugin"},
+      {"the first effect program's folder missing", nullptr, L"Plugin\\Brisca", L"(Code = 0x80000008)",
+       {1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 95}, L"Plugin\\BriscaSound",
+       L"Plugin\\BriscaSound\\BriscaSound.exe"},
+      {"the second effect program's folder missing", nullptr, L"Plugin\\BriscaSound", L"(Code = 0x80000008)",
+       {1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 95, 98}, L"Plugin\\Brisca\\Brisca.exe",
+       L"Plugin\\BriscaSound\\BriscaSound.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clean();
+    SetConfig(L"Install", L"InstallWindowsKB", L"1");
+    SetConfig(L"Install", L"ShowRebootScreen", L"1");
+    AssociateUpdateHandler(true);
+    if (c.missingBeside) {
+      installertest::RemoveTree(InstallerFolder() + c.missingBeside);
+      DeleteFileW((InstallerFolder() + c.missingBeside).c_str());
+    }
+    TMainForm& wizard = ShownWizard();
+    wcscpy(wizard.m_LabelInfo[LABEL_ANTIVIRUS_TIP].Text, L"");
+    const std::wstring folder = wizard.m_AppFolderPath.InstallFolderFullPath;
+    if (c.folderInTheWay) CreateDirectoryTree(folder + c.folderInTheWay + L"\\");
+
+    const std::vector<int> progress = RunInstall(wizard);
+    ASSERT_EQ(wizard.Notebook->PageIndex(), 2);
+    const std::vector<ui::MessageBoxCall> boxes = m_boxes.Calls();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::wstring(L"Failed:") + c.boxCode);
+    EXPECT_EQ(progress, c.progress);
+    EXPECT_EQ(wizard.m_nRebootRequired, 0);
+    EXPECT_FALSE(wizard.RebootRadioButton->Checked());
+    EXPECT_EQ(installertest::ReadValue(HKEY_CURRENT_USER, L"Software\\MsuHandler", L"CommandLine").Text(), L"")
+        << "the update ran after a failed step";
+    EXPECT_TRUE(Exists(folder + c.kept)) << testsupport::Narrow(c.kept);
+    EXPECT_FALSE(Exists(folder + c.notMade)) << testsupport::Narrow(c.notMade);
+    EXPECT_TRUE(ServiceRunning(L"Quillon")) << "the device service of the second step stays";
+
+    m_wizard.reset();
+    m_boxes.Clear();
+    if (c.missingBeside) CopyShipped(c.missingBeside);
+  }
+}
+
 // The device service of an earlier installation lets go of its files first:
 // it is started, sent the code 128 and stopped, in that order, and stays
 // stopped when an already open control device ends the install there.
