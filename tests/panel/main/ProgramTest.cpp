@@ -161,6 +161,17 @@ TEST_F(ProgramTest, ServiceBootStartsInTheTrayAndTheInstallerEndsIt) {
   HWND main = calder.WaitForMainWindowAs([](HWND window) { return IsIconic(window) && !IsWindowVisible(window); });
   ASSERT_NE(nullptr, main) << "only the tray icon shows";
   EXPECT_FALSE(calder.Ended(0));
+
+  // Brought back from the tray (here by a second start), it stays shown:
+  // only the first activation sends it to the tray.
+  CalderProcess second;
+  ASSERT_TRUE(second.Started());
+  ASSERT_TRUE(second.Ended(60000)) << "the second instance ends by itself";
+  ASSERT_NE(nullptr, calder.WaitForMainWindow(true)) << "shown again";
+  const ULONGLONG watchUntil = GetTickCount64() + 3000;
+  while (GetTickCount64() < watchUntil && IsWindowVisible(main) && !IsIconic(main)) Sleep(20);
+  EXPECT_TRUE(IsWindowVisible(main) && !IsIconic(main)) << "a later activation left it in the tray";
+
   SendInstallerExit(main);
   ASSERT_TRUE(calder.Ended(60000)) << "the installer's exit ends it from the tray";
   EXPECT_EQ(0u, calder.ExitCode());
