@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cwchar>
+#include <memory>
 #include <vector>
 
 #include "installer/InstallerSystem.h"
@@ -59,6 +60,22 @@ bool WaitForServiceState(SC_HANDLE service, DWORD wantedState, int rounds, DWORD
   return false;
 }
 
+// How long a stopped service's process may take to end.
+constexpr DWORD kServiceProcessEndMs = 30000;
+
+// The running service's process, to wait on; null when it has none or it
+// cannot be opened.
+HANDLE ServiceProcess(SC_HANDLE service) {
+  SERVICE_STATUS_PROCESS status = {};
+  DWORD size = 0;
+  if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                            &size) ||
+      status.dwProcessId == 0) {
+    return nullptr;
+  }
+  return OpenProcess(SYNCHRONIZE, FALSE, status.dwProcessId);
+}
+
 }  // namespace
 
 int ControlServiceAndWait(const std::wstring& serviceName, int code, int rounds, DWORD pauseMs) {
@@ -84,6 +101,11 @@ int ControlServiceAndWait(const std::wstring& serviceName, int code, int rounds,
     const DWORD wanted = stop ? SERVICE_STOPPED : SERVICE_RUNNING;
     const wchar_t* const request = stop ? L"stop" : L"start";
     if (status.dwCurrentState == wanted) return SERVICE_WAIT_OK;
+    // A stopped service's process may still be ending, and holding its
+    // program file, for a while after it reported itself stopped: the stop
+    // is through when that process has ended too.
+    HANDLE process = stop ? ServiceProcess(service.Get()) : nullptr;
+    const std::unique_ptr<void, decltype(&CloseHandle)> processHolder(process, &CloseHandle);
     const BOOL sent = stop ? ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)
                            : StartServiceW(service.Get(), 0, nullptr);
     if (!sent) {
@@ -94,6 +116,9 @@ int ControlServiceAndWait(const std::wstring& serviceName, int code, int rounds,
     if (!WaitForServiceState(service.Get(), wanted, rounds, pauseMs)) {
       InstallerLog(L"***** ControlServiceAndWait: %ls of %ls not seen through *****\n", request, serviceName.c_str());
       return stop ? SERVICE_WAIT_NOT_STOPPED : SERVICE_WAIT_NOT_RUNNING;
+    }
+    if (process != nullptr && WaitForSingleObject(process, kServiceProcessEndMs) != WAIT_OBJECT_0) {
+      InstallerLog(L"***** ControlServiceAndWait: the process of %ls did not end *****\n", serviceName.c_str());
     }
     return SERVICE_WAIT_OK;
   }

@@ -245,5 +245,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   if (argv != nullptr) LocalFree(argv);
   if (registerRun) return RegisterService();
   SERVICE_TABLE_ENTRYW table[] = {{const_cast<wchar_t*>(kServiceName), ServiceMain}, {nullptr, nullptr}};
-  return StartServiceCtrlDispatcherW(table) ? 0 : 1;
+  const int result = StartServiceCtrlDispatcherW(table) ? 0 : 1;
+  // A service's process may still be ending (and hold its file) a while
+  // after it reported itself stopped.
+  const DWORD exitLate = TestSwitch(L"ExitLateMs");
+  if (exitLate != 0) PendWhileSwitched(L"ExitLateMs", exitLate);
+  return result;
 }

@@ -423,9 +423,12 @@ TEST_F(InstallScenario, EarlierServiceStartedSentCode128AndStoppedFirst) {
     bool controlDevice;
     const wchar_t* controls;  // as the service recorded them
     bool runningAfter;
+    DWORD exitLateMs;  // how long its process lingers after it reported itself stopped
   } cases[] = {
-      {"the install goes on", false, L"start 128 stop stopped start ", true},
-      {"the control device already open", true, L"start 128 stop stopped ", false},
+      {"the install goes on", false, L"start 128 stop stopped start ", true, 0},
+      {"the control device already open", true, L"start 128 stop stopped ", false, 0},
+      {"its process ends a while after it reports itself stopped: the install waits for it", false,
+       L"start 128 stop stopped start ", true, 3000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -443,6 +446,8 @@ TEST_F(InstallScenario, EarlierServiceStartedSentCode128AndStoppedFirst) {
     ASSERT_FALSE(ServiceRunning(L"Quillon"));
     // The key makes the service record what it gets.
     installertest::SetDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Test", L"Starts", 0, KEY_WOW64_32KEY);
+    installertest::SetDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quillon Test", L"ExitLateMs", c.exitLateMs,
+                            KEY_WOW64_32KEY);
     if (c.controlDevice) {
       ASSERT_TRUE(LoadFilterDriver());
     }
@@ -454,6 +459,9 @@ TEST_F(InstallScenario, EarlierServiceStartedSentCode128AndStoppedFirst) {
                   .Text(),
               c.controls);
     EXPECT_EQ(ServiceRunning(L"Quillon"), c.runningAfter);
+    if (!c.controlDevice) {
+      EXPECT_TRUE(m_boxes.Calls().empty()) << testsupport::Narrow(m_boxes.Calls().front().text);
+    }
     m_wizard.reset();
     StopAndDeleteService(kControlDeviceService);
     m_boxes.Clear();
