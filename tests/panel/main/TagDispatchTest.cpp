@@ -671,6 +671,30 @@ TEST_F(TagDispatchTest, LEDButtonClickAcrossADeviceChangeLeavesTheSwitchAsItWas)
   }
 }
 
+// The 3D switch is read back from the library and sent once more when the
+// library did not take it; the device ends as the switch shows.
+TEST_F(TagDispatchTest, AThreeDSwitchTheLibraryRefusesIsSentOnceMore) {
+  const struct {
+    const char* what;
+    int failures;
+    size_t calls;
+  } cases[] = {{"taken at once", 0, 1}, {"refused once", 1, 2}};
+  for (const auto& c : cases) {
+    for (const int on : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", switched " << (on ? "on" : "off"));
+      ASSERT_EQ(on ? 0 : 1, form->m_b3DEnable);
+      vdev().ClearCallLog();
+      if (c.failures > 0) vdev().FailNext("DLLQX_Set3D_OnOff_ById", c.failures);
+      mouse->Click(*form->EQ3DENImage);
+      ASSERT_EQ(on, form->m_b3DEnable);
+      const auto calls = vdev().CallsOf("DLLQX_Set3D_OnOff_ById");
+      ASSERT_EQ(c.calls, calls.size());
+      for (const auto& call : calls) EXPECT_EQ(static_cast<unsigned>(on), call.args[0]);
+      EXPECT_EQ(on, vdev().Feature("3DOn"));
+    }
+  }
+}
+
 // The microphone tab starts the level meter; leaving the page stops it.
 TEST_F(TagDispatchTest, MicrophoneTabRunsTheLevelMeter) {
   mouse->Click(*form->PageMicImage);
