@@ -6,6 +6,7 @@
 
 #include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
+#include "tests/support/DebugOutputCapture.h"
 #include "tests/support/MainWindowSetup.h"
 #include "ui/ExtCtrls.h"
 
@@ -120,6 +121,46 @@ TEST_F(GPIOPins, SdkPinsByConfiguration) {
   EXPECT_EQ(1, vdev().Gpio(4).latch);
 }
 
+// A call the device refuses twice is written out with its second result,
+// Off and On each with their own text; one refusal is only repeated.
+TEST_F(GPIOPins, RefusedPinCallsAreWrittenOut) {
+  const struct {
+    const char* what;
+    void (TAudioMainForm::*operation)();
+    const char* refused;
+    int refusals;
+    const wchar_t* line;  // nullptr: none
+  } cases[] = {
+      {"EQ pin off, mode twice", &TAudioMainForm::SetEQGpioOff, "DLLQX_SetGpioModeEx_ById", 2,
+       L"***** fnDLLQX_SetGpioModeEx_ById, ret = 6 *****"},
+      {"EQ pin on, mode twice", &TAudioMainForm::SetEQGpioOn, "DLLQX_SetGpioModeEx_ById", 2,
+       L"***** fnDLLQX_SetGpioModeEx_ById[2], ret = 6 *****"},
+      {"EQ pin off, level twice", &TAudioMainForm::SetEQGpioOff, "DLLQX_SetGpioEx_ById", 2,
+       L"***** fnDLLQX_SetGpioEx_ById, ret = 6 *****"},
+      {"LED pin on, level twice", &TAudioMainForm::SetLEDGpioOn, "DLLQX_SetGpioEx_ById", 2,
+       L"***** fnDLLQX_SetGpioEx_ById[2], ret = 6 *****"},
+      {"LED pin off, mode once", &TAudioMainForm::SetLEDGpioOff, "DLLQX_SetGpioModeEx_ById", 1, nullptr},
+  };
+  form_->m_iEQGpio = 1;
+  form_->m_iEQGpioNumber = 4;
+  form_->m_iLEDGpioNumber = 7;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, vdev().Reset());
+    ASSERT_EQ(0, vdev().FailNext(c.refused, c.refusals));
+    testsupport::DebugOutputCapture capture;
+    ((*form_).*c.operation)();
+    std::vector<std::wstring> lines;
+    for (std::wstring line : capture.Lines()) {
+      if (line.find(L"fnDLLQX_SetGpio") == std::wstring::npos) continue;
+      while (!line.empty() && line.back() == L'\n') line.pop_back();
+      lines.push_back(line);
+    }
+    EXPECT_EQ(c.line ? std::vector<std::wstring>{c.line} : std::vector<std::wstring>{}, lines);
+    EXPECT_EQ(2u, vdev().CallsOf(c.refused).size()) << "tried twice";
+  }
+}
+
 // The LED worker and the window's thread both drive pins: each mode call is
 // followed by the level call of the same pin, never by the other thread's.
 // The worker's mode call is held at the device while the window drives its
@@ -165,8 +206,20 @@ TEST_F(GPIOPins, LEDGPIOPageTogglesThePinAndPicture) {
   } clicks[] = {{1, 0, kDownImage}, {0, 1, kUpImage}, {1, 0, kDownImage}};
   ASSERT_FALSE(testsupport::ShowsRecord(*form_, kDownImage, form_->PageLEDGPIOImage));
   for (const auto& click : clicks) {
+    testsupport::DebugOutputCapture capture;
     form_->OnLabelLEDGPIOPageMouseDown(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
     form_->OnLabelLEDGPIOPageMouseUp(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
+    std::vector<std::wstring> lines;
+    for (std::wstring line : capture.Lines()) {
+      if (line.find(L"OnImageLEDGPIOPage") == std::wstring::npos) continue;
+      while (!line.empty() && line.back() == L'\n') line.pop_back();
+      lines.push_back(line);
+    }
+    const std::vector<std::wstring> expected = {
+        L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][1]",
+        click.stateAfter == 1 ? L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][2]"
+                              : L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][3]"};
+    EXPECT_EQ(expected, lines);
     EXPECT_EQ(click.stateAfter, form_->m_nLEDGpioState);
     EXPECT_EQ(click.level, vdev().Gpio(6).latch);
     EXPECT_TRUE(testsupport::ShowsRecord(*form_, click.picture, form_->PageLEDGPIOImage));

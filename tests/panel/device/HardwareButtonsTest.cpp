@@ -10,6 +10,7 @@
 #include "panel/device/GPIOThread.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
 #include "tests/panel/main/MainTestSupport.h"
+#include "tests/support/DebugOutputCapture.h"
 #include "tests/support/MainWindowSetup.h"
 #include "tests/support/TestFiles.h"
 #include "ui/TrayIcon.h"
@@ -67,6 +68,15 @@ class HardwareButtons : public PanelDeviceTest {
     for (const Report& r : reports) ASSERT_EQ(0, vdev().QueueButtonReport(r));
     ASSERT_EQ(0, vdev().WaitButtonReports());
     PumpFor(20);
+  }
+  // The window as the user meets it, with the shipped skin's pictures; the
+  // replay thread and the scan move over to it.
+  void UseSkinnedWindow() {
+    form_->EndDeviceWork();
+    form_ = testsupport::NewDefaultMainWindow(testsupport::ProgramFolder(), kVid, kPid);
+    AudioMainForm = form_.get();
+    form_->StartGPIOThread();
+    form_->ScanENCGPIO();
   }
   void Configure(int mode, int pin, int active, int function) {
     TAudioMainForm& f = *form_;
@@ -328,6 +338,143 @@ TEST_F(HardwareButtons, EncButtonTogglesOnThePressedLevel) {
     Deliver({kReleased, Report{0, 0, 0x00, 0x00, 0}});
     EXPECT_EQ(before, f.m_bENCEnable) << "no ENC button on this pin";
   }
+}
+
+// Each press of the ENC button reaches the device; only on the ENC page do
+// its picture and label follow, elsewhere they are left as they were.
+TEST_F(HardwareButtons, EncButtonTellsTheDeviceAndItsOwnPage) {
+  UseSkinnedWindow();
+  TAudioMainForm& f = *form_;
+  constexpr int kUpImage = 209, kDownImage = 210;  // ENCFunctionUpImage, ENCFunctionDownImage
+  constexpr ui::TColor kUp = 0x102030, kDown = 0x405060;
+  f.m_nButtonMode = f.m_nDipSwMode = 0;
+  f.m_iEncGpio = 8;
+  f.m_bSkipEncButton = 0;  // the run's first report has been swallowed
+  f.m_bENCEnable = 0;
+  f.m_clrFontUp = kUp;
+  f.m_clrFontDown = kDown;
+  ASSERT_NE(nullptr, f.ENCFunctionImage);
+  ASSERT_NE(nullptr, f.ENCFunctionLabel);
+  ASSERT_TRUE(testsupport::ShowsRecord(f, kUpImage, f.ENCFunctionImage));
+  f.ENCFunctionLabel->Font().SetColor(kUp);
+  const struct {
+    const char* what;
+    int page;
+    int encAfter;
+    int picture;     // shown afterwards
+    ui::TColor colour;  // of the label afterwards
+  } presses[] = {
+      {"on another page: on, only the device is told", 1, 1, kUpImage, kUp},
+      {"on the ENC page: off", 7, 0, kUpImage, kUp},
+      {"on the ENC page: on", 7, 1, kDownImage, kDown},
+      {"on another page: off, only the device is told", 3, 0, kDownImage, kDown},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.what);
+    f.m_nCurrentPage = p.page;
+    Deliver({kReleased});
+    Deliver({WithPin(kReleased, 8, 0)});
+    EXPECT_EQ(p.encAfter, f.m_bENCEnable);
+    EXPECT_EQ(p.encAfter, vdev().Feature("EncOn"));
+    EXPECT_TRUE(testsupport::ShowsRecord(f, p.picture, f.ENCFunctionImage));
+    EXPECT_EQ(p.colour, f.ENCFunctionLabel->Font().Color());
+    EXPECT_EQ(p.page, f.m_nCurrentPage);
+  }
+}
+
+// The ENC and voice magic buttons bring up their page as the page's own tab
+// does: its level and choices as they are now, not as the page last showed
+// them.
+TEST_F(HardwareButtons, EncAndVoiceMagicButtonsShowTheirPageUpToDate) {
+  UseSkinnedWindow();
+  TAudioMainForm& f = *form_;
+  constexpr int kVMEffect3UpImage = 220, kVMEffect3DownImage = 221;
+  const struct {
+    const char* what;
+    int function;
+    int page;  // shown afterwards
+  } cases[] = {
+      {"ENC", 8, 7},
+      {"voice magic", 9, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int& code : f.m_nGPIOFunction) code = -1;
+    Deliver({kReleased});
+    Configure(0, 4, 0, c.function);
+    f.m_nCurrentPage = 1;
+    f.ShowPage(1);
+    // Changed while another page shows (as a profile or the device's
+    // arrival changes them).
+    f.m_nENCValue = 37;
+    f.m_nVoiceMagicMode = 3;
+    if (c.function == 8) {
+      ASSERT_NE(L"37", f.ENCValueLabel->Caption());
+    } else {
+      ASSERT_TRUE(testsupport::ShowsRecord(f, kVMEffect3UpImage, f.VMEffect3Image));
+    }
+    Deliver({WithPin(kReleased, 4, 0)});
+    EXPECT_EQ(c.page, f.m_nCurrentPage);
+    if (c.function == 8) {
+      EXPECT_EQ(L"37", f.ENCValueLabel->Caption());
+    } else {
+      EXPECT_TRUE(testsupport::ShowsRecord(f, kVMEffect3DownImage, f.VMEffect3Image));
+    }
+  }
+}
+
+// A changed report is written out with the one before it; an unchanged one
+// writes nothing.
+TEST_F(HardwareButtons, AChangedReportIsWrittenOutWithThePreviousOne) {
+  Deliver({Report{0x12, 0x34, 0xFF, 0x03, 0x56}});
+  testsupport::DebugOutputCapture capture;
+  Deliver({Report{0x12, 0x34, 0xFF, 0x03, 0x56}});
+  Deliver({Report{0x12, 0x34, 0xF7, 0x02, 0xAB}});
+  std::vector<std::wstring> lines;
+  for (const std::wstring& line : capture.Lines()) {
+    if (line.rfind(L"Previous", 0) == 0 || line.rfind(L"Current", 0) == 0 || line.rfind(L"Raw Data", 0) == 0) {
+      lines.push_back(line);
+    }
+  }
+  const std::vector<std::wstring> expected = {L"Previous = ", L"Raw Data = 12 34 FF 03 56\n\n", L"Current = ",
+                                              L"Raw Data = 12 34 F7 02 AB\n\n"};
+  EXPECT_EQ(expected, lines);
+}
+
+// The switch's pins are set up once per run: the scan stopped, all ten pins
+// to input, each written out; every later call only reads the switch.
+TEST_F(HardwareButtons, TheSwitchPinsAreSetUpOncePerRun) {
+  Configure(1, 6, 1, -1);
+  TAudioMainForm& f = *form_;
+  f.m_bGPIOModeSet = 0;
+  f.m_nGPIOOnOff = f.m_b7ch1Enable = 0;
+  f.m_nCurrentPage = 1;
+  ASSERT_EQ(0, vdev().SetGpioInput(6, 1));
+  ASSERT_EQ(0, vdev().ClearCallLog());
+  testsupport::DebugOutputCapture capture;
+  ASSERT_EQ(0, f.ReadGPIOAndSetUI());
+  ASSERT_EQ(0, f.ReadGPIOAndSetUI());
+  std::vector<std::wstring> lines;
+  for (std::wstring line : capture.Lines()) {
+    if (line.find(L"ReadGPIOAndSetUI") == std::wstring::npos && line.find(L"ScanButton") == std::wstring::npos) continue;
+    while (!line.empty() && line.back() == L'\n') line.pop_back();
+    lines.push_back(line);
+  }
+  const std::vector<std::wstring> expected = {
+      L"[TAudioMainForm::ReadGPIOAndSetUI]",
+      L" TAudioMainForm::fnDLLQX_ScanButton_ById][fnDLLQX_SetGpioMode][1]ret = 0",
+      L"[TAudioMainForm::ReadGPIOAndSetUI]"};
+  EXPECT_EQ(expected, lines);
+  const auto scans = vdev().CallsOf("DLLQX_ScanButton_ById");
+  ASSERT_EQ(1u, scans.size()) << "the scan is stopped once";
+  const auto modes = vdev().CallsOf("DLLQX_SetGpioMode_ById");
+  ASSERT_EQ(1u, modes.size()) << "the pins are set up once";
+  EXPECT_EQ(10u, modes[0].args[0]);
+  EXPECT_GE(modes[0].timeMs - scans[0].timeMs, 450u) << "the scan is given its pause to stop";
+  EXPECT_EQ(20u, vdev().CallsOf("DLLQX_GetGpioEx_ById").size()) << "each call reads the ten pins";
+  EXPECT_EQ(1, f.m_nGPIOOnOff);
+  EXPECT_EQ(1, f.m_b7ch1Enable);
+  EXPECT_EQ(4, f.m_nCurrentPage);
 }
 
 TEST_F(HardwareButtons, TheReplayThreadEndsWhenAsked) {
