@@ -1,5 +1,7 @@
 #include "tests/support/MouseDriver.h"
 
+#include <string>
+
 #include "ui/Application.h"
 
 namespace testsupport {
@@ -38,6 +40,21 @@ void MouseDriver::PostTo(HWND window, UINT message, POINT at, WPARAM keys) {
 }
 
 void MouseDriver::Pump() { ui::Application->ProcessMessages(); }
+
+HWND MouseDriver::ShownMenuWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM out) -> BOOL {
+        wchar_t name[16] = {};
+        GetClassNameW(hwnd, name, 16);
+        if (std::wstring(name) != L"#32768" || !IsWindowVisible(hwnd)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 
 void MouseDriver::Press(POINT at, ui::TMouseButton button) {
   PostTo(m_window, ButtonMessage(button, true), at, ButtonKey(button));

@@ -33,6 +33,8 @@ class MouseDriver {
   static void PostTo(HWND window, UINT message, POINT at, WPARAM keys);
   // Takes and dispatches everything waiting in the queue.
   static void Pump();
+  // The visible popup menu window of this thread, null when none shows.
+  static HWND ShownMenuWindow();
 
  private:
   HWND m_window;

@@ -24,11 +24,7 @@ using testsupport::RealUser;
 TEST_F(MainWindowRecordTest, AboutBoxThroughItsOwnLoop) {
   testsupport::RecordFile file("panel/main/records/about-box.txt");
   TAudioMainForm& f = *form;
-  previousAbout = AboutForm;
-  about = std::make_unique<TAboutForm>(nullptr);
-  AboutForm = about.get();
-  ui::Application->SetMainForm(form.get());
-  if (ui::Application->Minimized()) ui::Application->Restore();  // as an earlier test may leave it
+  UseOwnAboutBox();
   record.Take();
   RealUser::Play([&](RealUser& user) {
     auto step = [&](const char* what) { user.OnWindowThread([&] { file.Step(what, record.Take()); }); };
@@ -59,11 +55,7 @@ double Luminance(COLORREF colour) {
 // clearly on the box's background.
 TEST_F(MainWindowRecordTest, AboutBoxTextsShowClearOfTheLogoAndReadable) {
   TAudioMainForm& f = *form;
-  previousAbout = AboutForm;
-  about = std::make_unique<TAboutForm>(nullptr);
-  AboutForm = about.get();
-  ui::Application->SetMainForm(form.get());
-  if (ui::Application->Minimized()) ui::Application->Restore();  // as an earlier test may leave it
+  UseOwnAboutBox();
   RealUser::Play([&](RealUser& user) {
     user.Click(*f.Menu3Image);
     user.OnWindowThread([&] {

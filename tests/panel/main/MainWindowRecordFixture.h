@@ -151,6 +151,16 @@ class MainWindowRecordTest : public MainWindowTest {
     };
   }
 
+  // An About box of the test's own, which the window's About picture shows,
+  // with the window as the program's main form and shown.
+  void UseOwnAboutBox() {
+    previousAbout = AboutForm;
+    about = std::make_unique<TAboutForm>(nullptr);
+    AboutForm = about.get();
+    ui::Application->SetMainForm(form.get());
+    if (ui::Application->Minimized()) ui::Application->Restore();  // as an earlier test may leave it
+  }
+
   testsupport::TempFolder scratch{L"record"};
   ScopedVariable appData{L"APPDATA", scratch.Folder()};
   ScopedVariable userProfile{L"USERPROFILE", scratch.Folder()};

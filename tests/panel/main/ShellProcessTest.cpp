@@ -15,6 +15,7 @@
 #include "tests/panel/main/MainTestSupport.h"
 #include "tests/support/DebugOutputCapture.h"
 #include "tests/support/ImportHook.h"
+#include "tests/support/MouseDriver.h"
 #include "ui/Application.h"
 #include "ui/Menus.h"
 #include "ui/TrayIcon.h"
@@ -119,17 +120,7 @@ struct TrayMenuKeys {
 TrayMenuKeys* g_trayKeys = nullptr;
 
 void CALLBACK TrayKeysTick(HWND, UINT, UINT_PTR, DWORD) {
-  HWND popup = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM out) -> BOOL {
-        wchar_t name[16] = {};
-        GetClassNameW(hwnd, name, 16);
-        if (std::wstring(name) != L"#32768" || !IsWindowVisible(hwnd)) return TRUE;
-        *reinterpret_cast<HWND*>(out) = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&popup));
+  HWND popup = testsupport::MouseDriver::ShownMenuWindow();
   if (g_trayKeys == nullptr || popup == nullptr) return;
   if (g_trayKeys->sent) {
     if (GetTickCount64() > g_trayKeys->deadline) EndMenu();

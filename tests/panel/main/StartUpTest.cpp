@@ -847,7 +847,14 @@ TEST_F(StartUpTest, ShowingTheWindowBeforeTheLastStepsKeepsTheDeviceCallsAndThei
       EXPECT_EQ(1, after.eqEnable) << "the click was taken";
       EXPECT_LT(100u, before.calls.size());
     }
-    EXPECT_EQ(before.calls, after.calls);
+    if (before.calls != after.calls) {
+      size_t at = 0;
+      while (at < before.calls.size() && at < after.calls.size() && before.calls[at] == after.calls[at]) ++at;
+      ADD_FAILURE() << "the calls part at call " << at << " of " << before.calls.size() << " and "
+                    << after.calls.size() << ": "
+                    << (at < before.calls.size() ? before.calls[at] : std::string("(none)")) << " / "
+                    << (at < after.calls.size() ? after.calls[at] : std::string("(none)"));
+    }
   }
 }
 

@@ -242,24 +242,8 @@ struct TrayMenuSeen {
 };
 TrayMenuSeen* g_trayMenu = nullptr;
 
-// The visible menu window of this thread, null when none shows.
-HWND ShownMenuWindow() {
-  HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM out) -> BOOL {
-        wchar_t name[16] = {};
-        GetClassNameW(hwnd, name, 16);
-        if (std::wstring(name) != L"#32768" || !IsWindowVisible(hwnd)) return TRUE;
-        *reinterpret_cast<HWND*>(out) = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 void CALLBACK TrayMenuTick(HWND, UINT, UINT_PTR, DWORD) {
-  HWND popup = ShownMenuWindow();
+  HWND popup = testsupport::MouseDriver::ShownMenuWindow();
   if (g_trayMenu == nullptr || popup == nullptr) return;
   if (!g_trayMenu->items.empty()) {
     if (GetTickCount64() > g_trayMenu->deadline) EndMenu();
