@@ -38,6 +38,8 @@ TEST(ENCSliderScale, EveryLevelReadsBackAtItsOwnPosition) {
   }
   // No length, positions beyond the ends, levels beyond 0-30.
   EXPECT_EQ(0, form.ENCLevelFromPosition(50, 50, 50));
+  EXPECT_EQ(30, form.ENCLevelFromPosition(50, 51, 50)) << "one pixel: its top is the top";
+  EXPECT_EQ(0, form.ENCLevelFromPosition(50, 51, 51));
   EXPECT_EQ(0, form.ENCPositionFromLevel(0, 15));
   EXPECT_EQ(30, form.ENCLevelFromPosition(50, 170, 0));
   EXPECT_EQ(0, form.ENCLevelFromPosition(50, 170, 500));

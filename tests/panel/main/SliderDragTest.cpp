@@ -180,6 +180,59 @@ TEST_F(SliderDragTest, MicrophoneBarOnItsSide) {
     EXPECT_EQ(c.left, form->MicSliderImage->Left());
     EXPECT_EQ(c.volume, vdev().MicrophoneStep());
   }
+
+  // Dragged, the thumb gives the share of the travel left of it, a travel of
+  // one pixel its ends, one of no length 0 %.
+  ASSERT_EQ(257, form->MicSliderImage->Left());
+  struct Drag {
+    int range;
+    int dx;
+    int left;
+    unsigned volume;
+  } const drags[] = {{228, 114, 371, 75}, {228, -114, 257, 25}, {1, 300, 201, 100}, {1, -300, 200, 0},
+                     {0, 300, 200, 0}};
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(testing::Message() << "range " << d.range << " by " << d.dx);
+    form->m_nMicSliderRange = d.range;
+    const POINT from = testsupport::MouseDriver::CentreOf(*form->MicSliderImage);
+    mouse->Drag(*form->MicSliderImage, {from.x + d.dx, from.y}, 3);
+    EXPECT_EQ(d.left, form->MicSliderImage->Left());
+    EXPECT_EQ(d.volume, vdev().MicrophoneStep());
+  }
+}
+
+// A device without noise cancellation: a press on the level's thumb or bar
+// warns once (the hook and the thumb's own handler see the same press), and
+// nothing moves, is sent or is stored.
+TEST_F(SliderDragTest, NoiseCancellationUnsupportedWarnsOncePerPress) {
+  mouse->Click(*form->PageENCImage);
+  form->m_bENCSupported = 0;
+  form->m_bSupportIndepENCVMRGB = 0;
+  form->m_nENCValue = 17;
+  form->ShowENC();
+  const int thumbTop = form->ENCSliderImage->Top();
+  const std::wstring warning = form->m_LabelRecords[LANG_LABEL_WARNING1].Text;
+  ASSERT_FALSE(warning.empty());
+  const ui::TImage* bar = form->ENCBarImage;
+  const POINT presses[] = {testsupport::MouseDriver::CentreOf(*form->ENCSliderImage),
+                           {bar->Left() + bar->Width() / 2, bar->Top() + bar->Height() - 3}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "the thumb" : "the bar below it");
+    const POINT at = presses[i];
+    boxes.clear();
+    vdev().ClearCallLog();
+    Sleep(30);  // a press of its own, not the last one's
+    mouse->Press(at);
+    mouse->Move({at.x, at.y - 30});
+    mouse->Release({at.x, at.y - 30});
+    ASSERT_EQ(1u, boxes.size()) << "one press, one box";
+    EXPECT_EQ(warning, boxes[0].text);
+    EXPECT_EQ(UINT(MB_ICONWARNING), boxes[0].flags & MB_ICONMASK);
+    EXPECT_EQ(0, form->m_bDragging);
+    EXPECT_EQ(thumbTop, form->ENCSliderImage->Top());
+    EXPECT_EQ(17, form->m_nENCValue);
+    EXPECT_TRUE(vdev().CallsOf("DLLQX_SetEnc_Parameters").empty());
+  }
 }
 
 // A speaker picture keeps 10 pixels inside the speaker field, its left edge
