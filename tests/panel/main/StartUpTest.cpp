@@ -968,13 +968,26 @@ TEST_F(StartUpTest, OldVersionMovesThePageControlsToTheOlderLayout) {
   }
 }
 
+// The user's DefaultProfile.ini of the DefaultIni tests: the equalizer's
+// first preset on (gains the sliders show exactly, as a reset takes them
+// through the sliders) and the left speaker's place.
+const int kDefaultProfileGains[5] = {0x280, 0x380, 0x57F, 0x6FF, 0x300};
+const POINT kDefaultProfileL = {347, 237};
+
+bool WriteDefaultProfile(const std::wstring& path) {
+  char profile[256];
+  std::snprintf(profile, sizeof profile, "[EQ]\r\nS1=0x%X,0x%X,0x%X,0x%X,0x%X,1\r\nEQEN=1\r\n[Virtual7ch1]\r\nL=%d,%d\r\n",
+                kDefaultProfileGains[0], kDefaultProfileGains[1], kDefaultProfileGains[2], kDefaultProfileGains[3],
+                kDefaultProfileGains[4], static_cast<int>(kDefaultProfileL.x), static_cast<int>(kDefaultProfileL.y));
+  return testsupport::WriteFile(path, profile);
+}
+
 // [Version] DefaultIni=1 lets the user's DefaultProfile.ini give a first
 // start (no last profile) its settings and the speakers their places, on the
 // page and at the device; with 0 the file is not looked at.
 TEST_F(StartUpTest, DefaultIniLetsTheDefaultProfileGiveAFirstStartItsSettings) {
-  // Gains the sliders show exactly (a reset takes them through the sliders).
-  const int defaultGains[5] = {0x280, 0x380, 0x57F, 0x6FF, 0x300};
-  const POINT defaultL = {347, 237};
+  const int (&defaultGains)[5] = kDefaultProfileGains;
+  const POINT defaultL = kDefaultProfileL;
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> edits;
@@ -989,11 +1002,7 @@ TEST_F(StartUpTest, DefaultIniLetsTheDefaultProfileGiveAFirstStartItsSettings) {
     testsupport::TempFolder program(L"program");
     ASSERT_TRUE(ShippedProgramWith(program, c.edits));
     DeleteUserFiles();
-    char profile[256];
-    std::snprintf(profile, sizeof profile, "[EQ]\r\nS1=0x%X,0x%X,0x%X,0x%X,0x%X,1\r\nEQEN=1\r\n[Virtual7ch1]\r\nL=%d,%d\r\n",
-                  defaultGains[0], defaultGains[1], defaultGains[2], defaultGains[3], defaultGains[4],
-                  static_cast<int>(defaultL.x), static_cast<int>(defaultL.y));
-    ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + L"Velmora 72xx Audio\\DefaultProfile.ini", profile));
+    ASSERT_TRUE(WriteDefaultProfile(appData_.Path() + L"Velmora 72xx Audio\\DefaultProfile.ini"));
     ASSERT_EQ(0, vdev().Reset());
 
     StartUp(program.Path());
@@ -1034,19 +1043,14 @@ TEST_F(StartUpTest, DefaultIniLetsTheDefaultProfileGiveAFirstStartItsSettings) {
 // the user's DefaultProfile.ini, not the factory curve and the computed
 // layout; what the last profile gave is replaced at the device.
 TEST_F(StartUpTest, DefaultIniGivesTheResetButtonsTheDefaultProfile) {
-  // Gains the sliders show exactly (a reset takes them through the sliders).
-  const int defaultGains[5] = {0x280, 0x380, 0x57F, 0x6FF, 0x300};
-  const POINT defaultL = {347, 237};
+  const int (&defaultGains)[5] = kDefaultProfileGains;
+  const POINT defaultL = kDefaultProfileL;
   for (const bool defaultIni : {true, false}) {
     SCOPED_TRACE(defaultIni ? "DefaultIni=1" : "DefaultIni=0");
     testsupport::TempFolder program(L"program");
     ASSERT_TRUE(ShippedProgramWith(program, {{"DefaultIni=0", defaultIni ? "DefaultIni=1" : "DefaultIni=0"}}));
     DeleteUserFiles();
-    char profile[256];
-    std::snprintf(profile, sizeof profile, "[EQ]\r\nS1=0x%X,0x%X,0x%X,0x%X,0x%X,1\r\nEQEN=1\r\n[Virtual7ch1]\r\nL=%d,%d\r\n",
-                  defaultGains[0], defaultGains[1], defaultGains[2], defaultGains[3], defaultGains[4],
-                  static_cast<int>(defaultL.x), static_cast<int>(defaultL.y));
-    ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + L"Velmora 72xx Audio\\DefaultProfile.ini", profile));
+    ASSERT_TRUE(WriteDefaultProfile(appData_.Path() + L"Velmora 72xx Audio\\DefaultProfile.ini"));
     ASSERT_TRUE(testsupport::WriteFile(appData_.Path() + L"Velmora 72xx Audio\\LastProfile.ini",
                                        "[EQ]\r\nS1=0x300,0x480,0x500,0x700,0x880,1\r\nEQEN=1\r\n"
                                        "[Virtual7ch1]\r\nL=300,180\r\n"));
