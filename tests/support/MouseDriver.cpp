@@ -41,18 +41,19 @@ void MouseDriver::PostTo(HWND window, UINT message, POINT at, WPARAM keys) {
 
 void MouseDriver::Pump() { ui::Application->ProcessMessages(); }
 
+// A callback of the system's own calling convention (a lambda converts only to the
+// compiler's default one, which differs in the 32-bit build).
+static BOOL CALLBACK KeepShownMenu(HWND hwnd, LPARAM out) {
+  wchar_t name[16] = {};
+  GetClassNameW(hwnd, name, 16);
+  if (std::wstring(name) != L"#32768" || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(out) = hwnd;
+  return FALSE;
+}
+
 HWND MouseDriver::ShownMenuWindow() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM out) -> BOOL {
-        wchar_t name[16] = {};
-        GetClassNameW(hwnd, name, 16);
-        if (std::wstring(name) != L"#32768" || !IsWindowVisible(hwnd)) return TRUE;
-        *reinterpret_cast<HWND*>(out) = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), &KeepShownMenu, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

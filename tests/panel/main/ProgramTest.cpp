@@ -25,6 +25,19 @@ struct Found {
   bool any;  // any top-level window at all
 };
 
+struct Listed {
+  DWORD processId;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK ListOfProcess(HWND hwnd, LPARAM param) {
+  auto* listed = reinterpret_cast<Listed*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == listed->processId) listed->windows.push_back(hwnd);
+  return TRUE;
+}
+
 BOOL CALLBACK FindMain(HWND hwnd, LPARAM param) {
   auto* found = reinterpret_cast<Found*>(param);
   DWORD pid = 0;
@@ -91,19 +104,8 @@ class CalderProcess {
   }
   // Every top-level window of the program, shown or not.
   std::vector<HWND> TopLevelWindows() const {
-    struct Listed {
-      DWORD processId;
-      std::vector<HWND> windows;
-    } listed{info_.dwProcessId, {}};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-          auto* l = reinterpret_cast<Listed*>(param);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(hwnd, &pid);
-          if (pid == l->processId) l->windows.push_back(hwnd);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&listed));
+    Listed listed{info_.dwProcessId, {}};
+    EnumWindows(&ListOfProcess, reinterpret_cast<LPARAM>(&listed));
     return listed.windows;
   }
   void Kill() const {
