@@ -3,7 +3,9 @@
 shipped program, library and payload piece has the machine type it ships
 with, the installer carries each piece under its resource id, and every
 program's embedded manifest names the program's own architecture (a 64-bit
-program that asks for the x86 common controls gets none of them).
+program that asks for the x86 common controls gets none of them), and every
+delay-loaded function of Calder points at its loading stub until its first
+call.
 
     check_pe.py [--arch i686|x86_64] BUILD
 
@@ -171,6 +173,74 @@ def manifest_faults(where, data, machine):
     return faults
 
 
+# Programs linked with delay-loaded system libraries (cmake/DelayImports.cmake).
+DELAY_LOADED = [("out", "Calder.exe"), ("payload", "Calder.exe")]
+IMAGE_SCN_MEM_EXECUTE = 0x20000000
+
+
+def delay_import_faults(where, data):
+    """What is wrong with the delay-load tables of a program: until its first
+    call, each delayed function's address slot must point at the function's
+    loading stub in the program's code. A null slot sends that first call to
+    address 0. The tables are found by their descriptors' symbols
+    (__DELAY_IMPORT_DESCRIPTOR_*), so the program must keep its symbols; one
+    that has none, or no descriptor, is a fault as well."""
+    pe = u32(data, 0x3C)
+    symbols_at, symbol_count = struct.unpack_from("<II", data, pe + 12)
+    _, magic, sections, _ = pe_headers(data)
+    optional = pe + 24
+    wide = magic == 0x20B
+    image_base = struct.unpack_from("<Q", data, optional + 24)[0] if wide else u32(data, optional + 28)
+    table = optional + u16(data, pe + 20)
+    executable = []
+    for i in range(len(sections)):
+        virtual_address, length, _ = sections[i]
+        if u32(data, table + 40 * i + 36) & IMAGE_SCN_MEM_EXECUTE:
+            executable.append((virtual_address, virtual_address + length))
+
+    def offset(address):
+        for virtual_address, length, raw_pointer in sections:
+            if virtual_address <= address < virtual_address + length:
+                return raw_pointer + address - virtual_address
+        raise PeError(f"address {address:#x} outside every section")
+
+    if symbols_at == 0 or symbol_count == 0:
+        return [f"{where}: no symbol table, so its delay-load tables cannot be found"]
+    strings = symbols_at + 18 * symbol_count
+    descriptors = []
+    i = 0
+    while i < symbol_count:
+        at = symbols_at + 18 * i
+        raw_name, value, section = data[at:at + 8], u32(data, at + 8), struct.unpack_from("<h", data, at + 12)[0]
+        if raw_name[:4] == b"\0\0\0\0":
+            start = strings + u32(data, at + 4)
+            name = data[start:data.index(b"\0", start)].decode("latin-1")
+        else:
+            name = raw_name.rstrip(b"\0").decode("latin-1")
+        if name.startswith("__DELAY_IMPORT_DESCRIPTOR_") and 0 < section <= len(sections):
+            descriptors.append((name, sections[section - 1][0] + value))
+        i += 1 + data[at + 17]
+    if not descriptors:
+        return [f"{where}: no delay-load descriptor among its symbols"]
+    faults = []
+    size = 8 if wide else 4
+    for name, rva in descriptors:
+        attributes, dll_name, _, iat, names = struct.unpack_from("<IIIII", data, offset(rva))
+        start = offset(dll_name)
+        dll = data[start:data.index(b"\0", start)].decode("latin-1")
+        slot = 0
+        while True:
+            entry = int.from_bytes(data[offset(names + size * slot):][:size], "little")
+            if entry == 0:
+                break
+            target = int.from_bytes(data[offset(iat + size * slot):][:size], "little") - image_base
+            if not any(low <= target < high for low, high in executable):
+                faults.append(f"{where}: delayed import {slot} of {dll} points at {target + image_base:#x}, "
+                              f"not at its loading stub in the program's code: its first call would crash")
+            slot += 1
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--arch", choices=sorted(TOOLCHAINS), default="i686")
@@ -239,6 +309,13 @@ def main():
             continue
         if not any(kind == RT_MANIFEST and ident == 1 for kind, ident, _ in held):
             failures.append(f"{path}: no manifest (resource 1 of type {RT_MANIFEST})")
+
+    for folder, name in DELAY_LOADED:
+        path = build / folder / name
+        try:
+            failures.extend(delay_import_faults(path, path.read_bytes()))
+        except (OSError, PeError, struct.error, ValueError) as error:
+            failures.append(f"{path}: delay-load tables unreadable ({error})")
 
     manifests = 0
     programs = sorted({path for folder, pattern in PROGRAM_GLOBS for path in (build / folder).glob(pattern)})
