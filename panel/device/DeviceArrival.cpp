@@ -223,17 +223,17 @@ void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
   }
 
   if (m_hDevice != nullptr) {
-    Log(L"m_hDevice != NULL\n");
+    Log(L"m_hDevice != NULL");
     return;
   }
   if (SearchDevicePresent() == 0) {
-    Log(L"bResult = 0\n");
+    Log(L"bResult = 0");
     return;
   }
   const int active = fnDLLQX_SetActive_Device ? fnDLLQX_SetActive_Device(m_wVID, m_wPID) : 1;
   if (active != 0) {
     wchar_t line[80];
-    swprintf(line, 80, L"***** fnDLLQX_SetActive_Device, ret = %d *****\n", active);
+    swprintf(line, 80, L"***** fnDLLQX_SetActive_Device, ret = %d *****", active);
     Log(line);
   }
 
@@ -246,7 +246,7 @@ void TAudioMainForm::DeviceArrival1(DEV_BROADCAST_DEVICEINTERFACE_W* record) {
   }
   if (probed == 1) {
     if (NYX_Set_DEVICE_SYMBOLIC_NAME(m_wVID, m_wPID) == 0) {
-      Log(L"***** NYX_Set_DEVICE_SYMBOLIC_NAME Success *****\n");
+      Log(L"***** NYX_Set_DEVICE_SYMBOLIC_NAME Success *****");
     }
     ShowDeviceState(1, -1);
     ReapplySettings(true, hidArrival);
@@ -339,7 +339,7 @@ void TAudioMainForm::ReapplySettings(bool arrival, bool hidArrival) {
     }
     if (!arrival || m_nCurrentPage == 7) ShowENC();
     if (arrival && m_bENCSupported == 1 && m_iEncButtonMode == 1 && SetEncGpioMode() == 0) {
-      Log(L"[DeviceArrival1][ScanENCGPIO]\n");
+      Log(L"[DeviceArrival1][ScanENCGPIO]");
       ScanENCGPIO();
     }
   }
@@ -415,9 +415,9 @@ void TAudioMainForm::Timer1Timer(ui::TObject*) {
   if (m_bInDeviceChange) return;
   {
     const DeviceChangeScope scope(m_bInDeviceChange);
-    Log(L"DeviceArrivalforTimer1\n");
+    Log(L"DeviceArrivalforTimer1");
     if (SearchDevicePresent() == 0) {
-      Log(L"SearchDevicePresent = 0\n");
+      Log(L"SearchDevicePresent = 0");
     } else {
       RetryOnce([this] { return fnDLLQX_SetActive_Device ? fnDLLQX_SetActive_Device(m_wVID, m_wPID) : 1; });
       // A handle kept from start-up is closed before the test takes its place.

@@ -40,11 +40,11 @@ void DrivePin(int pinNumber, uint8_t level) {
   const bool on = level != 0;
   std::lock_guard<std::mutex> guard(g_PinLock);
   CallTwice([pin] { return fnDLLQX_SetGpioModeEx_ById ? fnDLLQX_SetGpioModeEx_ById(pin, 1, 0) : 1; },
-            on ? L"***** fnDLLQX_SetGpioModeEx_ById[2], ret = %d *****\n"
-               : L"***** fnDLLQX_SetGpioModeEx_ById, ret = %d *****\n");
+            on ? L"***** fnDLLQX_SetGpioModeEx_ById[2], ret = %d *****"
+               : L"***** fnDLLQX_SetGpioModeEx_ById, ret = %d *****");
   CallTwice([pin, level] { return fnDLLQX_SetGpioEx_ById ? fnDLLQX_SetGpioEx_ById(pin, level, 0) : 1; },
-            on ? L"***** fnDLLQX_SetGpioEx_ById[2], ret = %d *****\n"
-               : L"***** fnDLLQX_SetGpioEx_ById, ret = %d *****\n");
+            on ? L"***** fnDLLQX_SetGpioEx_ById[2], ret = %d *****"
+               : L"***** fnDLLQX_SetGpioEx_ById, ret = %d *****");
 }
 
 void DriveEQPin(int enabled, int pinNumber, uint8_t level) {
@@ -106,16 +106,16 @@ int TAudioMainForm::SetLEDButtonGpio(int flag) {
 
 void TAudioMainForm::OnImageLEDGPIOPageMouseDown(ui::TObject* Sender, ui::TMouseButton, ui::TShiftState, int,
                                                  int) {
-  OutputDebugStringW(L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][1]\n");
+  OutputDebugStringW(L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][1]");
   auto* image = dynamic_cast<ui::TImage*>(Sender);
   int record;
   if (m_nLEDGpioState == 0) {
-    OutputDebugStringW(L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][2]\n");
+    OutputDebugStringW(L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][2]");
     SetLEDGpioOff();
     record = kPageLEDGPIODownImage;
     m_nLEDGpioState = 1;
   } else {
-    OutputDebugStringW(L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][3]\n");
+    OutputDebugStringW(L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][3]");
     SetLEDGpioOn();
     record = kPageLEDGPIOUpImage;
     m_nLEDGpioState = 0;

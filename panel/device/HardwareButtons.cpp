@@ -80,11 +80,11 @@ int TAudioMainForm::SetEncGpioMode() {
 }
 
 int TAudioMainForm::ReadGPIOAndSetUI() {
-  OutputDebugStringW(L"[TAudioMainForm::ReadGPIOAndSetUI]\n");
+  OutputDebugStringW(L"[TAudioMainForm::ReadGPIOAndSetUI]");
   if (m_bGPIOModeSet == 0) {
     const int stopped = fnDLLQX_ScanButton_ById ? fnDLLQX_ScanButton_ById(m_wVID, m_wPID, nullptr, 0, 0) : 1;
     wchar_t line[96];
-    swprintf(line, 96, L" TAudioMainForm::fnDLLQX_ScanButton_ById][fnDLLQX_SetGpioMode][1]ret = %d\n", stopped);
+    swprintf(line, 96, L" TAudioMainForm::fnDLLQX_ScanButton_ById][fnDLLQX_SetGpioMode][1]ret = %d", stopped);
     OutputDebugStringW(line);
     Sleep(500);
     const uint8_t modes[10] = {};

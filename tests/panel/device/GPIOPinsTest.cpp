@@ -151,10 +151,8 @@ TEST_F(GPIOPins, RefusedPinCallsAreWrittenOut) {
     testsupport::DebugOutputCapture capture;
     ((*form_).*c.operation)();
     std::vector<std::wstring> lines;
-    for (std::wstring line : capture.Lines()) {
-      if (line.find(L"fnDLLQX_SetGpio") == std::wstring::npos) continue;
-      while (!line.empty() && line.back() == L'\n') line.pop_back();
-      lines.push_back(line);
+    for (const std::wstring& line : capture.Lines()) {
+      if (line.find(L"fnDLLQX_SetGpio") != std::wstring::npos) lines.push_back(line);
     }
     EXPECT_EQ(c.line ? std::vector<std::wstring>{c.line} : std::vector<std::wstring>{}, lines);
     EXPECT_EQ(2u, vdev().CallsOf(c.refused).size()) << "tried twice";
@@ -210,10 +208,8 @@ TEST_F(GPIOPins, LEDGPIOPageTogglesThePinAndPicture) {
     form_->OnLabelLEDGPIOPageMouseDown(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
     form_->OnLabelLEDGPIOPageMouseUp(form_->LabelPageLEDGPIO, ui::mbLeft, 0, 0, 0);
     std::vector<std::wstring> lines;
-    for (std::wstring line : capture.Lines()) {
-      if (line.find(L"OnImageLEDGPIOPage") == std::wstring::npos) continue;
-      while (!line.empty() && line.back() == L'\n') line.pop_back();
-      lines.push_back(line);
+    for (const std::wstring& line : capture.Lines()) {
+      if (line.find(L"OnImageLEDGPIOPage") != std::wstring::npos) lines.push_back(line);
     }
     const std::vector<std::wstring> expected = {
         L"[TAudioMainForm::OnImageLEDGPIOPageMouseDown][1]",

@@ -455,10 +455,10 @@ TEST_F(HardwareButtons, TheSwitchPinsAreSetUpOncePerRun) {
   ASSERT_EQ(0, f.ReadGPIOAndSetUI());
   ASSERT_EQ(0, f.ReadGPIOAndSetUI());
   std::vector<std::wstring> lines;
-  for (std::wstring line : capture.Lines()) {
-    if (line.find(L"ReadGPIOAndSetUI") == std::wstring::npos && line.find(L"ScanButton") == std::wstring::npos) continue;
-    while (!line.empty() && line.back() == L'\n') line.pop_back();
-    lines.push_back(line);
+  for (const std::wstring& line : capture.Lines()) {
+    if (line.find(L"ReadGPIOAndSetUI") != std::wstring::npos || line.find(L"ScanButton") != std::wstring::npos) {
+      lines.push_back(line);
+    }
   }
   const std::vector<std::wstring> expected = {
       L"[TAudioMainForm::ReadGPIOAndSetUI]",
