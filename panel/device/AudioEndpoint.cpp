@@ -220,7 +220,7 @@ int WithEndpointVolume(IMMDevice* endpoint, UseVolume use) {
 
 std::wstring UsbPathPrefix(uint16_t vendorId, uint16_t productId) {
   wchar_t prefix[64];
-  swprintf(prefix, 64, L"\\\\?\\USB#VID_%04X&PID_%04X", vendorId, productId);
+  swprintf(prefix, 64, L"\\\\?\\USB#VID_%0.4X&PID_%0.4X", vendorId, productId);
   return prefix;
 }
 

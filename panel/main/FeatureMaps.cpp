@@ -73,7 +73,7 @@ int TAudioMainForm::LoadVoiceMagicFromRegistry() {
 }
 
 int TAudioMainForm::CheckIndepRGB() {
-  OutputDebugStringW(L"^^^ [TAudioMainForm::CheckIndepRGB] ^^^\n");
+  OutputDebugStringW(L"^^^ [TAudioMainForm::CheckIndepRGB] ^^^");
   if (m_bSupportIndepENCVMRGB == 1 && m_bSupportIndepRGB == 0) {
     ShowNotSupportedWarning();
     return 1;

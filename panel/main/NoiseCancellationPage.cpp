@@ -118,7 +118,7 @@ int TAudioMainForm::ApplyENCFromMap(const wchar_t* map, int clearSupport) {
       std::memset(m_ENCParams, 0, sizeof m_ENCParams);
       std::memset(m_ENCStatus, 0, sizeof m_ENCStatus);
       wchar_t line[64];
-      std::swprintf(line, 64, L"***** NYX_AudioGetAll (ret = %d) *****\n", result);
+      std::swprintf(line, 64, L"***** NYX_AudioGetAll (ret = %d) *****", result);
       OutputDebugStringW(line);
     }
   }

@@ -41,10 +41,11 @@ int ModeOfStoredLevel(DWORD code) {
   return 0;
 }
 
-void LogFailure(const wchar_t* what, int result) {
+// A failed call's line: the format takes the result.
+void LogFailure(const wchar_t* format, int result) {
   if (result == 0) return;
   wchar_t line[96];
-  std::swprintf(line, 96, L"***** %ls (ret = %d) *****\n", what, result);
+  std::swprintf(line, 96, format, result);
   OutputDebugStringW(line);
 }
 
@@ -76,13 +77,13 @@ void TAudioMainForm::ShowVoiceMagicState(int encOn, int voiceOn) {
 }
 
 int TAudioMainForm::SetVoiceMagicOnOff(int on, uint8_t send) {
-  LogFailure(L"WriteRegDword VoiceMagicEnable",
+  LogFailure(L"***** WriteRegDword VoiceMagicEnable (ret = %d) *****\n",
              WriteRegDword(kSoftwareKey, L"VoiceMagicEnable", static_cast<DWORD>(on)));
   const int32_t enable = on;
   std::memcpy(m_VoiceMagicCommand, &enable, sizeof enable);
   if (send == 1) {
     if (fnDLLQX_AudioCommand != nullptr) {
-      LogFailure(L"NYX_AudioSetOnOff",
+      LogFailure(L"***** NYX_AudioSetOnOff, ret = %d *****",
                  NYX_AudioSetOnOff(AUDIO_FEATURE_VOICE_MAGIC, AUDIO_SUB_SET_ON_OFF, on));
     }
     SetVoiceMagicLevel(m_nVoiceMagicMode);
@@ -97,11 +98,11 @@ int TAudioMainForm::SetVoiceMagicLevel(int mode) {
   command.level = level;
   static_assert(sizeof command == sizeof m_VoiceMagicCommand);
   std::memcpy(m_VoiceMagicCommand, &command, sizeof command);
-  LogFailure(L"WriteRegDword VoiceMagicLevel",
+  LogFailure(L"***** WriteRegDword VoiceMagicLevel (ret = %d) *****\n",
              WriteRegDword(kSoftwareKey, L"VoiceMagicLevel",
                            static_cast<DWORD>(level + kVoiceMagicLevelBias)));
   if (fnDLLQX_AudioCommand != nullptr) {
-    LogFailure(L"NYX_AudioSetCommand",
+    LogFailure(L"***** NYX_AudioSetCommand, ret = %d *****",
                NYX_AudioSetCommand(AUDIO_FEATURE_VOICE_MAGIC, AUDIO_SUB_SET_COMMAND,
                                    m_VoiceMagicCommand, sizeof m_VoiceMagicCommand));
   }
