@@ -1,9 +1,16 @@
 // Slider dragging through the application's message hook: thumbs dragged,
 // bars pressed, the limits of each travel, the values and registers each move
 // gives, and the presses, moves and releases that must start or move nothing.
+#include <windows.h>
+
+#include <dbt.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "panel/lighting/ULEDForm.h"
 #include "tests/panel/main/MainWindowRecordFixture.h"
@@ -139,6 +146,106 @@ TEST_F(SliderDragTest, ThreeDNoiseCancellationMicrophoneAndSpeakers) {
   EXPECT_EQ(top + 30, centre->Top());
   mouse->Release({at.x + 20, at.y - 300});
   EXPECT_TRUE(form->Timer->Enabled());
+}
+
+// The writes of the 3D registers (0x18A-0x18C) the device received, in order.
+std::vector<std::pair<uint16_t, uint8_t>> ThreeDRegisterWrites() {
+  std::vector<std::pair<uint16_t, uint8_t>> writes;
+  uint16_t selected = 0;
+  for (const registercases::Report& r : registercases::VirtualRegisterModel().SentReports()) {
+    if (r[1] != kHidTargetChip) continue;
+    if (r[4] == kHidCmdSelectRegister) selected = static_cast<uint16_t>(r[2] | r[3] << 8);
+    if (r[4] == kHidCmdWriteRegister && selected >= HIDREG_3D_MODE && selected <= HIDREG_3D_RIGHT)
+      writes.emplace_back(selected, r[2]);
+  }
+  return writes;
+}
+
+// The removal message of a second device's HID interface with the window's
+// IDs: the window shows no device (and takes its sync flag off) while its own
+// device still answers.
+void RemoveTwinDevice(TAudioMainForm& form) {
+  wchar_t path[160];
+  swprintf(path, 160, L"\\\\?\\HID#VID_%.4X&PID_%.4X&MI_03#8&5E6F7A8B&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+           registers_test::kVid, registers_test::kPid);
+  const size_t chars = wcslen(path) + 1;
+  std::vector<unsigned char> bytes(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + chars * sizeof(wchar_t), 0);
+  auto* record = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(bytes.data());
+  record->dbcc_size = static_cast<DWORD>(offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + chars * sizeof(wchar_t));
+  record->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  record->dbcc_classguid = {0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+  std::memcpy(record->dbcc_name, path, chars * sizeof(wchar_t));
+  SendMessageW(form.Handle(), WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(bytes.data()));
+}
+
+// A 3D thumb dragged: each move takes the levels of both sides into the
+// settings and the image and commits them (once for each side). With the sync
+// flag on, FBM and both nibble registers are written whichever side moved;
+// with it off (a device of the same IDs went away after the press) nothing
+// but the commits reaches the device.
+TEST_F(SliderDragTest, ThreeDDragWritesTheRegistersOnlyWithSync) {
+  using Thumb = ui::TImage* TAudioMainForm::*;
+  struct Case {
+    const char* what;
+    bool sync;
+    Thumb thumb;
+    int dy;
+    uint8_t leftAlpha, leftBeta, rightAlpha, rightBeta;  // the levels after the move
+  } const cases[] = {
+      {"sync on, left alpha up", true, &TAudioMainForm::D3LAlphaSliderImage, -16, 14, 5, 9, 2},
+      {"sync on, right beta down", true, &TAudioMainForm::D3RBetaSliderImage, 8, 12, 5, 9, 1},
+      {"sync off, left beta up", false, &TAudioMainForm::D3LBetaSliderImage, -40, 12, 10, 9, 2},
+      {"sync off, right alpha down", false, &TAudioMainForm::D3RAlphaSliderImage, 24, 12, 5, 6, 2},
+  };
+  mouse->Click(*form->Page3DLabel);
+  ASSERT_EQ(120, form->m_n3DSliderRange) << "the default skin: eight pixels a level";
+  const std::pair<Thumb, int> start[] = {{&TAudioMainForm::D3LAlphaSliderImage, 12},
+                                         {&TAudioMainForm::D3LBetaSliderImage, 5},
+                                         {&TAudioMainForm::D3RAlphaSliderImage, 9},
+                                         {&TAudioMainForm::D3RBetaSliderImage, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->ShowDeviceState(1, -1);
+    for (const auto& [thumb, level] : start) ((*form).*thumb)->SetTop(105 + 8 * (15 - level));
+    form->m_3DSettings = {0, 1, 12, 5, 9, 2};
+    ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_MODE, 0x40));
+    ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_LEFT, 0x33));
+    ASSERT_EQ(0, vdev().SetRegister(HIDREG_3D_RIGHT, 0x44));
+
+    ui::TImage* thumb = (*form).*c.thumb;
+    const POINT from = testsupport::MouseDriver::CentreOf(*thumb);
+    mouse->Press(from);
+    ASSERT_EQ(1, form->m_bDragging);
+    if (!c.sync) {
+      RemoveTwinDevice(*form);
+      ASSERT_EQ(0, form->m_bSync);
+    }
+    vdev().ClearCallLog();
+    const uint32_t commits = vdev().Counter("CommitReports");
+    mouse->Move({from.x, from.y + c.dy});
+    mouse->Release({from.x, from.y + c.dy});
+
+    const D3Settings& d3 = form->m_3DSettings;
+    EXPECT_EQ(c.leftAlpha, d3.btLeftAlpha);
+    EXPECT_EQ(c.leftBeta, d3.btLeftBeta);
+    EXPECT_EQ(c.rightAlpha, d3.btRightAlpha);
+    EXPECT_EQ(c.rightBeta, d3.btRightBeta);
+    const uint8_t left = static_cast<uint8_t>(c.leftAlpha << 4 | c.leftBeta);
+    const uint8_t right = static_cast<uint8_t>(c.rightAlpha << 4 | c.rightBeta);
+    EXPECT_EQ(left, form->m_ConfigImage[0xE7]) << "the image keeps the levels";
+    EXPECT_EQ(right, form->m_ConfigImage[0xE8]);
+    EXPECT_EQ(commits + 2, vdev().Counter("CommitReports"));
+    std::vector<std::pair<uint16_t, uint8_t>> expected;
+    if (c.sync) {
+      // The left side's write (the right levels as they were), then the right side's.
+      expected = {{HIDREG_3D_MODE, 0x41}, {HIDREG_3D_LEFT, left}, {HIDREG_3D_RIGHT, 0x92},
+                  {HIDREG_3D_MODE, 0x41}, {HIDREG_3D_LEFT, left}, {HIDREG_3D_RIGHT, right}};
+    }
+    EXPECT_EQ(expected, ThreeDRegisterWrites());
+    EXPECT_EQ(c.sync ? 0x41 : 0x40, vdev().Register(HIDREG_3D_MODE));
+    EXPECT_EQ(c.sync ? left : 0x33, vdev().Register(HIDREG_3D_LEFT));
+    EXPECT_EQ(c.sync ? right : 0x44, vdev().Register(HIDREG_3D_RIGHT));
+  }
 }
 
 // A skin whose microphone bar is wider than tall lays the slider on its side,
