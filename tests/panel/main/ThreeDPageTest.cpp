@@ -86,12 +86,12 @@ TEST_F(ThreeDPageTest, PartnerSliderFollowsTheCoupling) {
 }
 
 TEST_F(ThreeDPageTest, CouplingPicturesCycleFromTheSkins3DFolder) {
-  // A skin whose three coupling pictures differ in width; the beta record of
-  // the dependent state is empty.
+  // A skin whose three coupling pictures differ in width, the last named by
+  // one letter; the beta record of the dependent state is empty.
   testsupport::TempFolder program(L"d3cycle");
   form_->m_strProgramPath = program.Path();
   std::wcscpy(form_->m_tcSkin, L"Plain");
-  const wchar_t* files[3] = {L"Indep.bmp", L"Dep.bmp", L"Inv.bmp"};
+  const wchar_t* files[3] = {L"Indep.bmp", L"Dep.bmp", L"I"};
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(testsupport::WriteFile(program / (L"Skin\\Plain\\3D\\" + std::wstring(files[i])), Bitmap(10 * (i + 1), 4)));
   }
