@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/RegistryHelpers.h"
 #include "panel/device/HidRegisters.h"
 #include "tests/panel/device/RegisterCases.h"
 #include "tests/panel/device/PanelDeviceFixture.h"
@@ -413,6 +414,57 @@ TEST_F(DeviceArrival, ReapplicationTestsThePageAsItStandsAtEachStep) {
     EXPECT_EQ(c.virtualAfter, vdev().Feature("Virtual7ch1On"));
   }
   f.StopButtonScan();
+}
+
+// Without the switch mode, an arrival sets the noise-cancellation button's pin
+// up as an input and starts the device's button reports when the
+// configuration gives the button that work (EncButtonMode 1) and the device is
+// listed for noise cancellation; otherwise it asks the device for neither.
+TEST_F(DeviceArrival, AnArrivalStartsTheNoiseCancellationButtonsReportsOnlyWhenItHasWork) {
+  const struct {
+    const char* what;
+    int buttonMode;
+    bool listed;
+    bool scans;
+  } cases[] = {
+      {"button mode 1, the device listed", 1, true, true},
+      {"button mode 0, the device listed", 0, true, false},
+      {"button mode 1, the device listed for none", 1, false, false},
+      {"button mode 2, the device listed", 2, true, false},
+  };
+  const auto clearMaps = [] { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NYX 72xx Software"); };
+  TAudioMainForm& f = *form_;
+  f.m_bGPIOEnable = 0;
+  f.m_iEncGpio = 6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearMaps();
+    if (c.listed) {
+      ASSERT_EQ(0, WriteRegDword(L"NYX 72xx Software\\EncValueMap", L"VID_1D6F&PID_72A4", 12));
+    }
+    f.m_iEncButtonMode = c.buttonMode;
+    if (f.m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
+    ASSERT_EQ(0, f.m_bDeviceActive);
+    vdev().ClearCallLog();
+    Arrive();
+    ASSERT_EQ(1, f.m_bDeviceActive);
+    EXPECT_EQ(c.listed ? 1 : 0, f.m_bENCSupported);
+    const auto modes = vdev().CallsOf("DLLQX_SetGpioModeEx_ById");
+    const auto scans = vdev().CallsOf("DLLQX_ScanButton_ById");
+    if (c.scans) {
+      ASSERT_EQ(1u, modes.size());
+      EXPECT_EQ(6u, modes[0].args[0]) << "the button's pin";
+      EXPECT_EQ(0u, modes[0].args[1]) << "as an input";
+      ASSERT_EQ(1u, scans.size());
+      EXPECT_EQ(1u, scans[0].args[2]) << "with the window's callback";
+      EXPECT_EQ(1u, scans[0].args[3]) << "started";
+    } else {
+      EXPECT_TRUE(modes.empty());
+      EXPECT_TRUE(scans.empty());
+    }
+    f.StopButtonScan();
+  }
+  clearMaps();
 }
 
 TEST_F(DeviceArrival, TheStartUpHandleStopsArrivalsUntilTheRemovalAndThePollClosesIt) {
