@@ -289,26 +289,35 @@ TEST_F(DeviceArrival, TheIndicatorsFollowAnArrivalAndARemoval) {
 }
 
 // An arrival leaves the level meter running only while the microphone page
-// (3) is shown, and redraws the noise-cancellation switch, picture and
-// label, only while its page (7) is shown.
+// (3) is shown, and redraws the noise-cancellation switch, picture and label
+// only while its page (7) is shown, the voice effect's only while its page (8)
+// is.
 TEST_F(DeviceArrival, AnArrivalRedrawsWhatThePageShownNeeds) {
   const struct {
     const char* what;
     int page;
     bool meterRuns;
     bool encRedrawn;
+    bool voiceRedrawn;
   } cases[] = {
-      {"equalizer page", 1, false, false},
-      {"microphone page", 3, true, false},
-      {"noise-cancellation page", 7, false, true},
+      {"equalizer page", 1, false, false, false},
+      {"microphone page", 3, true, false, false},
+      {"noise-cancellation page", 7, false, true, false},
+      {"voice effect page", 8, false, false, true},
   };
   TAudioMainForm& f = *form_;
   MarkImageRecord(f, 209);
   MarkImageRecord(f, 210);
+  MarkImageRecord(f, 224);
+  MarkImageRecord(f, 225);
   f.m_LabelRecords[72].ColorUp = 0x302010;
   f.m_LabelRecords[72].ColorDown = 0x605040;
+  f.m_LabelRecords[79].ColorUp = 0x102030;
+  f.m_LabelRecords[79].ColorDown = 0x405060;
   ASSERT_NE(nullptr, f.ENCFunctionImage);
   ASSERT_NE(nullptr, f.ENCFunctionLabel);
+  ASSERT_NE(nullptr, f.VMFunctionImage);
+  ASSERT_NE(nullptr, f.VMFunctionLabel);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (f.m_bDeviceActive == 1) Send(DBT_DEVICEREMOVECOMPLETE, Record(kHidInterface, kHidPath));
@@ -316,6 +325,8 @@ TEST_F(DeviceArrival, AnArrivalRedrawsWhatThePageShownNeeds) {
     f.m_nCurrentPage = c.page;
     f.ENCFunctionImage->SetLeft(7);
     f.ENCFunctionLabel->Font().SetColor(0x0A0B0C);
+    f.VMFunctionImage->SetLeft(9);
+    f.VMFunctionLabel->Font().SetColor(0x0C0B0A);
     Arrive();
     ASSERT_EQ(1, f.m_bDeviceActive);
     EXPECT_EQ(c.meterRuns, f.m_hWaveIn != nullptr);
@@ -325,6 +336,13 @@ TEST_F(DeviceArrival, AnArrivalRedrawsWhatThePageShownNeeds) {
     } else {
       EXPECT_EQ(7, f.ENCFunctionImage->Left());
       EXPECT_EQ(0x0A0B0C, f.ENCFunctionLabel->Font().Color());
+    }
+    if (c.voiceRedrawn) {
+      EXPECT_EQ(f.m_bVoiceMagicEnable ? 1225 : 1224, f.VMFunctionImage->Left());
+      EXPECT_EQ(f.m_bVoiceMagicEnable ? 0x405060 : 0x102030, f.VMFunctionLabel->Font().Color());
+    } else {
+      EXPECT_EQ(9, f.VMFunctionImage->Left());
+      EXPECT_EQ(0x0C0B0A, f.VMFunctionLabel->Font().Color());
     }
     if (f.m_hWaveIn != nullptr) f.StopMicMeter();
   }
