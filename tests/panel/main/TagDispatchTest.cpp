@@ -721,6 +721,73 @@ TEST_F(TagDispatchTest, HandlersTakeNoNullOrForeignSender) {
   EXPECT_EQ(1, form->m_nCurrentPage);
 }
 
+// The voice effect, noise cancellation and lighting tabs pressed and released
+// on their picture (a skin may set a tab's text apart from it): the tab drawn
+// selected after the press, the clicked tab's picture after the release and
+// the page shown, by LED page mode and device state.
+TEST_F(TagDispatchTest, LaterTabsPicturesOnPressAndRelease) {
+  enum Tab { kEQ, kVoice, kNoise, kLighting };
+  const struct {
+    ui::TImage* TAudioMainForm::*image;
+    ui::TLabel* TAudioMainForm::*label;
+    int upRecord;  // the Down record follows it
+  } tabs[] = {
+      {&TAudioMainForm::PageEQImage, &TAudioMainForm::PageEQLabel, kPageEQUp},
+      {&TAudioMainForm::PageVMEffectImage, &TAudioMainForm::PageVMEffectLabel, 185},
+      {&TAudioMainForm::PageENCImage, &TAudioMainForm::PageENCLabel, kPageENCUp},
+      {&TAudioMainForm::PageLEDImage, &TAudioMainForm::PageLEDLabel, 181},
+  };
+  const struct {
+    const char* what;
+    Tab clicked;
+    int mode;          // LED page mode
+    bool fromItsPage;  // its page shown (through its text) before; else the equalizer page
+    bool active;       // the device at the click
+    int page;          // shown after the press and after the release
+    Tab selected;      // drawn selected after the press, the others not
+    bool downAfterRelease;
+  } cases[] = {
+      {"voice effect tab", kVoice, 1, false, true, 8, kVoice, true},
+      {"voice effect tab, no device, its page shown", kVoice, 1, true, false, 8, kVoice, false},
+      {"noise cancellation tab", kNoise, 1, false, true, 7, kNoise, true},
+      {"noise cancellation tab, no device, its page shown", kNoise, 1, true, false, 7, kNoise, false},
+      {"lighting tab, LED page mode 1", kLighting, 1, false, true, 6, kLighting, true},
+      {"lighting tab, LED page mode 1, no device", kLighting, 1, false, false, 1, kEQ, false},
+      {"lighting tab, LED page mode 1, no device, its page shown", kLighting, 1, true, false, 6, kLighting, true},
+      {"lighting tab, LED page mode 2", kLighting, 2, false, true, 1, kEQ, false},
+      {"lighting tab, LED page mode 3", kLighting, 3, false, true, 1, kEQ, false},
+      {"lighting tab, LED page mode 4", kLighting, 4, false, true, 6, kLighting, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    TAudioMainForm& f = *form;
+    f.m_iLEDPageMode = c.mode;
+    if (c.fromItsPage) mouse->Click(*(f.*tabs[c.clicked].label));
+    f.m_bDeviceActive = c.active ? 1 : 0;
+    boxes.clear();
+    ui::TImage* picture = f.*tabs[c.clicked].image;
+    (f.*tabs[c.clicked].label)->SetTop(-200);  // its text elsewhere: the press lands on the picture
+    const POINT at = testsupport::MouseDriver::CentreOf(*picture);
+
+    mouse->Press(at);
+    EXPECT_EQ(c.page, f.m_nCurrentPage) << "after the press";
+    EXPECT_EQ(c.page == 1, f.Back_EQImage->Visible()) << "after the press";
+    for (int t = kEQ; t <= kLighting; ++t)
+      EXPECT_TRUE(Shows(f.*tabs[t].image, tabs[t].upRecord + (t == c.selected ? 1 : 0))) << "tab " << t << " after the press";
+    EXPECT_EQ(c.active ? 0u : 1u, boxes.size()) << "the warning";
+
+    mouse->Release(at);
+    EXPECT_EQ(c.page, f.m_nCurrentPage) << "after the release";
+    EXPECT_TRUE(Shows(picture, tabs[c.clicked].upRecord + (c.downAfterRelease ? 1 : 0))) << "after the release";
+    for (int t = kEQ; t <= kLighting; ++t) {
+      if (t == c.clicked) continue;
+      EXPECT_TRUE(Shows(f.*tabs[t].image, tabs[t].upRecord + (t == c.selected ? 1 : 0))) << "tab " << t << " after the release";
+    }
+  }
+}
+
 TEST_F(TagDispatchTest, ShowPageTabsDrawsTheSelectedTab) {
   struct Case {
     int index;
