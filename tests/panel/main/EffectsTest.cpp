@@ -141,6 +141,32 @@ TEST_F(EffectsByMouseTest, EachRoomIsClickedWhereItIsDrawn) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// The chosen room's picture, none's included, shows on the effects page and
+// leaves with it: on the equalizer page it would cover the bands.
+TEST_F(EffectsByMouseTest, TheRoomPictureShowsOnTheEffectsPageAlone) {
+  constexpr int kUp[5] = {97, 99, 105, 103, 101};
+  constexpr int kRoom = 111;  // the room pictures of effects 1-5 follow
+  for (const int effect : {1, 3, 5, 2, 4}) {
+    SCOPED_TRACE(effect);
+    mouse->Click(*form->PageEffectLabel);
+    ASSERT_EQ(2, form->m_nCurrentPage);
+    const SkinImageRecord& up = form->m_ImageRecords[kUp[effect - 1]];
+    const POINT at = {up.Left + up.Width / 2, up.Top + up.Height / 2};
+    mouse->Press(at);
+    mouse->Release(at);
+    ASSERT_EQ(effect, form->m_nCurrentEffect);
+    EXPECT_TRUE(form->EffectPicImage->Visible());
+    EXPECT_TRUE(Shows(form->EffectPicImage, kRoom + effect - 1));
+    mouse->Click(*form->PageEQLabel);
+    ASSERT_EQ(1, form->m_nCurrentPage);
+    EXPECT_FALSE(form->EffectPicImage->Visible()) << "on the equalizer page";
+    mouse->Click(*form->PageEffectLabel);
+    EXPECT_TRUE(form->EffectPicImage->Visible()) << "back on the effects page";
+    mouse->Click(*form->PageMicLabel);
+    EXPECT_FALSE(form->EffectPicImage->Visible()) << "on the microphone page";
+  }
+}
+
 // After a change to a skin whose room buttons are taller than their labels,
 // each button is pressed on its own picture, above its label: the room drawn
 // there is the room selected and sent.

@@ -7,6 +7,7 @@
 // lighting page's two effect buttons on that page alone.
 #include <cwchar>
 
+#include "panel/device/routes/NotifyRoute.h"
 #include "tests/panel/main/MainWindowFixture.h"
 
 namespace mainwindow_test {
@@ -103,6 +104,114 @@ TEST_F(FramePicturesTest, EachStateButtonShowsByTheRecordOfItsState) {
     state = stateKept;
     up = upKept;
     down = downKept;
+  }
+}
+
+// The choices of the pages and the frame's LED button, each on a tab click:
+// with a skin that leaves out one of a choice's two looks, the choice shows
+// only in the state of the look named (chosen: its Down look).
+TEST_F(FramePicturesTest, EachChoiceShowsByTheLookOfItsStateOnATabClick) {
+  using F = TAudioMainForm;
+  const struct {
+    const char* what;
+    ui::TImage* (*image)(F&);
+    int upRecord;  // the Down record follows it
+    void (*choose)(F&, bool chosen);
+    ui::TLabel* F::*tab;
+    int page;
+  } choices[] = {
+      {"equalizer preset 2", [](F& f) { return f.EQS2Image; }, 35,
+       [](F& f, bool on) { f.m_nEQPreset = on ? 2 : 3; }, &F::PageEQLabel, 1},
+      {"equalizer preset 4", [](F& f) { return f.EQS4Image; }, 39,
+       [](F& f, bool on) { f.m_nEQPreset = on ? 4 : 1; }, &F::PageEQLabel, 1},
+      {"room: none", [](F& f) { return f.FindImageByTag(16); }, 97,
+       [](F& f, bool on) { f.m_nCurrentEffect = on ? 1 : 2; }, &F::PageEffectLabel, 2},
+      {"room: bathroom", [](F& f) { return f.FindImageByTag(18); }, 105,
+       [](F& f, bool on) { f.m_nCurrentEffect = on ? 3 : 1; }, &F::PageEffectLabel, 2},
+      {"room: stone gallery", [](F& f) { return f.FindImageByTag(20); }, 101,
+       [](F& f, bool on) { f.m_nCurrentEffect = on ? 5 : 4; }, &F::PageEffectLabel, 2},
+      {"voice effect switch", [](F& f) { return f.VMFunctionImage; }, 224,
+       [](F& f, bool on) { f.m_bVoiceMagicEnable = on ? 1 : 0; }, &F::PageVMEffectLabel, 8},
+      {"no voice effect", [](F& f) { return f.VMEffectNoneImage; }, 214,
+       [](F& f, bool on) { f.m_nVoiceMagicMode = on ? 0 : 2; }, &F::PageVMEffectLabel, 8},
+      {"voice effect 3", [](F& f) { return f.VMEffect3Image; }, 220,
+       [](F& f, bool on) { f.m_nVoiceMagicMode = on ? 3 : 0; }, &F::PageVMEffectLabel, 8},
+      {"LED button", [](F& f) { return f.LEDImage; }, 13, [](F& f, bool on) { f.m_bLEDOn = on ? 1 : 0; },
+       &F::PageMicLabel, 3},
+  };
+  F& f = *form;
+  for (const auto& c : choices) {
+    SkinImageRecord& up = f.m_ImageRecords[c.upRecord];
+    SkinImageRecord& down = f.m_ImageRecords[c.upRecord + 1];
+    const SkinImageRecord upKept = up, downKept = down;
+    for (const bool upOnly : {true, false}) {
+      (upOnly ? down : up).FileName[0] = L'\0';
+      for (const bool chosen : {false, true}) {
+        c.choose(f, chosen);
+        const bool shown = chosen != upOnly;
+        c.image(f)->SetVisible(!shown);
+        mouse->Click(*(f.*c.tab));
+        ASSERT_EQ(c.page, f.m_nCurrentPage) << c.what;
+        EXPECT_EQ(shown, c.image(f)->Visible())
+            << c.what << (chosen ? " chosen" : " not chosen") << (upOnly ? ": only its Up look named" : ": only its Down look named");
+      }
+      up = upKept;
+      down = downKept;
+    }
+  }
+}
+
+// The device lamps and the device text as the device goes and comes back:
+// with a skin (or language file) that gives only the look of one device
+// state, the lamp (or text) shows in that state alone.
+TEST_F(FramePicturesTest, TheDeviceLampsAndTextShowByTheDeviceState) {
+  // The window hears of the device as the start-up has it do.
+  ASSERT_EQ(nullptr, form->m_hDevNotify);
+  ASSERT_EQ(0, device::Notify().Register(form->Handle(), form->m_hDevNotify));
+  struct Unregister {
+    HDEVNOTIFY& handle;
+    ~Unregister() {
+      device::Notify().Unregister(handle);
+      handle = nullptr;
+    }
+  } const unregister{form->m_hDevNotify};
+  auto waitActive = [this](int active) {
+    ASSERT_TRUE(vdev().PumpDeviceChanges(60000));
+    const DWORD start = GetTickCount();
+    while (form->m_bDeviceActive != active && GetTickCount() - start < 60000) {
+      testsupport::MouseDriver::Pump();
+      Sleep(5);
+    }
+    ASSERT_EQ(active, form->m_bDeviceActive);
+  };
+  using F = TAudioMainForm;
+  const struct {
+    const char* what;
+    ui::TControl* (*control)(F&);
+    wchar_t* (*name)(F&, bool active);  // the picture's file or the text of each state's look
+  } looks[] = {
+      {"device-in lamp", [](F& f) -> ui::TControl* { return f.DeviceInImage; },
+       [](F& f, bool active) { return f.m_ImageRecords[active ? 23 : 22].FileName; }},
+      {"device-out lamp", [](F& f) -> ui::TControl* { return f.DeviceOutImage; },
+       [](F& f, bool active) { return f.m_ImageRecords[active ? 24 : 25].FileName; }},
+      {"device text", [](F& f) -> ui::TControl* { return f.DeviceActiveLabel; },
+       [](F& f, bool active) { return f.m_LabelRecords[active ? 11 : 13].Text; }},
+  };
+  F& f = *form;
+  for (const auto& l : looks) {
+    for (const bool activeOnly : {true, false}) {
+      SCOPED_TRACE(testing::Message() << l.what << (activeOnly ? ": only the active look" : ": only the inactive look"));
+      wchar_t* left = l.name(f, !activeOnly);
+      const std::wstring kept = left;
+      left[0] = L'\0';
+      ASSERT_EQ(0, vdev().Unplug());
+      ASSERT_NO_FATAL_FAILURE(waitActive(0));
+      EXPECT_EQ(!activeOnly, l.control(f)->Visible()) << "unplugged";
+      ASSERT_EQ(0, vdev().Plug());
+      ASSERT_NO_FATAL_FAILURE(waitActive(1));
+      EXPECT_EQ(activeOnly, l.control(f)->Visible()) << "plugged again";
+      wcscpy(left, kept.c_str());
+    }
   }
 }
 
