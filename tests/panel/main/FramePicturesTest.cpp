@@ -166,24 +166,8 @@ TEST_F(FramePicturesTest, EachChoiceShowsByTheLookOfItsStateOnATabClick) {
 // state, the lamp (or text) shows in that state alone.
 TEST_F(FramePicturesTest, TheDeviceLampsAndTextShowByTheDeviceState) {
   // The window hears of the device as the start-up has it do.
-  ASSERT_EQ(nullptr, form->m_hDevNotify);
-  ASSERT_EQ(0, device::Notify().Register(form->Handle(), form->m_hDevNotify));
-  struct Unregister {
-    HDEVNOTIFY& handle;
-    ~Unregister() {
-      device::Notify().Unregister(handle);
-      handle = nullptr;
-    }
-  } const unregister{form->m_hDevNotify};
-  auto waitActive = [this](int active) {
-    ASSERT_TRUE(vdev().PumpDeviceChanges(60000));
-    const DWORD start = GetTickCount();
-    while (form->m_bDeviceActive != active && GetTickCount() - start < 60000) {
-      testsupport::MouseDriver::Pump();
-      Sleep(5);
-    }
-    ASSERT_EQ(active, form->m_bDeviceActive);
-  };
+  const DeviceNotifications notifications(*form);
+  ASSERT_TRUE(notifications.Registered());
   using F = TAudioMainForm;
   const struct {
     const char* what;
@@ -205,10 +189,10 @@ TEST_F(FramePicturesTest, TheDeviceLampsAndTextShowByTheDeviceState) {
       const std::wstring kept = left;
       left[0] = L'\0';
       ASSERT_EQ(0, vdev().Unplug());
-      ASSERT_NO_FATAL_FAILURE(waitActive(0));
+      ASSERT_NO_FATAL_FAILURE(WaitDeviceActive(0));
       EXPECT_EQ(!activeOnly, l.control(f)->Visible()) << "unplugged";
       ASSERT_EQ(0, vdev().Plug());
-      ASSERT_NO_FATAL_FAILURE(waitActive(1));
+      ASSERT_NO_FATAL_FAILURE(WaitDeviceActive(1));
       EXPECT_EQ(activeOnly, l.control(f)->Visible()) << "plugged again";
       wcscpy(left, kept.c_str());
     }

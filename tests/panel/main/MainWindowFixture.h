@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/device/routes/NotifyRoute.h"
 #include "panel/main/USBAudioMain.h"
 #include "panel/skin/LanguageIni.h"
 #include "tests/panel/device/RegistersFixture.h"
@@ -83,6 +84,37 @@ class MainWindowTest : public registers_test::VirtualDeviceTest {
     form->m_nSkinCount = form->BuildSkinMenu();
     ASSERT_EQ(1, form->m_nSkinCount);
     form->SkinMenu->Items(first)->Click();
+  }
+
+  // The window hears of the device's arrivals and removals, as its start-up
+  // has it do, until this object goes.
+  class DeviceNotifications {
+   public:
+    explicit DeviceNotifications(TAudioMainForm& window) : handle_(window.m_hDevNotify) {
+      registered_ = handle_ == nullptr && device::Notify().Register(window.Handle(), handle_) == device::kRouteOk;
+    }
+    ~DeviceNotifications() {
+      device::Notify().Unregister(handle_);
+      handle_ = nullptr;
+    }
+    DeviceNotifications(const DeviceNotifications&) = delete;
+    DeviceNotifications& operator=(const DeviceNotifications&) = delete;
+    bool Registered() const { return registered_; }
+
+   private:
+    HDEVNOTIFY& handle_;
+    bool registered_ = false;
+  };
+  // The virtual device's changes delivered, then the window's messages pumped
+  // until it shows the device active (1) or not (0); a minute at most.
+  void WaitDeviceActive(int active) {
+    ASSERT_TRUE(vdev().PumpDeviceChanges(60000));
+    const DWORD start = GetTickCount();
+    while (form->m_bDeviceActive != active && GetTickCount() - start < 60000) {
+      testsupport::MouseDriver::Pump();
+      Sleep(5);
+    }
+    ASSERT_EQ(active, form->m_bDeviceActive);
   }
 
   std::unique_ptr<TAudioMainForm> form;

@@ -616,57 +616,41 @@ TEST_F(TagDispatchTest, LEDButtonClickAcrossADeviceChangeLeavesTheSwitchAsItWas)
       {"plugged while held", false, 1},
   };
   const POINT at = testsupport::MouseDriver::CentreOf(*form->LEDImage);
-  auto waitActive = [this](int active) {
-    ASSERT_TRUE(vdev().PumpDeviceChanges(60000));
-    const DWORD start = GetTickCount();
-    while (form->m_bDeviceActive != active && GetTickCount() - start < 60000) {
-      testsupport::MouseDriver::Pump();
-      Sleep(5);
-    }
-    ASSERT_EQ(active, form->m_bDeviceActive);
-  };
   // The window hears of the device as the start-up has it do.
-  ASSERT_EQ(nullptr, form->m_hDevNotify);
-  ASSERT_EQ(0, device::Notify().Register(form->Handle(), form->m_hDevNotify));
-  struct Unregister {
-    HDEVNOTIFY& handle;
-    ~Unregister() {
-      device::Notify().Unregister(handle);
-      handle = nullptr;
-    }
-  } const unregister{form->m_hDevNotify};
+  const DeviceNotifications notifications(*form);
+  ASSERT_TRUE(notifications.Registered());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     boxes.clear();
     if (!c.pluggedAtPress) {
       ASSERT_EQ(0, vdev().Unplug());
-      ASSERT_NO_FATAL_FAILURE(waitActive(0));
+      ASSERT_NO_FATAL_FAILURE(WaitDeviceActive(0));
     }
     for (const int before : {0, 1}) {
       form->m_bLEDOn = before;
       mouse->Press(at);
       if (c.pluggedAtPress) {
         ASSERT_EQ(0, vdev().Unplug());
-        ASSERT_NO_FATAL_FAILURE(waitActive(0));
+        ASSERT_NO_FATAL_FAILURE(WaitDeviceActive(0));
       } else {
         ASSERT_EQ(0, vdev().Plug());
-        ASSERT_NO_FATAL_FAILURE(waitActive(1));
+        ASSERT_NO_FATAL_FAILURE(WaitDeviceActive(1));
       }
       mouse->Release(at);
       EXPECT_EQ(before, form->m_bLEDOn) << "switch on before: " << before;
       // Bring the device back to how the press found it for the next round.
       if (c.pluggedAtPress) {
         ASSERT_EQ(0, vdev().Plug());
-        ASSERT_NO_FATAL_FAILURE(waitActive(1));
+        ASSERT_NO_FATAL_FAILURE(WaitDeviceActive(1));
       } else {
         ASSERT_EQ(0, vdev().Unplug());
-        ASSERT_NO_FATAL_FAILURE(waitActive(0));
+        ASSERT_NO_FATAL_FAILURE(WaitDeviceActive(0));
       }
     }
     EXPECT_EQ(c.boxes * 2, boxes.size());
     if (!c.pluggedAtPress) {
       ASSERT_EQ(0, vdev().Plug());
-      ASSERT_NO_FATAL_FAILURE(waitActive(1));
+      ASSERT_NO_FATAL_FAILURE(WaitDeviceActive(1));
     }
   }
 }
